@@ -82,6 +82,7 @@ const QString kStoreObservers[]
 // width is set again in loadView (one operation until a book has opened).
 BookViewController::BookViewController()
     : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
+    , m_position(std::make_unique<ReadingPosition>(*m_document))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
     , m_search(std::make_unique<BookSearch>(*m_document))
@@ -417,19 +418,6 @@ QString BookViewController::authorOfEdit(const CvBookNote *note) const
     return user;
 }
 
-void BookViewController::gotoPage(int page)
-{
-    const QDateTime now = fnd::Clock::now();
-    if (pdfHandle()
-        && (!m_lastGCDate.isValid() || m_lastGCDate.msecsTo(now) >= kEngineCollectionIntervalMs)) {
-        PdfObjCAPI(pdfHandle()).runGC();
-        m_lastGCDate = now;
-    }
-    m_currPage = page;
-    if (pdfHandle())
-        pdfGotoPage(page);
-}
-
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const QPointF &point) const
 {
     ui::View *view = readerView();
@@ -442,18 +430,17 @@ std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
 {
     for (const auto &page : m_layout->visiblePages())
-        if (page->index() + 1 == quint64(m_currPage))
+        if (page->index() + 1 == quint64(m_position->currPage()))
             return page;
     return nullptr;
+}
+
+void BookViewController::openLinkWithEpubPageNo(int page, double percent)
+{
+    m_position->openLinkWithEpubPageNo(page, percent);
 }
 
 bool BookViewController::isActiveReader() const
 {
     return ActiveReader::reader().get() == this;
-}
-
-void BookViewController::openLinkWithEpubPageNo(int page, double percent)
-{
-    m_currPage = page;
-    m_currPagePercent = percent;
 }

@@ -26,7 +26,8 @@
 // double clicks, the secondary click and stylus strokes do), PageSelection (the selection made at
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
 // badges and the book header while the pages move), PageContainerObserver (what the page
-// containers report).
+// containers report), ReadingPosition (the current page, the opened location and the engine's
+// moves to a page).
 // Thread contract: main thread only.
 #include "base/NoteEditTarget.h"
 #include "base/SelectionPiece.h"
@@ -38,6 +39,7 @@
 #include "reader/BookLocation.h"
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
+#include "reader/ReadingPosition.h"
 #include "reader/SelectionModel.h"
 
 #include <QDateTime>
@@ -221,9 +223,12 @@ public:
     // Whether this is the reader the workspace shows (the pane names it through ActiveReader).
     bool isActiveReader() const;
     // ---- Reading position (read and moved by the hand-off of the open notebook) ----------------
-    // The current 1-based page and the position inside an EPUB page (0 for a PDF).
-    int currPage() const { return m_currPage; }
-    double currPagePercent() const { return m_currPagePercent; }
+    // The current page, the position inside an EPUB page, the location the book opened at and the
+    // moves of the engine to a page (ReadingPosition).
+    ReadingPosition &position() { return *m_position; }
+    const ReadingPosition &position() const { return *m_position; }
+    int currPage() const { return m_position->currPage(); }
+    double currPagePercent() const { return m_position->currPagePercent(); }
     // True while the open book is an EPUB (the reader's EPUB document exists).
     bool isEpub() const { return m_epub; }
     // Scrolls to the slot of a 0-based page index (negative: 0) and tiles when that moved.
@@ -232,12 +237,6 @@ public:
     void openLinkWithEpubPageNo(int page, double percent);
     // Stand-in state.
     void setEpub(bool epub) { m_epub = epub; }
-    void setCurrPage(int page) { m_currPage = page; }
-    void setReadingPosition(int page, double percent)
-    {
-        m_currPage = page;
-        m_currPagePercent = percent;
-    }
     // ---- Set-up, teardown and services ---------------------------------------------------------
     // (set-up block)
     // The process-wide render context every reader opens its PDFs on, made on first use.
@@ -285,10 +284,6 @@ public:
     // The notebook is a discussion notebook (its record has a forumid); the opening sets it.
     bool currTopicIsForum() const { return m_currTopicIsForum; }
     void setCurrTopicIsForum(bool forum) { m_currTopicIsForum = forum; }
-    // Makes a 1-based page current; with a PDF open the engine shrinks its object store first, at
-    // most once every 5 s, and then moves to the page.
-    void gotoPage(int page);
-    static constexpr qint64 kEngineCollectionIntervalMs = 5000;
     // The observers of stylus strokes, menus, selections, links, sharing, rendering and store
     // refreshes.
     void applePencilDraw(const fnd::Notification &notification);
@@ -318,8 +313,6 @@ public:
         const std::optional<BookLocation> &location);
     // Closes whatever is open; safe with nothing open.
     void closeBook();
-    // Moves the engine to a 1-based page (nothing while no page is known).
-    void pdfGotoPage(int page);
     // Zoom of PDF pages; setting it stores and applies it.
     float pdfZoomScale() const { return m_layout->pdfZoomScale(); }
     void setPdfZoomScale(float scale);
@@ -344,7 +337,7 @@ public:
         std::shared_ptr<ui::ProgressView> progressView, std::shared_ptr<ui::Label> progressInfo);
     // The open book's configuration record (null when none) and the position it opened at.
     const std::shared_ptr<CvBookConfig> &currBookCfg() const { return m_currBookCfg; }
-    const std::optional<BookLocation> &currBookLocation() const { return m_currBookLocation; }
+    const std::optional<BookLocation> &currBookLocation() const { return m_position->currBookLocation(); }
     // Height over width of the pages in the vertical layout (VerticalPageRatio).
     double verticalPageRatio() const { return m_layout->verticalPageRatio(); }
     // The password alert while it is up (null otherwise).
@@ -703,6 +696,7 @@ private:
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
     std::unique_ptr<ReaderDocument> m_document;
+    std::unique_ptr<ReadingPosition> m_position;
     std::unique_ptr<fnd::OperationQueue> m_queue;
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
@@ -713,9 +707,6 @@ private:
     std::weak_ptr<ReaderPane> m_readerPane;
     std::unique_ptr<BookSearch> m_search;
     ReaderHosts m_hosts;
-    // Reading position.
-    int m_currPage = 1;
-    double m_currPagePercent = 0;
     bool m_epub = false;
 
     // ---- Reader state: read and written by every source of the reader ------------------------
@@ -731,7 +722,6 @@ private:
     QPointF m_focusPdfPoint;
     // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).
     std::shared_ptr<CvBookConfig> m_currBookCfg;
-    std::optional<BookLocation> m_currBookLocation;
     bool m_currTopicIsForum = false;
     bool m_forumMode = false;
     bool m_iCloudSyncChecked = false;
@@ -754,7 +744,6 @@ private:
     QVariantMap m_waitingMap;
     QVariantList m_filtedUserIdLst;
     QVariantList m_filteredNoteList;
-    QDateTime m_lastGCDate;
 
     // ---- Private members of each source (one block per source) --------------------------------
     // (set-up members)
@@ -826,8 +815,6 @@ private:
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null
     // unless a host hands some in.
-    // Keeps the reading position for the hand-off after a page change.
-    void readingPositionChanged();
     // The note badges and the book header while the pages move (PageMotionCues), and what they
     // ask of the reader (BookViewControllerScroll.cpp).
     class MotionCuesReader;

@@ -97,7 +97,7 @@ public:
     QString topicId() const override { return m_reader.m_currTopicId; }
     int currentPdfPage() const override
     {
-        return m_reader.isPdf() && !m_reader.m_epub ? m_reader.m_currPage : 0;
+        return m_reader.isPdf() && !m_reader.m_epub ? m_reader.currPage() : 0;
     }
     std::optional<PageBookmarks::PagePoint> pagePointAt(
         const QPointF &windowPoint, double xFraction) const override

@@ -30,7 +30,7 @@ bool BookViewController::contentsBookIsEpub() const
 
 int BookViewController::contentsCurrentPage() const
 {
-    return m_currPage;
+    return m_position->currPage();
 }
 
 int BookViewController::contentsPageCount() const

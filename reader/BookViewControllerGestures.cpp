@@ -43,7 +43,7 @@ public:
     bool isPdf() const override { return m_reader.isPdf(); }
     bool isEpub() const override { return m_reader.isEpub(); }
     bool isVertical() const override { return m_reader.m_layout->isVertical(); }
-    int currentPage() const override { return m_reader.m_currPage; }
+    int currentPage() const override { return m_reader.currPage(); }
     int pageCount() const override { return m_reader.imageCount(); }
     void turnToPageIndex(int index) override { m_reader.setPageAtIndex(index); }
     bool isActive() const override { return m_reader.isActiveReader(); }

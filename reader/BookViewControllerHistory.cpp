@@ -27,7 +27,8 @@ public:
     QString topicId() const override { return m_reader.m_currTopicId; }
     const BookLocation *location() const override
     {
-        return m_reader.m_currBookLocation ? &*m_reader.m_currBookLocation : nullptr;
+        const std::optional<BookLocation> &location = m_reader.m_position->currBookLocation();
+        return location ? &*location : nullptr;
     }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
     bool showsEpub() const override { return m_reader.m_epub; }

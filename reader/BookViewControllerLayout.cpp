@@ -56,8 +56,8 @@ public:
     }
     int pageCount() const override { return m_reader.imageCount(); }
     bool showsPdf() const override { return m_reader.isPdf(); }
-    int currentIndex() const override { return m_reader.m_currPage - 1; }
-    void setCurrentIndex(int index) override { m_reader.gotoPage(index + 1); }
+    int currentIndex() const override { return m_reader.currPage() - 1; }
+    void setCurrentIndex(int index) override { m_reader.m_position->gotoPage(index + 1); }
 
     // Vertical layout: the container draws outside its bounds (the column zooms as a whole). The
     // page view is made at the page's screen size; the container's pan waits for the reader's page

@@ -76,7 +76,8 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (!isActiveReader())
         return;
     const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-    if (!m_document->takeCropInView(inView, m_currPage, m_currBook ? m_currBook->md5real() : QString())
+    if (!m_document->takeCropInView(
+            inView, m_position->currPage(), m_currBook ? m_currBook->md5real() : QString())
         || !pdfHandle())
         return;
     m_layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
@@ -123,7 +124,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
             pane->toolBarWillAppear();
         if (const auto topic = tool->getTopicFromId(topicid))
             topic->setValue(QString(attr::kLastvisit), fnd::Clock::now());
-        m_currBookLocation.reset();
+        m_position->setCurrBookLocation(std::nullopt);
         return false;
     }
 
@@ -135,7 +136,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         opened = pdfOpenBook(book, noteid, location);
     } else {
-        m_currBookLocation.reset();
+        m_position->setCurrBookLocation(std::nullopt);
         if (!file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive))
             return false;
     }
@@ -146,7 +147,6 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
 
 void BookViewController::closeBook()
 {
-    m_lastGCDate = {};
     m_currentBookMd5.clear();
     m_currTopicIsForum = false;
     m_iCloudSyncChecked = false;
@@ -162,7 +162,7 @@ void BookViewController::closeBook()
     m_contents->clear();
     m_currBook.reset();
     m_currBookCfg.reset();
-    m_currBookLocation.reset();
+    m_position->bookClosed();
 
     m_layout->clearPages();
     m_focus->forget();
@@ -180,7 +180,7 @@ void BookViewController::closeBook()
 bool BookViewController::pdfOpenBook(
     const std::shared_ptr<CvBook> &book, const QString &noteid, const std::optional<BookLocation> &location)
 {
-    m_lastGCDate = fnd::Clock::now();
+    m_position->bookOpening();
     // A record from a backup, package or sync peer may name anything: only a file inside the
     // library's documents folder is opened.
     const QString relative
@@ -269,17 +269,17 @@ bool BookViewController::pdfOpenBook(
     m_currBook = book;
     m_currBookCfg = CvModelTool::sharedInstance()->getBookConfigFromMd5(book->md5real());
     if (location) {
-        m_currBookLocation = location;
+        m_position->setCurrBookLocation(location);
     } else {
         BookLocation stored;
         if (m_currBookCfg) {
             stored.currpage = m_currBookCfg->value(QString(attr::kCurrpage));
             stored.currpagepercent = m_currBookCfg->value(QString(attr::kCurrpagepercent));
         }
-        m_currBookLocation = stored;
+        m_position->setCurrBookLocation(stored);
     }
-    const int startPage = qMax(1, m_currBookLocation->currpage.toInt());
-    pdfGotoPage(startPage);
+    const int startPage = qMax(1, m_position->currBookLocation()->currpage.toInt());
+    m_position->pdfGotoPage(startPage);
 
     m_contents->setEntries(engineOpen ? transTOC(PdfObjCAPI(handle).getTOC()) : QVariantList());
 
@@ -328,14 +328,6 @@ bool BookViewController::pdfOpenBook(
     setPageRecognisersEnabled(true);
     refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
     return engineOpen && count > 0;
-}
-
-void BookViewController::pdfGotoPage(int page)
-{
-    if (imageCount() == 0)
-        return;
-    PdfViewSetPriorityPage(pdfHandle(), page);
-    PdfViewGoToPage(pdfHandle(), page);
 }
 
 void BookViewController::setPdfZoomScale(float scale)

@@ -32,7 +32,7 @@ public:
         return m_reader.document().document();
     }
     int pageCount() const override { return m_reader.isPdf() ? m_reader.imageCount() : 0; }
-    int currentPage() const override { return m_reader.m_currPage; }
+    int currentPage() const override { return m_reader.currPage(); }
     bool pageHasNotes(int page) const override
     {
         const QString md5 = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();

@@ -115,13 +115,6 @@ std::unique_ptr<PageContainerObserver> BookViewController::makePageObserver()
         std::make_unique<PageObserverReader>(*this), *m_layout, *m_motionCues);
 }
 
-void BookViewController::readingPositionChanged()
-{
-    if (!m_currBookLocation)
-        m_currBookLocation.emplace();
-    m_currBookLocation->currpage = m_currPage;
-}
-
 bool BookViewController::contentsPopoverShown() const
 {
     const auto pane = readerPane();
@@ -152,13 +145,13 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
             if (std::abs(r - old) > kFractionEpsilon)
                 m_currBookCfg->setValue(attr::kFontName, QString::number(r));
         }
-        const int before = m_currPage;
+        const int before = m_position->currPage();
         m_layout->tilePages();
-        if (m_epub && m_currPage != before) {
+        if (m_epub && m_position->currPage() != before) {
             // One fling must not run through several spine pages.
             m_scroller->holdScrolling();
         }
-        readingPositionChanged();
+        m_position->readingPositionChanged();
     }
     // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
     if (const auto pane = readerPane(); pane && pane->notemode()) {

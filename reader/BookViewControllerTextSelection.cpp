@@ -24,7 +24,7 @@ public:
         return m_reader.layout().visiblePages();
     }
     std::shared_ptr<PDFPageScrollView> currentContainer() const override { return m_reader.currPageView(); }
-    int currentPage() const override { return m_reader.m_currPage; }
+    int currentPage() const override { return m_reader.currPage(); }
     qint64 highlightMode() const override { return m_reader.m_highlightMode; }
     std::optional<QPointF> tapPoint() const override
     {

@@ -329,7 +329,7 @@ TEST_F(HandOffFixture, AnActivityWithoutNotebookIsRefusedAndAFailureIsShownForTw
 TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWritesItsAddress)
 {
     auto reader = openReader(kBook, "T1");
-    reader->setReadingPosition(12, 0);
+    reader->position().setReadingPosition(12, 0);
     // The card editor shows N1, listed in the notebook the notebook pane shows.
     note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");

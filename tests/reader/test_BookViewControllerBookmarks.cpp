@@ -86,7 +86,7 @@ protected:
 TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
 {
     showPages();
-    reader->setCurrPage(3);
+    reader->position().setCurrPage(3);
     EXPECT_EQ(reader->bookmarks().getCurrentBookMark(), QStringLiteral("3##") + book->md5real());
     EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking());
     const qint64 before = noteCount();
@@ -120,9 +120,9 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     EXPECT_EQ(noteCount(), before + 1);
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1) << "nothing changed, nothing announced";
 
-    reader->setCurrPage(4);
+    reader->position().setCurrPage(4);
     EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking()) << "another page has none";
-    reader->setCurrPage(3);
+    reader->position().setCurrPage(3);
     const QString markId = mark->noteid();
     EXPECT_TRUE(reader->bookmarks().removeBookmarkOfCurrentPage());
     EXPECT_FALSE(reader->bookmarks().removeBookmarkOfCurrentPage());

@@ -346,7 +346,7 @@ TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setCurrPage(c.page);
+        reader->position().setCurrPage(c.page);
         table->selectRowAtIndexPath(
             c.selectedBefore ? std::optional(ui::IndexPath::forRow(*c.selectedBefore, 0)) : std::nullopt,
             false, ui::TableView::ScrollPosition::None);
@@ -420,7 +420,7 @@ TEST_F(ContentsTest, TheFocusLeavesATableShowingAnotherRowCountAlone)
     table->setDataSource(&other);
     table->reloadData();
     table->selectRowAtIndexPath(ui::IndexPath::forRow(4, 0), false, ui::TableView::ScrollPosition::None);
-    reader->setCurrPage(7);
+    reader->position().setCurrPage(7);
     reader->contents().refreshFocusOfTOC();
     EXPECT_EQ(selectedRow(), 4);
     table->setDataSource(nullptr);
@@ -474,7 +474,7 @@ TEST_F(ContentsTest, TheFoldButtonOfARowFoldsItsEntryAndRefreshesTheFocus)
     table->layoutIfNeeded();
     auto *row = static_cast<TOCCell *>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0)));
     ASSERT_NE(row, nullptr);
-    reader->setCurrPage(3);
+    reader->position().setCurrPage(3);
     row->levelClick();
     EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
     EXPECT_EQ(selectedRow(), 2) << "the focus moves to the entry just shown";
@@ -601,7 +601,7 @@ TEST_F(ContentsTest, BadOutlinesAreShownOrIgnoredWithoutHarm)
         SCOPED_TRACE(c.why);
         open(3, c.outline);
         EXPECT_EQ(rows(), c.rows);
-        reader->setCurrPage(3);
+        reader->position().setCurrPage(3);
         reader->contents().refreshFocusOfTOC();
         reader->contents().expandOrCollapseTOCEntry(0);
         EXPECT_EQ(rows(), c.rows) << "a leaf or no row does not fold";

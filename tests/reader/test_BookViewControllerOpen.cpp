@@ -567,11 +567,11 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors.first().endsWith(QString::fromLatin1(c.file).section('/', -1)));
         }
-        reader->pdfGotoPage(1); // nothing to go to: no crash
+        reader->position().pdfGotoPage(1); // nothing to go to: no crash
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         reader->closeBook();
     }
-    reader->pdfGotoPage(3); // nothing open at all
+    reader->position().pdfGotoPage(3); // nothing open at all
 }
 
 TEST_F(BookOpenTest, OddStoredPositionsOpenWithoutACrash)

@@ -1,7 +1,7 @@
 // The reader's set-up, teardown and services: the view the set-up builds (layout from the UI
 // status, recognisers, observers), teardown, memory warnings and low-memory mode on the fake
 // clock, smart zoom and quick look from the window, resigning active, the load-error message,
-// editability and edit author, the engine collection of gotoPage, and the page container look-up.
+// editability and edit author, and the page container look-up.
 #include "reader/PageViewFixture.h"
 #include "reader/ReaderDocument.h"
 
@@ -539,27 +539,6 @@ TEST_F(ReaderSetUpTest, AnEditOfAnotherUsersNoteIsStampedWithTheCloudUser)
     }
 }
 
-TEST_F(ReaderSetUpTest, GoingToPagesCollectsTheEnginesStoreAtMostOnceInFiveSeconds)
-{
-    // Start clear of any collection the set-up made.
-    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs);
-    const quint64 before = PdfObjCAPI::gcRunCount();
-    reader->gotoPage(2);
-    fnd::Clock::advance(1000);
-    reader->gotoPage(3);
-    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 1) << "two pages within 5 s collect once";
-    EXPECT_EQ(reader->currPage(), 3);
-    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs - 1000);
-    reader->gotoPage(4);
-    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "5 s after the last collection";
-
-    reader->document().setHandle(nullptr);
-    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs);
-    reader->gotoPage(5);
-    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "without a PDF there is no engine to collect";
-    EXPECT_EQ(reader->currPage(), 5);
-}
-
 TEST_F(ReaderSetUpTest, ThePageUnderAPointOrTheCurrentPageBetweenPages)
 {
     load();
@@ -567,10 +546,10 @@ TEST_F(ReaderSetUpTest, ThePageUnderAPointOrTheCurrentPageBetweenPages)
     ASSERT_GE(pages.size(), 2);
     pages[0]->setFrame(QRectF(0, 0, 280, kH));
     pages[1]->setFrame(QRectF(320, 0, 280, kH));
-    reader->setCurrPage(int(pages[1]->index()) + 1);
+    reader->position().setCurrPage(int(pages[1]->index()) + 1);
     EXPECT_EQ(reader->currPageViewOfPoint({ 100, 100 }), pages[0]);
     EXPECT_EQ(reader->currPageViewOfPoint({ 400, 100 }), pages[1]);
     EXPECT_EQ(reader->currPageViewOfPoint({ 300, 100 }), pages[1]) << "between the pages: the current one";
-    reader->setCurrPage(99);
+    reader->position().setCurrPage(99);
     EXPECT_EQ(reader->currPageViewOfPoint({ 300, 100 }), nullptr) << "no current page placed";
 }

@@ -162,7 +162,7 @@ TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
     auto reader = std::make_shared<BookViewController>();
     reader->view(); // a reader observes RefreshCropBox once its view is loaded
     reader->document().setHandle(bridge.handle);
-    reader->setCurrPage(1);
+    reader->position().setCurrPage(1);
     ActiveReader::setReader(reader);
     reader->document().setCropRect({ 0.1, 0.2, 0.3, 0.4 });
     expectNear(reader->document().cropRectInView(reader->currPage()), { 0.2, 0.1, 0.4, 0.3 });
@@ -181,7 +181,7 @@ protected:
         auto r = std::make_shared<BookViewController>();
         r->view(); // a reader observes RefreshCropBox once its view is loaded
         r->document().setDocument(pdfkit::PdfDocument::open(writeTextPage("crop-screen", 612, 792, 0)));
-        r->setCurrPage(1);
+        r->position().setCurrPage(1);
         r->document().setCropRect(storedCrop);
         ActiveReader::setReader(r);
         return r;

@@ -176,7 +176,7 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     auto reader = std::make_shared<BookViewController>();
     reader->view(); // a reader observes RefreshCropBox once its view is loaded
     reader->document().setDocument(pdfkit::PdfDocument::open(writeTextPage("crop-display", 612, 792, 0)));
-    reader->setCurrPage(1);
+    reader->position().setCurrPage(1);
     pane->setBookViewController(reader);
     host.show();
     ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
