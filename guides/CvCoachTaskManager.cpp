@@ -105,5 +105,8 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::DragToNote:
         setTaskDragToNoteCount(m_dragToNoteCount + 1);
         return;
+    case CoachingTask::OutlineSwipe:
+        setTaskOutlineSwipeCount(m_outlineSwipeCount + 1);
+        return;
     }
 }

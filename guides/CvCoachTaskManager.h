@@ -57,6 +57,9 @@ public:
     // Selections the user dragged onto notes.
     int taskDragToNoteCount() const { return m_dragToNoteCount; }
     void setTaskDragToNoteCount(int count) { m_dragToNoteCount = count; }
+    // The counter of outline rows moved a level out (kept in memory by the stand-in).
+    int taskOutlineSwipeCount() const { return m_outlineSwipeCount; }
+    void setTaskOutlineSwipeCount(int count) { m_outlineSwipeCount = count; }
 
 private:
     CvCoachTaskManager() = default;
@@ -69,4 +72,5 @@ private:
     int m_noteCommentCount = 0;
     int m_velloranceCount = 0;
     int m_dragToNoteCount = 0;
+    int m_outlineSwipeCount = 0;
 };

@@ -86,7 +86,7 @@ void DigestTableView::initInternal()
     setDelegate(static_cast<ui::TableViewDelegate *>(this));
     setBackgroundColor(Qt::white);
 
-    // The handlers of these recognisers come with the outline's editing; made here so that the
+    // The swipe, pinch and reorder handlers come with the outline's editing; made here so that the
     // table's own scrolling already waits for a mouse drag on a row.
     m_panGM = std::make_shared<ui::PanGestureRecognizer>();
     m_panG = std::make_shared<ui::PanGestureRecognizer>();
@@ -99,10 +99,15 @@ void DigestTableView::initInternal()
     m_tapG->setNumberOfTapsRequired(1);
     m_dtapG = std::make_shared<ui::TapGestureRecognizer>();
     m_dtapG->setNumberOfTapsRequired(2);
+    m_tapG->addTarget([this](ui::GestureRecognizer &g) { handleTapGesture(g); });
+    m_dtapG->addTarget([this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
+    m_gestureRules = std::make_unique<GestureRules>(*this);
     for (const std::shared_ptr<ui::GestureRecognizer> &g :
         std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
-            m_panGM, m_panG, m_pinchG, m_longG, m_longGM, m_tapG, m_dtapG })
+            m_panGM, m_panG, m_pinchG, m_longG, m_longGM, m_tapG, m_dtapG }) {
+        g->setDelegate(m_gestureRules.get());
         addGestureRecognizer(g);
+    }
 
     m_foldScale = 1.5;
     const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;

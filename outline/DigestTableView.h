@@ -13,13 +13,15 @@
 // of infoLstBack; the sections cover infoLst without gap or overlap, in order; following a row's
 // parentNote ends at a root. Rows link each other weakly, so an old build dies with its list.
 //
-// The gesture recognisers are made here; what they do comes with the outline's editing. Editing a
+// The gesture recognisers are made here; clicks, double clicks and right clicks select rows
+// (DigestTableViewTaps.cpp), the swipes, pinch and reorder drags come with the outline's editing. Editing a
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
 // folder cannot include; keys and the PDF rendering are recorded (CallTrace) until they are built.
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
 #include "platform/foundation/BoundedCache.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewDataSource.h"
@@ -48,6 +50,8 @@ class PdfOutput;
 }
 namespace ui {
 class AlertController;
+class Event;
+class GestureRecognizer;
 class Label;
 class LongPressGestureRecognizer;
 class PanGestureRecognizer;
@@ -154,7 +158,14 @@ public:
     // and reads as nothing.
     std::optional<ui::IndexPath> selIndexPath();
     std::optional<ui::IndexPath> selIndexPath() const;
-    void setSelIndexPath(const std::optional<ui::IndexPath> &path) { m_selIndexPath = path; }
+    // Records the current row (and, without Shift, the anchor of a Shift range); with reload the
+    // row is selected in the table too.
+    void setSelIndexPath(const std::optional<ui::IndexPath> &path) { setSelIndexPath(path, false, false); }
+    void setSelIndexPath(const std::optional<ui::IndexPath> &path, bool reload, bool shift = false);
+    // Where the Shift range began.
+    std::optional<ui::IndexPath> shiftStartIndexPath() const { return m_shiftStartIndexPath; }
+    // In multi-selection: selects every row from the anchor to the current row (section 0 only).
+    void syncMultiSelection();
     int selectType() const { return m_selectType; }
     void setSelectType(int type) { m_selectType = type; }
     const QSet<QString> &selNotes() const { return m_selNotes; }
@@ -204,7 +215,7 @@ public:
     void UpdateOrientation();
     void delayUpdateOrientation();
 
-    // The recognisers (their handlers come with the outline's editing).
+    // The recognisers (the swipe, pinch and reorder handlers come with the outline's editing).
     ui::PanGestureRecognizer *panGM() const { return m_panGM.get(); }
     ui::PanGestureRecognizer *panG() const { return m_panG.get(); }
     ui::PinchGestureRecognizer *pinchG() const { return m_pinchG.get(); }
@@ -373,6 +384,26 @@ public:
     void delaySelChange();
     // The note of selIndexPath; null when none.
     std::shared_ptr<CvBookNote> getFocusNote();
+    static constexpr double kEditPromptSeconds = 3.0;
+    // The "CurrentEditing" message over the window for 3 s.
+    void delayShowEditPrompt();
+    // A click: outside multi-selection it selects the row (Shift enters multi-selection with the
+    // range from the anchor); in multi-selection the table's own selection toggles rows.
+    void handleTapGesture(ui::GestureRecognizer &recognizer);
+    // A double click: leaves multi-selection, else selects the row.
+    void handleDTapGesture(ui::GestureRecognizer &recognizer);
+    // A right click at a point of the outline selects the row there.
+    void rightClick(const QPointF &point);
+    bool rightMouseDown(ui::Event &event) override;
+    // Which recogniser may begin: the row's own buttons keep their clicks, a row swipe must be
+    // mainly horizontal over a row of an editable tree, and nothing swipes while filtering (the
+    // mouse) or in multi-selection.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer);
+    // Outside multi-selection the outline's click selects; the table's own selection stays out.
+    std::optional<ui::IndexPath> willSelectRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    // Every scroll is reported to the notebook pane.
+    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
 
     // ---- In-place title editing ----------------------------------------------------------------
     // True while a title editor is open over a row (or the owner says text is typed).
@@ -398,6 +429,21 @@ public:
 
 private:
     friend class DigestTableViewRows;
+    // The recognisers' delegate (the table's own delegate role is its base's).
+    class GestureRules : public ui::GestureRecognizerDelegate
+    {
+    public:
+        explicit GestureRules(DigestTableView &table)
+            : m_table(table)
+        {
+        }
+        bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+        bool gestureRecognizerShouldRecognizeSimultaneously(
+            ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
+
+    private:
+        DigestTableView &m_table;
+    };
     void initInternal();
     void unlinkRows();
     // Arms (after cancelling) a rebuild selecting `note` in `delayMs`.
@@ -468,6 +514,8 @@ private:
     std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;
     std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
     std::shared_ptr<ui::TapGestureRecognizer> m_tapG, m_dtapG;
+    std::unique_ptr<GestureRules> m_gestureRules;
+    std::optional<ui::IndexPath> m_shiftStartIndexPath;
     int m_memoryWatch = 0;
 
     bool m_writing = false;

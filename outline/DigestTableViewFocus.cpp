@@ -7,6 +7,7 @@
 // whatever the focus, so dropping it would only lose the user's focus.
 #include "outline/DigestTableView.h"
 
+#include "base/AppServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -82,6 +83,8 @@ void DigestTableView::scrollViewWillBeginDragging(ui::ScrollView *)
     if (const OutlineHost *host = OutlineHost::current(); host && host->speaking())
         tempDisableFocusScroll();
     ui::PopupMenu::dismissShownMenu(true);
+    if (OutlineHost *host = OutlineHost::current())
+        host->dismissBookTips();
 }
 
 void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath)
@@ -93,8 +96,12 @@ void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPa
     const auto row = rowAt(indexPath);
     if (row && row->note && !row->note->noteid().isEmpty())
         m_selNotes.insert(row->note->noteid());
-    if (isEditing())
-        m_selIndexPath = indexPath;
+    if (isEditing()) {
+        const bool shift = AppServices::current() && AppServices::current()->shiftPressed();
+        setSelIndexPath(indexPath, true, shift);
+        if (shift)
+            syncMultiSelection();
+    }
 }
 
 void DigestTableView::didDeselectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath)

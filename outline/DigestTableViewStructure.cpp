@@ -10,6 +10,7 @@
 // undo group around the whole edit, so one undo takes the rows and the lists back together.
 #include "outline/DigestTableView.h"
 
+#include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -345,7 +346,9 @@ void DigestTableView::decreaseLineLevel(const QString &noteid)
     } else {
         decreaseLevel(noteid);
     }
+    removePopover();
     edit.commit();
+    CoachingCounters::raise(CoachingTask::OutlineSwipe);
 }
 
 std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increase, bool edit, bool append)

@@ -15,6 +15,7 @@ enum class CoachingTask {
     NoteComment, // a comment added on the note line
     PageNote, // a page note taken beside the page
     DragToNote, // content dragged from the selection onto a note
+    OutlineSwipe, // an outline row moved a level out
 };
 
 class CoachingCounters

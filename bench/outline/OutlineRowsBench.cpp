@@ -6,7 +6,9 @@
 //             collapse filter and the table's reload.
 //   Reference: the notebook's rows fetched by note_date with one SQL statement, every column read.
 // Goal: the warm rebuild within 4x of the reference (counter "ratio"); "cold_ms" is the first
-// build of a new outline, which measures every row.
+// build of a new outline, which measures every row. A second benchmark times one indent against
+// the warm rebuild (below).
+#include "base/views/NoteEditability.h"
 #include "bench/AgainstReference.h"
 #include "bench/SqliteRows.h"
 #include "model/AppStoreServices.h"
@@ -121,9 +123,49 @@ void BM_WarmRebuild(benchmark::State &state)
     sqlite3_close(db);
 }
 
+// One indent against a warm rebuild of the same 5,000-note outline, in the same run:
+//   ours: increaseLineLevel of a child row (it goes under its previous sibling; its parent's and
+//         the sibling's child lists are written and saved), the row undone untimed before each;
+//   reference: loadBookNotes of the same outline at an unchanged width.
+// Goal: the indent at least 10x cheaper than the rebuild (counter "ratio" at most 0.1).
+// Every note may be changed (the reader pane answers this in the application).
+class AllEditable : public NoteEditability
+{
+public:
+    bool isNoteEditable(const CvBookNote *) const override { return true; }
+};
+
+void BM_IndentAgainstWarmRebuild(benchmark::State &state)
+{
+    fixture();
+    AllEditable editable;
+    NoteEditability::setCurrent(&editable);
+    auto table = std::make_shared<DigestTableView>(QRectF(0, 0, 500, 800));
+    table->setCurrTopic(QStringLiteral("T"));
+    table->initTemplate();
+    // The second child of the first parent: its previous sibling is the first child.
+    const QString moved = noteId(2);
+    bool wrong = table->getNoteLevel(moved) < 1;
+    const int level = table->getNoteLevel(moved);
+    const auto outdent = [&] {
+        if (table->getNoteLevel(moved) != level)
+            table->decreaseLineLevel(moved);
+    };
+    const auto ours = [&] {
+        table->increaseLineLevel(moved);
+        wrong = wrong || table->getNoteLevel(moved) != level + 1;
+    };
+    const auto reference = [&] { table->loadBookNotes(nullptr); };
+    vlbench::againstReference(state, ours, reference, "rebuild_ms", outdent);
+    NoteEditability::setCurrent(nullptr);
+    if (wrong)
+        state.SkipWithError("wrong result (the row did not move a level in)");
+}
+
 } // namespace
 
 BENCHMARK(BM_WarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_IndentAgainstWarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char **argv)
 {

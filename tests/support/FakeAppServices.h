@@ -32,7 +32,7 @@ public:
     double getMainScreenScale() const override { return scale; }
     double timerIntervalFromLastTouch() const override { return 0; }
     bool spacePressed() const override { return false; }
-    bool shiftPressed() const override { return false; }
+    bool shiftPressed() const override { return shift; }
     bool ctrlPressed() const override { return false; }
     bool optionPressed() const override { return false; }
     bool cmdPressed() const override { return false; }
@@ -44,6 +44,7 @@ public:
     bool started = true;
     double margin = 0; // the note margin beside the page, in points
     int quickGuideImports = 0;
+    bool shift = false; // the Shift key is held
 
 private:
     mutable QMutex m_mutex;
