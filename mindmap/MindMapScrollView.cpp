@@ -1,31 +1,308 @@
 #include "mindmap/MindMapScrollView.h"
 
-#include "base/CallTrace.h"
+#include "base/AppServices.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapTiledLayer.h"
+#include "mindmap/MindMapTiledView.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pdfkit/PdfOutput.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kTiledPollMs = 200;
+constexpr qint64 kTiledQuietMs = 300;
+constexpr int kSelectionRedrawMs = 300;
+constexpr int kSubtreeNodeWidth = 500;
+constexpr qreal kVisibleArea = 10000; // square canvas points a node must show to count as seen
+constexpr qreal kMinimumMargin = 100;
+
+QColor backgroundQColor()
+{
+    const RgbaColor c = MindMapTiledLayer::backgroundColor();
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+QRectF unitedFrames(const QList<std::shared_ptr<MindMapNote>> &nodes)
+{
+    QRectF r;
+    for (const auto &n : nodes)
+        r = r.united(n->frame());
+    return r;
+}
+
+} // namespace
 
 MindMapScrollView::MindMapScrollView(const QRectF &frame)
-    : ui::View(frame)
+    : ui::ScrollView(frame)
+    , m_canvas(std::make_shared<MindMapCanvas>())
 {
+    setShowsHorizontalScrollIndicator(true);
+    setShowsVerticalScrollIndicator(true);
+    setBouncesZoom(true);
+    setDelegate(this);
+    setBackgroundColor(backgroundQColor());
+    m_canvas->setParentScrollView(this);
+    setMaximumZoomScale(kMaximumZoom);
+    setCanvasZooming(true);
+    addSubview(m_canvas);
+    setContentSize(m_canvas->frame().size());
+    setZoomScale(1.0);
+    setMaxMinZoomScalesForCurrentBounds();
+    const QSizeF content = contentSize();
+    setContentOffset(
+        QPointF((content.width() - bounds().width()) / 2, (content.height() - bounds().height()) / 2));
 }
 
-void MindMapScrollView::setCurrBook(const QString &bookmd5)
+MindMapScrollView::~MindMapScrollView()
 {
-    CallTrace::record(
-        QStringLiteral("MindMapScrollView::setCurrBook:"), { { QStringLiteral("bookmd5"), bookmd5 } });
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(m_canvas.get()));
 }
 
-void MindMapScrollView::setCurrTopic(const QString &topicid)
+ui::View *MindMapScrollView::viewForZoomingInScrollView(ui::ScrollView *)
 {
-    CallTrace::record(
-        QStringLiteral("MindMapScrollView::setCurrTopic:"), { { QStringLiteral("topicid"), topicid } });
+    return m_canvas.get();
+}
+
+void MindMapScrollView::layoutSubviews()
+{
+    ui::ScrollView::layoutSubviews();
+    setMaxMinZoomScalesForCurrentBounds();
+}
+
+void MindMapScrollView::setMaxMinZoomScalesForCurrentBounds()
+{
+    const QSizeF b = bounds().size();
+    const QSizeF canvas = m_canvas->bounds().size();
+    if (b.width() <= 0 || b.height() <= 0 || canvas.width() <= 0 || canvas.height() <= 0)
+        return;
+    setMaximumZoomScale(kMaximumZoom);
+    setMinimumZoomScale(qMin(kMaximumZoom, qMin(b.width() / canvas.width(), b.height() / canvas.height())));
 }
 
 void MindMapScrollView::initTemplate()
 {
-    CallTrace::record(QStringLiteral("MindMapScrollView::initTemplate"));
+    updateFromDB(true);
+    setMaxMinZoomScalesForCurrentBounds();
+    if (m_canvas->notes().isEmpty())
+        return;
+    zoomSelectionSet({});
+    fnd::NotificationCenter::defaultCenter().post(kWaitHudName, static_cast<const void *>(this),
+        { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(superview())) } });
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkTiledRendering", {}, kTiledPollMs,
+        [this] { checkTiledRendering(); });
 }
 
-void MindMapScrollView::renderToPDFPages(pdfkit::PdfOutput &, const QSizeF &pageSize)
+void MindMapScrollView::checkTiledRendering()
 {
-    CallTrace::record(
-        QStringLiteral("MindMapScrollView::renderToPDFPages:"), { { QStringLiteral("size"), pageSize } });
+    const auto &layer = m_canvas->tiledView()->layer();
+    const QDateTime last = layer->lastRenderDate();
+    const bool busy
+        = layer->renderRef() != 0 || (last.isValid() && last.msecsTo(fnd::Clock::now()) < kTiledQuietMs);
+    if (busy) {
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkTiledRendering", {}, kTiledPollMs,
+            [this] { checkTiledRendering(); });
+        return;
+    }
+    fnd::NotificationCenter::defaultCenter().post(kStopWaitHudName, static_cast<const void *>(this));
+}
+
+void MindMapScrollView::updateFromDB(bool keepCache)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    bool questionMode = false;
+    if (const std::optional<QVariantMap> status = tool->getUiStatus())
+        questionMode = status->value(kQuestionModeMapKey).toMap().value(m_currTopic).toBool();
+
+    MindMapTreeResult tree;
+    if (!m_currNote.isEmpty()) {
+        QList<std::shared_ptr<CvBookNote>> notes;
+        if (const auto root = tool->getNoteFromId(m_currNote)) {
+            for (const QString &id : tool->getAllChildnotesOfNote(root))
+                if (const auto n = tool->getNoteFromId(id))
+                    notes.append(n);
+        }
+        tree = BuildMindMapTree(notes, false, kSubtreeNodeWidth, false, {}, false);
+    } else {
+        MindMapNodeCache cache;
+        if (keepCache) {
+            for (const auto &node : m_canvas->notes()) {
+                const auto note = node->note();
+                if (!note || node->noteid().isEmpty())
+                    continue;
+                const QDateTime refreshed = node->refreshDate();
+                if (refreshed.isValid() && refreshed == note->note_date())
+                    cache.insert(node->noteid(), node);
+            }
+        }
+        tree = LoadMindMapTree(m_currBook, m_currTopic, false, questionMode, cache);
+    }
+    m_canvas->setNotes(tree.notes);
+    m_canvas->setLinks(tree.links);
+    m_canvas->setReverseMap(tree.reverse);
+    m_canvas->refreshTiles();
+}
+
+void MindMapScrollView::refreshFromDB(bool keepCache)
+{
+    updateFromDB(keepCache);
+    QHash<QString, std::shared_ptr<MindMapNote>> byId;
+    for (const auto &node : m_canvas->notes())
+        byId.insert(node->noteid(), node);
+    QList<MindMapSelEntry> kept = m_canvas->selViewLst();
+    for (qsizetype i = kept.size() - 1; i >= 0; --i) {
+        const auto fresh = kept[i].note ? byId.value(kept[i].note->noteid()) : nullptr;
+        if (!fresh || fresh->isHidden())
+            kept.removeAt(i);
+        else
+            kept[i].note = fresh;
+    }
+    m_canvas->setSelViewLst(kept);
+}
+
+void MindMapScrollView::zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated)
+{
+    const qreal space = notes.size() == 1 ? 5 * frame().width() : kMinimumMargin;
+    zoomSelectionSet(notes, animated, space);
+}
+
+void MindMapScrollView::zoomSelectionSet(
+    const QList<std::shared_ptr<CvBookNote>> &notes, bool animated, qreal space)
+{
+    QRectF target;
+    if (!notes.isEmpty()) {
+        QList<std::shared_ptr<MindMapNote>> order = m_canvas->notes();
+        QHash<QString, std::shared_ptr<MindMapNote>> byId;
+        for (const auto &node : order)
+            byId.insert(node->noteid(), node);
+        QList<std::shared_ptr<MindMapNote>> found;
+        for (const auto &note : notes) {
+            if (!note || note->noteid().isEmpty())
+                continue;
+            auto node = byId.value(note->noteid());
+            if (!note->groupnoteid().isEmpty())
+                node = byId.value(note->groupnoteid());
+            if (!node)
+                continue;
+            // Later nodes draw on top: the nodes zoomed to come last.
+            order.removeOne(node);
+            order.append(node);
+            found.append(node);
+        }
+        m_canvas->setNotes(order);
+        fnd::DelayedCalls::perform(static_cast<const void *>(m_canvas.get()), "refreshTiles", {},
+            kSelectionRedrawMs, [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
+                if (const auto c = canvas.lock())
+                    c->refreshTiles();
+            });
+        QList<MindMapSelEntry> entries;
+        for (const auto &node : found)
+            entries.append({ node, nullptr });
+        m_canvas->setSelViewLst(entries);
+        target = unitedFrames(found);
+    } else {
+        m_canvas->setSelViewLst({});
+        target = unitedFrames(m_canvas->notes());
+    }
+    if (target.isEmpty())
+        return;
+    if (notes.size() == 1) {
+        const qreal visibleWidth = frame().width() / zoomScale();
+        const qreal margin = qMax(kMinimumMargin, qMin(space, (visibleWidth - target.width()) / 2));
+        target.adjust(-margin, -margin, margin, margin);
+        const qreal height = target.width() * frame().height() / frame().width();
+        target = QRectF(target.x(), target.center().y() - height / 2, target.width(), height);
+    } else {
+        target.adjust(-space, -space, space, space);
+    }
+    if (!m_disableFocusScroll)
+        zoomToRect(target, animated);
+}
+
+bool MindMapScrollView::isEmpty() const
+{
+    for (const auto &node : m_canvas->notes())
+        if (!node->deactive())
+            return false;
+    return true;
+}
+
+void MindMapScrollView::delayCheckContentVisible()
+{
+    const auto &nodes = m_canvas->notes();
+    if (nodes.isEmpty())
+        return;
+    const qreal scale = zoomScale();
+    const QRectF visible(contentOffset() / scale, bounds().size() / scale);
+    for (const auto &node : nodes) {
+        const QRectF seen = node->frame().intersected(visible);
+        if (seen.width() * seen.height() > kVisibleArea)
+            return;
+    }
+    zoomSelectionSet({});
+}
+
+void MindMapScrollView::drawToContext(QPainter &painter)
+{
+    painter.save();
+    const qreal scale = zoomScale();
+    painter.translate(-contentOffset());
+    painter.scale(scale, scale);
+    const QRectF clip(contentOffset() / scale, bounds().size() / scale);
+    painter.fillRect(clip, backgroundQColor());
+    const auto &layer = m_canvas->tiledView()->layer();
+    layer->drawLines(painter, clip);
+    const auto target = pdfkit::PdfOutput::forPainter(painter) ? MindMapNote::DrawTarget::PdfPage
+                                                               : MindMapNote::DrawTarget::Screen;
+    const QList<std::shared_ptr<MindMapNote>> nodes = m_canvas->notes();
+    for (const auto &node : nodes) {
+        if (node->parentNote() || node->hidden() || !node->allBounds().intersects(clip))
+            continue;
+        node->drawTreeInContext(painter, *layer->imageCache(), clip, target);
+    }
+    painter.restore();
+}
+
+void MindMapScrollView::renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize)
+{
+    const QPointF offset = contentOffset();
+    const QSizeF content = contentSize();
+    const qreal scale = zoomScale();
+    const QRectF oldFrame = frame();
+    setFrame(QRectF(oldFrame.topLeft(), pageSize));
+    setMaxMinZoomScalesForCurrentBounds();
+
+    QPainter *painter = context.beginPage(pageSize);
+    AppServices *services = AppServices::current();
+    if (services)
+        services->setPdfRendering(true);
+    if (painter) {
+        zoomSelectionSet({}, false);
+        // The links lie over the badges where this page shows them: the map's own visible area.
+        const qreal zoom = zoomScale();
+        for (const auto &node : m_canvas->notes()) {
+            const QRectF badge = node->badgeFrame();
+            if (badge.isEmpty() || node->isHidden())
+                continue;
+            const QRectF onPage(badge.topLeft() * zoom - contentOffset(), badge.size() * zoom);
+            context.addLink(onPage, QString::fromLatin1(kNoteUrlFormat).arg(node->noteid()));
+        }
+        drawToContext(*painter);
+    }
+    setFrame(oldFrame);
+    setMaxMinZoomScalesForCurrentBounds();
+    setZoomScale(scale);
+    setContentSize(content);
+    setContentOffset(offset);
+    if (services)
+        services->setPdfRendering(false);
+    if (painter)
+        context.endPage();
 }

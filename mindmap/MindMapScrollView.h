@@ -1,25 +1,98 @@
 #pragma once
-// The mind map of a notebook in a scroll view of its own. A stand-in until the map is built: it
-// records what it is asked (CallTrace) and shows nothing; renderToPDFPages adds no page.
+// The zoomable scroll view that shows one mind map: it owns the canvas (1,000,000 points a side),
+// loads the map from the store and reloads it after edits (nodes of unchanged notes keep their
+// measured content), keeps the zoom limits right for its size (the canvas seen whole at the
+// minimum, 2.0 at most), zooms to notes or the whole map, draws what it shows into a painter and
+// renders the whole map into one PDF page with a link over every node's badge.
 // Thread contract: main thread only.
-#include "platform/uikit/View.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/uikit/ScrollViewDelegate.h"
 
 #include <QSizeF>
 #include <QString>
+
+#include <memory>
+
+class CvBookNote;
+class MindMapCanvas;
+class QPainter;
 
 namespace pdfkit {
 class PdfOutput;
 }
 
-class MindMapScrollView : public ui::View
+class MindMapScrollView : public ui::ScrollView, public ui::ScrollViewDelegate
 {
 public:
-    explicit MindMapScrollView(const QRectF &frame = {});
+    static constexpr qreal kMaximumZoom = 2.0;
+    // The link over a node's badge in a PDF page.
+    static constexpr const char *kNoteUrlFormat = "revuvivudivud://note/%1";
+    static inline const QString kWaitHudName = QStringLiteral("WaitHUD");
+    static inline const QString kStopWaitHudName = QStringLiteral("StopWaitHUD");
+    // UI status entry: notebook id -> whether the map shows question cards.
+    static inline const QString kQuestionModeMapKey = QStringLiteral("QuestionModeMap");
 
-    void setCurrBook(const QString &bookmd5);
-    void setCurrTopic(const QString &topicid);
-    // First load of the map from the store.
+    explicit MindMapScrollView(const QRectF &frame = {});
+    ~MindMapScrollView() override;
+
+    const std::shared_ptr<MindMapCanvas> &mindmapView() const { return m_canvas; }
+
+    QString currTopic() const { return m_currTopic; }
+    void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
+    QString currBook() const { return m_currBook; }
+    void setCurrBook(const QString &bookmd5) { m_currBook = bookmd5; }
+    // When set, the map shows only this note's subtree.
+    QString currNote() const { return m_currNote; }
+    void setCurrNote(const QString &noteid) { m_currNote = noteid; }
+    QString searchText() const { return m_searchText; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool forumAttachMode() const { return m_forumAttachMode; }
+    void setForumAttachMode(bool on) { m_forumAttachMode = on; }
+    bool disableFocusScroll() const { return m_disableFocusScroll; }
+    void setDisableFocusScroll(bool on) { m_disableFocusScroll = on; }
+    bool lockNewSibling() const { return m_lockNewSibling; }
+    void setLockNewSibling(bool on) { m_lockNewSibling = on; }
+
+    // First load: the map from the store, then (when it has nodes) the whole map in view while a
+    // wait display shows until the tiles have gone quiet.
     void initTemplate();
-    // Appends one page of `pageSize` holding the whole map to `context`.
+    // Rebuilds the map from the store; with `keepCache` nodes of unchanged notes keep their content.
+    void updateFromDB(bool keepCache);
+    // Rebuilds, filters again and keeps the selected nodes that still show.
+    void refreshFromDB(bool keepCache = true);
+    // Zooms to the nodes of `notes` (selecting them) or, when empty, to the whole map.
+    void zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated = true);
+    void zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated, qreal space);
+    // The limits for the current size: the canvas seen whole at the minimum, never above 2.0.
+    void setMaxMinZoomScalesForCurrentBounds();
+    // True when no node shows (none, or every one dimmed by the filter).
+    bool isEmpty() const;
+
+    // What the view shows, drawn into `painter` (view coordinates).
+    void drawToContext(QPainter &painter);
+    // Appends one page of `pageSize` holding the whole map, a link over every node's badge; the
+    // view's zoom, offset, size and selection-free state are put back afterwards (the selection
+    // is cleared, as zooming to the whole map does).
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
+
+    // Delayed steps (public so the host's clock can drive them in tests).
+    void checkTiledRendering();
+    void delayCheckContentVisible();
+
+    void layoutSubviews() override;
+
+    // ui::ScrollViewDelegate
+    ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
+
+private:
+    std::shared_ptr<MindMapCanvas> m_canvas;
+    QString m_currTopic;
+    QString m_currBook;
+    QString m_currNote;
+    QString m_searchText;
+    bool m_readOnly = false;
+    bool m_forumAttachMode = false;
+    bool m_disableFocusScroll = false;
+    bool m_lockNewSibling = false;
 };

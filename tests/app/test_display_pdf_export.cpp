@@ -224,12 +224,11 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     std::cout << "export shots: " << before.toStdString() << " " << after.toStdString()
               << "\nexported file: " << saved.toStdString() << std::endl;
 
-    // The run: the notebook's mind map and outline asked for first, then the book's pages (the
-    // file's pages, below), then the save panel's copy, which the desktop reveals.
-    const int mindMap = firstIndexOf(result, "MindMapScrollView::renderToPDFPages:");
-    const int outline = firstIndexOf(result, "DigestTableView::renderToPDFPages:");
-    EXPECT_GE(mindMap, 0) << "the mind map stand-in was asked";
-    EXPECT_GT(outline, mindMap) << "then the outline stand-in";
+    // The run: the notebook's mind map and outline drawn first (the outline is still a stand-in that
+    // adds no page), then the book's pages (below), then the save panel's copy, which the desktop
+    // reveals.
+    EXPECT_GE(firstIndexOf(result, "DigestTableView::renderToPDFPages:"), 0)
+        << "the outline stand-in was asked";
     QDeadlineTimer revealWait(10000);
     while (!revealWait.hasExpired() && !QFileInfo::exists(revealed))
         QThread::msleep(100);
@@ -237,9 +236,9 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     ASSERT_TRUE(revealLog.open(QIODevice::ReadOnly)) << "the desktop was asked to show the file";
     EXPECT_EQ(QString::fromUtf8(revealLog.readAll()).trimmed(), downloads) << "its folder";
 
-    // pdfinfo: the two pages with cards, each as large as the pane during the run.
+    // pdfinfo: the map's page, then the two pages with cards, each as large as the pane during the run.
     const QString info = runPopplerTool("pdfinfo", { saved });
-    EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+2\n)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+3\n)"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+1024 x 1366 pts)"))) << info.toStdString();
 
     QProcess qpdf;
@@ -248,10 +247,22 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
                                   << qpdf.readAllStandardError().toStdString();
 
-    // pdftotext: each output page holds its book page's text and its card's title, beside the page.
-    for (int out = 1; out <= 2; ++out) {
+    // The map's page: both cards' titles, and a link over each node's badge to its note.
+    const QString mapText = runPopplerTool("pdftotext", { "-f", "1", "-l", "1", saved, "-" }).simplified();
+    QProcess json;
+    json.start("qpdf", { "--json", saved });
+    ASSERT_TRUE(json.waitForFinished(30000));
+    const QString objects = QString::fromUtf8(json.readAllStandardOutput());
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_TRUE(mapText.contains(QString::fromLatin1(kCards[n - 1].title), Qt::CaseInsensitive))
+            << mapText.toStdString();
+        EXPECT_EQ(objects.count(QStringLiteral("revuvivudivud://note/E2E-EXPORT-NOTE-%1\"").arg(n)), 1) << n;
+    }
+
+    // pdftotext: each book page holds its page's text and its card's title, beside the page.
+    for (int out = 2; out <= 3; ++out) {
         SCOPED_TRACE(out);
-        const Card &card = kCards[out - 1];
+        const Card &card = kCards[out - 2];
         const QString text = runPopplerTool(
             "pdftotext", { "-f", QString::number(out), "-l", QString::number(out), saved, "-" })
                                  .simplified();
@@ -283,15 +294,15 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     }
 
     // mutool draw: the first line dark under its highlight's tint, the card's text in the column.
-    const QString drawn = app.outputPath("export-page1.png");
+    const QString drawn = app.outputPath("export-page2.png");
     QProcess mutool;
-    mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", drawn, saved, "1" });
+    mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", drawn, saved, "2" });
     ASSERT_TRUE(mutool.waitForFinished(30000));
     ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
-    std::cout << "exported page 1 drawn by mutool: " << drawn.toStdString() << std::endl;
+    std::cout << "exported page 2 drawn by mutool: " << drawn.toStdString() << std::endl;
     const QImage page(drawn);
     ASSERT_EQ(page.size(), QSize(1024, 1366));
-    const auto words = wordBoxes(saved, 1);
+    const auto words = wordBoxes(saved, 2);
     const QRectF lineStart = boxOf(words, "Page");
     const QRectF lineEnd = boxOf(words, "again.");
     const QRect line = QRectF(lineStart.topLeft(), lineEnd.bottomRight()).toAlignedRect();
