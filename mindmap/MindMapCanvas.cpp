@@ -1,7 +1,11 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapScrollView.h"
 #include "mindmap/MindMapTiledView.h"
+#include "model/ModelNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
 
 MindMapCanvas::MindMapCanvas(const QRectF &frame)
     : ui::View(frame)
@@ -10,7 +14,10 @@ MindMapCanvas::MindMapCanvas(const QRectF &frame)
     addSubview(m_tiledView);
 }
 
-MindMapCanvas::~MindMapCanvas() = default;
+MindMapCanvas::~MindMapCanvas()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
 
 void MindMapCanvas::setNotes(QList<std::shared_ptr<MindMapNote>> notes)
 {
@@ -38,4 +45,13 @@ void MindMapCanvas::refreshTiles(const QRectF &rect)
 void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries)
 {
     m_selViewLst = std::move(entries);
+}
+
+void MindMapCanvas::delayRefreshDB(int delayMs)
+{
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshDB", {}, delayMs, [this] {
+        const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
+            static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+    });
 }

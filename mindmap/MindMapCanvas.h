@@ -48,6 +48,10 @@ public:
     // Draws the tiles again from the current nodes and links (`rect` in canvas points, null: all).
     void refreshTiles(const QRectF &rect = {});
 
+    // Posts RefreshAfterDBChange {"topicid"} for the map's notebook `delayMs` later, so the views
+    // beside the map reload; a new request replaces a pending one.
+    void delayRefreshDB(int delayMs);
+
     const QList<MindMapSelEntry> &selViewLst() const { return m_selViewLst; }
     void setSelViewLst(QList<MindMapSelEntry> entries);
 

@@ -7,6 +7,9 @@
 #include "mindmap/MindMapTiledView.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,6 +25,10 @@ constexpr int kSelectionRedrawMs = 300;
 constexpr int kSubtreeNodeWidth = 500;
 constexpr qreal kVisibleArea = 10000; // square canvas points a node must show to count as seen
 constexpr qreal kMinimumMargin = 100;
+constexpr int kContentCheckMs = 500;
+constexpr int kFocusScrollPauseMs = 15000;
+constexpr int kFocusRefreshDelayMs = 1500;
+const QString kFocusNoteId = QStringLiteral("FocusNoteId");
 
 QColor backgroundQColor()
 {
@@ -58,10 +65,13 @@ MindMapScrollView::MindMapScrollView(const QRectF &frame)
     const QSizeF content = contentSize();
     setContentOffset(
         QPointF((content.width() - bounds().width()) / 2, (content.height() - bounds().height()) / 2));
+    m_focusObserver = fnd::NotificationCenter::defaultCenter().addHandler(notif::kFocusNoteInDigestView,
+        nullptr, [this](const fnd::Notification &n) { FocusNoteInDigestView(n); });
 }
 
 MindMapScrollView::~MindMapScrollView()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserverById(m_focusObserver);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(m_canvas.get()));
 }
@@ -94,7 +104,7 @@ void MindMapScrollView::initTemplate()
     if (m_canvas->notes().isEmpty())
         return;
     zoomSelectionSet({});
-    fnd::NotificationCenter::defaultCenter().post(kWaitHudName, static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, static_cast<const void *>(this),
         { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(superview())) } });
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkTiledRendering", {}, kTiledPollMs,
         [this] { checkTiledRendering(); });
@@ -111,7 +121,7 @@ void MindMapScrollView::checkTiledRendering()
             [this] { checkTiledRendering(); });
         return;
     }
-    fnd::NotificationCenter::defaultCenter().post(kStopWaitHudName, static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
 }
 
 void MindMapScrollView::updateFromDB(bool keepCache)
@@ -305,4 +315,63 @@ void MindMapScrollView::renderToPDFPages(pdfkit::PdfOutput &context, const QSize
         services->setPdfRendering(false);
     if (painter)
         context.endPage();
+}
+
+void MindMapScrollView::checkContentVisible()
+{
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayCheckContentVisible", {},
+        kContentCheckMs, [this] { delayCheckContentVisible(); });
+}
+
+void MindMapScrollView::tempDisableFocusScroll()
+{
+    m_disableFocusScroll = true;
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "cancelDisableFocusScroll", {},
+        kFocusScrollPauseMs, [this] { cancelDisableFocusScroll(); });
+}
+
+void MindMapScrollView::cancelDisableFocusScroll()
+{
+    m_disableFocusScroll = false;
+}
+
+void MindMapScrollView::FocusNoteInDigestView(const fnd::Notification &notification)
+{
+    focusNote(notification.userInfo().value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>());
+}
+
+void MindMapScrollView::focusNote(const std::shared_ptr<CvBookNote> &asked)
+{
+    if (!window() || !superview() || !asked)
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    std::shared_ptr<CvBookNote> note = asked;
+    if (!note->groupnoteid().isEmpty())
+        note = tool->getNoteFromId(note->groupnoteid());
+    if (!note)
+        return;
+    bool inMap = false;
+    for (const auto &node : m_canvas->notes())
+        inMap = inMap || node->noteid() == note->noteid();
+    if (!inMap && !m_readOnly) {
+        const auto topic = tool->getTopicFromId(m_currTopic);
+        QVariantMap options = topic ? topic->options().value_or(QVariantMap {}) : QVariantMap {};
+        const QString focusId = options.value(kFocusNoteId).toString();
+        if (topic && !focusId.isEmpty() && focusId != note->noteid() && !note->hidden()) {
+            options.remove(kFocusNoteId);
+            EditCommit edit(
+                QStringLiteral("changeFocusNote"), { { QStringLiteral("topicid"), m_currTopic } });
+            topic->setOptions(options);
+            if (!edit.commit().isStored())
+                return;
+            refreshFromDB();
+            m_canvas->delayRefreshDB(kFocusRefreshDelayMs);
+            fnd::NotificationCenter::defaultCenter().post(
+                kUpdateFromFocusChanged, static_cast<const void *>(this));
+            focusNote(asked);
+            return;
+        }
+    }
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayCheckContentVisible", {});
+    zoomSelectionSet({ note });
 }

@@ -17,6 +17,10 @@ class CvBookNote;
 class MindMapCanvas;
 class QPainter;
 
+namespace fnd {
+class Notification;
+}
+
 namespace pdfkit {
 class PdfOutput;
 }
@@ -27,8 +31,8 @@ public:
     static constexpr qreal kMaximumZoom = 2.0;
     // The link over a node's badge in a PDF page.
     static constexpr const char *kNoteUrlFormat = "revuvivudivud://note/%1";
-    static inline const QString kWaitHudName = QStringLiteral("WaitHUD");
-    static inline const QString kStopWaitHudName = QStringLiteral("StopWaitHUD");
+    // Posted after the notebook's focus was dropped to show a note outside it.
+    static inline const QString kUpdateFromFocusChanged = QStringLiteral("UpdateFromFocusChanged");
     // UI status entry: notebook id -> whether the map shows question cards.
     static inline const QString kQuestionModeMapKey = QStringLiteral("QuestionModeMap");
 
@@ -76,6 +80,18 @@ public:
     // is cleared, as zooming to the whole map does).
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
+    // Shows the notification's note ({"note"}; a merged note shows its leader): selected and zoomed
+    // to. A note outside the notebook's focus subtree first drops the focus (one undo step) so the
+    // whole notebook shows, unless the note is hidden or the view is read-only (a read-only map
+    // never writes: it leaves the view where it is).
+    void FocusNoteInDigestView(const fnd::Notification &notification);
+    // Zooms back to the whole map 0.5 s later when no node then shows usefully.
+    void checkContentVisible();
+    // While text to speech moves from note to note, a drag of the map keeps the view from following
+    // them for 15 s (each call restarts the time).
+    void tempDisableFocusScroll();
+    void cancelDisableFocusScroll();
+
     // Delayed steps (public so the host's clock can drive them in tests).
     void checkTiledRendering();
     void delayCheckContentVisible();
@@ -86,6 +102,7 @@ public:
     ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
 
 private:
+    void focusNote(const std::shared_ptr<CvBookNote> &asked);
     std::shared_ptr<MindMapCanvas> m_canvas;
     QString m_currTopic;
     QString m_currBook;
@@ -95,4 +112,5 @@ private:
     bool m_forumAttachMode = false;
     bool m_disableFocusScroll = false;
     bool m_lockNewSibling = false;
+    quint64 m_focusObserver = 0;
 };

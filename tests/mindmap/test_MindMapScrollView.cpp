@@ -8,9 +8,13 @@
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/pdfkit/PdfOutput.h"
+#include "platform/uikit/Window.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +88,20 @@ protected:
         v->setCurrTopic("T1");
         return v;
     }
+    // The view in a window, as the notebook pane shows it.
+    std::shared_ptr<MindMapScrollView> shownView()
+    {
+        auto v = view();
+        m_window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+        m_window->addSubview(v);
+        return v;
+    }
+    void focus(const QString &id)
+    {
+        fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView, nullptr,
+            { { "note", QVariant::fromValue(tool()->getNoteFromId(id)) } });
+    }
+    std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<MindMapNote> nodeOf(const MindMapScrollView &v, const QString &id)
     {
         for (const auto &n : v.mindmapView()->notes())
@@ -131,7 +149,7 @@ TEST_F(MindMapScrollViewTest, AnEmptyMapNeitherZoomsNorWaits)
 {
     int waits = 0;
     fnd::NotificationCenter::defaultCenter().addObserver(
-        this, MindMapScrollView::kWaitHudName, nullptr, [&](const fnd::Notification &) { ++waits; });
+        this, notif::kWaitHUD, nullptr, [&](const fnd::Notification &) { ++waits; });
     auto v = view();
     const QPointF offset = v->contentOffset();
     const qreal scale = v->zoomScale();
@@ -151,10 +169,8 @@ TEST_F(MindMapScrollViewTest, FirstLoadShowsTheWholeMapAndStopsWaitingOnceTilesA
     ASSERT_TRUE(tool()->savedb());
     int waits = 0, stops = 0;
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.addObserver(
-        this, MindMapScrollView::kWaitHudName, nullptr, [&](const fnd::Notification &) { ++waits; });
-    center.addObserver(
-        this, MindMapScrollView::kStopWaitHudName, nullptr, [&](const fnd::Notification &) { ++stops; });
+    center.addObserver(this, notif::kWaitHUD, nullptr, [&](const fnd::Notification &) { ++waits; });
+    center.addObserver(this, notif::kStopWaitHUD, nullptr, [&](const fnd::Notification &) { ++stops; });
     auto v = view();
     v->initTemplate();
     ASSERT_EQ(v->mindmapView()->notes().size(), 2);
@@ -282,4 +298,55 @@ TEST_F(MindMapScrollViewTest, APdfPageHoldsTheWholeMapWithALinkOverEveryBadge)
         EXPECT_NEAR(link.width(), onPage.width(), 0.5);
         EXPECT_NEAR(link.top(), page.height() - onPage.bottom(), 0.5) << "y up in the file";
     }
+}
+
+TEST_F(MindMapScrollViewTest, FocusingANoteOutsideTheFocusSubtreeDropsTheFocusInOneStep)
+{
+    ASSERT_TRUE(tool()->getTopicFromId("T1")->setOptions({ { "FocusNoteId", "a" } }));
+    note("a", 1, { { "notetitle", "Alpha" }, { "mindlinks", "b" } });
+    note("b", 2, { { "notetitle", "Beta" } });
+    note("c", 3, { { "notetitle", "Gamma" }, { "mindpos", "4000,4000;;;" } });
+    note("h", 4, { { "notetitle", "Hidden" }, { "zindex", -1 } });
+    ASSERT_TRUE(tool()->savedb());
+    int refreshes = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &) { ++refreshes; });
+    auto v = shownView();
+    v->initTemplate();
+    ASSERT_FALSE(nodeOf(*v, "c"));
+    focus("h");
+    EXPECT_EQ(rows("select count(*) from e_Topic where forumowner like '%FocusNoteId%'"), QStringList { "1" })
+        << "a hidden note keeps the focus";
+    focus("c");
+    EXPECT_EQ(
+        rows("select count(*) from e_Topic where forumowner like '%FocusNoteId%'"), QStringList { "0" });
+    ASSERT_TRUE(nodeOf(*v, "c")) << "the whole notebook shows";
+    EXPECT_EQ(selectedIds(*v), QStringList { "c" });
+    EXPECT_TRUE(visible(*v).contains(nodeOf(*v, "c")->frame()));
+    fnd::Clock::advance(1500);
+    modeltest::pumpUntil([&] { return refreshes == 1; });
+    EXPECT_EQ(refreshes, 1) << "the views beside the map reload";
+    // One undo step puts the focus back.
+    ASSERT_TRUE(CvUndoManager::sharedInstance()->canUndo());
+    CvUndoManager::sharedInstance()->undo();
+    ASSERT_TRUE(tool()->savedb());
+    EXPECT_EQ(
+        rows("select count(*) from e_Topic where forumowner like '%FocusNoteId%'"), QStringList { "1" });
+}
+
+TEST_F(MindMapScrollViewTest, AReadOnlyMapNeverWritesToShowANote)
+{
+    ASSERT_TRUE(tool()->getTopicFromId("T1")->setOptions({ { "FocusNoteId", "a" } }));
+    note("a", 1, { { "notetitle", "Alpha" } });
+    note("c", 3, { { "notetitle", "Gamma" } });
+    ASSERT_TRUE(tool()->savedb());
+    const QStringList before = rows(".dump");
+    auto v = shownView();
+    v->setReadOnly(true);
+    v->initTemplate();
+    const QPointF offset = v->contentOffset();
+    focus("c");
+    EXPECT_EQ(rows(".dump"), before);
+    EXPECT_EQ(v->contentOffset(), offset) << "the view stays where it is";
+    EXPECT_TRUE(v->mindmapView()->selViewLst().isEmpty());
 }
