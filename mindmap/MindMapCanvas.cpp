@@ -42,11 +42,6 @@ void MindMapCanvas::refreshTiles(const QRectF &rect)
     m_tiledView->refreshTiles(rect);
 }
 
-void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries)
-{
-    m_selViewLst = std::move(entries);
-}
-
 void MindMapCanvas::delayRefreshDB(int delayMs)
 {
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshDB", {}, delayMs, [this] {

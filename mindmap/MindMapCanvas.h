@@ -52,10 +52,32 @@ public:
     // beside the map reload; a new request replaces a pending one.
     void delayRefreshDB(int delayMs);
 
+    // Posted {"syncIndex": 1} with the canvas when the set of selected notes changes.
+    static inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
+
+    // The selection in order, each node with its mark on the canvas.
     const QList<MindMapSelEntry> &selViewLst() const { return m_selViewLst; }
+    // Replaces the selection (entries need only their node): nodes selected before keep their
+    // order ahead of new ones; every collapsed branch above a node opens (stored in the notes
+    // unless the map is read-only); each node gets a mark.
     void setSelViewLst(QList<MindMapSelEntry> entries);
+    void setSelViewLst(QList<MindMapSelEntry> entries, bool sort);
+    // The selected node when exactly one is selected.
+    std::shared_ptr<MindMapNote> focusNote() const { return m_focusNote; }
+    // Sizes every mark for the current zoom (3 screen points of frame at any zoom).
+    void updateZoomOfSelViewLst();
+    // The scale the handle and button sizes divide by: sqrt(0.3 x zoom), 0.3 below 30 % zoom.
+    qreal scaleForResize() const;
+    // Rebuilds one mark's resize handle and comment button (none for an empty node; the button
+    // only for a single node above 20 % zoom that does not show its question side).
+    void updateResizeBarForView(ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi);
+    QList<std::shared_ptr<MindMapNote>> getNoteArrayInSelection() const;
+    // The selected nodes none of whose ancestors is selected, in selection order.
+    QList<std::shared_ptr<MindMapNote>> getTopNoteArrayInSelection() const;
 
 private:
+    qreal zoomScale() const;
+
     bool m_writing = false;
     MindMapScrollView *m_parentScrollView = nullptr;
     std::shared_ptr<MindMapTiledView> m_tiledView;
@@ -63,4 +85,5 @@ private:
     QList<MindMapLink> m_links;
     QHash<QString, QList<MindMapLink>> m_reverseMap;
     QList<MindMapSelEntry> m_selViewLst;
+    std::shared_ptr<MindMapNote> m_focusNote;
 };

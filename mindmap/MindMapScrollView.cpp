@@ -26,6 +26,7 @@ constexpr int kSubtreeNodeWidth = 500;
 constexpr qreal kVisibleArea = 10000; // square canvas points a node must show to count as seen
 constexpr qreal kMinimumMargin = 100;
 constexpr int kContentCheckMs = 500;
+constexpr int kSelectionZoomMs = 200;
 constexpr int kFocusScrollPauseMs = 15000;
 constexpr int kFocusRefreshDelayMs = 1500;
 const QString kFocusNoteId = QStringLiteral("FocusNoteId");
@@ -79,6 +80,15 @@ MindMapScrollView::~MindMapScrollView()
 ui::View *MindMapScrollView::viewForZoomingInScrollView(ui::ScrollView *)
 {
     return m_canvas.get();
+}
+
+void MindMapScrollView::scrollViewDidZoom(ui::ScrollView *)
+{
+    fnd::DelayedCalls::perform(static_cast<const void *>(m_canvas.get()), "updateZoomOfSelViewLst", {},
+        kSelectionZoomMs, [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
+            if (const auto c = canvas.lock())
+                c->updateZoomOfSelViewLst();
+        });
 }
 
 void MindMapScrollView::layoutSubviews()

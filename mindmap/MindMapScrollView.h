@@ -100,6 +100,7 @@ public:
 
     // ui::ScrollViewDelegate
     ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
+    void scrollViewDidZoom(ui::ScrollView *scrollView) override;
 
 private:
     void focusNote(const std::shared_ptr<CvBookNote> &asked);

@@ -44,6 +44,9 @@ constexpr Row kRows[] = {
     { "eraser50", "edit-clear-symbolic", 0 },
     { "photo50", "insert-image-symbolic", 0 },
     { "tag50", "note-tag", 0 },
+    // A selected mind-map node's resize handle and its button to write on it.
+    { "resize50", "resize-corner", 0 },
+    { "commentfill50", "comment-bubble-fill", 0 },
     { "tag40", "note-tag", 0 },
     { "horizontal50", "pen-straight-line", 0 },
     { "play60.png", "media-playback-start-symbolic", 0 },

@@ -1,0 +1,6 @@
+#include "mindmap/CommentButton.h"
+
+CommentButton::CommentButton(const QRectF &frame)
+    : ui::Button(ui::Button::ButtonType::Custom, frame)
+{
+}

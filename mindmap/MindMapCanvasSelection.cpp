@@ -1,0 +1,211 @@
+// The canvas's selection: entries replaced whole (kept ones first, in their old order), the
+// branches above selected nodes opened, one mark per node kept at a constant size on screen, and
+// the queries the selection operations use.
+#include "mindmap/CommentButton.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapScrollView.h"
+#include "mindmap/SelContainView.h"
+#include "model/CvBookNote.h"
+#include "model/EditCommit.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+
+#include "base/InterfaceTheme.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qreal kFrameBorder = 3; // screen points at any zoom
+constexpr qreal kMarkBorder = 1.5;
+constexpr qreal kMarkSide = 20;
+constexpr qreal kMarkInset = 12;
+constexpr qreal kFrameRadius = 32;
+constexpr qreal kCommentMinZoom = 0.2;
+constexpr qreal kSmallestResizeScale = 0.3;
+const QColor kMarkBlue(0, 122, 255);
+
+QColor themeBackground()
+{
+    const RgbaColor c = InterfaceTheme::defaultBackgroundColor();
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+// A node with nothing to resize or comment on.
+bool isEmptyNode(const MindMapNote &node)
+{
+    const auto note = node.note();
+    return !note
+        || (note->notetitle().isEmpty() && note->highlight_text().isEmpty() && note->highlight_pic().isEmpty()
+            && note->notes().isEmpty() && note->mindlinks().isEmpty());
+}
+
+} // namespace
+
+qreal MindMapCanvas::zoomScale() const
+{
+    return m_parentScrollView ? m_parentScrollView->zoomScale() : 1.0;
+}
+
+qreal MindMapCanvas::scaleForResize() const
+{
+    const float zoom = float(zoomScale());
+    if (zoom < kSmallestResizeScale)
+        return kSmallestResizeScale;
+    return std::sqrt(kSmallestResizeScale / zoom) * zoom;
+}
+
+void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries)
+{
+    setSelViewLst(std::move(entries), true);
+}
+
+void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
+{
+    QSet<QString> oldIds;
+    QHash<QString, int> oldPlace;
+    int place = 0;
+    for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
+        if (entry.view)
+            entry.view->removeFromSuperview();
+        ++place;
+        if (entry.note && !entry.note->noteid().isEmpty()) {
+            oldIds.insert(entry.note->noteid());
+            oldPlace.insert(entry.note->noteid(), place);
+        }
+    }
+    entries.removeIf([](const MindMapSelEntry &e) { return !e.note; });
+    if (sort) {
+        auto rank = [&](const MindMapSelEntry &e) {
+            return oldPlace.value(e.note->noteid(), std::numeric_limits<int>::max());
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+            [&](const MindMapSelEntry &a, const MindMapSelEntry &b) { return rank(a) < rank(b); });
+    }
+    // A read-only map opens the branches for display only: it never writes.
+    const bool writes = !(m_parentScrollView && m_parentScrollView->readOnly());
+    std::optional<EditCommit> edit;
+    QSet<QString> newIds;
+    QList<MindMapSelEntry> selected;
+    const bool multi = entries.size() > 1;
+    for (const MindMapSelEntry &entry : std::as_const(entries)) {
+        newIds.insert(entry.note->noteid());
+        for (auto up = entry.note->parentNote(); up; up = up->parentNote()) {
+            up->setExpandSwitch(true);
+            up->setHidden(false);
+            if (writes && up->note() && up->note()->mindclose()) {
+                if (!edit)
+                    edit.emplace();
+                up->note()->setMindclose(false);
+            }
+        }
+        auto mark = std::make_shared<SelContainView>(entry.note->frame());
+        auto frameView = std::make_shared<ui::View>(mark->bounds());
+        frameView->setTag(SelContainView::kFrameTag);
+        frameView->setUserInteractionEnabled(false);
+        frameView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        frameView->setBackgroundColor(Qt::transparent);
+        frameView->layer()->setBorderColor(kMarkBlue);
+        frameView->layer()->setBorderWidth(kFrameBorder / zoomScale());
+        frameView->layer()->setCornerRadius(kFrameRadius);
+        mark->addSubview(frameView);
+        updateResizeBarForView(*mark, entry.note, multi);
+        addSubview(mark);
+        selected.append({ entry.note, mark });
+    }
+    if (edit)
+        edit->commit();
+    m_selViewLst = selected;
+    m_focusNote = selected.size() == 1 ? selected.first().note : nullptr;
+    if (newIds != oldIds)
+        fnd::NotificationCenter::defaultCenter().post(
+            kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+}
+
+void MindMapCanvas::updateZoomOfSelViewLst()
+{
+    const bool multi = m_selViewLst.size() > 1;
+    for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
+        if (!entry.view)
+            continue;
+        for (const auto &sub : entry.view->subviews())
+            if (sub->tag() == SelContainView::kFrameTag)
+                sub->layer()->setBorderWidth(kFrameBorder / zoomScale());
+        updateResizeBarForView(*entry.view, entry.note, multi);
+    }
+}
+
+void MindMapCanvas::updateResizeBarForView(
+    ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi)
+{
+    // A copy: removing a subview changes the mark's list.
+    const auto subviews = mark.subviews();
+    for (const auto &sub : subviews)
+        if (sub->tag() == SelContainView::kResizeHandleTag || sub->tag() == SelContainView::kCommentButtonTag)
+            sub->removeFromSuperview();
+    mark.setClipsToBounds(false);
+    const qreal s = scaleForResize();
+    const qreal zoom = zoomScale();
+    const QSizeF size = mark.bounds().size();
+    if (!node || isEmptyNode(*node))
+        return;
+    auto handle = std::make_shared<ui::ImageView>(
+        QRectF(size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+    handle->setImage(ui::Image::imageNamed(QStringLiteral("resize50"))
+                         .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate));
+    handle->setTag(SelContainView::kResizeHandleTag);
+    handle->setTintColor(kMarkBlue);
+    handle->setBackgroundColor(themeBackground());
+    handle->layer()->setBorderColor(kMarkBlue);
+    handle->layer()->setBorderWidth(kMarkBorder / zoom);
+    handle->layer()->setCornerRadius(10 / s);
+    handle->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
+    mark.addSubview(handle);
+    if (multi || zoom <= kCommentMinZoom || node->questionMode())
+        return;
+    auto button = std::make_shared<CommentButton>(
+        QRectF(kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+    button->setTag(SelContainView::kCommentButtonTag);
+    button->setMnote(node);
+    button->setImage(ui::Image::imageNamed(QStringLiteral("commentfill50"))
+                         .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate),
+        ui::ControlStateNormal);
+    button->setTintColor(kMarkBlue);
+    button->setContentMode(ui::ContentMode::ScaleAspectFit);
+    button->setBackgroundColor(themeBackground());
+    button->layer()->setBorderColor(kMarkBlue);
+    button->layer()->setBorderWidth(kMarkBorder / zoom);
+    button->layer()->setCornerRadius(10 / s);
+    button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
+    mark.addSubview(button);
+}
+
+QList<std::shared_ptr<MindMapNote>> MindMapCanvas::getNoteArrayInSelection() const
+{
+    QList<std::shared_ptr<MindMapNote>> nodes;
+    for (const MindMapSelEntry &entry : m_selViewLst)
+        nodes.append(entry.note);
+    return nodes;
+}
+
+QList<std::shared_ptr<MindMapNote>> MindMapCanvas::getTopNoteArrayInSelection() const
+{
+    QSet<QString> ids;
+    for (const MindMapSelEntry &entry : m_selViewLst)
+        ids.insert(entry.note->noteid());
+    QList<std::shared_ptr<MindMapNote>> top;
+    for (const MindMapSelEntry &entry : m_selViewLst) {
+        bool under = false;
+        for (auto up = entry.note->parentNote(); up && !under; up = up->parentNote())
+            under = ids.contains(up->noteid());
+        if (!under)
+            top.append(entry.note);
+    }
+    return top;
+}

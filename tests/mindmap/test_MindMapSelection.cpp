@@ -1,0 +1,182 @@
+// The map's selection: entries replaced whole with kept nodes first, the change told only when the
+// set of notes changes, collapsed branches above a selected node opened (and stored, except on a
+// read-only map), one mark per node whose handle and comment button keep their size on screen,
+// and the top-most selected nodes.
+#include "MindMapDrawFixture.h"
+
+#include "mindmap/CommentButton.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapScrollView.h"
+#include "mindmap/SelContainView.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/NotificationCenter.h"
+
+using namespace mindmaptest;
+
+class MindMapSelectionTest : public MindMapDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        MindMapDrawTest::SetUp();
+        ui::View::setAnimationsEnabled(false);
+        note("a", 1, { { "notetitle", "Alpha" }, { "mindlinks", "b" }, { "mindclose", true } });
+        note("b", 2, { { "notetitle", "Beta" }, { "mindlinks", "g" }, { "mindclose", true } });
+        note("g", 3, { { "notetitle", "Gamma" } });
+        note("c", 4, { { "notetitle", "Delta" } });
+        note("e", 5, {});
+        EXPECT_TRUE(tool()->savedb());
+        m_view = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+        m_view->setCurrBook(kBook);
+        m_view->setCurrTopic("T1");
+        fnd::NotificationCenter::defaultCenter().addObserver(
+            this, MindMapCanvas::kMindMapSelChanged, nullptr, [this](const fnd::Notification &n) {
+                ++m_changes;
+                EXPECT_EQ(n.userInfo().value("syncIndex").toInt(), 1);
+            });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        m_view.reset();
+        ui::View::setAnimationsEnabled(true);
+        MindMapDrawTest::TearDown();
+    }
+    MindMapCanvas &canvas() { return *m_view->mindmapView(); }
+    std::shared_ptr<MindMapNote> nodeOf(const QString &id)
+    {
+        std::function<std::shared_ptr<MindMapNote>(const QList<std::shared_ptr<MindMapNote>> &)> find
+            = [&](const QList<std::shared_ptr<MindMapNote>> &nodes) -> std::shared_ptr<MindMapNote> {
+            for (const auto &n : nodes) {
+                if (n->noteid() == id)
+                    return n;
+                if (auto below = find(n->childNotes()))
+                    return below;
+            }
+            return nullptr;
+        };
+        return find(canvas().notes());
+    }
+    void select(const QStringList &ids)
+    {
+        QList<MindMapSelEntry> entries;
+        for (const QString &id : ids)
+            entries.append({ nodeOf(id), nullptr });
+        canvas().setSelViewLst(entries);
+    }
+    QStringList selected()
+    {
+        QStringList ids;
+        for (const auto &n : canvas().getNoteArrayInSelection())
+            ids << n->noteid();
+        return ids;
+    }
+    ui::View *markPart(int entry, int tag) { return canvas().selViewLst().at(entry).view->viewWithTag(tag); }
+
+    std::shared_ptr<MindMapScrollView> m_view;
+    int m_changes = 0;
+};
+
+TEST_F(MindMapSelectionTest, KeptNodesComeFirstAndOnlyANewSetOfNotesIsTold)
+{
+    m_view->initTemplate();
+    select({ "a", "c" });
+    EXPECT_EQ(m_changes, 1);
+    select({ "a", "g", "c" });
+    EXPECT_EQ(selected(), (QStringList { "a", "c", "g" }));
+    EXPECT_EQ(m_changes, 2);
+    select({ "g", "c", "a" });
+    EXPECT_EQ(selected(), (QStringList { "a", "c", "g" }));
+    EXPECT_EQ(m_changes, 2) << "the same notes in another order";
+    EXPECT_EQ(canvas().subviews().size(), 1 + 3) << "the tiles and one mark per node";
+    EXPECT_FALSE(canvas().focusNote());
+    select({});
+    EXPECT_EQ(m_changes, 3);
+    EXPECT_EQ(canvas().subviews().size(), 1) << "every mark gone";
+}
+
+TEST_F(MindMapSelectionTest, ASelectedNodeOpensTheBranchesAboveItAndStoresThem)
+{
+    m_view->initTemplate();
+    ASSERT_FALSE(nodeOf("a")->expandSwitch());
+    select({ "g" });
+    EXPECT_TRUE(nodeOf("a")->expandSwitch());
+    EXPECT_TRUE(nodeOf("b")->expandSwitch());
+    EXPECT_FALSE(nodeOf("g")->isHidden());
+    EXPECT_EQ(canvas().focusNote(), nodeOf("g"));
+    EXPECT_EQ(
+        rows("select noteid || '=' || coalesce(mindclose, 0) from e_BookNote where noteid in ('a', 'b') "
+             "order by noteid"),
+        (QStringList { "a=0", "b=0" }));
+}
+
+TEST_F(MindMapSelectionTest, AReadOnlyMapOpensTheBranchesForDisplayOnly)
+{
+    m_view->setReadOnly(true);
+    m_view->initTemplate();
+    const QStringList before = rows(".dump");
+    select({ "g" });
+    EXPECT_TRUE(nodeOf("a")->expandSwitch());
+    EXPECT_EQ(rows(".dump"), before);
+}
+
+TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
+{
+    m_view->initTemplate();
+    const struct
+    {
+        const char *what;
+        QStringList ids;
+        qreal zoom;
+        bool question;
+        bool handle;
+        bool button;
+        qreal side;
+    } cases[] = {
+        { "one node at 10 %", { "c" }, 0.1, false, true, false, 20 / 0.3 },
+        { "one node at 120 %", { "c" }, 1.2, false, true, true, 20 / std::sqrt(0.36) },
+        { "one node at 20 %", { "c" }, 0.2, false, true, false, 20 / 0.3 },
+        { "two nodes", { "c", "g" }, 1.0, false, true, false, 20 / std::sqrt(0.3) },
+        { "question side", { "c" }, 1.0, true, true, false, 20 / std::sqrt(0.3) },
+        { "an empty node", { "e" }, 1.0, false, false, false, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        select({});
+        m_view->setZoomScale(c.zoom);
+        for (const QString &id : c.ids)
+            nodeOf(id)->setQuestionMode(c.question);
+        select(c.ids);
+        ASSERT_TRUE(markPart(0, SelContainView::kFrameTag)) << "every node gets its frame";
+        EXPECT_EQ(markPart(0, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / m_view->zoomScale());
+        ui::View *handle = markPart(0, SelContainView::kResizeHandleTag);
+        EXPECT_EQ(bool(handle), c.handle);
+        if (handle) {
+            EXPECT_NEAR(handle->frame().width(), c.side, 0.1);
+        }
+        auto *button = dynamic_cast<CommentButton *>(markPart(0, SelContainView::kCommentButtonTag));
+        EXPECT_EQ(bool(button), c.button);
+        if (button) {
+            EXPECT_EQ(button->mnote(), nodeOf(c.ids.first()));
+        }
+        for (const QString &id : c.ids)
+            nodeOf(id)->setQuestionMode(false);
+    }
+    // Zooming keeps the marks' size on screen.
+    select({ "c" });
+    m_view->setZoomScale(0.1);
+    canvas().updateZoomOfSelViewLst();
+    EXPECT_NEAR(markPart(0, SelContainView::kResizeHandleTag)->frame().width(), 20 / 0.3, 0.1);
+    EXPECT_DOUBLE_EQ(markPart(0, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / 0.1);
+}
+
+TEST_F(MindMapSelectionTest, TheTopNodesLeaveOutThoseUnderASelectedAncestor)
+{
+    m_view->initTemplate();
+    select({ "g", "c", "a" });
+    QStringList top;
+    for (const auto &n : canvas().getTopNoteArrayInSelection())
+        top << n->noteid();
+    EXPECT_EQ(top, (QStringList { "c", "a" }));
+}
