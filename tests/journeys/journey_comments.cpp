@@ -1,5 +1,6 @@
 // Writing comments the ways the reader offers them: the note menu's Comment (typed on the note's
-// card in the note line), and the card editor's new text comment (Edit > Add Text Note, Ctrl+N).
+// card in the note line), the card editor's new text comment (Edit > Add Text Note, Ctrl+N) and a
+// title typed over the card's page.
 // Each shows on the note's card, and a SIGKILL right after closing loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
@@ -114,6 +115,33 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the card's comment is stored when Done returns";
     j.shot("card-closed");
+
+    // The card's page: a click on its title opens the title box over it; the title typed there
+    // is stored when Return ends the box, and the page shows the comments drawn.
+    Screen c;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            for (const Screen::Web &web : shown.webs)
+                if (web.text.contains("Lamp and foxes"))
+                    return true;
+            return false;
+        },
+        Journey::kWaitMs, &c))
+        << "the card's page draws the new comment: " << c.describe().toStdString();
+    QRect page = c.webs.first().rect;
+    for (const Screen::Web &web : c.webs) {
+        if (web.rect.top() < page.top())
+            page = web.rect; // the card's page lies above anything under it
+    }
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(QPoint(page.left() + page.width() / 3, page.top() + 26));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("Fox title");
+    j.key("Return");
+    EXPECT_TRUE(j.waitForRows("select count(*) from e_BookNote where notetitle = 'Fox title'",
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the title typed over the card's page is stored: " << j.screen().describe().toStdString();
+    j.shot("card-title");
     j.kill();
     EXPECT_TRUE(storedWords(j).contains("Lamp and foxes"));
     EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "the first comment stays";
