@@ -4,9 +4,11 @@
 
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "outline/DigestView.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
@@ -201,4 +203,32 @@ TEST_F(DigestViewTest, WithoutAPagePlaceTheTitleBoxFindsNothing)
     EXPECT_FALSE(card.highlightBoxRect(n)) << "no page, no excerpt box";
     card.editNoteHighlight(n);
     EXPECT_FALSE(card.writing());
+}
+
+TEST_F(DigestViewTest, RefreshTriggersFollowTheNotebookAndIgnoreTheCardsOwnViews)
+{
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 300, 400), true);
+    auto inside = std::make_shared<ui::View>(QRectF(0, 0, 10, 10));
+    card->addSubview(inside);
+    card->setNotes({ note() });
+    const int other = 0;
+    struct Case
+    {
+        const char *why;
+        const void *sender;
+        QVariantMap info;
+        int renders;
+    };
+    const Case kCases[] = {
+        { "a view inside the card: ignored", inside.get(), { { "topicid", "T1" } }, 0 },
+        { "the card itself: ignored", card.get(), { { "topicid", "T1" } }, 0 },
+        { "without a notebook: refreshes", &other, {}, 1 },
+        { "its notebook: refreshes", &other, { { "topicid", "T1" } }, 1 },
+        { "another notebook: nothing", &other, { { "topicid", "T2" } }, 0 },
+    };
+    for (const Case &c : kCases) {
+        const int before = card->renderCount();
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, c.sender, c.info);
+        EXPECT_EQ(card->renderCount() - before, c.renders) << c.why;
+    }
 }
