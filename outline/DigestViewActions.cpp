@@ -360,8 +360,8 @@ void DigestView::tapHighlight(const QString &noteId)
             if (!r)
                 return;
             m_editingExcerptPicture = true;
-            // The picture excerpt goes to the picture editor (the paint pad comes with drawing).
-            NotePopoverEditor::imageHighlight(note, this, -1);
+            NotePopoverEditor::paintHighlight(
+                note, this, editTarget(), bandRect(toView(*r)), -1, false, hash);
             return;
         }
         if (isReviewing()) {
@@ -450,8 +450,12 @@ void DigestView::addText(ui::View *sender)
 
 void DigestView::addPaint(ui::View *sender)
 {
-    // The paint pad opens with the drawing editor; until then a picture comment stands for it.
-    addImage(sender);
+    const auto note = firstNote();
+    if (!note)
+        return;
+    getContextRect(note->noteid(), note->notes().size() - 1, m_miniMode ? 0 : 600);
+    NotePopoverEditor::paintHighlight(
+        note, this, editTarget(), sender ? sender->convertRectTo(sender->bounds(), this) : QRectF(), -1);
 }
 
 void DigestView::addImage(ui::View *)
@@ -492,8 +496,8 @@ void DigestView::editImage()
     const auto note = firstNote();
     if (!note || m_currentIndex < 0 || m_currentIndex >= note->notes().size())
         return;
-    NotePopoverEditor::shared().setTarget(editTarget());
-    NotePopoverEditor::imageHighlight(note, this, m_currentIndex);
+    const QRectF r = bandRect(getContextRect(note->noteid(), m_currentIndex, m_miniMode ? 0 : 600));
+    NotePopoverEditor::paintHighlight(note, this, editTarget(), r, m_currentIndex);
 }
 
 void DigestView::viewImage()
@@ -523,8 +527,8 @@ void DigestView::editLinkNote()
         return;
     const QVariantMap item = note->notes()[m_currentIndex].toMap();
     if (item.contains(key("q_hpic"))) {
-        NotePopoverEditor::shared().setTarget(editTarget());
-        NotePopoverEditor::imageHighlight(note, this, m_currentIndex);
+        const QRectF r = bandRect(getContextRect(note->noteid(), m_currentIndex, m_miniMode ? 0 : 600));
+        NotePopoverEditor::paintHighlight(note, this, editTarget(), r, m_currentIndex);
     } else if (item.contains(key("q_htext"))) {
         const QVariantMap subNote { { key("index"), m_currentIndex },
             { key("note"), QVariant::fromValue(note) } };
