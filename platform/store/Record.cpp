@@ -3,6 +3,7 @@
 #include "platform/store/AttributeValues.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/RecordThreadGuard.h"
 
 #include <QDebug>
 
@@ -40,6 +41,7 @@ QVariant Record::value(int index) const
 {
     if (!m_entity || index < 0 || index >= m_entity->attributeCount())
         return QVariant();
+    RecordThreadGuard::check(*this, "read");
     if (!m_loaded && m_context)
         m_context->loadFault(const_cast<Record &>(*this));
     return index < int(m_values.size()) ? m_values[size_t(index)] : QVariant();
@@ -61,6 +63,7 @@ bool Record::setValue(int index, const QVariant &value)
 {
     if (!m_entity || !m_context || m_deleted || index < 0 || index >= m_entity->attributeCount())
         return false;
+    RecordThreadGuard::check(*this, "write");
     const AttributeDescription &attribute = m_entity->attribute(index);
     QVariant normal;
     if (!av::coerce(value, attribute.type, &normal)) {
@@ -84,7 +87,10 @@ bool Record::setValue(int index, const QVariant &value)
 QVariantMap Record::changedValues() const
 {
     QVariantMap map;
-    if (!m_entity || !m_loaded || (!m_inserted && m_committed.empty()))
+    if (!m_entity)
+        return map;
+    RecordThreadGuard::check(*this, "read");
+    if (!m_loaded || (!m_inserted && m_committed.empty()))
         return map;
     for (int i = 0; i < m_entity->attributeCount(); ++i) {
         const QVariant &v = m_values[size_t(i)];
@@ -104,6 +110,7 @@ QVariantMap Record::committedValues(const QStringList &keys) const
     QVariantMap map;
     if (!m_entity)
         return map;
+    RecordThreadGuard::check(*this, "read");
     if (!m_loaded && m_context)
         m_context->loadFault(const_cast<Record &>(*this));
     const std::vector<QVariant> &committed = (m_committed.empty() && !m_inserted) ? m_values : m_committed;

@@ -11,7 +11,7 @@
 // writes are refused.
 //
 // Thread contract: a record is used only on the thread of its context. Pass ObjectIds or keys
-// between threads, never records.
+// between threads, never records. Tests check the contract with RecordThreadGuard.
 #include "platform/store/ObjectId.h"
 
 #include <QByteArray>

@@ -2,6 +2,7 @@
 // builds another: the worker measures what the main thread measures, and neither touches the
 // user's font choice (run under ThreadSanitizer by the tsan build).
 #include "MindMapFixture.h"
+#include "support/StoreThreadGuard.h"
 
 #include "mindmap/MindMapTree.h"
 
@@ -23,8 +24,10 @@ QMap<QString, qreal> heights(const MindMapTreeResult &tree, const QString &prefi
 
 } // namespace
 
+// Any record read or write on a thread that does not own the record's context fails the test.
 class MindMapThreads : public MindMapTest
 {
+    vltest::StoreThreadGuard m_storeGuard;
 };
 
 TEST_F(MindMapThreads, AWorkerBuildsWhatTheMainThreadBuildsAndWritesNoDefault)

@@ -1,9 +1,11 @@
 // Tiles drawn on worker threads while the main thread rebuilds the map from the store (handing
 // the previous build over as its cache), edits notes, swaps the link list, refreshes, lays out,
-// dims and colours nodes and renders the map into a PDF page: each tile reads only its snapshot, the nodes'
-// locked content and the geometry captured after layout (the tsan build runs it and must report
-// nothing). Far-out tiles drawn while the PDF page renders stay tiles: simplified boxes, no text.
+// dims and colours nodes and renders the map into a PDF page: each tile reads only its snapshot,
+// the nodes' locked content and the geometry captured after layout, never a store record (the
+// tsan build runs it and must report nothing). Far-out tiles drawn while the PDF page renders
+// stay tiles: simplified boxes, no text.
 #include "MindMapFixture.h"
+#include "support/StoreThreadGuard.h"
 
 #include "mindmap/MindMapTiledLayer.h"
 #include "mindmap/MindMapTree.h"
@@ -18,8 +20,10 @@
 
 using namespace mindmaptest;
 
+// Any record read or write on a thread that does not own the record's context fails the test.
 class MindMapTilesThreads : public MindMapTest
 {
+    vltest::StoreThreadGuard m_storeGuard;
 };
 
 TEST_F(MindMapTilesThreads, TilesDrawWhileTheMainThreadRebuildsEditsAndRendersAPdfPage)
