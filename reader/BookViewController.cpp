@@ -6,6 +6,7 @@
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
 #include "reader/DictionaryLookUp.h"
+#include "reader/DrawingEditor.h"
 #include "reader/NoteCommands.h"
 #include "reader/NoteDrop.h"
 #include "reader/ReaderMenuHost.h"
@@ -84,7 +85,8 @@ BookViewController::BookViewController()
     : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
     , m_position(std::make_unique<ReadingPosition>(*m_document))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
-    , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
+    , m_focus(makeFocus())
+    , m_drawingEditor(makeDrawingEditor())
     , m_search(std::make_unique<BookSearch>(*m_document))
     , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
@@ -193,9 +195,7 @@ void BookViewController::loadView()
     m_layout->clearPages();
     m_layout->tilePages();
     // 12.
-    m_lastPenMode = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
-    if (m_lastPenMode.isNull())
-        m_lastPenMode = QStringLiteral("pen");
+    m_drawingEditor->loadLastPenMode();
     // 13. The observers, in this order.
     observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
     observe(notif::kAnnotationFound, &BookViewController::annotationFound);

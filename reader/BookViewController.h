@@ -6,7 +6,8 @@
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
 // set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
 // reader owns and forwards to: ReaderDocument (the open PDF: handle, file, platform documents and
-// password), FocusNote (the focus note and its mark on the pages), PositionHistory (the back and
+// password), FocusNote (the focus note, its mark on the pages and what a change asks),
+// DrawingEditor (the drawing editor over the pages and what closing it stores), PositionHistory (the back and
 // forward positions and note links), BookSearch (the running book search), BookContents (the
 // contents pane's rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu
 // and the pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
@@ -62,13 +63,12 @@ class CvBookConfig;
 class CvBookNote;
 class CvTopic;
 class CommitResult;
-class EditCommit;
 class CvUIBookScrollView;
 class DictionaryLookUp;
+class DrawingEditor;
 class FocusNote;
 class HighlightMaker;
 class HighlightViewController;
-struct HighlightObject;
 class PDFPageScrollView;
 class PDFPageView;
 class PdfModel;
@@ -195,17 +195,13 @@ public:
     const PageLayout &layout() const { return *m_layout; }
     // The note the reader has focused (null: none); setPdfFocusNote changes it.
     const std::shared_ptr<CvBookNote> &focusNote() const;
-    // The focus itself: its note, its mark on the note and the pages' redraw (FocusNote).
+    // The focus itself: its note, its mark on the note, the pages' redraw and what a change asks
+    // of the reader (FocusNote).
     FocusNote &focus() { return *m_focus; }
-    // The drawing editor open over the pages (null: none). Stand-in state.
-    const std::shared_ptr<HighlightViewController> &highlightViewController() const
-    {
-        return m_highlightViewController;
-    }
-    void setHighlightViewController(std::shared_ptr<HighlightViewController> editor)
-    {
-        m_highlightViewController = std::move(editor);
-    }
+    // The drawing editor over the pages: opening, closing and what closing stores (DrawingEditor).
+    DrawingEditor &drawingEditor() { return *m_drawingEditor; }
+    // The drawing editor open over the pages (null: none).
+    const std::shared_ptr<HighlightViewController> &highlightViewController() const;
     // The pane that holds this reader (null outside one); the pane sets itself when it takes
     // the reader.
     std::shared_ptr<ReaderPane> readerPane() const { return m_readerPane.lock(); }
@@ -510,41 +506,18 @@ public:
     // (focus block)
     // The PDF focus note (the same as focusNote() while a PDF is open).
     const std::shared_ptr<CvBookNote> &pdfFocusNote() const { return focusNote(); }
-    // Moves the focus (FocusNote::setNote) with what a focus change asks of the reader: an empty
-    // note losing it is dropped, the note line stops editing another note's card, the old note
-    // hides a tenth of a second later where bare highlights hide, an inactive reader asks to
-    // become active, and clearing the focus closes the note menus.
+    // Moves the focus with what a change asks of the reader (FocusNote::setNote); the second form
+    // then opens the note's menu.
     void setPdfFocusNote(std::shared_ptr<CvBookNote> note);
     void setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note);
-    // The note under the whole selection, or null.
-    std::shared_ptr<CvBookNote> noteFromSelection() const;
     // Opens the drawing editor over a note (null: a new drawing).
     void editHighlight(std::shared_ptr<CvBookNote> note);
     // Closes the drawing editor, storing what was drawn (the sender is not read); closing with
     // nothing open stores nothing. The argument-less closeHighlightEdit is this with no sender.
     void closeHighlightEdit(const QVariant &sender);
-    // Opens the drawing editor again over the focus note (while a sketch is recorded).
-    void reopenHighlightView();
-    // The replayed action list of the audio player is refreshed; lastRequestActionRefreshDate
-    // cleared.
-    void refreshActionList();
-    const QDateTime &lastRequestActionRefreshDate() const { return m_lastRequestActionRefreshDate; }
     // Posts ActiveBookViewController {controller: std::weak_ptr<BookViewController> to this reader}.
     void delayActiveBookViewController();
-    // A bare highlight (no title, comment or child) hides itself in a notebook that hides
-    // highlights, as the undo step "hideMultiNotes".
-    void hideNote(const std::shared_ptr<CvBookNote> &note);
-    // Posts RefreshAfterDBChange {topicid} with the reader as object.
-    void delayRefreshDBForHide();
-    // A highlight and nothing more: no title, no comment, no child.
-    static bool isBareHighlight(const CvBookNote &note);
-    // The first open note menu on a page, or the one that holds `view`; null when none.
-    std::shared_ptr<ui::View> getContextMenuOfPage(int pageNo) const;
-    std::shared_ptr<ui::View> getContextMenuOfSender(ui::View *view) const;
-    // A new UUID string (new note ids).
-    static QString GetUUID();
-    // Drops an empty focus note (no picture, no excerpt text, no comment, child or title) 0.2 s
-    // from now, when the focus moves on; the note that goes, or null.
+    // Drops an empty focus note 0.2 s from now (FocusNote::removeNullNote); the note that goes.
     std::shared_ptr<CvBookNote> removeNullNote();
 
     // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
@@ -672,9 +645,6 @@ public:
     // Makes `note` (null: none) the focus note; with a note and focusInDigestView the outline and
     // the mind map scroll to it (FocusNoteInDigestView {note}). The note line follows 0.2 s later.
     void setFocusNote(std::shared_ptr<CvBookNote> note, bool focusInDigestView);
-    // Deletes the note (the delayed half of removeNullNote) and posts RefreshAfterDBChange
-    // {topicid: currTopicId} with the reader's view as object.
-    void delayRefreshDB(const std::shared_ptr<CvBookNote> &note);
     // Shows the note line (SwitchNoteLine {notemode: 1}) and, 0.5 s later, has it start inline
     // editing of a new comment under `note`.
     void appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note);
@@ -702,11 +672,16 @@ private:
     qint64 m_highlightMode = 0;
 
     // Page interaction.
+    // The focus and the drawing editor, and what they ask of the reader (BookViewControllerFocus.cpp).
+    class FocusReader;
+    class EditorReader;
+    std::unique_ptr<FocusNote> makeFocus();
+    std::unique_ptr<DrawingEditor> makeDrawingEditor();
     std::unique_ptr<FocusNote> m_focus;
-    std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
     std::unique_ptr<BookSearch> m_search;
     ReaderHosts m_hosts;
+    std::unique_ptr<DrawingEditor> m_drawingEditor;
     bool m_epub = false;
 
     // ---- Reader state: read and written by every source of the reader ------------------------
@@ -739,7 +714,6 @@ private:
     std::unique_ptr<PositionHistory> m_positions;
     double m_blurWidth = 20;
     bool m_autoDictionaryMode = false;
-    QString m_lastPenMode;
     // Other state.
     QVariantMap m_waitingMap;
     QVariantList m_filtedUserIdLst;
@@ -862,26 +836,8 @@ private:
     void showHighlightAlert(const QString &message);
 
     // (focus members)
-    QDateTime m_lastRequestActionRefreshDate;
     // Every visible page view redraws its notes.
     void refreshVisibleUserLayers();
-    // The page paint objects of the visible pages for a drawing editor over `note` (null: none)
-    // whose view lies in `root`; the note's drawings on those pages are hidden on the pages.
-    QList<HighlightObject> highlightObjectsForEditor(
-        const HighlightViewController &editor, ui::View *root, CvBookNote *note);
-    // closeHighlightEdit's storing of one page paint into the note shown by `page` (null: not
-    // visible). The first paint opens the edit and, for a new drawing, makes the note.
-    // False when that note could not be made (nothing stored, no edit open).
-    bool storePagePaint(const HighlightObject &object, PDFPageView *page, std::shared_ptr<CvBookNote> &note,
-        SelectionPieces &pieces, std::optional<EditCommit> &edit);
-    // closeHighlightEdit's new range and picture of a redrawn note.
-    void updateRangeAndPicture(
-        const std::shared_ptr<CvBookNote> &note, const SelectionPieces &pieces, const QString &postfix);
-    // Moves the note to `range` (its startpos followed by `postfix`) unless the range has no page
-    // or the note already lies there (positions compared at single precision). True when moved.
-    static bool moveNoteToRange(CvBookNote &note, const _PDF_Selection &range, const QString &postfix);
-    // The note's group leader, when it is another note, refreshes its links.
-    static void refreshGroupLeaderLinks(const CvBookNote &note);
 
     // (selection menu members)
     // What the menus (selection, note, pen strips) ask of the reader (BookViewControllerMenu.cpp);

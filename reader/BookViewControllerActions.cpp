@@ -2,6 +2,7 @@
 // part; this source answers what the part asks of the reader and forwards the commands callers
 // outside the reader name.
 #include "reader/BookViewController.h"
+#include "reader/FocusNote.h"
 #include "reader/NoteCommands.h"
 
 #include "model/CvBookNote.h"
@@ -34,10 +35,7 @@ public:
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
     QString topicId() const override { return m_reader.m_currTopicId; }
-    bool isBareHighlight(const CvBookNote &note) const override
-    {
-        return BookViewController::isBareHighlight(note);
-    }
+    bool isBareHighlight(const CvBookNote &note) const override { return FocusNote::isBareHighlight(note); }
     QList<PDFPageView *> pageViews() const override
     {
         QList<PDFPageView *> pages;
@@ -50,7 +48,10 @@ public:
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
     void cancelLasso() override { m_reader.m_lasso->cancelLasso(); }
     void showAlert(const QString &message) override { m_reader.showHighlightAlert(message); }
-    std::shared_ptr<CvBookNote> noteUnderSelection() const override { return m_reader.noteFromSelection(); }
+    std::shared_ptr<CvBookNote> noteUnderSelection() const override
+    {
+        return m_reader.m_focus->noteFromSelection();
+    }
     void highlightAlone() override { m_reader.highlightInner(); }
     bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
     bool autoDictionary() const override { return m_reader.m_autoDictionaryMode; }

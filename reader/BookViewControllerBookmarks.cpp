@@ -6,7 +6,6 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,10 +18,8 @@
 
 namespace {
 
-const QByteArray kDelayRefreshDB = QByteArrayLiteral("delayRefreshDB");
 const QByteArray kAppendSubnote = QByteArrayLiteral("appendSubnoteToNote");
 const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
-constexpr int kRefreshDBMs = 200;
 constexpr int kICloudCheckMs = 500;
 constexpr double kNotelineDelay = 0.2;
 
@@ -37,29 +34,6 @@ void BookViewController::setFocusNote(std::shared_ptr<CvBookNote> note, bool foc
         fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView,
             static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(note) } });
     refreshNotelineAsync(QVariant(), kNotelineDelay);
-}
-
-std::shared_ptr<CvBookNote> BookViewController::removeNullNote()
-{
-    const std::shared_ptr<CvBookNote> note = focusNote();
-    // An excerpt text that is set but empty still counts: only a note that never had one goes.
-    if (!note || !note->highlight_pic().isEmpty() || !note->highlight_text().isNull()
-        || !note->notes().isEmpty() || !note->mindlinks().isEmpty() || !note->notetitle().isEmpty())
-        return nullptr;
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayRefreshDB, note->noteid(), kRefreshDBMs,
-        [this, note] { delayRefreshDB(note); });
-    return note;
-}
-
-void BookViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &note)
-{
-    if (!note)
-        return;
-    EditCommit edit;
-    CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
-    edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(readerView()), { { QStringLiteral("topicid"), m_currTopicId } });
 }
 
 void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note)

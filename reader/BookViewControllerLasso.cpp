@@ -2,6 +2,7 @@
 // lasso part (ReaderLasso), which the reader's gestures feed; this source answers what it asks of
 // the reader.
 #include "reader/BookViewController.h"
+#include "reader/DrawingEditor.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -60,10 +61,10 @@ public:
     void moveNoteOver(CvBookNote &note, const SelectionPieces &pieces) override
     {
         PdfObjCAPI api(m_reader.pdfHandle());
-        moveNoteToRange(note, api.rectFromSelection(pieces), {});
+        DrawingEditor::moveNoteToRange(note, api.rectFromSelection(pieces), {});
     }
     void redrawNotes() override { m_reader.refreshVisibleUserLayers(); }
-    void refreshLeaderLinks(const CvBookNote &note) override { refreshGroupLeaderLinks(note); }
+    void refreshLeaderLinks(const CvBookNote &note) override { DrawingEditor::refreshGroupLeaderLinks(note); }
     void noteStored(const std::shared_ptr<CvBookNote> &note) override
     {
         const void *self = static_cast<const void *>(&m_reader);

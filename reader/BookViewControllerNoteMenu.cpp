@@ -56,7 +56,7 @@ public:
     }
     HighlightViewController *drawingEditor() const override
     {
-        return m_reader.m_highlightViewController.get();
+        return m_reader.highlightViewController().get();
     }
     void editDrawing(std::shared_ptr<CvBookNote> note) override { m_reader.editHighlight(std::move(note)); }
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }

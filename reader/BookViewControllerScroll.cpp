@@ -99,8 +99,8 @@ public:
     void closeHighlightEdit() override { m_reader.closeHighlightEdit(); }
     void cacheDrawActions() override
     {
-        if (m_reader.m_highlightViewController)
-            m_reader.m_highlightViewController->cacheDrawActionList();
+        if (const auto &editor = m_reader.highlightViewController())
+            editor->cacheDrawActionList();
     }
     void setPdfZoomScale(float zoom) override { m_reader.setPdfZoomScale(zoom); }
     void refreshNotelineLater(double seconds) override { m_reader.refreshNotelineAsync(QVariant(), seconds); }
@@ -204,8 +204,8 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
     if (!contentsPopoverShown())
         m_motionCues->hideBookHeader();
     m_motionCues->closeFootBadges();
-    if (m_highlightViewController)
-        m_highlightViewController->cacheDrawActionList();
+    if (const auto &editor = highlightViewController())
+        editor->cacheDrawActionList();
     if (pdfHandle())
         for (const auto &page : m_layout->visiblePages())
             if (PDFPageView *view = page->imageView())
@@ -236,8 +236,8 @@ void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, 
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->setZooming(true);
     m_motionCues->closeFootBadges();
-    if (m_highlightViewController)
-        m_highlightViewController->cacheDrawActionList();
+    if (const auto &editor = highlightViewController())
+        editor->cacheDrawActionList();
 }
 
 void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *, qreal)

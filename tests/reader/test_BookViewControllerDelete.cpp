@@ -4,6 +4,7 @@
 
 #include "drawing/HighlightViewController.h"
 #include "model/ModelNotifications.h"
+#include "reader/DrawingEditor.h"
 #include "reader/ReaderLasso.h"
 #include "reader/SelectionCommands.h"
 
@@ -179,7 +180,7 @@ TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
     ASSERT_TRUE(tool()->savedb());
     showPages();
     reader->setPdfFocusNote(note);
-    reader->setHighlightViewController(std::make_shared<HighlightViewController>());
+    reader->drawingEditor().setEditor(std::make_shared<HighlightViewController>());
     reader->lasso().beginLasso({ 100, 100 });
     ASSERT_TRUE(reader->lasso().lassoView());
     reader->selectionCommands().clearFocus();

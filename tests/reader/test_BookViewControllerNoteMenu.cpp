@@ -9,6 +9,7 @@
 #include "drawing/HighlightViewController.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/Button.h"
+#include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
 #include "reader/NoteMenuItems.h"
 #include "study/CvUIDetailViewController.h"
@@ -215,7 +216,7 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        reader->setHighlightViewController(std::make_shared<HighlightViewController>());
+        reader->drawingEditor().setEditor(std::make_shared<HighlightViewController>());
         MenuLog log(kPosted);
         reader->doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
@@ -293,7 +294,7 @@ TEST_F(NoteMenuTest, ThePenOpensTheEditorOnTheVisibleFocusNoteOrThePictureNoteUn
         auto editor = c.editor ? std::make_shared<HighlightViewController>() : nullptr;
         if (editor)
             editor->setNonTouched(!c.touched);
-        reader->setHighlightViewController(editor);
+        reader->drawingEditor().setEditor(editor);
         reader->focus().setNote(c.focus ? picture : nullptr);
         MenuLog log({});
         if (c.point)

@@ -15,6 +15,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/DrawPanGesture.h"
+#include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
@@ -61,7 +62,7 @@ protected:
         pane = std::make_shared<CvUIDetailViewController>();
         pane->setBookViewController(reader);
         editor = std::make_shared<HighlightViewController>();
-        reader->setHighlightViewController(editor);
+        reader->drawingEditor().setEditor(editor);
         reader->setHighlightMode(4);
         readerView = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
         reader->setView(readerView);
@@ -202,7 +203,7 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
         page->imageView()->setBookNotes(
             c.handleNote ? PDFPageView::NoteList { c.handleNote } : PDFPageView::NoteList {});
         reader->setHighlightMode(c.mode);
-        reader->setHighlightViewController(c.withEditor ? editor : nullptr);
+        reader->drawingEditor().setEditor(c.withEditor ? editor : nullptr);
         editor->clearTouchLog();
         drag(c.from, c.type, c.end);
         EXPECT_EQ(editor->touchLog(), c.log);

@@ -9,6 +9,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
 #include "reader/CGPdfTiledView.h"
+#include "reader/DrawingEditor.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageContainerObserver.h"
@@ -416,7 +417,7 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         FakeReaderHosts host;
         host.install(*reader);
         host.reviewing = !c.editable;
-        reader->setHighlightViewController(c.withEditor ? editor : nullptr);
+        reader->drawingEditor().setEditor(c.withEditor ? editor : nullptr);
         editor->clearTouchLog();
         auto view = pageScroll(QRectF(0, 0, 800, 600), { 600, 500 });
         view->setDelaysContentTouches(false);

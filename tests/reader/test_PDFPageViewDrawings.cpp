@@ -9,6 +9,7 @@
 #include "drawing/HighlightViewController.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "reader/DrawingEditor.h"
 #include "reader/PDFSelView.h"
 #include "reader/PdfExportJob.h"
 
@@ -274,7 +275,7 @@ TEST_F(PageDrawingsTest, NoteOpenInTheEditorIsFramedOnEachPageAroundItsFirstPiec
     const auto other = note({ piece(1, QRectF(300, 300, 50, 50)) }, false, "tarnel-annotation3");
     auto editor = std::make_shared<HighlightViewController>();
     editor->setNote(edited);
-    reader->setHighlightViewController(editor);
+    reader->drawingEditor().setEditor(editor);
 
     const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
     QList<std::shared_ptr<PDFPageView>> views;
@@ -315,7 +316,7 @@ TEST_F(PageDrawingsTest, NoteOpenInTheEditorIsFramedOnEachPageAroundItsFirstPiec
     EXPECT_EQ(views[0]->focusNoteView()->frame(), QRectF(50, 80, 100, 20)) << "y is down in the view";
 
     // The editor closes: the frame goes at the next refresh.
-    reader->setHighlightViewController(nullptr);
+    reader->drawingEditor().setEditor(nullptr);
     const qsizetype before = views[0]->subviews().size();
     views[0]->refreshPaintViews();
     EXPECT_EQ(views[0]->focusNoteView(), nullptr);

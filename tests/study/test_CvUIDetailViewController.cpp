@@ -31,6 +31,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
 #include "reader/PDFPageView.h"
 #include "study/CvUIDetailViewController.h"
@@ -339,7 +340,7 @@ TEST_F(ReaderPaneTest, ToolButtonsAndTheDrawingSwitchSetTheReadersTool)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.before);
-        reader->setHighlightViewController(std::make_shared<HighlightViewController>());
+        reader->drawingEditor().setEditor(std::make_shared<HighlightViewController>());
         c.act();
         EXPECT_EQ(reader->highlightMode(), c.after);
         EXPECT_EQ(reader->highlightViewController() == nullptr, c.closes == 1) << "the drawing editor";

@@ -1,5 +1,4 @@
-// Focus notes and the drawing editor: what a focus change marks, asks and hides, the note under
-// a selection, opening the editor over the pages, and what closing it stores.
+// The drawing editor over the reader's pages: opening it over the pages, and what closing it stores.
 #include "reader/HighlightFixture.h"
 #include "reader/ReaderDocument.h"
 
@@ -8,6 +7,7 @@
 #include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
+#include "reader/DrawingEditor.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/ReaderNotifications.h"
 
@@ -34,7 +34,7 @@ QVariantMap paintOn(int page, const QRectF &rect, Qt::GlobalColor color = Qt::re
 
 } // namespace
 
-class FocusTest : public HighlightTest
+class DrawingEditorTest : public HighlightTest
 {
 protected:
     // Hands the open editor what the strokes drew on the pages, then closes it.
@@ -48,144 +48,11 @@ protected:
                 if (paint.value(QStringLiteral("pdf_page")).toInt() == object.pdfPageNo)
                     object.paintNote = paint;
         editor->setDrawn(objects, changed);
-        reader->closeHighlightEdit();
+        reader->drawingEditor().closeHighlightEdit();
     }
 };
 
-TEST_F(FocusTest, ABareHighlightHidesATenthOfASecondAfterLosingTheFocusWhereHighlightsHide)
-{
-    struct Case
-    {
-        const char *why;
-        bool hideOption;
-        QVariantMap values;
-        bool hidden;
-    };
-    const Case cases[] = {
-        { "a bare highlight hides", true, {}, true },
-        { "a titled one stays", true, { { "notetitle", "Title" } }, false },
-        { "one with a comment stays", true,
-            { { "notes", QVariantList { QVariantMap { { "type", "TextNote" } } } } }, false },
-        { "one with children stays", true, { { "mindlinks", "C1" } }, false },
-        { "the notebook shows its highlights", false, {}, false },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        hideHighlightsInNotebook(c.hideOption);
-        // A highlight has its excerpt: a note without any would be dropped as empty instead.
-        QVariantMap values = c.values;
-        values.insert(QStringLiteral("highlight_text"), QStringLiteral("excerpt"));
-        const auto first = storedNote(3, 1, values);
-        const auto second = storedNote(3, 1);
-        ASSERT_TRUE(tool()->savedb());
-        reader->setPdfFocusNote(first);
-        posted.clear();
-        reader->setPdfFocusNote(second);
-        advance(0.09);
-        EXPECT_FALSE(first->hidden());
-        advance(0.01);
-        const auto stored = diskNote(first->noteid());
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->hidden(), c.hidden) << "on disk at once";
-        EXPECT_TRUE(postedNamed(notif::kRefreshAfterDBChange).isEmpty());
-        advance(0.1);
-        EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.hidden ? 1 : 0);
-        if (c.hidden) {
-            EXPECT_EQ(undoAction(), QStringLiteral("hideMultiNotes"));
-            EXPECT_FALSE(diskNote(first->noteid())->hidden()) << "the undo is stored too";
-        }
-        reader->setPdfFocusNote(nullptr);
-        settle();
-    }
-}
-
-TEST_F(FocusTest, TheFocusMarkMovesAndAnInactiveReaderAsksToBecomeActive)
-{
-    const auto first = storedNote(3, 1);
-    const auto second = storedNote(3, 1);
-    reader->setPdfFocusNote(first);
-    reader->setPdfFocusNote(second);
-    EXPECT_FALSE(first->userData().contains(QStringLiteral("isFocus")));
-    EXPECT_TRUE(second->userData().value(QStringLiteral("isFocus")).toBool());
-    advance(1);
-    EXPECT_TRUE(postedNamed(notif::kActiveBookViewController).isEmpty()) << "already active";
-
-    ActiveReader::setReader(nullptr);
-    reader->setPdfFocusNote(first);
-    advance(0.19);
-    EXPECT_TRUE(postedNamed(notif::kActiveBookViewController).isEmpty());
-    advance(0.01);
-    const auto asks = postedNamed(notif::kActiveBookViewController);
-    ASSERT_EQ(asks.size(), 1);
-    EXPECT_EQ(asks[0].value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock(),
-        reader);
-}
-
-TEST_F(FocusTest, FocusingAnotherNoteEndsInlineEditingOfAnotherCard)
-{
-    const auto note = storedNote(3, 1);
-    const auto other = storedNote(3, 2);
-    struct Case
-    {
-        const char *why;
-        std::shared_ptr<CvBookNote> editing;
-        int ended;
-    };
-    const Case cases[] = {
-        { "another note's card stops editing", other, 1 },
-        { "the focused note's own card keeps editing", note, 0 },
-        { "no card is edited: nothing to end", nullptr, 0 },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        reader->setPdfFocusNote(nullptr);
-        host.editing = c.editing;
-        pane->editingEnded = 0;
-        reader->setPdfFocusNote(note);
-        EXPECT_EQ(pane->editingEnded, c.ended);
-    }
-}
-
-TEST_F(FocusTest, TheNoteUnderASelectionIsTheOneNoteAllItsPiecesLieOn)
-{
-    showPages();
-    const QRectF a(100, 600, 200, 20), b(100, 500, 200, 20), bare(100, 100, 200, 20);
-    const auto one = note({ piece(3, a) }, true, QStringLiteral("tarnel-annotation1"));
-    const auto two = note({ piece(3, b) }, true, QStringLiteral("tarnel-annotation2"));
-    const auto leader = note({}, true, QStringLiteral("tarnel-annotation3"));
-    const auto member3 = note({ piece(3, QRectF(100, 300, 200, 20)) }, true,
-        QStringLiteral("tarnel-annotation3"), false, { { "groupnoteid", leader->noteid() } });
-    const auto member4 = note({ piece(4, a) }, true, QStringLiteral("tarnel-annotation3"), false,
-        { { "groupnoteid", leader->noteid() } });
-    pageView(3)->setBookNotes({ one, two, member3 });
-    pageView(4)->setBookNotes({ member4 });
-    struct Case
-    {
-        const char *why;
-        QVariantList pieces;
-        bool textMode;
-        std::shared_ptr<CvBookNote> expected;
-    };
-    const Case cases[] = {
-        { "every piece on one note", { piece(3, a) }, true, one },
-        { "pieces on two notes: none", { piece(3, a), piece(3, b) }, true, nullptr },
-        { "two members of a group: its leader", { piece(3, QRectF(100, 300, 200, 20)), piece(4, a) }, true,
-            leader },
-        { "a piece beyond the note: none", { piece(3, a), piece(3, bare) }, true, nullptr },
-        { "an area selection has no note under it", { piece(3, a) }, false, nullptr },
-        { "nothing under the pieces", { piece(3, bare) }, true, nullptr },
-        { "pieces on pages not shown are skipped", { piece(6, bare), piece(3, a) }, true, one },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        reader->setPdfSelectionPieces(SelectionPiece::fromList(c.pieces), c.textMode);
-        EXPECT_EQ(reader->noteFromSelection(), c.expected);
-    }
-    reader->document().setHandle(nullptr);
-    EXPECT_EQ(reader->noteFromSelection(), nullptr) << "no PDF";
-}
-
-TEST_F(FocusTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisiblePageAndTheLastPen)
+TEST_F(DrawingEditorTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisiblePageAndTheLastPen)
 {
     showPages();
     struct Case
@@ -208,7 +75,7 @@ TEST_F(FocusTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisiblePageAnd
             defaults().setObject(QString::fromLatin1(c.penMode), QStringLiteral("corvane_lastpenmode"));
         else
             defaults().removeObjectForKey(QStringLiteral("corvane_lastpenmode"));
-        reader->editHighlight(nullptr);
+        reader->drawingEditor().editHighlight(nullptr);
         const auto editor = reader->highlightViewController();
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->pen(), QString::fromLatin1(c.pen));
@@ -218,15 +85,15 @@ TEST_F(FocusTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisiblePageAnd
         for (const HighlightObject &object : editor->highlightObjectList())
             pages << object.pdfPageNo;
         EXPECT_EQ(pages.size(), 3);
-        reader->closeHighlightEdit();
+        reader->drawingEditor().closeHighlightEdit();
         EXPECT_FALSE(reader->highlightViewController());
     }
 }
 
-TEST_F(FocusTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
+TEST_F(DrawingEditorTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
 {
     showPages();
-    reader->editHighlight(nullptr);
+    reader->drawingEditor().editHighlight(nullptr);
     drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) });
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
@@ -252,18 +119,18 @@ TEST_F(FocusTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
     EXPECT_FALSE(diskNote(note->noteid())) << "one undo step takes the whole drawing back, from the disk too";
 }
 
-TEST_F(FocusTest, ClosingWithNothingDrawnStoresNothingAndOpensNoUndoStep)
+TEST_F(DrawingEditorTest, ClosingWithNothingDrawnStoresNothingAndOpensNoUndoStep)
 {
     showPages();
     const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
-    reader->editHighlight(nullptr);
+    reader->drawingEditor().editHighlight(nullptr);
     drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) }, false);
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
     EXPECT_EQ(host.sketches(), 0);
 }
 
-TEST_F(FocusTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)
+TEST_F(DrawingEditorTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)
 {
     const QString blocks = QStringLiteral(",3,3,100,500,200,500,150,450");
     const auto lasso = storedNote(3, 1,
@@ -273,7 +140,7 @@ TEST_F(FocusTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)
         { { QStringLiteral("selLst"), QVariantList { piece(3, QRectF(100, 450, 100, 50)) } } });
     ASSERT_TRUE(tool()->savedb());
     showPages();
-    reader->editHighlight(lasso);
+    reader->drawingEditor().editHighlight(lasso);
     drawAndClose({ paintOn(3, QRectF(300, 200, 50, 50)) });
     EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
     EXPECT_TRUE(lasso->startpos().startsWith(QStringLiteral("100.000000,500.000000,")));
@@ -283,7 +150,7 @@ TEST_F(FocusTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)
 
 // Path blocks synced from another device may be cut short or miscounted: a redraw keeps them as
 // they came, and drawing the note reads what is there.
-TEST_F(FocusTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFault)
+TEST_F(DrawingEditorTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFault)
 {
     const struct
     {
@@ -314,7 +181,7 @@ TEST_F(FocusTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFault)
         page->drawSelLayer(painter, page->bounds());
         painter.end();
 
-        reader->editHighlight(lasso);
+        reader->drawingEditor().editHighlight(lasso);
         drawAndClose({ paintOn(3, QRectF(300, 200, 50, 50)) });
         EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
     }
@@ -322,7 +189,7 @@ TEST_F(FocusTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFault)
 
 // The old picture's media outlives the redraw: undoing the step shows the old picture again, and
 // the store's clean-up removes it only once no note names it.
-TEST_F(FocusTest, UndoingARedrawnPictureShowsItsOldPictureAndTheCleanUpDropsItOnlyWhenUnused)
+TEST_F(DrawingEditorTest, UndoingARedrawnPictureShowsItsOldPictureAndTheCleanUpDropsItOnlyWhenUnused)
 {
     const QString oldKey = NoteSelectionList::storeMediaImage(filled({ 20, 10 }, Qt::blue));
     const QRectF area(100, 450, 200, 100);
@@ -338,7 +205,7 @@ TEST_F(FocusTest, UndoingARedrawnPictureShowsItsOldPictureAndTheCleanUpDropsItOn
 
     for (bool undo : { true, false }) {
         SCOPED_TRACE(undo ? "undone" : "kept");
-        reader->editHighlight(picture);
+        reader->drawingEditor().editHighlight(picture);
         drawAndClose({ paintOn(3, QRectF(320, 300, 40, 40)) });
         const QString newKey = picture->highlight_pic().value(QStringLiteral("paint")).toString();
         ASSERT_FALSE(newKey.isEmpty());
@@ -360,7 +227,7 @@ TEST_F(FocusTest, UndoingARedrawnPictureShowsItsOldPictureAndTheCleanUpDropsItOn
     }
 }
 
-TEST_F(FocusTest, OpeningOverANoteHidesItsDrawingsOnThePageUntilClosed)
+TEST_F(DrawingEditorTest, OpeningOverANoteHidesItsDrawingsOnThePageUntilClosed)
 {
     const QString key = NoteSelectionList::storeMediaImage(filled({ 40, 20 }, Qt::green));
     const QVariantMap drawing { { QStringLiteral("paint"), key }, { QStringLiteral("size"), QSizeF(40, 20) },
@@ -369,7 +236,7 @@ TEST_F(FocusTest, OpeningOverANoteHidesItsDrawingsOnThePageUntilClosed)
     drawn->setUserData({ { QStringLiteral("selLst"), QVariantList { piece(3, QRectF(200, 300, 40, 20)) } } });
     ASSERT_TRUE(tool()->savedb());
     showPages();
-    reader->editHighlight(drawn);
+    reader->drawingEditor().editHighlight(drawn);
     EXPECT_EQ(pageView(3)->highlightsHide(), QVariantList { drawing });
     EXPECT_TRUE(pageView(4)->highlightsHide().isEmpty());
     for (const HighlightObject &object : reader->highlightViewController()->highlightObjectList()) {
@@ -379,45 +246,45 @@ TEST_F(FocusTest, OpeningOverANoteHidesItsDrawingsOnThePageUntilClosed)
             EXPECT_EQ(object.paintNote.value(QStringLiteral("pdf_rect")).toRectF(), QRectF(200, 300, 40, 20));
         }
     }
-    reader->closeHighlightEdit();
+    reader->drawingEditor().closeHighlightEdit();
     EXPECT_TRUE(pageView(3)->highlightsHide().isEmpty());
     EXPECT_EQ(drawn->highlights(), QVariantList { drawing }) << "nothing drawn: unchanged";
 }
 
-TEST_F(FocusTest, ReplayedActionsRefreshOnceAfterQuickClosesButNotLaterThanHalfASecond)
+TEST_F(DrawingEditorTest, ReplayedActionsRefreshOnceAfterQuickClosesButNotLaterThanHalfASecond)
 {
     showPages();
     host.actionsPlayer = true;
     for (int step = 0; step <= 10; ++step) { // closes 0.05 s apart, from 0 to 0.5 s
-        reader->closeHighlightEdit();
+        reader->drawingEditor().closeHighlightEdit();
         advance(0.05);
     }
     EXPECT_EQ(host.actionListRefreshes, 0) << "each close postpones the refresh";
-    reader->closeHighlightEdit(); // 0.55 s after the first
+    reader->drawingEditor().closeHighlightEdit(); // 0.55 s after the first
     EXPECT_EQ(host.actionListRefreshes, 1) << "refreshed at once";
-    EXPECT_FALSE(reader->lastRequestActionRefreshDate().isValid());
+    EXPECT_FALSE(reader->drawingEditor().lastRequestActionRefreshDate().isValid());
     advance(1);
     EXPECT_EQ(host.actionListRefreshes, 1);
 }
 
-TEST_F(FocusTest, WithoutAPdfTheEditorNeitherOpensNorStores)
+TEST_F(DrawingEditorTest, WithoutAPdfTheEditorNeitherOpensNorStores)
 {
     reader->document().setHandle(nullptr);
-    reader->editHighlight(nullptr);
+    reader->drawingEditor().editHighlight(nullptr);
     EXPECT_FALSE(reader->highlightViewController());
-    reader->closeHighlightEdit();
+    reader->drawingEditor().closeHighlightEdit();
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
 }
 
 // Strokes recorded with audio: the editor always starts a new drawing, replays the recording before
 // it takes touches, and each close hands the strokes to the recorder instead of storing them.
-TEST_F(FocusTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsTheStrokesOn)
+TEST_F(DrawingEditorTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsTheStrokesOn)
 {
     showPages();
     host.recording = true;
     host.recorded = { QVariantMap { { "t", 1 } }, QVariantMap { { "t", 2 } } };
     const auto note = storedNote(3, 1);
-    reader->editHighlight(note);
+    reader->drawingEditor().editHighlight(note);
     const auto editor = reader->highlightViewController();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->note(), nullptr) << "a new drawing";
