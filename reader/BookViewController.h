@@ -522,8 +522,6 @@ public:
 
     // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
     // (selection menu block)
-    // Opens the selection menu at a point of the reader's view, above (atTop) or below it.
-    void openContextualMenuAt(const QPointF &point, bool atTop);
     // The allow rule of the selection menu's actions (see SelectionCommands::canPerformAction).
     bool canPerformAction(const QString &action, const QVariant &sender) const;
     // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
@@ -548,19 +546,10 @@ public:
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
-    // The selection menu, the note menu and the pen strips: their items, popups and placing.
+    // The selection menu, the note menu and the pen strips: their items, popups and placing
+    // (openContextualMenuAt, openNoteEditContextMenu, closeNoteEditContextMenu, showContextMenu,
+    // contextMenuLst).
     ReaderMenus &menus() const { return *m_menus; }
-    // Opens the note menu of a note beside its selection, above it when the selection's top is the
-    // roomier side. Nothing for a null note, a point note (same page and position at both ends) or a
-    // note not on the visible pages; nothing shown within kNoteMenuInterval of the last opening, nor
-    // while the note line shows its card editor (that still counts as an opening).
-    void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
-    // Closes the drawing editor when pen strips are open and takes the strips off the pages.
-    void closeNoteEditContextMenu();
-    // Hides (false) or shows (true) the open pen strips.
-    void showContextMenu(bool show);
-    // The pen strips placed over page views.
-    const QList<std::shared_ptr<ui::View>> &contextMenuLst() const;
     // The note menu's commands on the focus note, its items and the colours of the colour queue
     // (see NoteCommands).
     NoteCommands &noteCommands() { return *m_noteCommands; }

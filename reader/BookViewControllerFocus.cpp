@@ -115,7 +115,7 @@ void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
 void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
 {
     setPdfFocusNote(note);
-    openNoteEditContextMenu(std::move(note));
+    m_menus->openNoteEditContextMenu(std::move(note));
 }
 
 std::shared_ptr<CvBookNote> BookViewController::removeNullNote()

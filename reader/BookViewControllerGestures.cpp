@@ -73,9 +73,9 @@ public:
     }
     void openSelectionMenu(const QPointF &point, bool atTop) override
     {
-        m_reader.openContextualMenuAt(point, atTop);
+        m_reader.m_menus->openContextualMenuAt(point, atTop);
     }
-    void showNoteMenus() override { m_reader.showContextMenu(true); }
+    void showNoteMenus() override { m_reader.m_menus->showContextMenu(true); }
     void dismissReference() override { m_reader.dismissReference(); }
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
     void refreshNoteLineLater() override { m_reader.refreshNotelineAsync(QVariant(), kNotelineDelay); }

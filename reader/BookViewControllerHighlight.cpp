@@ -4,6 +4,7 @@
 // upload check.
 #include "reader/BookViewController.h"
 #include "reader/NoteCommands.h"
+#include "reader/ReaderMenus.h"
 
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
@@ -73,7 +74,7 @@ public:
     }
     void openNoteMenu(const std::shared_ptr<CvBookNote> &note) override
     {
-        m_reader.openNoteEditContextMenu(note);
+        m_reader.m_menus->openNoteEditContextMenu(note);
     }
     void showAlert(const QString &message) override { m_reader.showHighlightAlert(message); }
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }

@@ -109,11 +109,6 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
 
 // ---- The popup --------------------------------------------------------------------------------
 
-void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
-{
-    m_menus->openContextualMenuAt(point, atTop);
-}
-
 // ---- The reader as its menus' host ------------------------------------------------------------
 
 // The reader as its menus see it; made before the menus and destroyed after them.

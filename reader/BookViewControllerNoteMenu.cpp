@@ -77,28 +77,6 @@ std::unique_ptr<NoteCommands> BookViewController::makeNoteCommands()
         std::make_unique<NoteCommandsReader>(*this), *m_menus, m_hosts, static_cast<const void *>(this));
 }
 
-// ---- The menus ----------------------------------------------------------------------------------
-
-void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote> note)
-{
-    m_menus->openNoteEditContextMenu(std::move(note));
-}
-
-void BookViewController::closeNoteEditContextMenu()
-{
-    m_menus->closeNoteEditContextMenu();
-}
-
-void BookViewController::showContextMenu(bool show)
-{
-    m_menus->showContextMenu(show);
-}
-
-const QList<std::shared_ptr<ui::View>> &BookViewController::contextMenuLst() const
-{
-    return m_menus->contextMenuLst();
-}
-
 // ---- The commands callers outside the reader name ---------------------------------------------
 
 std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const

@@ -2,6 +2,7 @@
 // themselves are its selection-gestures part (SelectionGestures); this source answers what they
 // ask of the reader.
 #include "reader/BookViewController.h"
+#include "reader/ReaderMenus.h"
 
 #include "model/CvBook.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -63,13 +64,13 @@ public:
     }
     void hideMenus() override
     {
-        m_reader.showContextMenu(false);
+        m_reader.m_menus->showContextMenu(false);
         ui::MenuController::shared().setMenuVisible(false, true);
     }
     void openSelectionMenu() override { m_reader.openSelectionMenu(); }
     void openNoteMenu(const std::shared_ptr<CvBookNote> &note) override
     {
-        m_reader.openNoteEditContextMenu(note);
+        m_reader.m_menus->openNoteEditContextMenu(note);
     }
     void reloadPageNotes() override { m_reader.reloadVisibleNotes(); }
     void refreshHighlightsLater() override

@@ -2,6 +2,7 @@
 // are its page-selection part (PageSelection), the pieces its SelectionModel; this source answers
 // what the part asks of the reader and keeps the reader's names for the part's steps.
 #include "reader/BookViewController.h"
+#include "reader/ReaderMenus.h"
 
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSelection.h"
@@ -38,9 +39,9 @@ public:
     }
     void openMenuAt(const QPointF &point, bool atTop) override
     {
-        m_reader.openContextualMenuAt(point, atTop);
+        m_reader.m_menus->openContextualMenuAt(point, atTop);
     }
-    void showNoteMenus() override { m_reader.showContextMenu(true); }
+    void showNoteMenus() override { m_reader.m_menus->showContextMenu(true); }
 
 private:
     BookViewController &m_reader;

@@ -141,7 +141,7 @@ TEST_F(SelectionMenuTest, UnderTheBrowserOpeningTheMenuOnlyRefreshesTheWebLookUp
     reader->focus().setNote(focus);
     host.browser = true;
     MenuLog log(kPosted);
-    reader->openContextualMenuAt({ 300, 300 }, false);
+    reader->menus().openContextualMenuAt({ 300, 300 }, false);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);
     EXPECT_EQ(log.names(), QStringList { "UpdateResearchOnWeb" });
     EXPECT_EQ(log.last("UpdateResearchOnWeb").value("text"), "the lazy dog");
@@ -309,7 +309,7 @@ TEST_F(SelectionMenuTest, TheMenuOpensOnTheSideItIsToldWithTheCopyItemFirst)
     auto other = std::make_shared<BookViewController>();
     ActiveReader::setReader(other);
     MenuLog log(kPosted);
-    reader->openContextualMenuAt({ 300, 400 }, true);
+    reader->menus().openContextualMenuAt({ 300, 400 }, true);
     auto menu = ui::PopupMenu::shownMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->items().first().title, "CopyHighlight");
@@ -318,7 +318,7 @@ TEST_F(SelectionMenuTest, TheMenuOpensOnTheSideItIsToldWithTheCopyItemFirst)
         << "the menu stands above it";
     EXPECT_EQ(log.names(), QStringList { "ActiveBookViewController" }) << "a menu activates its reader";
 
-    reader->openContextualMenuAt({ 300, 5 }, false);
+    reader->menus().openContextualMenuAt({ 300, 5 }, false);
     EXPECT_EQ(reader->menus().lastContextMenuRect(), QRectF(295, 20, 10, 10))
         << "centred 20 points below the point";
     EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->menus().lastContextMenuRect().bottom() - 0.5);

@@ -106,12 +106,12 @@ TEST(NoteMenuItems, EachItemShowsOnlyUnderItsCondition)
 TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheFirst)
 {
     auto point = highlightNote("P1", { { "startpos", "100,700" }, { "endpos", "100,700" } });
-    reader->openNoteEditContextMenu(point);
+    reader->menus().openNoteEditContextMenu(point);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "a point note gets no menu";
 
     auto note = highlightNote("N1", { { "highlight_text", "the quick brown fox" } });
     MenuLog log(kPosted);
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     const auto shown = ui::PopupMenu::shownMenu();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->items().size(), reader->noteCommands().noteMenuItems(note).size());
@@ -126,18 +126,18 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
 
     ui::PopupMenu::dismissShownMenu(false);
     fnd::Clock::advance(ReaderMenus::kNoteMenuInterval - 1);
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "within half a second of the last opening";
     fnd::Clock::advance(1);
     host.notePopup = true;
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "the card editor is open";
     fnd::Clock::advance(ReaderMenus::kNoteMenuInterval - 1);
     host.notePopup = false;
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "an opening behind the card editor still counts";
     fnd::Clock::advance(1);
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     EXPECT_NE(ui::PopupMenu::shownMenu(), nullptr);
     EXPECT_TRUE(log.posts.isEmpty()) << "the active reader activates nothing, the browser is closed";
 }
@@ -167,7 +167,7 @@ TEST_F(NoteMenuTest, TheCommandsPostWhatTheyAskForAndNothingWithoutAFocusNote)
     EXPECT_TRUE(log.posts.isEmpty()) << "no focus note";
 
     reader->focus().setNote(note);
-    reader->openNoteEditContextMenu(note);
+    reader->menus().openNoteEditContextMenu(note);
     const QRectF rect = reader->menus().lastContextMenuRect();
     for (const char *command : commands)
         reader->performMenuAction(QString::fromLatin1(command), {});
@@ -247,7 +247,7 @@ TEST_F(NoteMenuTest, AKeyCommandClosesTheNoteMenuAsAChoiceFromItWould)
         SCOPED_TRACE(command);
         reader->focus().setNote(note);
         fnd::Clock::advance(1000);
-        reader->openNoteEditContextMenu(note);
+        reader->menus().openNoteEditContextMenu(note);
         ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
         reader->doCommand(QString::fromLatin1(command));
         EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no menu left over what the command opens";

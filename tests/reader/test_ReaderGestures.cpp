@@ -649,7 +649,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
         reader->setPDFSelection(nullptr, false);
         reader->setPdfFocusNote(nullptr); // the note the last drag made, and its menu over the page
-        reader->closeNoteEditContextMenu();
+        reader->menus().closeNoteEditContextMenu();
         // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
         if (const auto alert = reader->highlightAlert())
             alert->dismissWithButtonIndex(0);
@@ -694,7 +694,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     ui::PopupMenu::dismissShownMenu(false);
     reader->setPDFSelection(nullptr, false);
     reader->setPdfFocusNote(nullptr);
-    reader->closeNoteEditContextMenu();
+    reader->menus().closeNoteEditContextMenu();
     const qsizetype notesBefore = notesOnDisk();
     const int id = window->beginTouch(at, next());
     window->moveTouch(id, at + QPointF(2, 0), next());
