@@ -213,9 +213,6 @@ public:
     // What the page containers report (didZoom, didScroll, beginZoom, endZoom, beginDragging,
     // endDragging): the observer every container of this reader is given.
     PageContainerObserver &pageObserver() { return *m_pageObserver; }
-    // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
-    // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
-    void refreshCropBox(const fnd::Notification &notification);
     // Whether this is the reader the workspace shows (the pane names it through ActiveReader).
     bool isActiveReader() const;
     // ---- Reading position (read and moved by the hand-off of the open notebook) ----------------
@@ -248,13 +245,7 @@ public:
     void stopobserver();
     // A keyboard is on screen (the keyboard notifications set it).
     bool keyboardShowing() const { return m_keyboardShowing; }
-    void keyboardWillShow(const fnd::Notification &notification);
-    void keyboardDidHide(const fnd::Notification &notification);
-    // Memory warning: with only the notebook shown the page containers go; otherwise the render
-    // documents are opened afresh, low-memory mode (visible pages only) holds for 60 s after the
-    // last warning, the pages are tiled again and their thumbnails dropped on the next turn.
-    void didReceiveMemoryWarning(const fnd::Notification *notification);
-    void delayResetLowMemMode();
+    // How long low-memory mode holds after the last memory warning.
     static constexpr int kLowMemoryModeMs = 60000;
     // The window's requests at a point of `window` (the active reader is asked): a smart zoom (1.8
     // and back to 1, keeping the page point under the pointer) and a quick look (a point selection
@@ -263,12 +254,6 @@ public:
     void SmartZoomFromWindow(const QPointF &location, const ui::View *window);
     void QuickLookFromWindow(const QPointF &location, const ui::View *window);
     static constexpr float kSmartZoomScale = 1.8f;
-    // The application stops being the active one: the active reader saves its layout and hides
-    // bare highlights when its notebook asks to; every reader closes its look-up, stops the note
-    // audio of an action player and asks for the store to be saved.
-    void ResignActive(const fnd::Notification &notification);
-    // PdfLoadError {"fileName"}: the active reader shows a 2 s message naming the file.
-    void pdfLoadError(const fnd::Notification &notification);
     // The vertical zoom view when the paging scroll view zooms (vertical PDF layout); page
     // containers zoom themselves.
     ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
@@ -280,22 +265,10 @@ public:
     // The notebook is a discussion notebook (its record has a forumid); the opening sets it.
     bool currTopicIsForum() const { return m_currTopicIsForum; }
     void setCurrTopicIsForum(bool forum) { m_currTopicIsForum = forum; }
-    // The observers of stylus strokes, menus, selections, links, sharing, rendering and store
-    // refreshes.
-    void applePencilDraw(const fnd::Notification &notification);
     // Escape, asked of the active reader: a running PDF export stops after the page it draws.
     void EscapeCommand();
-    void annotationFound(const fnd::Notification &notification);
+    // UpdateResearch: the active reader with a PDF open looks its selection up on the web again.
     void updateResearch(const fnd::Notification &notification);
-    void dragToNote(const fnd::Notification &notification);
-    void goBackAnchorHistory(const fnd::Notification &notification);
-    void goForwardAnchorHistory(const fnd::Notification &notification);
-    void ShareNote(const fnd::Notification &notification);
-    void SavePdfFile(const fnd::Notification &notification);
-    void RefreshSearchResult(const fnd::Notification &notification);
-    void openLinkWithNote(const fnd::Notification &notification);
-    void RefreshAfterDBChange(const fnd::Notification &notification);
-    void ReloadDigestNotes(const fnd::Notification &notification);
     // The page container under a point of the reader's view; between two pages, the current one.
     std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
     // The container of the current page (null when it is not placed).
@@ -643,6 +616,10 @@ public:
     PageBookmarks &bookmarks() { return *m_bookmarks; }
     const PageBookmarks &bookmarks() const { return *m_bookmarks; }
 
+    // ---- Drops onto notes ---------------------------------------------------------------------
+    // What a drop onto a note of the pages makes of the dragged content (NoteDrop: DragToNote).
+    NoteDrop &noteDrop() { return *m_noteDrop; }
+
     // ---- Lasso highlights and scratch reveal (reader/ReaderLasso) ------------------------------
     // The point-by-point and free-hand lasso, which turns what it encloses on the visible pages
     // into one picture note keeping its path, and the scratch stroke that reveals covered pages;
@@ -712,6 +689,39 @@ private:
     // (set-up members)
     // Registers a handler of the default centre under this reader's identity.
     void observe(const QString &name, void (BookViewController::*handler)(const fnd::Notification &));
+    // The observers the view's set-up registers (loadView names each with its notification), each
+    // handing the notification to the part that owns what it changes.
+    // The keyboard notifications set keyboardShowing.
+    void keyboardWillShow(const fnd::Notification &notification);
+    void keyboardDidHide(const fnd::Notification &notification);
+    // Memory warning: with only the notebook shown the page containers go; otherwise the render
+    // documents are opened afresh, low-memory mode (visible pages only) holds for kLowMemoryModeMs
+    // after the last warning, the pages are tiled again and their thumbnails dropped on the next
+    // turn.
+    void didReceiveMemoryWarning(const fnd::Notification *notification);
+    void delayResetLowMemMode();
+    // The application stops being the active one: the active reader saves its layout and hides
+    // bare highlights when its notebook asks to; every reader closes its look-up, stops the note
+    // audio of an action player and asks for the store to be saved.
+    void ResignActive(const fnd::Notification &notification);
+    // PdfLoadError {"fileName"}: the active reader shows a 2 s message naming the file.
+    void pdfLoadError(const fnd::Notification &notification);
+    // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
+    // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
+    void refreshCropBox(const fnd::Notification &notification);
+    // Stylus strokes, annotations found, drops onto notes, the history's steps, sharing, saving a
+    // PDF, search results and the store-change observers (startobserver).
+    void applePencilDraw(const fnd::Notification &notification);
+    void annotationFound(const fnd::Notification &notification);
+    void dragToNote(const fnd::Notification &notification);
+    void goBackAnchorHistory(const fnd::Notification &notification);
+    void goForwardAnchorHistory(const fnd::Notification &notification);
+    void ShareNote(const fnd::Notification &notification);
+    void SavePdfFile(const fnd::Notification &notification);
+    void RefreshSearchResult(const fnd::Notification &notification);
+    void openLinkWithNote(const fnd::Notification &notification);
+    void RefreshAfterDBChange(const fnd::Notification &notification);
+    void ReloadDigestNotes(const fnd::Notification &notification);
     // The reader's view (the paging scroll view once loaded, or a view installed from outside),
     // null before either.
     ui::View *readerView() const;

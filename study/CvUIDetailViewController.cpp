@@ -45,6 +45,7 @@
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PageBookmarks.h"
 #include "reader/PdfExportJob.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
@@ -619,11 +620,12 @@ void CvUIDetailViewController::observeBrowsing()
     // The buttons step the pane's own reader; no other reader is asked.
     m_browseBar->setActions({ [this] {
                                  if (m_bookViewController)
-                                     m_bookViewController->goBackAnchorHistory({});
+                                     m_bookViewController->positionHistory().stepAnchorHistory(
+                                         AnchorDirection::Back);
                              },
         [this] {
             if (m_bookViewController)
-                m_bookViewController->goForwardAnchorHistory({});
+                m_bookViewController->positionHistory().stepAnchorHistory(AnchorDirection::Forward);
         },
         [this](const QString &text) { searchBarSearchButtonClicked(text); },
         [this](const QVariantMap &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },

@@ -7,6 +7,7 @@
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "platform/pasteboard/DragInfo.h"
+#include "reader/NoteDrop.h"
 #include "reader/SelectionCommands.h"
 
 #include <QFile>
@@ -51,11 +52,11 @@ protected:
         info.insert("draggingItems", QVariantMap { { "strings", strings }, { "items", items } });
         deliver(info);
     }
-    // DragToNote as the reader's observer gets it (the fixture's reader never loads its view, where
-    // it starts observing).
+    // DragToNote as the reader's observer hands it to its drop part (the fixture's reader never
+    // loads its view, where it starts observing).
     void deliver(const QVariantMap &info)
     {
-        reader->dragToNote(fnd::Notification(QStringLiteral("DragToNote"), nullptr, info));
+        reader->noteDrop().dragToNote(fnd::Notification(QStringLiteral("DragToNote"), nullptr, info));
     }
     static QVariantMap linkItem(const QString &url)
     {
