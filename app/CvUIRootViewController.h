@@ -116,7 +116,6 @@ public:
     void savedb_waiting();
     // Reloads the home page 0.05 s later; requests within that time reload once.
     void refreshWebView() override;
-    void delayRefreshWebView();
     // Opens the preferences window.
     void setting(const void *sender);
 
@@ -130,13 +129,6 @@ public:
 
     // ---- Construction and lifecycle ----------------------------------------------------------
     void viewDidLoad() override;
-    // Touch-interface status bar rule: wider than tall hides it; otherwise it follows the study
-    // workspace (shown while the workspace is hidden).
-    bool prefersStatusBarHidden() const;
-    bool shouldAutorotate() const { return true; }
-    int supportedInterfaceOrientations() const { return 30; }
-    void willRotateToInterfaceOrientation(int orientation, double duration);
-    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
 
     // ---- Progress display (CvUIProgressDisplay) ----------------------------------------------
     // Messages show on the view's window. A post from another thread is handled on the main
@@ -144,7 +136,6 @@ public:
     void showHUD(const QString &message, const QString &detail, const ui::Image *image, const QRectF &frame,
         double duration);
     void waitHUD(ui::View *view, bool userInteractionEnabled, const QString &text);
-    void stopWaitHUD();
     CvUIProgressDisplay *progressDisplay() const { return m_progress.get(); }
 
     // ---- Device sharing (the connection itself is the exchange's) -----------------------------
@@ -157,11 +148,8 @@ public:
     void webViewDownloadOK(CvUIWebView &view, const QString &bookmd5) override;
     bool webViewWillDownloadFile(CIALBrowserViewController &browser, const QString &bookmd5) override;
     void webViewDownloadOK(CIALBrowserViewController &browser, const QString &bookmd5) override;
-    // The message that a book is already in the library.
-    void showHUDTimer();
-    // The contents panel's expand button and close button (the close is never forced).
+    // The contents panel's expand button.
     void ExpandSummary();
-    void stopBookSummaryFromButton();
     RootRichViews &richViews() { return *m_richViews; }
     RootBrowserOverlay &browserOverlay() { return *m_browserOverlay; }
     // The in-app browser while it is open or closing (RootBrowserOverlay); null otherwise.
@@ -188,7 +176,6 @@ public:
     // Whether the key or command can run now; `checked` (may be null) is passed on to the panes,
     // which may set it for a menu item's check mark.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const override;
-    void delayUnlockKeyboard();
     KeyCommandDispatcher &keyCommandDispatcher() { return *m_keys; }
     // The root's one popover (the dialogs, the tag editor and the guide menu take turns in it).
     RootPopoverSlot &popovers() { return *m_popovers; }
@@ -211,7 +198,6 @@ public:
 
     // ---- In-window dragging (CvUIWindowDragging) -------------------------------------------------
     CvUIWindowDragging &windowDragging() { return *m_dragging; }
-    void removeDragging();
 
     // ---- User guides --------------------------------------------------------------------------
     // The help button's action and the menu's "UserGuide" command: opens the user guide menu.
@@ -221,17 +207,12 @@ public:
     void userGuide();
     // The video guide list beside its player, in a form sheet of the root's aspect ratio.
     void videoUserGuide();
-    // The walk-through's start: the application delegate imports the quick guide.
-    void startWalkThrough();
-    void stopLaucher();
 
     // ---- Temporary storage clean-up (CvTempStorageCleaner) -----------------------------------
     // Deletes our caches, our temporary files, package and export files of the library folder and
     // what waits in its Inbox, drops unused media while iCloud is idle, and tells the user how many
     // whole MiB were freed. Blocks the main thread for the walk.
     void clearTempStorage() override;
-    // The folder that holds the store.
-    static QString applicationLibraryDirectory();
     // The iCloud engine whose activity keeps the media during a clean-up (not owned; it outlives
     // the root). Unset: nothing syncs, so the clean-up drops unused media.
     void setICloudSyncManager(iCloudSyncManager *engine) { m_icloud = engine; }
@@ -249,18 +230,9 @@ public:
     void dropboxHome(ui::View *sender);
 
     // ---- Properties ---------------------------------------------------------------------------
-    // Plain stored values: reading answers what was stored, and no setter does more, except
-    // setCurrentTag (the tag filter, which retitles the tags button).
-    // Wait displays are suppressed while set (the sharing receiver sets it during a transfer).
-    bool disableWaitHUD() const;
-    void setDisableWaitHUD(bool disable);
-    // The library's tag filter (RootTagFilter).
+    // The library's tag filter (RootTagFilter); setting it retitles the tags button.
     QString currentTag() const;
     void setCurrentTag(const QString &tag);
-    void refreshTagButton();
-    // The coalesced upkeep jobs that UpdateHashtags and UpgradeComments schedule.
-    void delayUpdateHashTag();
-    void delayUpgradeComments();
 
     // Child controllers (null until set; the launch sets them). The workspace and the shelf
     // fill the root at each layout pass.
@@ -285,6 +257,35 @@ protected:
     void loadView() override;
 
 private:
+    // Forwarded to the parts that own them; no caller outside the root asks the root for them.
+    void delayRefreshWebView();
+    // Touch-interface status bar rule: wider than tall hides it; otherwise it follows the study
+    // workspace (shown while the workspace is hidden).
+    bool prefersStatusBarHidden() const;
+    bool shouldAutorotate() const { return true; }
+    int supportedInterfaceOrientations() const { return 30; }
+    void willRotateToInterfaceOrientation(int orientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    void stopWaitHUD();
+    // The message that a book is already in the library (RootBrowserOverlay).
+    void showHUDTimer();
+    // The contents panel's close button (the close is never forced).
+    void stopBookSummaryFromButton();
+    void delayUnlockKeyboard();
+    void removeDragging();
+    // The walk-through's start: the application delegate imports the quick guide.
+    void startWalkThrough();
+    void stopLaucher();
+    // The folder that holds the store.
+    static QString applicationLibraryDirectory();
+    // Wait displays are suppressed while set (the sharing receiver sets it during a transfer).
+    bool disableWaitHUD() const;
+    void setDisableWaitHUD(bool disable);
+    void refreshTagButton();
+    // The coalesced upkeep jobs that UpdateHashtags and UpgradeComments schedule.
+    void delayUpdateHashTag();
+    void delayUpgradeComments();
+
     // The panes and overlays as the parts ask for them.
     ui::ViewController &rootViewController() override { return *this; }
     CvUIRidovezuzeController *workspacePane() const override { return m_workspace.get(); }
