@@ -3,6 +3,7 @@
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
 #include "notes/comments/CommentsNotifications.h"
+#include "study/StudyNotifications.h"
 
 #include <QString>
 
@@ -34,12 +35,10 @@ inline const QString kPopDropboxFolderList = QStringLiteral("PopDropboxFolderLis
 inline const QString kPushDropboxFolderList = QStringLiteral("PushDropboxFolderList");
 inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
 inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
-inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
 inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");
 inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooksWithBonjour");
 inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");
 inline const QString kShelfEditTags = QStringLiteral("ShelfEditTags");
-inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 inline const QString kSwitchTag = QStringLiteral("SwitchTag");
 inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
 inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");

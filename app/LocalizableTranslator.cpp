@@ -53,6 +53,8 @@ constexpr Entry kEnglish[] = {
     { "Horizonal split", "Side by side" },
     // The reader pane's header over a book that is not in the library (filled with no name).
     { "BookNotFound", "Book not found%@" },
+    // The study workspace's notebook search field, when it is wide enough for a hint.
+    { "Search study notes", "Search study notes" },
     { "Settings", "Settings" },
     { "YesButton", "Yes" },
     { "NoButton", "No" },

@@ -123,6 +123,9 @@ void RootContentsPanel::stop(bool force)
     const std::shared_ptr<ui::NavigationController> panel = m_panel;
     if (!panel)
         return;
+    // Leaving before the workspace changes its mode: the workspace's own StopBookSummary then finds
+    // no panel to stop a second time.
+    m_panel.reset();
     CvUIRidovezuzeController *study = m_panes.workspacePane();
     const auto *pane = panel->viewControllers().isEmpty()
         ? nullptr
@@ -142,7 +145,6 @@ void RootContentsPanel::stop(bool force)
         fnd::DelayedCalls::perform(this, "delayClearSummary", QVariant(), kClearDelayMs,
             [this, panel] { delayClearSummary(panel); });
     }
-    m_panel.reset();
     relayoutWorkspace();
 }
 

@@ -332,13 +332,10 @@ void RovudozevAppDelegate::buildPanes()
         [root = m_rootController.get()]() -> std::shared_ptr<ui::ViewController> {
             return root->dialogs().noteCommentChooser();
         });
+    // The workspace places the reader pane in its view by its display mode.
     m_ridovezuzeController->view()->setFrame(m_window->bounds());
-    reader->view()->setFrame(m_window->bounds());
     m_ridovezuzeController->view()->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    // The reader pane fills the workspace, which shows the document only so far.
-    reader->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    m_ridovezuzeController->view()->insertSubview(m_readerController->sharedView(), 0);
     root->view()->addSubview(m_ridovezuzeController->sharedView());
     m_ridovezuzeController->view()->setHidden(true);
     root->setRidovezuzeController(m_ridovezuzeController);

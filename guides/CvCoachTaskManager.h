@@ -54,6 +54,9 @@ public:
     void setTaskNoteCommentCount(int count);
     int taskVelloranceCount() const { return m_velloranceCount; }
     void setTaskVelloranceCount(int count);
+    // Display modes of the study workspace the user stayed in for a while.
+    int taskDisplayModeChangeCount() const { return m_displayModeChangeCount; }
+    void setTaskDisplayModeChangeCount(int count) { m_displayModeChangeCount = count; }
     // Selections the user dragged onto notes.
     int taskDragToNoteCount() const { return m_dragToNoteCount; }
     void setTaskDragToNoteCount(int count) { m_dragToNoteCount = count; }
@@ -73,4 +76,5 @@ private:
     int m_velloranceCount = 0;
     int m_dragToNoteCount = 0;
     int m_outlineSwipeCount = 0;
+    int m_displayModeChangeCount = 0;
 };

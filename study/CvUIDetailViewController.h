@@ -144,6 +144,9 @@ public:
     void showBar(bool show) override;
     void toggleBar() override;
     bool barsShown() const { return m_barsShown; }
+    // The workspace's bar above the pane, which shows and hides with the pane's bars (the
+    // workspace sets it; the pane then asks the workspace to lay the pane out again).
+    void setStudyNavigationBar(const std::shared_ptr<ui::View> &bar) { m_studyNavigationBar = bar; }
     // ---- The header strip (CvUIDetailViewControllerHeader.cpp) ---------------------------------
     // Above the readers, shown once a book opened: the contents button, the book's title (two
     // spaces, then the title, or the "BookNotFound" text without a book) and the crop button,
@@ -443,6 +446,7 @@ private:
     std::shared_ptr<CvUIView> m_skUIView;
     // Hosting the reader.
     std::shared_ptr<CvUIToolBar> m_toolBar;
+    std::weak_ptr<ui::View> m_studyNavigationBar;
     bool m_barsShown = true;
     QString m_lastBookMd5;
     QString m_lastTopicId;

@@ -1,6 +1,7 @@
 // The reader pane's header strip above the readers (contents button, the book's title, crop
 // button) and the showing and hiding of the pane's bars.
 #include "study/CvUIDetailViewController.h"
+#include "study/StudyNotifications.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -31,7 +32,6 @@ constexpr double kSideButton = 30;
 constexpr double kSideInset = 5;
 constexpr double kBarSeconds = 0.25;
 const QString kUpdateStatusBarHidden = QStringLiteral("UpdateStatusBarHidden");
-const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 
 double marginPanelWidth()
 {
@@ -140,7 +140,10 @@ void CvUIDetailViewController::showBar(bool show)
         layoutReader();
     // The header shows with the bars, except while the active reader draws.
     const bool drawing = m_bookViewController && m_bookViewController->highlightMode() >= 4;
-    ui::View::animate(kBarSeconds, [this, &line, show, drawing] {
+    const std::shared_ptr<ui::View> studyBar = m_studyNavigationBar.lock();
+    ui::View::animate(kBarSeconds, [this, &line, show, drawing, &studyBar] {
+        if (studyBar)
+            studyBar->setAlpha(show ? 1 : 0);
         if (m_bookHeaderView) {
             if (show && m_bookHeaderView->alpha() == 0)
                 m_bookHeaderView->setHidden(false);
@@ -151,6 +154,9 @@ void CvUIDetailViewController::showBar(bool show)
     });
     if (isViewLoaded())
         view()->layer()->setMasksToBounds(show);
+    // The workspace gives the pane the bar's room while the bars hide.
+    if (changed && isViewLoaded() && view()->superview())
+        view()->superview()->setNeedsLayout();
     fnd::NotificationCenter::defaultCenter().post(kUpdateStatusBarHidden, static_cast<const void *>(this));
 }
 
@@ -168,6 +174,6 @@ void CvUIDetailViewController::refreshTheme()
     applyHeaderColors();
     applyColors();
     m_toolBar->layoutSubviews();
-    fnd::NotificationCenter::defaultCenter().post(kStopBookSummary, static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kStopBookSummary, static_cast<const void *>(this));
     applyReaderBorders();
 }

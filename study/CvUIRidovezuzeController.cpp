@@ -15,6 +15,7 @@
 #include "notes/SpeechManager.h"
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CvAudioPlayer.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
@@ -69,19 +70,15 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (StudyWorkspaceState::current() == this)
         StudyWorkspaceState::setCurrent(nullptr);
 }
 
-void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode mode)
+void CvUIRidovezuzeController::viewDidLoadRootButton()
 {
-    m_displayMode = mode;
-}
-
-void CvUIRidovezuzeController::viewDidLoad()
-{
-    // The bar's back button, over the reader pane's top left corner (the rest of the bar comes with
-    // the workspace): the "back50" picture and, until the bar explains itself, the word "Library".
+    // The bar's back button at its left end: the "back50" picture and the word "Library".
     m_rootBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
     setSimpleImage(*m_rootBtn, QStringLiteral("back50"));
     m_rootBtn->setTitle(QCoreApplication::translate("Localizable", "MenuGoLibrary"), ui::ControlStateNormal);
@@ -94,9 +91,7 @@ void CvUIRidovezuzeController::viewDidLoad()
         ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
     m_rootBtn->addTarget([this](ui::Control &, ui::Event *) { goRoot(static_cast<const void *>(this)); },
         ui::ControlEventTouchUpInside);
-    view()->addSubview(m_rootBtn);
-    if (detailController)
-        detailController->setBrowseBarInset(m_rootBtn->frame().width());
+    studyNavigationBar()->addSubview(m_rootBtn);
 }
 
 void CvUIRidovezuzeController::goRoot()
@@ -136,11 +131,6 @@ void CvUIRidovezuzeController::goRoot(const void *)
 {
     if (m_libraryReturn)
         m_libraryReturn();
-}
-
-void CvUIRidovezuzeController::popupGuidance()
-{
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::popupGuidance"));
 }
 
 void CvUIRidovezuzeController::undo(const void *)
@@ -243,11 +233,6 @@ NoteEditView *CvUIRidovezuzeController::openNoteEditor() const
     return noteLine ? noteLine->noteEditView() : nullptr;
 }
 
-void CvUIRidovezuzeController::dismissGuidance()
-{
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::dismissGuidance"));
-}
-
 void CvUIRidovezuzeController::setRecorder(std::shared_ptr<AudioRecViewController2> recorder)
 {
     if (recorder == m_recorder)
@@ -315,6 +300,9 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
     else
         center.post(notif::kUpdateTopicTitle, static_cast<const void *>(this),
             { { QStringLiteral("title"), title } });
+    // The stored display mode applies from the first notebook on.
+    if (isViewLoaded())
+        setDisplayMode(m_displayMode);
     QVariantMap info { { QStringLiteral("topicid"), topicid } };
     if (!bookmd5.isEmpty())
         info.insert(QStringLiteral("bookmd5"), bookmd5);

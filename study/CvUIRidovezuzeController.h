@@ -1,15 +1,17 @@
 #pragma once
 // The study workspace: the reader pane and the notebook pane side by side in three display
-// modes. Its view lies over the root's and is hidden while the library shows. Partly a stand-in
-// until the workspace is built: it holds its panes, leaves for the library (goRoot) with the back
-// button of its bar, loads notebooks, runs undo and redo and answers drags through its hook; the
-// operations whose parts are not built yet (guidance, rotation, drop handling) record
-// their calls (CallTrace) and show nothing.
+// modes, under a bar with the mode buttons and the notebook search field. Its view lies over the
+// root's and is hidden while the library shows. It holds its panes, lays them and its bar out
+// (CvUIRidovezuzeControllerLayout.cpp), leaves for the library (goRoot), loads notebooks, runs
+// undo and redo, docks the voice recorder and answers drags through its hook; the operations
+// whose parts are not built yet (rotation, drop handling) record their calls (CallTrace) and
+// show nothing.
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
+#include "study/StudyBoardStyle.h"
 #include "study/StudyMindMapHost.h"
 #include "study/StudyNoteEditHost.h"
 #include "study/StudyNotebookPaneHost.h"
@@ -25,8 +27,12 @@
 class AudioRecViewController2;
 class CvUIDetailViewController;
 namespace ui {
+class BadgeView;
 class Button;
-}
+class SearchBar;
+} // namespace ui
+class CvUIBookBoardView;
+class RidovezuzeDummyView;
 class NoteEditView;
 class NoteSearchViewController;
 class iCloudSyncManager;
@@ -38,9 +44,24 @@ public:
     CvUIRidovezuzeController();
     ~CvUIRidovezuzeController() override;
 
-    // Document only at first, so that the reader pane's document shows.
+    // Document only at first, or the mode stored under "corvane_studyboardmode" (any number is
+    // taken: one that names no mode shows no pane change). The first loadTopic applies it.
     StudyDisplayMode displayMode() const override { return m_displayMode; }
+    // Switches the panes: a side-by-side request on a board narrower than kNarrowWidth toggles
+    // between the two single panes instead. Stores the mode, re-lays the panes out (a 0.3 s
+    // animation), underlines the mode's button and posts what the panes follow: ShowBar {show}
+    // for both panes, StopBookSummary {force} for one, SwitchNoteLine {refreshmargin} while the
+    // note line is open, RefreshStatusView.
     void setDisplayMode(StudyDisplayMode mode) override;
+    // Lays the bar and the panes out for the board's width and mode. A board narrowing below
+    // kNarrowWidth closes the note line (SwitchNoteLine {notemode: 0}) and leaves side by side
+    // for the notebook alone.
+    void viewWillLayoutSubviews() override;
+    // Moves the underline under the button of the current mode (the cards' while the note line
+    // reviews them).
+    void refreshDisplayModeFocus();
+    // Re-colours the bar, its buttons and the grip from the theme (also by RefreshTheme).
+    void RefreshTheme();
     // Leaves the workspace for the library: a card in review ends its review, the hand-off
     // activity, speech and sound stop, the window title goes back to the application's, and the
     // reader pane keeps its layout, records where its document was and closes it (back to one
@@ -54,7 +75,8 @@ public:
     void setLibraryReturn(std::function<void()> goHome) { m_libraryReturn = std::move(goHome); }
     // The bar's back button to the library (null before the view is loaded).
     ui::Button *rootButton() const { return m_rootBtn.get(); }
-    // Shows and hides the board panel.
+    // Slides the board panel in from the left edge over a dimming layer, with the notebook's main
+    // book; dismissGuidance (or a touch on the dimming layer) slides it out and empties it.
     void popupGuidance();
     // Makes a notebook and a book current (either may be empty): the reader pane, back at one
     // reader, takes the notebook's arrangement of readers; the window is titled with the
@@ -71,8 +93,8 @@ public:
     // Who answers the share participants (the application's iCloud engine, installed by the
     // launch); without one no participants are asked for.
     void setCloudEngine(std::function<iCloudSyncManager *()> engine) { m_cloudEngine = std::move(engine); }
-    // Hides the board panel.
     void dismissGuidance();
+    bool guidanceShown() const;
     // Undo and redo of the last note edit group (the reader pane's, when it can).
     void undo(const void *sender);
     void redo(const void *sender);
@@ -104,10 +126,6 @@ public:
     void setBoardPanelRatio(double ratio) { m_boardPanelRatio = ratio; }
     int boardPanelWidth() const { return m_boardPanelWidth; }
     void setBoardPanelWidth(int width) { m_boardPanelWidth = width; }
-    // The root asks for a relayout after changing the panel width. The stand-in counts its layout
-    // passes (the root's requests among them) instead of recording them.
-    void viewWillLayoutSubviews() override { ++m_layoutPasses; }
-    int layoutPasses() const { return m_layoutPasses; }
 
     // ---- CvUIDragProcess: the pane under the pointer that takes the drop ------------------------
     // Stand-in state: who accepts a drag at a given drag info (none when unset).
@@ -137,7 +155,33 @@ public:
     // Narrower than this, the workspace counts as narrow (one side at a time).
     static constexpr double kNarrowWidth = 640;
 
+    void loadView() override;
     void viewDidLoad() override;
+
+    // ---- The bar (null before the view is loaded) -----------------------------------------------
+    ui::View *studyNavigationBar() const { return m_studyNavigationBar.get(); }
+    ui::SearchBar *searchBar() const { return m_searchBar.get(); }
+    ui::Button *exportBtn() const { return m_exportBtn.get(); }
+    ui::Button *bookBtn() const { return m_bookBtn.get(); }
+    ui::Button *booknotesBtn() const { return m_booknotesBtn.get(); }
+    ui::Button *notebookBtn() const { return m_notebookBtn.get(); }
+    ui::Button *reviewBtn() const { return m_reviewBtn.get(); }
+    ui::Button *searchBtn() const { return m_searchBtn.get(); }
+    ui::Button *styleBtn() const { return m_styleBtn.get(); }
+    ui::Button *cloudBtn() const { return m_cloudBtn.get(); }
+    ui::Button *moreBtn() const { return m_moreBtn.get(); }
+    ui::View *modeFocusView() const { return m_modeFocusView.get(); }
+    ui::View *lineView() const { return m_lineView.get(); }
+    ui::BadgeView *badge() const { return m_badge.get(); }
+    // The grip on the seam between the panes (shown side by side) and its handle.
+    ui::View *resizeBar() const { return m_resizeBar.get(); }
+    // The dimming layer and the board panel's container and content.
+    ui::View *backView() const;
+    ui::View *topPanel() const { return m_topPanel.get(); }
+    CvUIBookBoardView *bookBoardView() const { return m_bookBoardView.get(); }
+    // The pointer over a point of the board view: the resize shapes over the readers' divider,
+    // the grip and the note line's pane switch, the arrow elsewhere.
+    ui::Cursor cursorAt(const QPointF &point) const;
 
     // Text to speech: the speech bar, shown from SpeechStarted to SpeechStopped of the manager.
     const StudySpeechBar &speechBar() const { return *m_speechBar; }
@@ -165,7 +209,29 @@ private:
     StudyDisplayMode m_displayMode = StudyDisplayMode::DocumentOnly;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;
-    int m_layoutPasses = 0;
+    double m_lastWidth = 0;
+    StudyBoardStyle m_style;
+    // The panes' frames for the board's bounds and mode.
+    void layoutPanes(const QRectF &bounds);
+    void layoutBar(qreal width);
+    // Puts the notebook pane's view into the board below the reader pane's.
+    void showNotebookView();
+    void buildBar();
+    void buildGrip();
+    // The back button to the library over the reader pane's top left corner (until the bar shows).
+    void viewDidLoadRootButton();
+    std::shared_ptr<ui::View> m_studyNavigationBar;
+    std::shared_ptr<ui::SearchBar> m_searchBar;
+    std::shared_ptr<ui::Button> m_exportBtn, m_bookBtn, m_booknotesBtn, m_notebookBtn, m_reviewBtn,
+        m_searchBtn, m_styleBtn, m_cloudBtn, m_moreBtn;
+    std::shared_ptr<ui::View> m_modeFocusView;
+    std::shared_ptr<ui::View> m_lineView;
+    std::shared_ptr<ui::BadgeView> m_badge;
+    std::shared_ptr<ui::View> m_resizeBar;
+    std::shared_ptr<ui::View> m_resizeBarHandler;
+    std::shared_ptr<RidovezuzeDummyView> m_backView;
+    std::shared_ptr<ui::View> m_topPanel;
+    std::shared_ptr<CvUIBookBoardView> m_bookBoardView;
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     // Hand-off.
     UserActivityStarter m_userActivityStarter;

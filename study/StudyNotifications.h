@@ -8,6 +8,8 @@ namespace notif {
 
 inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
+inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
+inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
 
 } // namespace notif

@@ -99,6 +99,15 @@ constexpr Row kRows[] = {
     { "cbz50", "accessories-dictionary-symbolic", 0 },
     { "google50", "system-search-symbolic", 0 },
     { "upload50", "send-to-symbolic", 0 },
+    // The study workspace's bar: its mode buttons (the document, both panes, the notebook, the
+    // cards), the notebook search, styles and sharing.
+    { "literature50", "x-office-document-symbolic", 0 },
+    { "navibar50", "view-dual-symbolic", 0 },
+    { "mind_map50", "view-grid-symbolic", 0 },
+    { "flashcards50", "x-office-presentation-symbolic", 0 },
+    { "search50", "edit-find-symbolic", 0 },
+    { "styles50", "preferences-desktop-appearance-symbolic", 0 },
+    { "cloud64", "weather-overcast-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)

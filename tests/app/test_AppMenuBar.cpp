@@ -363,7 +363,7 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
     m.item("GoLibrary")->trigger();
     EXPECT_EQ(wentHome, 1) << "the workspace goes back to the library";
     m.menu.goRoot();
-    EXPECT_EQ(m.calls.take(), QStringList { "CvUIRidovezuzeController::popupGuidance" });
+    EXPECT_TRUE(m.study->guidanceShown()) << "the board panel slides in";
 }
 
 TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThroughTheCheck)

@@ -160,7 +160,8 @@ struct Keys
         study->keyAnswers().setAccepted({});
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
         // Document and notebook side by side, as these tests assume (the workspace starts with the
-        // document alone).
+        // document alone, and shows both only when it is wide enough).
+        study->view()->setFrame(window->bounds());
         study->setDisplayMode(StudyDisplayMode::SideBySide);
         // The way home the shell installs.
         study->setLibraryReturn([this] { heard.add(QStringLiteral("home")); });

@@ -387,6 +387,7 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheHostsTheirPaneGi
     };
     {
         Launched app;
+        defaults().removeObjectForKey("corvane_studyboardmode");
         app.delegate.setEngineFactory({ [] { return std::make_unique<EverNoteSyncManager>(); },
             [] { return std::make_unique<DropboxSyncManager>(); },
             [] { return std::make_unique<SignedInCloud>(); } });
@@ -445,17 +446,17 @@ TEST(DelegateServices, IdleTimeIsReadFromAnyThread)
 
 TEST(DelegateServices, GoingHomeHidesTheWorkspaceOnlyWhenItShows)
 {
-    vltest::CallRecorder calls;
     Launched app;
     app.launch();
     CvUIRidovezuzeController *study = app.delegate.rovudozevApp()->ridovezuzeController();
     defaults().setObject("md5-open", "corvane_lastbookmd5");
+    study->popupGuidance();
     app.delegate.goRootHome();
     EXPECT_EQ(defaults().stringForKey("corvane_lastbookmd5"), "md5-open") << "the library already shows";
-    EXPECT_FALSE(calls.names().contains("CvUIRidovezuzeController::dismissGuidance"));
+    EXPECT_TRUE(study->guidanceShown()) << "nothing of the hidden workspace changes";
     study->view()->setHidden(false);
     app.delegate.goRootHome();
-    EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::dismissGuidance"));
+    EXPECT_FALSE(study->guidanceShown()) << "the board panel closes on the way home";
     EXPECT_TRUE(study->view()->isHidden());
     EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid()) << "the last book is forgotten";
 }

@@ -17,6 +17,7 @@
 #include "base/views/CvUIPopoverController.h"
 #include "exchange/CvUIFileImportViewController.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "notebook/NoteSearchViewController.h"
 #include "outline/DigestTableView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
@@ -151,18 +152,15 @@ TEST(RootLayout, NotebookPaneWidthSteps8AndLeaves250ForTheDocumentNeverBelowZero
     }
 }
 
-TEST(RootLayout, TheWorkspaceIsLaidOutAgainOnlyWhenItsPanelWidthChanges)
+TEST(RootLayout, TheNotebookPaneTakesTheWorkspacesNewPanelWidth)
 {
     Stage s({ 1000, 700 });
+    s.workspace->setDisplayMode(StudyDisplayMode::SideBySide);
     s.workspace->setBoardPanelRatio(0.3);
-    int before = s.workspace->layoutPasses();
     s.root->viewWillLayoutSubviews();
     EXPECT_EQ(s.workspace->boardPanelWidth(), 296);
-    EXPECT_EQ(s.workspace->layoutPasses() - before, 1) << "a new width asks for one relayout";
-    before = s.workspace->layoutPasses();
-    s.root->viewWillLayoutSubviews();
-    s.root->viewWillLayoutSubviews();
-    EXPECT_EQ(s.workspace->layoutPasses() - before, 0) << "an unchanged width asks for none";
+    EXPECT_EQ(s.workspace->fSearchViewController->view()->frame(), QRectF(0, 0, 296, 700))
+        << "the notebook pane beside the document takes the new width";
 }
 
 TEST(RootDragRouting, TheVisibleWorkspaceAnswersFirstAndTheShelfOtherwise)

@@ -1,0 +1,7 @@
+#include "study/CvUIBookBoardView.h"
+
+CvUIBookBoardView::CvUIBookBoardView(const QRectF &frame)
+    : ui::View(frame)
+{
+    setBackgroundColor(Qt::transparent);
+}

@@ -1,0 +1,532 @@
+// The study workspace's view tree, its display modes and its layout pass: which pane shows, where
+// the bar's buttons and search field go for the board's width, the underline of the current mode,
+// the grip on the seam, the board panel and the pointer shapes.
+#include "study/CvUIRidovezuzeController.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/CvPaneSwichButton.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/UIButtonUIEx.h"
+#include "guides/CvCoachTaskManager.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
+#include "notes/comments/AudioRecViewController2.h"
+#include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/BadgeView.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/SearchBar.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIBookBoardView.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/NotebookFlashcards.h"
+#include "study/RidovezuzeDummyView.h"
+#include "study/RidovezuzeView.h"
+#include "study/StudyNotifications.h"
+
+#include <QCoreApplication>
+#include <QtMath>
+
+namespace {
+
+const QString kStudyBoardModeKey = QStringLiteral("corvane_studyboardmode");
+
+QColor themeColor(const RgbaColor &c)
+{
+    return FlatUIKit::toQColor(c);
+}
+
+std::shared_ptr<ui::Button> barButton(
+    ui::View &bar, const QRectF &frame, ui::AutoresizingMask mask, std::function<void()> action)
+{
+    auto button = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+    button->setFrame(frame);
+    button->setAutoresizingMask(mask);
+    if (action)
+        button->addTarget([action = std::move(action)](ui::Control &, ui::Event *) { action(); },
+            ui::ControlEventTouchUpInside);
+    bar.addSubview(button);
+    return button;
+}
+
+} // namespace
+
+// ---- Building the view ---------------------------------------------------------------------------
+
+void CvUIRidovezuzeController::loadView()
+{
+    auto board = std::make_shared<RidovezuzeView>(QRectF(0, 0, 320, 480));
+    board->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    board->setCursorAnswer([this](const QPointF &point) { return cursorAt(point); });
+    setView(board);
+    const QRectF b = board->bounds();
+
+    m_backView = std::make_shared<RidovezuzeDummyView>(b);
+    m_backView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    QColor dim(Qt::white);
+    dim.setAlphaF(0.6);
+    m_backView->setBackgroundColor(dim);
+    m_backView->setAlpha(0.3);
+    m_backView->setOnTouch([this] { dismissGuidance(); });
+    board->addSubview(m_backView);
+
+    m_topPanel = std::make_shared<ui::View>(QRectF(-m_style.panelWidth, 0, m_style.panelWidth, b.height()));
+    m_topPanel->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleHeight);
+    m_bookBoardView = std::make_shared<CvUIBookBoardView>(m_topPanel->bounds());
+    m_bookBoardView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_topPanel->addSubview(m_bookBoardView);
+    board->addSubview(m_topPanel);
+
+    buildBar();
+}
+
+void CvUIRidovezuzeController::buildBar()
+{
+    ui::View *board = view();
+    const qreal w = board->bounds().width();
+    const QSizeF size = m_style.buttonSize;
+    m_studyNavigationBar = std::make_shared<ui::View>(QRectF(0, 0, w, m_style.barHeight));
+    m_studyNavigationBar->setAutoresizingMask(
+        ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
+    board->addSubview(m_studyNavigationBar);
+    ui::View &bar = *m_studyNavigationBar;
+    const auto at = [&size](qreal x) { return QRectF(QPointF(x, 0), size); };
+    const ui::AutoresizingMask none = ui::AutoresizingNone;
+    const ui::AutoresizingMask right = ui::AutoresizingFlexibleLeftMargin;
+    // The mode buttons switch the panes; the others' commands come with the board's menus.
+    m_exportBtn = barButton(bar, at(m_style.exportX), none, {});
+    m_bookBtn = barButton(
+        bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::DocumentOnly); });
+    m_booknotesBtn
+        = barButton(bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::SideBySide); });
+    m_searchBtn = barButton(bar, at(m_style.exportX), none, {});
+    m_notebookBtn = barButton(
+        bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::NotebookOnly); });
+    m_reviewBtn = barButton(
+        bar, at(m_style.exportX), none, [this] { NotebookFlashcards::studyFlashCards(*this, true, false); });
+    m_styleBtn = barButton(bar, at(w - size.width()), right, {});
+    m_moreBtn = barButton(bar, at(w - size.width()), right, {});
+    m_cloudBtn = barButton(bar, at(w - m_style.cloudFromRight), right, {});
+
+    m_searchBar = std::make_shared<ui::SearchBar>(QRectF(100, 0, 200, m_style.barHeight));
+    bar.addSubview(m_searchBar);
+    m_badge = std::make_shared<ui::BadgeView>();
+    m_badge->setHidesWhenZero(true);
+    bar.addSubview(m_badge);
+}
+
+void CvUIRidovezuzeController::buildGrip()
+{
+    const QSizeF grip = m_style.gripSize;
+    m_resizeBar = std::make_shared<ui::View>(QRectF(QPointF(0, 0), grip));
+    m_resizeBarHandler
+        = std::make_shared<ui::View>(QRectF(grip.width() / 2, 0, m_style.handleWidth, grip.height()));
+    m_resizeBarHandler->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    m_resizeBarHandler->layer()->setCornerRadius(m_style.handleRadius);
+    // The desktop is never the phone: the handle always shows in the grip.
+    m_resizeBar->addSubview(m_resizeBarHandler);
+    m_resizeBar->setHidden(true);
+    view()->addSubview(m_resizeBar);
+}
+
+// The part of viewDidLoad that builds the panes' places, the bar's looks and the grip.
+void CvUIRidovezuzeController::viewDidLoad()
+{
+    ui::View *board = view();
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void *>(this), InterfaceTheme::kRefreshThemeName, nullptr,
+        [this](const fnd::Notification &) { RefreshTheme(); });
+    if (detailController) {
+        detailController->setStudyNavigationBar(m_studyNavigationBar);
+        ui::View *pane = detailController->view();
+        QRectF frame = board->bounds();
+        frame.setLeft(frame.left() + m_boardPanelWidth);
+        pane->setFrame(frame);
+        pane->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        board->insertSubviewBelow(detailController->sharedView(), m_backView.get());
+    }
+    const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    m_displayMode = StudyDisplayMode::DocumentOnly;
+    if (defaults.objectForKey(kStudyBoardModeKey).isValid())
+        m_displayMode = StudyDisplayMode(int(defaults.integerForKey(kStudyBoardModeKey)));
+    if (fSearchViewController)
+        fSearchViewController->view()->setBackgroundColor(themeColor(InterfaceTheme::defaultSidebarColor()));
+    m_backView->setHidden(true);
+    m_topPanel->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
+
+    m_modeFocusView = std::make_shared<ui::View>();
+    m_studyNavigationBar->addSubview(m_modeFocusView);
+    m_lineView = std::make_shared<ui::View>(QRectF(0, m_style.barHeight - 1, board->bounds().width(), 1));
+    m_lineView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
+    m_studyNavigationBar->addSubview(m_lineView);
+    m_searchBtn->setHidden(true);
+    m_moreBtn->setHidden(false);
+    buildGrip();
+    RefreshTheme();
+
+    viewDidLoadRootButton();
+}
+
+// ---- Display modes -------------------------------------------------------------------------------
+
+void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
+{
+    ui::View *board = view();
+    const qreal width = board->bounds().width();
+    const bool narrow = width < kNarrowWidth;
+    const StudyDisplayMode previous = m_displayMode;
+    StudyDisplayMode mode = requested;
+    // A narrow board never shows both panes: the request toggles between the single ones.
+    if (mode == StudyDisplayMode::SideBySide && narrow) {
+        if (previous == StudyDisplayMode::NotebookOnly)
+            mode = StudyDisplayMode::DocumentOnly;
+        else if (previous == StudyDisplayMode::DocumentOnly)
+            mode = StudyDisplayMode::NotebookOnly;
+    }
+    m_displayMode = mode;
+    fnd::UserDefaults::standardUserDefaults().setInteger(int(mode), kStudyBoardModeKey);
+    if (mode != previous) {
+        // The coach marks count a mode the user stayed in, not every click through the modes.
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayTrackDisplayMode", {});
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), "delayTrackDisplayMode", {}, m_style.countModeChangeAfterMs, [] {
+                CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+                coach.setTaskDisplayModeChangeCount(coach.taskDisplayModeChangeCount() + 1);
+            });
+    }
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "removeNotebookView", {});
+
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = static_cast<const void *>(this);
+    ui::View *pane = detailController ? detailController->view() : nullptr;
+    ui::View *notebook = fSearchViewController ? fSearchViewController->view() : nullptr;
+    const std::shared_ptr<BookViewController> reader
+        = detailController ? detailController->fBookViewController() : nullptr;
+    const double animation = m_style.paneAnimation;
+    if (mode == StudyDisplayMode::NotebookOnly) {
+        if (reader)
+            reader->closeHighlightEdit();
+        m_searchBar->setHidden(narrow);
+        m_resizeBar->setHidden(true);
+        if (detailController)
+            detailController->showBar(true);
+        ui::View::animate(animation, [&] {
+            if (pane)
+                pane->setHidden(true);
+            showNotebookView();
+            viewWillLayoutSubviews();
+        });
+    } else if (mode == StudyDisplayMode::DocumentOnly) {
+        m_searchBar->setHidden(true);
+        m_resizeBar->setHidden(true);
+        // After its slide out, or at once.
+        if (notebook && previous == StudyDisplayMode::SideBySide)
+            fnd::DelayedCalls::perform(self, "removeNotebookView", {}, qRound(animation * 1000),
+                [pane = fSearchViewController] { pane->view()->removeFromSuperview(); });
+        else if (notebook)
+            notebook->removeFromSuperview();
+        if (pane)
+            pane->setHidden(false);
+        ui::View::animate(animation, [&] {
+            if (notebook && previous == StudyDisplayMode::SideBySide)
+                notebook->setFrame(QRectF(-m_boardPanelWidth, notebook->frame().y(), m_boardPanelWidth,
+                    notebook->frame().height()));
+            viewWillLayoutSubviews();
+            if (detailController)
+                detailController->layoutDetailView();
+        });
+    } else if (mode == StudyDisplayMode::SideBySide) {
+        m_searchBar->setHidden(narrow);
+        m_resizeBar->setHidden(false);
+        if (pane)
+            pane->setHidden(false);
+        showNotebookView();
+        if (previous == StudyDisplayMode::DocumentOnly && notebook && pane) {
+            // Both slide into place: the notebook pane in from the left edge.
+            pane->setFrame(board->bounds());
+            notebook->setFrame(QRectF(-m_boardPanelWidth, 0, m_boardPanelWidth, board->bounds().height()));
+        }
+        ui::View::animate(animation, [&] {
+            viewWillLayoutSubviews();
+            if (detailController)
+                detailController->layoutDetailView();
+        });
+        center.post(notif::kShowBar, self, { { QStringLiteral("show"), true } });
+    }
+    if (mode == StudyDisplayMode::NotebookOnly || mode == StudyDisplayMode::DocumentOnly)
+        center.post(notif::kStopBookSummary, self, { { QStringLiteral("force"), true } });
+    if (detailController && detailController->notemode() != 0)
+        center.post(notif::kSwitchNoteLine, self, { { QStringLiteral("refreshmargin"), 1.0 } });
+    refreshDisplayModeFocus();
+    center.post(notif::kRefreshStatusView, self);
+}
+
+void CvUIRidovezuzeController::showNotebookView()
+{
+    if (!fSearchViewController)
+        return;
+    ui::View *board = view();
+    ui::View *notebook = fSearchViewController->view();
+    notebook->setHidden(false);
+    if (notebook->superview() == board)
+        return;
+    if (detailController && detailController->view()->superview() == board)
+        board->insertSubviewBelow(fSearchViewController->sharedView(), detailController->view());
+    else
+        board->insertSubview(fSearchViewController->sharedView(), 0);
+}
+
+// ---- The layout pass -----------------------------------------------------------------------------
+
+void CvUIRidovezuzeController::viewWillLayoutSubviews()
+{
+    if (!isViewLoaded())
+        return;
+    const QRectF bounds = view()->bounds();
+    const qreal width = bounds.width();
+    const bool widthChanged = width != m_lastWidth;
+    // Taken before the mode changes, whose own layout pass must not close the note line again.
+    m_lastWidth = width;
+    if (width < kNarrowWidth) {
+        if (widthChanged)
+            fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine,
+                static_cast<const void *>(this), { { QStringLiteral("notemode"), 0 } });
+        if (m_displayMode == StudyDisplayMode::SideBySide)
+            setDisplayMode(StudyDisplayMode::NotebookOnly);
+    }
+    layoutBar(width);
+    layoutPanes(bounds);
+}
+
+void CvUIRidovezuzeController::layoutBar(qreal width)
+{
+    const bool narrow = width < kNarrowWidth;
+    const qreal group = narrow ? m_style.narrowGroupWidth : m_style.wideGroupWidth;
+    const qreal x0 = (width - group) / 2;
+    const qreal step = m_style.groupStep;
+    const auto place = [](ui::Button &button, qreal x) {
+        QRectF f = button.frame();
+        f.moveLeft(x);
+        button.setFrame(f);
+    };
+    qreal x = x0;
+    place(*m_bookBtn, x);
+    if (!narrow)
+        place(*m_booknotesBtn, x += step);
+    place(*m_notebookBtn, x += step);
+    place(*m_reviewBtn, x += step);
+    m_searchBtn->setFrame(m_booknotesBtn->frame());
+    refreshDisplayModeFocus();
+
+    QRectF field = m_searchBar->frame();
+    if (narrow) {
+        field.setLeft(m_style.narrowSearchInset);
+        field.setWidth(width - 2 * m_style.narrowSearchInset);
+    } else {
+        const qreal start = m_exportBtn->frame().x() + m_style.searchGap;
+        field.setLeft(start);
+        field.setWidth(qMin<qreal>(m_style.maxSearchWidth, qCeil((x0 - start) * m_style.searchShare)));
+    }
+    m_searchBar->setFrame(field);
+    m_searchBar->setPlaceholder(field.width() > m_style.placeholderMinWidth
+            ? QCoreApplication::translate("Localizable", "Search study notes")
+            : QString());
+    m_searchBar->setShowsBookmarkButton(true);
+    m_searchBar->setShowsCancelButton(narrow);
+
+    // The export, cloud and menu buttons are placed but wait hidden for their commands (the
+    // board's menus and sharing), so that no button on the bar does nothing.
+    const auto waiting = [this](const ui::Button *button) {
+        return button == m_exportBtn.get() || button == m_cloudBtn.get() || button == m_moreBtn.get();
+    };
+    m_moreBtn->setHidden(waiting(m_moreBtn.get()));
+    m_styleBtn->setHidden(true);
+    m_searchBtn->setHidden(true);
+    for (ui::Button *button : { m_booknotesBtn.get(), m_exportBtn.get(), m_cloudBtn.get() })
+        button->setHidden(narrow || waiting(button));
+    if (narrow)
+        m_searchBar->setHidden(true);
+    else if (m_displayMode == StudyDisplayMode::DocumentOnly)
+        m_searchBar->setHidden(true);
+
+    const QRectF review = m_reviewBtn->frame();
+    const QRectF badge = m_badge->frame();
+    m_badge->setFrame(
+        QRectF(QPointF(review.x() + m_style.badgeOffset.x(), review.height() / 2 + m_style.badgeOffset.y()),
+            badge.size()));
+}
+
+// The reader pane lies below the bar while the pane's bars show: its top row (the browse strip and
+// the header strip) stands in for the navigation bar that the bar would cover.
+void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
+{
+    ui::View *pane = detailController ? detailController->view() : nullptr;
+    ui::View *notebook = fSearchViewController ? fSearchViewController->view() : nullptr;
+    const std::shared_ptr<BookViewController> reader
+        = detailController ? detailController->fBookViewController() : nullptr;
+    // While the document renders itself into a PDF its pane keeps its frame.
+    const bool keepPane = !pane || (reader && reader->syncmode());
+    QRectF paneArea = bounds;
+    if (detailController && detailController->barsShown())
+        paneArea.setTop(bounds.top() + m_style.barHeight);
+    switch (m_displayMode) {
+    case StudyDisplayMode::SideBySide: {
+        QRectF right = paneArea;
+        right.setLeft(bounds.left() + m_boardPanelWidth);
+        if (!keepPane)
+            pane->setFrame(right);
+        if (notebook)
+            notebook->setFrame(QRectF(0, 0, m_boardPanelWidth, bounds.height()));
+        const QSizeF grip = m_resizeBar->frame().size();
+        m_resizeBar->setHidden(false);
+        m_resizeBar->setFrame(QRectF(QPointF(right.x() - (grip.width() - m_style.gripSeamOverlap) / 2,
+                                         (bounds.height() - grip.height()) / 2),
+            grip));
+        break;
+    }
+    case StudyDisplayMode::NotebookOnly:
+        if (notebook)
+            notebook->setFrame(bounds);
+        m_resizeBar->setHidden(true);
+        break;
+    case StudyDisplayMode::DocumentOnly:
+        if (!keepPane)
+            pane->setFrame(paneArea);
+        m_resizeBar->setHidden(true);
+        break;
+    }
+}
+
+void CvUIRidovezuzeController::refreshDisplayModeFocus()
+{
+    if (!m_modeFocusView)
+        return;
+    ui::Button *target = nullptr;
+    if (reviewing())
+        target = m_reviewBtn.get();
+    else if (m_displayMode == StudyDisplayMode::NotebookOnly)
+        target = m_notebookBtn.get();
+    else if (m_displayMode == StudyDisplayMode::SideBySide)
+        target = m_booknotesBtn.get();
+    else if (m_displayMode == StudyDisplayMode::DocumentOnly)
+        target = m_bookBtn.get();
+    if (!target)
+        return;
+    const QRectF f = target->frame();
+    m_modeFocusView->setFrame(
+        QRectF(f.x(), f.y() + f.height() - m_style.focusRise, f.width(), m_style.focusHeight));
+}
+
+// ---- Theme ---------------------------------------------------------------------------------------
+
+void CvUIRidovezuzeController::RefreshTheme()
+{
+    if (!isViewLoaded() || !m_resizeBar)
+        return;
+    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    QColor handle = tint;
+    handle.setAlphaF(m_style.handleAlpha);
+    m_resizeBarHandler->setBackgroundColor(handle);
+    if (fSearchViewController && fSearchViewController->isViewLoaded())
+        fSearchViewController->view()->setBackgroundColor(themeColor(InterfaceTheme::defaultSidebarColor()));
+    m_topPanel->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
+    m_studyNavigationBar->setBackgroundColor(themeColor(InterfaceTheme::defaultBookHeaderColor()));
+    m_lineView->setBackgroundColor(FlatUIKit::mix(themeColor(InterfaceTheme::defaultTextColor()),
+        themeColor(InterfaceTheme::defaultBackgroundColor()), m_style.lineShare));
+    m_modeFocusView->setBackgroundColor(tint);
+    const std::pair<ui::Button *, const char *> images[] = { { m_exportBtn.get(), "upload50" },
+        { m_bookBtn.get(), "literature50" }, { m_booknotesBtn.get(), "navibar50" },
+        { m_notebookBtn.get(), "mind_map50" }, { m_reviewBtn.get(), "flashcards50" },
+        { m_searchBtn.get(), "search50" }, { m_styleBtn.get(), "styles50" }, { m_cloudBtn.get(), "cloud64" },
+        { m_moreBtn.get(), "menu44" } };
+    for (const auto &[button, name] : images)
+        setSimpleImage(*button, QString::fromLatin1(name));
+}
+
+// ---- The board panel -----------------------------------------------------------------------------
+
+ui::View *CvUIRidovezuzeController::backView() const
+{
+    return m_backView.get();
+}
+
+bool CvUIRidovezuzeController::guidanceShown() const
+{
+    return m_backView && !m_backView->isHidden();
+}
+
+void CvUIRidovezuzeController::popupGuidance()
+{
+    view();
+    if (guidanceShown())
+        return;
+    m_backView->setHidden(false);
+    ui::Layer *shadow = m_topPanel->layer();
+    ui::View::animate(m_style.paneAnimation, [&] {
+        QRectF f = m_topPanel->frame();
+        f.moveLeft(0);
+        m_topPanel->setFrame(f);
+        shadow->setShadowOffset(QSizeF(15, 0));
+        shadow->setShadowOpacity(0.4);
+        shadow->setShadowRadius(30);
+    });
+    const auto topic = fSearchViewController
+        ? CvModelTool::sharedInstance()->getTopicFromId(fSearchViewController->currTopic())
+        : nullptr;
+    m_bookBoardView->loadData(topic ? topic->localbookmd5() : QString());
+}
+
+void CvUIRidovezuzeController::dismissGuidance()
+{
+    if (!guidanceShown())
+        return;
+    m_backView->setHidden(true);
+    ui::Layer *shadow = m_topPanel->layer();
+    ui::View::animate(m_style.paneAnimation, [&] {
+        QRectF f = m_topPanel->frame();
+        f.moveLeft(-f.width());
+        m_topPanel->setFrame(f);
+        shadow->setShadowOffset(QSizeF(0, 0));
+        shadow->setShadowOpacity(0);
+        shadow->setShadowRadius(0);
+    });
+    m_bookBoardView->clearData();
+}
+
+// ---- The pointer ---------------------------------------------------------------------------------
+
+ui::Cursor CvUIRidovezuzeController::cursorAt(const QPointF &point) const
+{
+    CvUIRidovezuzeController &self = const_cast<CvUIRidovezuzeController &>(*this);
+    ui::View *board = self.view();
+    // The docked recorder is dragged by the hand.
+    if (m_recorder && m_recorder->isViewLoaded() && !m_recorder->view()->isHidden()
+        && m_recorder->view()->superview() == board && m_recorder->view()->frame().contains(point))
+        return ui::Cursor::OpenHand;
+    // The readers' divider: the arrows along the split.
+    const bool noteLineOn = detailController && detailController->notemode() != 0;
+    if (detailController && detailController->isViewLoaded()) {
+        ui::View *pane = detailController->view();
+        if (!pane->isHidden() && pane->superview() == board && pane->frame().contains(point)
+            && detailController->isOverSplit(pane->convertPointFrom(point, board)))
+            return detailController->horizonalSplit() ? ui::Cursor::ResizeLeftRight
+                                                      : ui::Cursor::ResizeUpDown;
+    }
+    const auto over = [board, &point](const ui::View *v) {
+        return v && !v->isHidden() && v->isDescendantOfView(board)
+            && v->bounds().contains(v->convertPointFrom(point, board));
+    };
+    const bool onGrip = m_displayMode == StudyDisplayMode::SideBySide && over(m_resizeBar.get());
+    const CvPaneSwichButton *paneSwitch
+        = detailController ? detailController->fNoteLineController->paneSwitch() : nullptr;
+    const bool onSwitch = m_displayMode != StudyDisplayMode::NotebookOnly && over(paneSwitch);
+    if (onGrip || onSwitch)
+        return noteLineOn ? ui::Cursor::ResizeLeftRight : ui::Cursor::ResizeLeft;
+    return ui::Cursor::Arrow;
+}
