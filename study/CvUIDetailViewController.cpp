@@ -146,23 +146,6 @@ void CvUIDetailViewController::viewDidLayoutSubviews()
     }
 }
 
-// The pane's view takes the page colour while the bars are hidden, the background colour while
-// they show; the tool bar is the two half and half; the reader is black under the dark theme.
-void CvUIDetailViewController::applyColors()
-{
-    if (!isViewLoaded())
-        return;
-    const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
-    const RgbaColor page = InterfaceTheme::defaultBookPageColor();
-    view()->setBackgroundColor(FlatUIKit::toQColor(m_barsShown ? background : page));
-    m_toolBar->setBackgroundColor(FlatUIKit::toQColor(RgbaColor::mix(background, page, 0.5)));
-    const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
-    for (const auto &reader : m_bookViewControllers)
-        if (reader->isViewLoaded())
-            reader->view()->setBackgroundColor(
-                dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
-}
-
 void CvUIDetailViewController::sliderChanged()
 {
     if (m_bookViewController)
@@ -357,6 +340,20 @@ QRectF CvUIDetailViewController::noteLineFrame()
     return QRectF(pane.width() - shown, 0, width, pane.height());
 }
 
+double CvUIDetailViewController::notelinePaneWidth() const
+{
+    return m_notemode ? noteLineWidth() : 0;
+}
+
+void CvUIDetailViewController::setNoteLineControlsHidden(bool hidden)
+{
+    const NoteLineViewController &line = *fNoteLineController;
+    for (ui::View *control : { static_cast<ui::View *>(line.incWidthBtn()),
+             static_cast<ui::View *>(line.decWidthBtn()), static_cast<ui::View *>(line.paneSwitch()) })
+        if (control)
+            control->setHidden(hidden);
+}
+
 void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notification)
 {
     const QVariantMap &info = notification.userInfo();
@@ -436,130 +433,6 @@ void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
         ui::AlertController::ActionStyle::Default, {} });
     if (isViewLoaded() && view()->window())
         alert->showInWindow(view()->window());
-}
-
-ui::View *CvUIDetailViewController::paneView() const
-{
-    auto *self = const_cast<CvUIDetailViewController *>(this);
-    return self->isViewLoaded() ? self->view() : nullptr;
-}
-
-double CvUIDetailViewController::notelinePaneWidth() const
-{
-    return m_notemode ? noteLineWidth() : 0;
-}
-
-void CvUIDetailViewController::setNoteLineControlsHidden(bool hidden)
-{
-    const NoteLineViewController &line = *fNoteLineController;
-    for (ui::View *control : { static_cast<ui::View *>(line.incWidthBtn()),
-             static_cast<ui::View *>(line.decWidthBtn()), static_cast<ui::View *>(line.paneSwitch()) })
-        if (control)
-            control->setHidden(hidden);
-}
-
-ui::View *CvUIDetailViewController::noteLineReaderView() const
-{
-    return m_bookViewController && m_bookViewController->isViewLoaded() ? m_bookViewController->view()
-                                                                        : nullptr;
-}
-
-QString CvUIDetailViewController::noteLineFocusNoteId() const
-{
-    const auto &note = m_bookViewController ? m_bookViewController->focusNote() : nullptr;
-    return note ? note->noteid() : QString();
-}
-
-bool CvUIDetailViewController::noteLineForumMode() const
-{
-    return m_bookViewController && m_bookViewController->forumMode();
-}
-
-bool CvUIDetailViewController::noteLineSyncMode() const
-{
-    return m_bookViewController && m_bookViewController->syncmode();
-}
-
-bool CvUIDetailViewController::noteLineDrawingMode() const
-{
-    // The pen's bit of the reader's highlight mode (editPenHighlight sets it, doneDraw clears it).
-    return m_bookViewController && (m_bookViewController->highlightMode() & 4);
-}
-
-bool CvUIDetailViewController::isNoteEditable(const CvBookNote *note) const
-{
-    return m_bookViewController && m_bookViewController->isNoteEditable(note);
-}
-
-void CvUIDetailViewController::setReaderHosts(const ReaderHosts &hosts)
-{
-    m_readerHosts = hosts;
-    if (m_bookViewController)
-        m_bookViewController->setHosts(readerHosts());
-}
-
-ReaderHosts CvUIDetailViewController::readerHosts() const
-{
-    ReaderHosts hosts = m_readerHosts;
-    hosts.noteLine = const_cast<CvUIDetailViewController *>(this);
-    return hosts;
-}
-
-void CvUIDetailViewController::showNoteLineEntries(const QList<NoteLineEntry> &entries, bool notesDirty)
-{
-    if (fNoteLineController)
-        fNoteLineController->UpdateNoteline(entries, notesDirty);
-}
-
-bool CvUIDetailViewController::noteLineReviewing() const
-{
-    return fNoteLineController && fNoteLineController->reviewMode() != 0;
-}
-
-std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineEditingNote() const
-{
-    return fNoteLineController ? fNoteLineController->editingNote() : nullptr;
-}
-
-void CvUIDetailViewController::appendToNoteLineComment(const QString &text)
-{
-    if (fNoteLineController)
-        fNoteLineController->appendTypedText(text);
-}
-
-QString CvUIDetailViewController::noteLineCurrTopicId() const
-{
-    return m_bookViewController ? m_bookViewController->currTopicId() : QString();
-}
-
-QString CvUIDetailViewController::noteLineAuthorOfEdit(const CvBookNote &note) const
-{
-    return m_bookViewController ? m_bookViewController->authorOfEdit(&note) : QString();
-}
-
-void CvUIDetailViewController::noteLineRefreshNow()
-{
-    if (m_bookViewController)
-        m_bookViewController->refreshNoteline(QVariant());
-}
-
-void CvUIDetailViewController::noteLineRefreshAsync(double delay)
-{
-    if (m_bookViewController)
-        m_bookViewController->refreshNotelineAsync(QVariant(), delay);
-}
-
-void CvUIDetailViewController::noteLineDropEmptyFocusNote()
-{
-    if (m_bookViewController && m_bookViewController->removeNullNote())
-        m_bookViewController->setPdfFocusNote(nullptr);
-}
-
-std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const QPointF &windowPoint)
-{
-    return m_bookViewController
-        ? m_bookViewController->bookmarks().addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
-        : nullptr;
 }
 
 // ---- Contents ----------------------------------------------------------------------------------

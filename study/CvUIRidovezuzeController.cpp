@@ -78,7 +78,7 @@ CvUIRidovezuzeController::~CvUIRidovezuzeController()
 
 void CvUIRidovezuzeController::viewDidLoadRootButton()
 {
-    // The bar's back button at its left end: the "back50" picture and the word "Library".
+    // The back button to the library: the "back50" picture and the word "Library".
     m_rootBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
     setSimpleImage(*m_rootBtn, QStringLiteral("back50"));
     m_rootBtn->setTitle(QCoreApplication::translate("Localizable", "MenuGoLibrary"), ui::ControlStateNormal);
@@ -91,7 +91,11 @@ void CvUIRidovezuzeController::viewDidLoadRootButton()
         ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
     m_rootBtn->addTarget([this](ui::Control &, ui::Event *) { goRoot(static_cast<const void *>(this)); },
         ui::ControlEventTouchUpInside);
-    studyNavigationBar()->addSubview(m_rootBtn);
+    // Over the reader pane's top left corner while the bar waits hidden; the browse strip starts
+    // right of it.
+    view()->insertSubviewBelow(m_rootBtn, m_resizeBar.get());
+    if (detailController)
+        detailController->setBrowseBarInset(m_rootBtn->frame().width());
 }
 
 void CvUIRidovezuzeController::goRoot()

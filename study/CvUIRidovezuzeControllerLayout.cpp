@@ -11,10 +11,10 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
-#include "notes/comments/AudioRecViewController2.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -94,6 +94,9 @@ void CvUIRidovezuzeController::buildBar()
     m_studyNavigationBar = std::make_shared<ui::View>(QRectF(0, 0, w, m_style.barHeight));
     m_studyNavigationBar->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
+    // The bar waits hidden while the reader pane's browse strip, which stands in for the pane's
+    // navigation bar, holds the top row: the bar would cover it. It is laid out all the same.
+    m_studyNavigationBar->setHidden(true);
     board->addSubview(m_studyNavigationBar);
     ui::View &bar = *m_studyNavigationBar;
     const auto at = [&size](qreal x) { return QRectF(QPointF(x, 0), size); };
@@ -362,8 +365,8 @@ void CvUIRidovezuzeController::layoutBar(qreal width)
             badge.size()));
 }
 
-// The reader pane lies below the bar while the pane's bars show: its top row (the browse strip and
-// the header strip) stands in for the navigation bar that the bar would cover.
+// The reader pane lies below the bar while the bar and the pane's bars show, so that the bar covers
+// none of the pane's own top row.
 void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
 {
     ui::View *pane = detailController ? detailController->view() : nullptr;
@@ -373,7 +376,7 @@ void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
     // While the document renders itself into a PDF its pane keeps its frame.
     const bool keepPane = !pane || (reader && reader->syncmode());
     QRectF paneArea = bounds;
-    if (detailController && detailController->barsShown())
+    if (!m_studyNavigationBar->isHidden() && detailController && detailController->barsShown())
         paneArea.setTop(bounds.top() + m_style.barHeight);
     switch (m_displayMode) {
     case StudyDisplayMode::SideBySide: {

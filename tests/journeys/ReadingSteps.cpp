@@ -9,9 +9,9 @@ namespace vltest {
 
 namespace {
 
-// The workspace's bar and the reader's strip over the page (back, forward, search), its tool bar and the note
+// The reader's strip over the page (back, forward, search), its tool bar and the note
 // line's column (its width with the pane switch), in points of the interface.
-constexpr int kTopStrip = 80;
+constexpr int kTopStrip = 40;
 constexpr int kToolBar = 48;
 constexpr int kNoteLineColumn = 330;
 

@@ -30,6 +30,8 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PageLayout.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
@@ -251,6 +253,39 @@ TEST_F(ReaderSlotsTest, NewReadersShowTheActiveBookAndTheActiveReaderAlwaysStays
     EXPECT_EQ(first->currBook(), nullptr) << "the readers that went closed their books";
     EXPECT_EQ(first->view()->superview(), nullptr);
     EXPECT_EQ(last->view()->frame(), QRectF(0, 0, 1000, kAbove));
+}
+
+TEST_F(ReaderSlotsTest, EachReaderShowsItsPageInTheMiddleOfItsOwnFrame)
+{
+    const auto book = addBook("middle.pdf", 4);
+    ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
+    struct Case
+    {
+        const char *why;
+        int count;
+        QList<double> shares;
+    };
+    const Case cases[] = {
+        { "two equal readers", 2, {} },
+        { "a narrow second reader", 2, { 0.7, 0.3 } },
+        { "three readers", 3, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        pane->setMultiViewCount(c.count);
+        pane->setMultiview_settings(c.shares);
+        pane->layoutDetailView();
+        fnd::Clock::advance(1000);
+        for (const auto &reader : pane->bookViewControllers()) {
+            const auto pages = reader->layout().listedPages();
+            ASSERT_FALSE(pages.isEmpty());
+            ui::View *page = pages.first().get();
+            const QRectF shown = page->convertRectTo(page->bounds(), reader->view());
+            const QRectF frame = reader->view()->bounds();
+            EXPECT_NEAR(shown.center().x(), frame.center().x(), 2)
+                << "page " << shown.left() << ".." << shown.right() << " in a reader 0.." << frame.width();
+        }
+    }
 }
 
 TEST_F(ReaderSlotsTest, OnlyTheActiveReaderOfSeveralHasTheThickTintedBorder)

@@ -139,7 +139,7 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
     pane->setNotemode(0);
 
     board->setDisplayMode(StudyDisplayMode::SideBySide);
-    EXPECT_EQ(pane->view()->frame(), QRectF(450, 40, 550, 760)) << "below the bar";
+    EXPECT_EQ(pane->view()->frame(), QRectF(450, 0, 550, 800));
     EXPECT_EQ(notebookView()->frame(), QRectF(0, 0, 450, 800));
     ASSERT_FALSE(board->resizeBar()->isHidden()) << "the grip lies on the seam";
     EXPECT_EQ(board->resizeBar()->frame(), QRectF(450 - 2.5, (800 - 70) / 2.0, 15, 70));
@@ -157,7 +157,7 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
 
     pane->setNotemode(1);
     board->setDisplayMode(StudyDisplayMode::DocumentOnly);
-    EXPECT_EQ(pane->view()->frame(), QRectF(0, 40, 1000, 760));
+    EXPECT_EQ(pane->view()->frame(), QRectF(0, 0, 1000, 800));
     EXPECT_FALSE(notebookShown());
     EXPECT_EQ(postedNames(),
         QStringList({ notif::kStopBookSummary, notif::kSwitchNoteLine, notif::kRefreshStatusView }));
@@ -165,18 +165,14 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
     EXPECT_EQ(posted[1].second, QVariantMap({ { "refreshmargin", 1.0 } }));
 }
 
-TEST_F(StudyBoardLayoutTest, TheBarHidesWithTheReaderPanesBarsAndLeavesThePaneItsRoom)
+TEST_F(StudyBoardLayoutTest, TheBarFadesWithTheReaderPanesBars)
 {
     makeBoard(1000);
     board->setDisplayMode(StudyDisplayMode::DocumentOnly);
     pane->showBar(false);
-    board->view()->layoutIfNeeded();
     EXPECT_EQ(board->studyNavigationBar()->alpha(), 0);
-    EXPECT_EQ(pane->view()->frame(), QRectF(0, 0, 1000, 800));
     pane->showBar(true);
-    board->view()->layoutIfNeeded();
     EXPECT_EQ(board->studyNavigationBar()->alpha(), 1);
-    EXPECT_EQ(pane->view()->frame(), QRectF(0, 40, 1000, 760));
 }
 
 TEST_F(StudyBoardLayoutTest, AStoredModeOfNoPaneIsKeptAndChangesNoPane)
