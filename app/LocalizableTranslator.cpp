@@ -267,9 +267,6 @@ constexpr Entry kEnglish[] = {
     { "ExportWarning0", "This notebook has no notes to export yet." },
     // The card editor: its bars, its more menu, its notices.
     { "Edit", "Edit" },
-    // The card's note page: the empty title's prompt and a comment's menu.
-    { "TitleEditPrompt", "Add a title" },
-    { "View", "View" },
     { "Flip", "Turn" },
     { "Question", "Question" },
     { "Sending by messages", "Share" },

@@ -2,7 +2,6 @@
 // link, copy URL and cut offer other programs, and which commands end comment editing first.
 #include "NoteEditCommandsFixture.h"
 
-#include "notes/comments/NotePopoverEditor.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/Button.h"
 
@@ -86,8 +85,7 @@ TEST_F(NoteEditCommandsTest, AudioKeepsTheCommentEditorOpenWhileImagesTagsAndThe
         EXPECT_EQ(e.isCommenting(), c.stillCommenting);
         fnd::Clock::advance(200);
         if (c.stillCommenting)
-            EXPECT_TRUE(NotePopoverEditor::editing()) << "0.2 s later the card opens the recorder";
-        NotePopoverEditor::dismiss();
+            EXPECT_TRUE(trace.names().contains("DigestView::addAudio:")) << "0.2 s later the card records";
         e.endNoteEditMode(false);
     }
 }
