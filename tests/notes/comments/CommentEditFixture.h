@@ -18,6 +18,10 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Record.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
 #include "support/FakeCoachingCounters.h"
 #include "support/FakeNoteEditHost.h"
 
@@ -146,6 +150,42 @@ protected:
     std::shared_ptr<CvBookNote> note;
     QStringList posted;
     QList<fnd::NotificationCenter::ObserverId> observers;
+};
+
+// The same store with a 1200 x 800 key window whose root view the editor's popovers and sheets
+// open over, on the manual animation clock.
+class CommentWindowTest : public CommentEditTest
+{
+protected:
+    void SetUp() override
+    {
+        CommentEditTest::SetUp();
+        ui::AnimationClock::shared().setManual(true);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        root->view()->setFrame(window->bounds());
+        ui::Application::shared().setKeyWindow(window.get());
+    }
+    void TearDown() override
+    {
+        NotePopoverEditor::dismiss();
+        ui::Application::shared().setKeyWindow(nullptr);
+        ui::AnimationClock::shared().setManual(false);
+        CommentEditTest::TearDown();
+    }
+    // A click at a window point a second from now; the animations it starts run a second on.
+    void tap(const QPointF &p)
+    {
+        const double t = ui::AnimationClock::shared().now() + 1;
+        ui::AnimationClock::shared().advanceTo(t);
+        const int id = window->beginTouch(p, t);
+        window->endTouch(id, p, t + 0.05);
+        ui::AnimationClock::shared().advanceTo(t + 1);
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root;
 };
 
 } // namespace commenttest

@@ -18,7 +18,7 @@
 #include <QBuffer>
 #include <QImage>
 
-using commenttest::CommentEditTest;
+using commenttest::CommentWindowTest;
 
 namespace {
 
@@ -31,26 +31,14 @@ QByteArray pngOf(const QImage &image)
     return png;
 }
 
-class PaintSheetTest : public CommentEditTest
+class PaintSheetTest : public CommentWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        CommentEditTest::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
-        ui::Application::shared().setKeyWindow(window.get());
-    }
     void TearDown() override
     {
         NotePopoverEditor::dismiss();
         settle();
-        ui::Application::shared().setKeyWindow(nullptr);
-        ui::AnimationClock::shared().setManual(false);
-        CommentEditTest::TearDown();
+        CommentWindowTest::TearDown();
     }
     void settle() { ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 2); }
     // A picture stored as a medium; its hash.
@@ -73,16 +61,9 @@ protected:
         ui::BarButtonItem *close = editor().paintPad()->navigationItem()->leftBarButtonItems().value(0).get();
         ASSERT_TRUE(close && close->view());
         window->layoutTree();
-        const QPointF p = close->view()->convertRectTo(close->view()->bounds(), nullptr).center();
-        const double t = ui::AnimationClock::shared().now() + 1;
-        ui::AnimationClock::shared().advanceTo(t);
-        const int id = window->beginTouch(p, t);
-        window->endTouch(id, p, t + 0.05);
+        tap(close->view()->convertRectTo(close->view()->bounds(), nullptr).center());
         settle();
     }
-
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::ViewController> root;
 };
 
 } // namespace

@@ -24,22 +24,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-using commenttest::CommentEditTest;
+using commenttest::CommentWindowTest;
 
 namespace {
 
-class RecorderTest : public CommentEditTest
+class RecorderTest : public CommentWindowTest
 {
 protected:
     void SetUp() override
     {
-        CommentEditTest::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
-        ui::Application::shared().setKeyWindow(window.get());
+        CommentWindowTest::SetUp();
         AudioRecViewController2::setRecorderFactory([this] {
             auto made = std::make_unique<media::FakeAudioRecorder>();
             made->failRecord = failRecord;
@@ -52,20 +46,10 @@ protected:
         host.docked.reset();
         NotePopoverEditor::dismiss();
         AudioRecViewController2::setRecorderFactory({});
-        ui::Application::shared().setKeyWindow(nullptr);
-        ui::AnimationClock::shared().setManual(false);
-        CommentEditTest::TearDown();
+        CommentWindowTest::TearDown();
     }
     // Time passes for the recorder and the delayed calls.
     void wait(int ms) { fnd::Clock::advance(ms); }
-    void tap(const QPointF &p)
-    {
-        const double t = ui::AnimationClock::shared().now() + 1;
-        ui::AnimationClock::shared().advanceTo(t);
-        const int id = window->beginTouch(p, t);
-        window->endTouch(id, p, t + 0.05);
-        ui::AnimationClock::shared().advanceTo(t + 1);
-    }
     void openNew()
     {
         NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), -1);
@@ -88,8 +72,6 @@ protected:
         return hashes;
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::ViewController> root;
     media::FakeAudioRecorder *fake = nullptr;
     bool failRecord = false;
 };

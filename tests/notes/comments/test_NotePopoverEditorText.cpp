@@ -12,22 +12,16 @@
 #include "platform/uikit/Window.h"
 #include "support/FakeCommentTextEditor.h"
 
-using commenttest::CommentEditTest;
+using commenttest::CommentWindowTest;
 
 namespace {
 
-class TextPopoverTest : public CommentEditTest
+class TextPopoverTest : public CommentWindowTest
 {
 protected:
     void SetUp() override
     {
-        CommentEditTest::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
-        ui::Application::shared().setKeyWindow(window.get());
+        CommentWindowTest::SetUp();
         host.textEditors = [this] {
             made = std::make_shared<vltest::FakeCommentTextEditor>();
             return made;
@@ -35,29 +29,12 @@ protected:
         observers << fnd::NotificationCenter::defaultCenter().addHandler(notif::kShowBar, nullptr,
             [this](const fnd::Notification &n) { bars << n.value("show").toBool(); });
     }
-    void TearDown() override
-    {
-        NotePopoverEditor::dismiss();
-        ui::Application::shared().setKeyWindow(nullptr);
-        ui::AnimationClock::shared().setManual(false);
-        CommentEditTest::TearDown();
-    }
     void open(int index)
     {
         NotePopoverEditor::noteHighlight(note, root->view(), pane, QRectF(500, 300, 20, 20), index);
     }
-    void tapOutside()
-    {
-        const double t = ui::AnimationClock::shared().now() + 1;
-        ui::AnimationClock::shared().advanceTo(t);
-        const QPointF p(1100, 700);
-        const int id = window->beginTouch(p, t);
-        window->endTouch(id, p, t + 0.05);
-        ui::AnimationClock::shared().advanceTo(t + 1);
-    }
+    void tapOutside() { tap(QPointF(1100, 700)); }
 
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<vltest::FakeCommentTextEditor> made;
     QList<bool> bars;
 };
