@@ -133,6 +133,23 @@ QVector<Screen::Label> noteMenu(Journey &journey)
     return pictures(s);
 }
 
+QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last)
+{
+    QVector<Screen::Label> items;
+    journey.waitForScreen(
+        [&](const Screen &shown) {
+            for (const Screen::Window &menu : shown.menus()) {
+                if (!menu.item("Copy").isEmpty() && menu.items.size() >= 10) {
+                    items = menu.items;
+                    return true;
+                }
+            }
+            return false;
+        },
+        Journey::kWaitMs, last);
+    return items;
+}
+
 QVector<QRect> textLines(const QImage &shot, const QRect &area)
 {
     QVector<QRect> lines;

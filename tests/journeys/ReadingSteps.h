@@ -35,6 +35,10 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
 // the colours, Tags, Mind Map, Look Up, Delete and More.
 QVector<Screen::Label> noteMenu(Journey &journey);
 enum NoteMenuItem { kNoteMenuComment = 0, kNoteMenuCard = 1, kNoteMenuPalette = 2, kNoteMenuDelete = 6 };
+// The items of the menu the reader shows over a selected passage (Copy, speech, the four colours,
+// text, voice, dictionary, search), waiting for it to show; none when it does not. The last screen
+// looked at goes to `last`.
+QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last = nullptr);
 
 // Rows of dark pixels in `area` of `shot`, grouped into the lines of text they draw (each line's
 // left and right ends are its dark pixels' extent), top first.

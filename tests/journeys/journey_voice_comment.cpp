@@ -77,19 +77,8 @@ TEST(Journey, AVoiceCommentRecordedFromASelectionIsStoredAsAac)
     const QRect line = lines.at(1);
     j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
     Screen s;
-    QVector<Screen::Label> items;
-    ASSERT_TRUE(j.waitForScreen(
-        [&](const Screen &shown) {
-            for (const Screen::Window &menu : shown.menus()) {
-                if (!menu.item("Copy").isEmpty() && menu.items.size() >= 10) {
-                    items = menu.items;
-                    return true;
-                }
-            }
-            return false;
-        },
-        Journey::kWaitMs, &s))
-        << "the selection menu shows: " << s.describe().toStdString();
+    const QVector<Screen::Label> items = vltest::selectionMenu(j, &s);
+    ASSERT_FALSE(items.isEmpty()) << "the selection menu shows: " << s.describe().toStdString();
     const QImage menuShot = j.shot("selection-menu-with-voice");
     const QRect voice = items.at(7).rect;
     ASSERT_GT(vltest::darkPixels(menuShot, voice), 20)
@@ -151,19 +140,8 @@ TEST(Journey, AVoiceCommentRecordedFromTheNoteLinesVoiceButtonIsStored)
     const QRect line = lines.at(1);
     j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
     Screen s;
-    QVector<Screen::Label> items;
-    ASSERT_TRUE(j.waitForScreen(
-        [&](const Screen &shown) {
-            for (const Screen::Window &menu : shown.menus()) {
-                if (!menu.item("Copy").isEmpty() && menu.items.size() >= 10) {
-                    items = menu.items;
-                    return true;
-                }
-            }
-            return false;
-        },
-        Journey::kWaitMs, &s))
-        << "the selection menu shows: " << s.describe().toStdString();
+    const QVector<Screen::Label> items = vltest::selectionMenu(j, &s);
+    ASSERT_FALSE(items.isEmpty()) << "the selection menu shows: " << s.describe().toStdString();
     j.click(items.at(6).rect.center());
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return shown.shows("Done") && shown.shows("Set as Title"); },
