@@ -173,6 +173,7 @@ void MindMapScrollView::updateFromDB(bool keepCache)
 void MindMapScrollView::refreshFromDB(bool keepCache)
 {
     updateFromDB(keepCache);
+    setSearchText(m_searchText, false);
     QHash<QString, std::shared_ptr<MindMapNote>> byId;
     for (const auto &node : m_canvas->notes())
         byId.insert(node->noteid(), node);

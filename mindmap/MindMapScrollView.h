@@ -73,6 +73,16 @@ public:
     // True when no node shows (none, or every one dimmed by the filter).
     bool isEmpty() const;
 
+    // The filter: the whole tree stays on screen and every node whose note does not match is
+    // dimmed; with `zoom` the matching nodes become the selection and the view zooms to them (no
+    // match: the whole map, nothing selected). Words must all match, "|" separates alternatives,
+    // "#QA#", "#OnlyDue#" and "#OnlyQueue#" narrow the matches (the notebook filter grammar). An
+    // empty text, or a map of one note's subtree, dims nothing. A failed fetch matches nothing.
+    void setSearchText(const QString &text, bool zoom = true);
+    // Switches the notebook between plain and question display (kept per notebook in the UI
+    // status) and reloads, the first selected node staying where it was on screen.
+    void switchSnippet();
+
     // What the view shows, drawn into `painter` (view coordinates).
     void drawToContext(QPainter &painter);
     // Appends one page of `pageSize` holding the whole map, a link over every node's badge; the
