@@ -177,6 +177,9 @@ constexpr Entry kEnglish[] = {
     { "EvernoteLogout", "Sign Out" },
     { "Done", "Done" },
     { "MenuGoLibrary", "Library" },
+    // The clone pane's title: copying the given number of notes, or importing a notebook file.
+    { "CloneNotesTitle", "Copy %d Notes to a Notebook" },
+    { "ImportNotesTitle", "Import Notes into a Notebook" },
     { "MenuImportFromDropbox", "Import from Dropbox…" },
     { "MenuImportEvernote", "Import from Evernote…" },
     { "MenuGoiCloud", "Cloud Sync…" },

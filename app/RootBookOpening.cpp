@@ -145,4 +145,6 @@ void RootBookOpening::flipToWorkspace()
         if (auto v = shelf.lock())
             v->setClipsToBounds(true);
     });
+    // On screen: the workspace starts saving by its idle rule.
+    m_panes.workspacePane()->viewDidAppear(false);
 }

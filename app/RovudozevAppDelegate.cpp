@@ -303,6 +303,7 @@ void RovudozevAppDelegate::buildPanes()
     root->evernoteSettingController()->view();
     reader->fEvernoteSetting = root->evernoteSettingController();
     reader->topicSelectController = shelf->fTopicsController;
+    clone->setSelectController(reader->topicSelectController);
     reader->topicSwitchController = shelf->fBooksController;
     clone->setSelectController(shelf->fTopicsController);
     reader->exportFileController = make<CvUIFileExportViewController>();
@@ -466,6 +467,8 @@ void RovudozevAppDelegate::goRootInner()
     CvUIRidovezuzeController *study = m_ridovezuzeController.get();
     study->view()->endEditing(true);
     study->goRoot();
+    // Off screen: the workspace's idle saving stops (the library saves on its own way home).
+    study->viewDidDisappear(false);
     forgetLastBook();
     std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
     std::weak_ptr<ui::View> studyView = study->sharedView();

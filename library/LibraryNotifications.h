@@ -7,5 +7,7 @@
 namespace notif {
 
 inline const QString kRefreshBookThumbmails = QStringLiteral("RefreshBookThumbmails");
+// The notebook chooser copied or imported the notes: the clone pane that hosts it closes.
+inline const QString kDismissClone = QStringLiteral("DismissClone");
 
 } // namespace notif

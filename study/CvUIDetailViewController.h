@@ -158,7 +158,7 @@ public:
     // Left of the crop button: opens the layout menu (one, two or three readers, side by side or
     // one above another). It sits in the header, so the tool bar's slider keeps its length.
     ui::Button *multiviewBtn() const { return m_multiviewBtn.get(); }
-    // ---- Replaying a drawing while its sound comment plays (CvUIDetailViewControllerReaders.cpp) --
+    // ---- Replaying a drawing while its sound comment plays (CvUIDetailViewControllerArrangement.cpp) --
     // The drawing layer that replays recorded actions over the pane, from the first replay until
     // stopActionList (else null).
     const std::shared_ptr<HighlightViewController> &fActionsPlayController() const
@@ -212,7 +212,8 @@ public:
         return m_bookViewControllers;
     }
     int bookViewControllerCount() const override { return int(m_bookViewControllers.size()); }
-    // Shows `count` readers (1 to 3). Fewer: the readers other than the active one close their
+    static constexpr int kMaxReaders = 3;
+    // Shows `count` readers (1 to kMaxReaders). Fewer: the readers other than the active one close their
     // books and go, the rest keep their order. More: new readers join the last slots, showing the
     // active reader's book in its notebook. Two or three readers show a border, the active one
     // thicker, and lay their pages out vertically.

@@ -1,5 +1,5 @@
 // The reader pane's one to three readers: their slots, frames and borders, the active reader, the
-// divider drag, the layout menu and each notebook's saved arrangement ("BookViewStatus").
+// divider drag and the layout menu.
 #include "study/CvUIDetailViewController.h"
 
 #include "base/AppServices.h"
@@ -39,9 +39,7 @@
 #include <functional>
 
 namespace {
-const QString kBookViewStatus = QStringLiteral("BookViewStatus");
 const QString kHorizonalSplitKey = QStringLiteral("corvane_horizonalsplit");
-constexpr int kMaxReaders = 3;
 // Two or three readers sit apart: inset along the split axis and across it.
 constexpr double kInsetAlong = 5;
 constexpr double kInsetAcross = 12;
@@ -77,38 +75,6 @@ double evenUp(double value)
     return std::fmod(whole, 2) != 0 ? whole + 1 : whole;
 }
 
-QVariantMap locationEntry(const BookViewController &reader)
-{
-    QVariantMap entry;
-    const std::shared_ptr<CvBook> book = reader.currBook();
-    if (!book || book->md5real().isEmpty())
-        return entry;
-    entry.insert(QStringLiteral("md5"), book->md5real());
-    if (const std::optional<BookLocation> &at = reader.currBookLocation()) {
-        if (at->currpage.isValid())
-            entry.insert(QStringLiteral("currpage"), at->currpage);
-        if (at->currpageoff.isValid())
-            entry.insert(QStringLiteral("currpageoff"), at->currpageoff);
-        if (at->currpagepercent.isValid())
-            entry.insert(QStringLiteral("currpagepercent"), at->currpagepercent);
-    }
-    return entry;
-}
-
-// The reader's position goes into its book's configuration, so the book opens there alone too.
-void keepPositionInBookConfig(const BookViewController &reader)
-{
-    const std::shared_ptr<CvBookConfig> config = reader.currBookCfg();
-    if (!config || !reader.currBook())
-        return;
-    const std::optional<BookLocation> &at = reader.currBookLocation();
-    config->setValue(
-        attr::kCurrpage, at && at->currpage.isValid() ? at->currpage : QVariant(reader.currPage()));
-    if (at && at->currpageoff.isValid())
-        config->setValue(attr::kCurrpageoff, at->currpageoff);
-    config->setValue(attr::kCurrpagepercent,
-        at && at->currpagepercent.isValid() ? at->currpagepercent : QVariant(reader.currPagePercent()));
-}
 } // namespace
 
 // ---- Slots and the active reader -------------------------------------------------------------------
@@ -562,129 +528,4 @@ void CvUIDetailViewController::horizonalSplit(const void *)
 {
     dismissMenu();
     setHorizonalSplit(true);
-}
-
-// ---- Each notebook's arrangement ---------------------------------------------------------------
-
-void CvUIDetailViewController::saveBookViewStatus()
-{
-    const std::shared_ptr<BookViewController> active = m_bookViewController;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    if (!active || !tool)
-        return;
-    const QString topicid = active->currTopicId();
-    const QVariantMap stored = tool->getUiStatus().value_or(QVariantMap());
-    QVariantMap status = stored;
-    const QVariant storedLayouts = stored.value(kBookViewStatus);
-    QVariantMap layouts = storedLayouts.toMap();
-    if (m_bookViewControllers.size() <= 1) {
-        keepPositionInBookConfig(*active);
-        status.insert(QStringLiteral("bookviewmode"), active->viewmode());
-        if (!topicid.isEmpty())
-            layouts.remove(topicid);
-    } else if (!topicid.isEmpty()) {
-        QVariantMap entry;
-        normalizedShares();
-        QVariantList shares;
-        for (double share : m_multiviewSettings)
-            shares.append(share);
-        entry.insert(QStringLiteral("multiview_settings"), shares);
-        QVariantList locations;
-        int activeSlot = 0;
-        for (int k = 0; k < int(m_bookViewControllers.size()); ++k) {
-            const auto &reader = m_bookViewControllers.at(k);
-            locations.append(locationEntry(*reader));
-            keepPositionInBookConfig(*reader);
-            if (reader == active)
-                activeSlot = k;
-        }
-        entry.insert(QStringLiteral("booklocations"), locations);
-        entry.insert(QStringLiteral("bookindex"), activeSlot);
-        layouts.insert(topicid, entry);
-    }
-    // Compared by their text forms: an unchanged arrangement writes nothing.
-    if (!storedLayouts.isValid()
-        || fnd::ValueText::text(QVariant(layouts)) != fnd::ValueText::text(storedLayouts))
-        status.insert(kBookViewStatus, layouts);
-    if (status != stored)
-        tool->setUiStatus(status);
-    EditCommit::save();
-}
-
-void CvUIDetailViewController::loadBookViewStatusFromTopicId(const QString &topicid)
-{
-    const CvModelTool *tool = CvModelTool::sharedInstance();
-    const QVariantMap status = tool ? tool->getUiStatus().value_or(QVariantMap()) : QVariantMap();
-    const QVariantMap entry = status.value(kBookViewStatus).toMap().value(topicid).toMap();
-    QList<double> shares;
-    for (const QVariant &share : entry.value(QStringLiteral("multiview_settings")).toList())
-        shares.append(share.toDouble());
-    m_multiviewSettings = shares;
-    const QVariantList locations = entry.value(QStringLiteral("booklocations")).toList();
-    if (locations.size() < 2) {
-        setMultiViewCount(1);
-        return;
-    }
-    setMultiViewCount(int(std::min<qsizetype>(locations.size(), kMaxReaders)));
-    // The active reader opens the notebook's book: it moves to the slot it was saved in.
-    bool ok = false;
-    const int slot = entry.value(QStringLiteral("bookindex")).toInt(&ok);
-    if (ok && slot > 0 && slot < int(m_bookViewControllers.size())
-        && m_bookViewControllers.front() == m_bookViewController) {
-        std::swap(m_bookViewControllers.front(), m_bookViewControllers.at(size_t(slot)));
-        if (isViewLoaded())
-            layoutReader();
-    }
-}
-
-// ---- Replaying a drawing -----------------------------------------------------------------------
-
-namespace {
-const QByteArray kStartReplay = QByteArrayLiteral("playActionList");
-constexpr int kReplayStartMs = 200;
-} // namespace
-
-void CvUIDetailViewController::playActionList(const QVariantList &actions, double timestamp)
-{
-    if (m_actionsPlayController) {
-        m_actionsPlayController->playDrawActionList(actions, timestamp);
-        return;
-    }
-    m_actionsPlayController = std::make_shared<HighlightViewController>();
-    if (isViewLoaded()) {
-        const std::shared_ptr<ui::View> &layer = m_actionsPlayController->view();
-        layer->setFrame(view()->bounds());
-        layer->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        layer->setUserInteractionEnabled(false);
-        ui::View *line = fNoteLineController->view();
-        if (line->superview() == view())
-            view()->insertSubviewBelow(layer, line);
-        else
-            view()->addSubview(layer);
-    }
-    // The new layer starts a moment later, from where the sound has got to by then.
-    const qint64 asked = fnd::Clock::monotonicMs();
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kStartReplay, {});
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), kStartReplay, {}, kReplayStartMs, [this, actions, timestamp, asked] {
-            if (m_actionsPlayController)
-                m_actionsPlayController->playDrawActionList(
-                    actions, timestamp + double(fnd::Clock::monotonicMs() - asked) / 1000);
-        });
-}
-
-void CvUIDetailViewController::pauseActionList()
-{
-    if (m_actionsPlayController)
-        m_actionsPlayController->stopPlayDrawActionList();
-}
-
-void CvUIDetailViewController::stopActionList()
-{
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kStartReplay, {});
-    const std::shared_ptr<HighlightViewController> replay = std::exchange(m_actionsPlayController, nullptr);
-    if (!replay)
-        return;
-    replay->stopPlayDrawActionList();
-    replay->view()->removeFromSuperview();
 }

@@ -11,6 +11,7 @@
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
+#include "study/StudyBoardSaving.h"
 #include "study/StudyBoardStyle.h"
 #include "study/StudyMindMapHost.h"
 #include "study/StudyNoteEditHost.h"
@@ -157,6 +158,14 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // On screen: the idle save check runs every 5 s, the undo and redo state is refreshed every
+    // second; off screen both stop.
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // When the store is saved while the user studies.
+    StudyBoardSaving &saving() { return *m_saving; }
+    // Once a second while on screen: the visible pane's state shows in the bar.
+    void delayRefreshUndoRedo();
 
     // ---- The bar (null before the view is loaded) -----------------------------------------------
     ui::View *studyNavigationBar() const { return m_studyNavigationBar.get(); }
@@ -218,6 +227,7 @@ private:
     void showNotebookView();
     void buildBar();
     void buildGrip();
+    void startRefreshUndoRedo();
     // The back button to the library over the reader pane's top left corner (until the bar shows).
     void viewDidLoadRootButton();
     std::shared_ptr<ui::View> m_studyNavigationBar;
@@ -255,6 +265,7 @@ private:
     std::unique_ptr<StudyOutlineHost> m_outlineHost
         = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost = std::make_unique<StudyNotebookPaneHost>();
+    std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);
 };

@@ -72,7 +72,7 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
         "CvUITopicSwitchController::init", "CvUITopicSelectController::init", "CvUIHomeNotesController::init",
         "CvBookTagViewController::init", "CvUIEvernoteSettingController::init",
         "CvUIFileImportViewController::init", "CvBookTagViewController::setEditBtn",
-        "CvUICloneController::init", "ExportPDFViewController::init", "ExportAnkiViewController::init",
+        "ExportPDFViewController::init", "ExportAnkiViewController::init",
         "CvUIFileExportViewController::init", "CvUIHashtagViewController::init",
         "CvUIBookStyleController::init", "CvUIBookSwitchController::init", "CvUIUserSwitchController::init",
         "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
