@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
+#include "study/CvUIRidovezuzeController.h"
 
 namespace {
 
@@ -53,9 +54,15 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     EXPECT_TRUE(readerBook().isEmpty()) << "the first request's time passed: it was replaced";
     fnd::Clock::advance(500);
     EXPECT_EQ(readerBook(), kMd5B);
-    // The reader's own follow-ups of the open it was handed (queue widening, note line) are its.
+    // The reader's own follow-ups of the open it was handed (queue widening, note line) are its;
+    // the workspace on screen checks its saving and its undo state periodically.
     const auto reader = root->detailController()->fBookViewController();
-    EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get()), 0);
+    CvUIRidovezuzeController *workspace = root->ridovezuzeController().get();
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get())
+            - fnd::DelayedCalls::pendingCount(workspace)
+            - fnd::DelayedCalls::pendingCount(&workspace->saving()),
+        0);
 }
 
 TEST_F(RootBookOpeningTest, TheDelayIsHalfASecondPerDelaytimeUnitAndOneSecondWithout)
