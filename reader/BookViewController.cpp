@@ -4,6 +4,7 @@
 #include "reader/BookViewController.h"
 
 #include "reader/BookContents.h"
+#include "reader/BookOpening.h"
 #include "reader/BookSearch.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/DrawingEditor.h"
@@ -112,6 +113,7 @@ BookViewController::BookViewController()
     , m_bookmarks(makeBookmarks())
     , m_noteDrop(makeNoteDrop())
     , m_lasso(makeLasso())
+    , m_opening(makeOpening())
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }
@@ -132,7 +134,7 @@ BookViewController::~BookViewController()
     m_gestures->uninstall();
     if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
         m_pagingScrollView->setDelegate(nullptr);
-    releaseOpenedDocument();
+    m_opening->releaseOpenedDocument();
     m_queue.reset();
 }
 

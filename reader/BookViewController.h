@@ -28,7 +28,7 @@
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
 // badges and the book header while the pages move), PageContainerObserver (what the page
 // containers report), ReadingPosition (the current page, the opened location and the engine's
-// moves to a page).
+// moves to a page), BookOpening (opening a PDF: the document, its alerts and the opened location).
 // Thread contract: main thread only.
 #include "base/NoteEditTarget.h"
 #include "base/SelectionPiece.h"
@@ -93,6 +93,7 @@ class ReaderGestures;
 class ReaderLasso;
 class SelectionGestures;
 class BookContents;
+class BookOpening;
 class BookSearch;
 class ReaderMenuHost;
 class ReaderMenus;
@@ -285,17 +286,8 @@ public:
     // Zoom of PDF pages; setting it stores and applies it.
     float pdfZoomScale() const { return m_layout->pdfZoomScale(); }
     void setPdfZoomScale(float scale);
-    // The PDF side of openBook (the suffix was checked): opens the engine handle and the three
-    // platform documents, applies the stored crop, measures the page ratio, goes to the note, the
-    // location or the stored page and restores the zoom. True when the document opened with pages;
-    // a missing, damaged or still locked file leaves an empty reader (slider 1 to 0) and answers
-    // false. A locked file without a known password shows the password alert.
-    bool pdfOpenBook(const std::shared_ptr<CvBook> &book, const QString &noteid,
-        const std::optional<BookLocation> &location);
-    // Contents entries ({"title", "link", "childrenContents"}) flattened depth first, every entry
-    // before its children, each with "level" (0 for top entries) and "childCount" instead of its
-    // children.
-    static QVariantList transTOC(const QVariantList &toc);
+    // The PDF side of openBook: the document, its alerts, the opened location (BookOpening).
+    BookOpening &opening() { return *m_opening; }
     // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
     void showSlider(bool show);
     // The tool bar's page slider, its label and the progress bar as this reader drives them.
@@ -309,8 +301,6 @@ public:
     const std::optional<BookLocation> &currBookLocation() const { return m_position->currBookLocation(); }
     // Height over width of the pages in the vertical layout (VerticalPageRatio).
     double verticalPageRatio() const { return m_layout->verticalPageRatio(); }
-    // The password alert while it is up (null otherwise).
-    const std::shared_ptr<ui::AlertController> &pdfPassAlert() const { return m_pdfPassAlert; }
 
     // ---- Layout, tiling and page containers ----------------------------------------------------
     // (layout block)
@@ -666,7 +656,6 @@ private:
     bool m_currTopicIsForum = false;
     bool m_forumMode = false;
     bool m_iCloudSyncChecked = false;
-    std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).
     int m_epubFontSize = 116;
     QString m_epubFontName = QStringLiteral("Helvetica Neue");
@@ -727,32 +716,13 @@ private:
     ui::View *readerView() const;
 
     // (opening members)
-    static void transTOCLevel(QVariantList &result, const QVariantList &toc, int level);
+    // What the opening asks of the reader (BookViewControllerOpen.cpp).
+    class OpeningReader;
+    std::unique_ptr<BookOpening> makeOpening();
     // Sets the study workspace's display mode.
     void changeDisplayMode(StudyDisplayMode mode);
     // The study workspace's display mode; document only when the reader stands in no workspace.
     static StudyDisplayMode studyDisplayMode();
-    // Lets the operation queue run four operations at once (one second after an open).
-    void delayResumeQueue();
-    // Teardown of an open book: the page containers leave the view tree (a pane may still hold
-    // the reader's view, and the containers with it) and the handle the reader opened is closed.
-    // Page views hold their own use counts, so a container kept elsewhere never draws from a
-    // freed handle.
-    void releaseOpenedDocument();
-    // The engine's password request during PdfViewOpen: the document's answer (the kept password
-    // of the file, else the typed one), else the password alert goes up and the answer is empty.
-    QByteArray passwordForOpen(const QString &fileName);
-    // The password alert (Cancel and OK); `wrong` says the last typed password was refused.
-    void showPasswordAlert(bool wrong = false);
-    // A PDF the engine cannot open but the platform's reader can.
-    void showCompatibilityAlert();
-    // A PDF that opens nowhere, or opens without pages: the string-table key of the message, which
-    // names the file at "%@".
-    void showOpenFailureAlert(const char *key, const QString &fileName);
-    // The book did not open: the workspace goes back to the library.
-    void leaveUnopenedBook();
-    // The engine's page change: slider value and "page / count" label.
-    void pdfPageChanged(int page);
     // The paging scroll view back at its origin with the frame and content size of the layout.
     void resetPagingScrollView();
     // Engine viewport of the vertical layout: the view's width, that width times the page ratio.
@@ -917,4 +887,8 @@ private:
     class LassoReader;
     std::unique_ptr<ReaderLasso> makeLasso();
     std::unique_ptr<ReaderLasso> m_lasso;
+
+    // (opening members, made last: it holds the document, position, layout, slider, contents,
+    // annotation import, position history and queue)
+    std::unique_ptr<BookOpening> m_opening;
 };

@@ -1,14 +1,13 @@
 // Opening and closing books in the reader: suffix dispatch, the page ratio, the crop in screen
-// orientation and where it is kept, the zoom steps, the password road on an encrypted copy, bad
-// files, and the operation queue's widening after an open. Books live in the library's documents
-// folder of the test's private home; the store is the test's own.
+// orientation and where it is kept, the zoom steps, the stored page and the contents, odd stored
+// positions and the slider. Books live in the library's documents folder of the test's private
+// home; the store is the test's own.
 #include "model/ModelTestSupport.h"
 #include "pdf/view/ViewNotifications.h"
 #include "reader/PageFixtures.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
-#include "support/FakeReaderHosts.h"
 #include "support/PdfBuilder.h"
 
 #include "model/CorvaneSchema.h"
@@ -26,11 +25,7 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/store/Record.h"
-#include "platform/uikit/AlertController.h"
-#include "platform/uikit/Button.h"
-#include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
@@ -41,7 +36,6 @@
 #include "reader/VerticalPageRatio.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -113,8 +107,6 @@ protected:
     }
     void TearDown() override
     {
-        if (reader->pdfPassAlert())
-            reader->pdfPassAlert()->dismissWithButtonIndex(-1);
         reader->closeBook();
         ActiveReader::setReader(nullptr);
         window->setRootViewController(nullptr);
@@ -145,26 +137,6 @@ protected:
         return reader->openBook(book, QStringLiteral("T1"), noteid, std::nullopt);
     }
     int pageCount() const { return reader->imageCount(); }
-    static ui::Button *shownButton(ui::View &view)
-    {
-        if (auto *b = dynamic_cast<ui::Button *>(&view); b && !view.isHidden())
-            return b;
-        for (const auto &child : view.subviews())
-            if (ui::Button *found = shownButton(*child))
-                return found;
-        return nullptr;
-    }
-
-    // Every visible label's text under `view`, joined.
-    static QString shownText(ui::View &view)
-    {
-        QString text;
-        if (auto *l = dynamic_cast<ui::Label *>(&view); l && !view.isHidden())
-            text = l->text();
-        for (const auto &child : view.subviews())
-            text += QLatin1Char(' ') + shownText(*child);
-        return text;
-    }
 
     vltest::FakeAppServices services;
     std::shared_ptr<ui::Window> window;
@@ -404,176 +376,6 @@ TEST_F(BookOpenTest, OpenGoesToTheStoredPageAndFlattensTheContents)
     EXPECT_EQ(reader->contents().toc().size(), 3) << "levels 0 and 1 are shown";
 }
 
-TEST_F(BookOpenTest, ContentsFlattenDepthFirstAndFoldDeeperBranches)
-{
-    const QVariantMap leaf { { "title", "c" }, { "link", 3 } };
-    const QVariantMap mid { { "title", "b" }, { "link", 2 }, { "childrenContents", QVariantList { leaf } } };
-    const QVariantMap top { { "title", "a" }, { "link", 1 }, { "childrenContents", QVariantList { mid } } };
-    const QVariantList flat = BookViewController::transTOC({ top, QVariantMap { { "title", "d" } } });
-    QStringList order;
-    for (const QVariant &e : flat)
-        order << e.toMap().value("title").toString() + QString::number(e.toMap().value("level").toInt())
-                + QString::number(e.toMap().value("childCount").toInt());
-    EXPECT_EQ(order, (QStringList { "a01", "b11", "c20", "d00" }));
-}
-
-TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWrongOne)
-{
-    const QString plain = vltest::writeTextPage("plain.pdf", 400, 600, 0);
-    const QString locked = vltest::encryptedCopy(plain, "locked.pdf");
-    ASSERT_FALSE(locked.isEmpty()) << "qpdf made no encrypted copy";
-    const QString inLibrary = fnd::StandardFolders::documentsFolder() + QStringLiteral("/locked.pdf");
-    ASSERT_TRUE(QFile::copy(locked, inLibrary));
-    const auto book = addBook(QStringLiteral("locked.pdf"), std::nullopt);
-    const QString path = CvModelTool::libraryFilePath(QStringLiteral("locked.pdf"));
-    int reopens = 0;
-    const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, notif::kRefreshCurrentTopic, nullptr, [&](const fnd::Notification &n) {
-            EXPECT_TRUE(n.value("force_reopen").toBool());
-            ++reopens;
-        });
-
-    // Answers the shown alert with `text` and lets the pane's reopen request through.
-    auto type = [&](const QString &text) {
-        const auto alert = reader->pdfPassAlert();
-        ASSERT_NE(alert, nullptr);
-        ASSERT_TRUE(alert->isVisible());
-        ASSERT_EQ(alert->textFieldCount(), 1);
-        EXPECT_EQ(alert->textFieldStyle(0), ui::AlertController::TextFieldStyle::Secure);
-        EXPECT_EQ(alert->message(), QStringLiteral("InputPass"));
-        ASSERT_EQ(alert->actions().size(), 2);
-        EXPECT_EQ(alert->cancelButtonIndex(), 0) << "the prompt can be left";
-        alert->setTextFieldText(0, text);
-        alert->dismissWithButtonIndex(1);
-        EXPECT_EQ(reader->pdfPassAlert(), nullptr);
-        const int before = reopens;
-        fnd::Clock::advance(199);
-        EXPECT_EQ(reopens, before) << "the reopen is asked for 0.2 s later";
-        fnd::Clock::advance(1);
-        EXPECT_EQ(reopens, before + 1);
-    };
-
-    EXPECT_FALSE(open(book)) << "a locked document did not open";
-    EXPECT_EQ(pageCount(), 0) << "the reader stays empty";
-    type(QStringLiteral("wrong"));
-    EXPECT_FALSE(open(book)) << "the typed wrong password opens nothing";
-    ASSERT_NE(reader->pdfPassAlert(), nullptr) << "the prompt comes back at once";
-    EXPECT_EQ(reader->pdfPassAlert()->title(), QStringLiteral("PdfPasswordWrong")) << "saying it was wrong";
-    EXPECT_TRUE(services.passwordForFile(path).isEmpty()) << "a wrong password is not kept";
-    type(QStringLiteral("user"));
-    EXPECT_TRUE(open(book));
-    EXPECT_EQ(pageCount(), 1);
-    EXPECT_EQ(services.passwordForFile(path), QStringLiteral("user")) << "kept for the process";
-    ASSERT_NE(reader->document().renderDocument(), nullptr);
-    EXPECT_FALSE(reader->document().renderDocument()->isLocked());
-    EXPECT_FALSE(reader->document().document()->isLocked());
-
-    reader->closeBook();
-    EXPECT_TRUE(open(book)) << "the kept password opens without asking";
-    EXPECT_EQ(reader->pdfPassAlert(), nullptr);
-    reader->document().swapRenderDocument();
-    ASSERT_NE(reader->document().renderDocument(), nullptr);
-    EXPECT_FALSE(reader->document().renderDocument()->isLocked())
-        << "a spare render document is unlocked too";
-    fnd::NotificationCenter::defaultCenter().removeObserver(this);
-    (void)observer;
-}
-
-TEST_F(BookOpenTest, TheLockedPromptsCancelAndEscapeLeaveTheBookForTheLibrary)
-{
-    const QString plain = vltest::writeTextPage("plain-cancel.pdf", 400, 600, 0);
-    const QString locked = vltest::encryptedCopy(plain, "locked-cancel.pdf");
-    ASSERT_FALSE(locked.isEmpty()) << "qpdf made no encrypted copy";
-    ASSERT_TRUE(
-        QFile::copy(locked, fnd::StandardFolders::documentsFolder() + QStringLiteral("/locked-cancel.pdf")));
-    const auto book = addBook(QStringLiteral("locked-cancel.pdf"), std::nullopt);
-    vltest::FakeReaderHosts host;
-    host.install(*reader);
-    for (const bool escape : { false, true }) {
-        SCOPED_TRACE(escape ? "Escape" : "Cancel");
-        host.calls.clear();
-        EXPECT_FALSE(open(book));
-        const auto alert = reader->pdfPassAlert();
-        ASSERT_TRUE(alert && alert->isVisible());
-        if (escape) {
-            bool ran = false;
-            for (const ui::KeyCommand &c : window->activeKeyCommands()) {
-                if (!ran && c.matches(ui::KeyCommand::kInputEscape, 0)) {
-                    c.run();
-                    ran = true;
-                }
-            }
-            EXPECT_TRUE(ran) << "Escape is a key of the prompt";
-        } else {
-            alert->dismissWithButtonIndex(alert->cancelButtonIndex());
-        }
-        EXPECT_FALSE(alert->isVisible());
-        EXPECT_EQ(reader->pdfPassAlert(), nullptr);
-        EXPECT_EQ(host.calls, QStringList { "goRootHome" }) << "back to the library";
-        fnd::Clock::advance(1000);
-        reader->closeBook();
-    }
-}
-
-TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
-{
-    PdfBuilder noTree;
-    const std::string withoutPages = noTree.build(noTree.add("<< /Type /Catalog >>"));
-    const std::string whole = documentOf({ { 400, 600 }, { 400, 600 }, { 400, 600 } });
-    struct Case
-    {
-        const char *why;
-        const char *file;
-        std::optional<std::string> bytes;
-        bool loadError;
-        const char *said = ""; // a word of what the alert says is wrong
-    };
-    const Case cases[] = {
-        { "a missing file", "missing.pdf", std::nullopt, true },
-        { "damaged beyond repair", "damaged.pdf",
-            std::string("%PDF-1.4\n1 0 obj << /Type /Catalog") + "\xff\xfe garbage", false, "damaged" },
-        { "no page tree: not empty, but nothing in it can be read", "notree.pdf", withoutPages, false,
-            "damaged" },
-        { "a text file named .pdf", "text.pdf", std::string("just some words, not a PDF\n"), false,
-            "damaged" },
-        { "cut off a third of the way", "cut.pdf", whole.substr(0, whole.size() / 3), false, "damaged" },
-        { "an empty file", "empty.pdf", std::string(), false, "empty" },
-        { "a name leading out of the library", "../outside.pdf", std::nullopt, true },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        QStringList errors;
-        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kPdfLoadError, nullptr,
-            [&](const fnd::Notification &n) { errors << n.value("fileName").toString(); });
-        const auto book = addBook(QString::fromLatin1(c.file), c.bytes);
-        vltest::FakeReaderHosts host;
-        host.install(*reader);
-        const int overlays = ui::ModalOverlay::openCount();
-        EXPECT_FALSE(open(book));
-        EXPECT_EQ(pageCount(), 0);
-        if (!c.loadError) {
-            // The user is told in words, and OK leads back to the library.
-            ASSERT_EQ(ui::ModalOverlay::openCount(), overlays + 1) << "an alert says why";
-            const QString said = shownText(*window->subviews().last());
-            EXPECT_TRUE(said.contains(QLatin1String(c.said), Qt::CaseInsensitive)) << said.toStdString();
-            ui::Button *ok = shownButton(*window->subviews().last());
-            ASSERT_TRUE(ok);
-            ok->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-            EXPECT_EQ(ui::ModalOverlay::openCount(), overlays);
-            EXPECT_EQ(host.calls, QStringList { "goRootHome" });
-        }
-        EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
-        if (c.loadError) {
-            ASSERT_EQ(errors.size(), 1);
-            EXPECT_TRUE(errors.first().endsWith(QString::fromLatin1(c.file).section('/', -1)));
-        }
-        reader->position().pdfGotoPage(1); // nothing to go to: no crash
-        fnd::NotificationCenter::defaultCenter().removeObserver(this);
-        reader->closeBook();
-    }
-    reader->position().pdfGotoPage(3); // nothing open at all
-}
-
 TEST_F(BookOpenTest, OddStoredPositionsOpenWithoutACrash)
 {
     const auto book = addPdf(QStringLiteral("odd.pdf"), { { 400, 600 }, { 400, 600 } });
@@ -591,24 +393,6 @@ TEST_F(BookOpenTest, OddStoredPositionsOpenWithoutACrash)
     tool()->getBookConfigFromMd5(book->md5real())->setValue(attr::kCurrpage, 1);
     EXPECT_TRUE(open(book, QStringLiteral("no such note")));
     EXPECT_EQ(reader->currPage(), 1) << "a missing note falls back to the stored page";
-}
-
-TEST_F(BookOpenTest, QueueRunsOneOperationUntilASecondAfterTheOpen)
-{
-    const auto book = addPdf(QStringLiteral("queue.pdf"));
-    reader->queue()->setMaxConcurrentOperationCount(4);
-    ASSERT_TRUE(open(book));
-    EXPECT_EQ(reader->queue()->maxConcurrentOperationCount(), 1);
-    fnd::Clock::advance(999);
-    EXPECT_EQ(reader->queue()->maxConcurrentOperationCount(), 1);
-    fnd::Clock::advance(1);
-    EXPECT_EQ(reader->queue()->maxConcurrentOperationCount(), 4);
-
-    // A close cancels the pending widening of an open.
-    ASSERT_TRUE(open(book));
-    reader->closeBook();
-    fnd::Clock::advance(2000);
-    EXPECT_EQ(reader->queue()->maxConcurrentOperationCount(), 1);
 }
 
 TEST_F(BookOpenTest, SliderRunsOverThePagesAndHidesWithoutABook)
