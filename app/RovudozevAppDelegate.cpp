@@ -291,6 +291,7 @@ void RovudozevAppDelegate::buildPanes()
     m_ridovezuzeController = make<CvUIRidovezuzeController>();
     // The shelf's spaced-repetition start runs in the workspace's notebook pane.
     m_homeNotesHost = std::make_unique<StudyHomeNotesHost>(m_ridovezuzeController);
+    m_ridovezuzeController->setHomeNotesList(shelf->fNotesController);
     shelf->fNotesController->setHost(m_homeNotesHost.get());
     m_readerController = make<CvUIDetailViewController>();
     CvUIDetailViewController *reader = m_readerController.get();

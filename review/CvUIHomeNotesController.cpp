@@ -22,3 +22,9 @@ void CvUIHomeNotesController::repetition()
     const QString text = (m_searchText + QStringLiteral(" #OnlyDue#")).trimmed();
     m_host->studyInNotebookPane(text, topicids);
 }
+
+void CvUIHomeNotesController::loadNotes(const QString &text)
+{
+    CallTrace::record(
+        QStringLiteral("CvUIHomeNotesController::loadNotes:"), { { QStringLiteral("text"), text } });
+}

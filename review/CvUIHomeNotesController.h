@@ -19,6 +19,8 @@ public:
     // The list's search text (stand-in state: the list has no search field yet).
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text) { m_searchText = text; }
+    // Lists the cards matching `text` (recorded).
+    void loadNotes(const QString &text);
 
     // Starts a spaced-repetition review over all notebooks: the notebook pane studies the due
     // cards of every notebook (those without a book in the library too) under the search text.

@@ -66,6 +66,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
         return reader ? reader->contents().importTOCNotes(topicid) : nullptr;
     });
     StudyWorkspaceState::setCurrent(this);
+    observeRouting();
 }
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()

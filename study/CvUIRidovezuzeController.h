@@ -33,6 +33,7 @@ class Button;
 class SearchBar;
 } // namespace ui
 class CvUIBookBoardView;
+class CvUIHomeNotesController;
 class RidovezuzeDummyView;
 class NoteEditView;
 class NoteSearchViewController;
@@ -167,6 +168,30 @@ public:
     // Once a second while on screen: the visible pane's state shows in the bar.
     void delayRefreshUndoRedo();
 
+    // ---- Routing (CvUIRidovezuzeControllerRouting.cpp) -------------------------------------------
+    // OpenBookDigestView {noteid, checkBook, focus, delay}: on the notebook alone, a note is
+    // focused there after max(delay, 1) s and the document comes beside unless the note's book is
+    // missing and checkBook is set; elsewhere, with focus, both panes show and the note is
+    // focused after delay s. Ignored while the board posts it itself.
+    void OpenBookDigestView(const QVariantMap &info);
+    // ActiveDigestNote: beside a document, the note goes on to the panes as OpenBookDigestView
+    // {noselect NO, nomenu YES, lockDigestPos YES, NoteClick and hasNoteLine over an open card}.
+    void ActiveDigestNote(const QVariantMap &info);
+    // UpdateSearch {text}: the library's notes list searches while the library shows, else the
+    // notebook pane (coming beside the document).
+    void UpdateSearch(const QVariantMap &info);
+    // ClearSearch: the notebook pane lists all notes again (the workspace on screen only).
+    void ClearSearch(const QVariantMap &info);
+    // RefreshAfterUndoRedo {noteid, topicid}: 0.2 s later the notebook is marked dirty, the panes
+    // beside the document are asked to show the note, the notebook pane switches to the notebook,
+    // and 0.2 s after that the note is focused.
+    void RefreshAfterUndoRedo(const QVariantMap &info);
+    void delayRefreshUndoRedo(const QVariantMap &info);
+    // Posts FocusNoteInDigestView {note} when the note still exists.
+    void delayFocusInDigestView(const QString &noteid);
+    // The library's notes list, which searches while the library shows (installed by the launch).
+    void setHomeNotesList(std::weak_ptr<CvUIHomeNotesController> list) { m_homeNotesList = std::move(list); }
+
     // ---- The bar (null before the view is loaded) -----------------------------------------------
     ui::View *studyNavigationBar() const { return m_studyNavigationBar.get(); }
     ui::SearchBar *searchBar() const { return m_searchBar.get(); }
@@ -228,6 +253,11 @@ private:
     void buildBar();
     void buildGrip();
     void startRefreshUndoRedo();
+    void observeRouting();
+    void scheduleFocusInDigestView(const QString &noteid, double seconds);
+    // Set while the board posts OpenBookDigestView for the panes.
+    bool m_lockDisplayMode = false;
+    std::weak_ptr<CvUIHomeNotesController> m_homeNotesList;
     // The back button to the library over the reader pane's top left corner (until the bar shows).
     void viewDidLoadRootButton();
     std::shared_ptr<ui::View> m_studyNavigationBar;
