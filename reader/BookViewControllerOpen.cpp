@@ -9,6 +9,10 @@
 
 #include "reader/BookContents.h"
 #include "reader/BookOpening.h"
+#include "reader/DictionaryLookUp.h"
+#include "reader/DrawingEditor.h"
+#include "reader/ReaderLasso.h"
+#include "reader/ReaderNotebookPane.h"
 
 #include "base/AppServices.h"
 #include "model/CorvaneSchema.h"
@@ -210,15 +214,29 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     return opened;
 }
 
+// Each part forgets the book with one call, in this order: what runs over the pages ends first, while
+// the pages and the document are still there (the drawing editor stores what was drawn on them);
+// then every delayed call aimed at the reader goes, and only after that is an empty focus note
+// dropped, so its deletion 0.2 s later is not cancelled with the rest; then the book's contents,
+// position, pages, focus, selection and document go, and the page recognisers turn off.
 void BookViewController::closeBook()
 {
+    if (m_hosts.notebookPane && !m_currTopicId.isEmpty()
+        && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
+        m_hosts.notebookPane->hideHighlights(true, false);
     m_currentBookMd5.clear();
     m_currTopicIsForum = false;
     m_iCloudSyncChecked = false;
 
+    m_lasso->cancelLasso();
+    m_lasso->cancelScratch();
     m_queue->cancelAllOperations();
+    m_drawingEditor->closeHighlightEdit();
+    m_dictionary->dismissReference();
+
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    m_focus->removeNullNote();
     m_tips->cancelWaiting();
     m_slider->cancelPendingHide();
     m_scroller->cancelPending();
@@ -231,6 +249,7 @@ void BookViewController::closeBook()
 
     m_layout->clearPages();
     m_focus->forget();
+    m_selection.clear();
 
     m_document->close();
     m_currTopicId.clear();
