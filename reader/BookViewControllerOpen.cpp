@@ -250,6 +250,8 @@ void BookViewController::closeBook()
     m_layout->clearPages();
     m_focus->forget();
     m_selection.clear();
+    if (const std::shared_ptr<ReaderPane> pane = readerPane())
+        pane->endNoteLineEditing();
 
     m_document->close();
     m_currTopicId.clear();

@@ -32,11 +32,13 @@ TEST_F(BookClosingTest, ClosingStoresWhatWasDrawnAndEndsTheSelection)
     editor->setDrawn(objects, true);
     reader->setPDFSelectionAtPoint(3, QPointF(120, 480));
     ASSERT_TRUE(reader->pdfSelectionLst().has_value()) << "a selection on the page";
+    const int editingEnded = pane->editingEnded;
 
     reader->closeBook();
     EXPECT_FALSE(reader->highlightViewController()) << "the editor is gone from over the pages";
     EXPECT_FALSE(editor->view()->superview());
     EXPECT_FALSE(reader->pdfSelectionLst().has_value()) << "no selection outlives its book";
+    EXPECT_EQ(pane->editingEnded, editingEnded + 1) << "the note line edits no card of the closed book";
     EXPECT_EQ(tool()->getNoteCount(QStringLiteral("T1"), QString::fromLatin1(kBook)), notesBefore + 1)
         << "what was drawn is kept as a note of the closed book";
 }
