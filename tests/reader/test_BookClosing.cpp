@@ -6,6 +6,8 @@
 #include "drawing/HighlightViewController.h"
 #include "model/CvModelTool.h"
 #include "reader/DrawingEditor.h"
+#include "reader/LassoView.h"
+#include "reader/ReaderLasso.h"
 
 #include <QImage>
 
@@ -43,15 +45,22 @@ TEST_F(BookClosingTest, ClosingStoresWhatWasDrawnAndEndsTheSelection)
         << "what was drawn is kept as a note of the closed book";
 }
 
-TEST_F(BookClosingTest, AnEmptyFocusNoteGoesWithItsBookAndTheNotebookHidesItsHighlights)
+TEST_F(BookClosingTest, ALassoAndAnEmptyFocusNoteGoWithTheirBookAndTheNotebookHidesItsHighlights)
 {
     showPages();
     hideHighlightsInNotebook(true);
     const auto empty = storedNote(3, 1, { { QStringLiteral("highlight_style"), QString() } });
     ASSERT_TRUE(tool()->savedb());
     reader->setPdfFocusNote(empty);
+    const QPointF origin = reader->view()->bounds().topLeft();
+    reader->lasso().lassoPress(origin + QPointF(100, 100));
+    reader->lasso().lassoMove(origin + QPointF(300, 100));
+    const std::shared_ptr<LassoView> lasso = reader->lasso().lassoView();
+    ASSERT_TRUE(lasso) << "a lasso is being drawn";
     host.calls.clear();
     reader->closeBook();
+    EXPECT_FALSE(reader->lasso().lassoView()) << "the lasso is dropped with its book";
+    EXPECT_FALSE(lasso->superview()) << "and its overlay is off the screen";
     EXPECT_TRUE(host.calls.contains(QStringLiteral("hideHighlights 1 0")))
         << "the notebook pane hides its highlight-only notes without a refresh";
     settle();
