@@ -6,6 +6,7 @@
 #include "platform/pasteboard/LazyMimeData.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/PaintedRegion.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/ViewAnimator.h"
@@ -211,7 +212,10 @@ void HostWidget::placeNativeWidgets()
             continue;
         if (w->parentWidget() != this)
             w->setParent(this);
-        const QRegion visible = nv->visibleWindowRegion();
+        // The widget hides what the tree paints over it on its own plane (a round button on a
+        // web page, a sheet over it, a popover over a field inside another popover): those parts
+        // are cut out of it, and the tree's painting shows there.
+        const QRegion visible = nv->visibleWindowRegion() - PaintedRegion::paintedOver(*nv);
         if (visible.isEmpty()) {
             w->hide();
             continue;
@@ -233,10 +237,17 @@ void HostWidget::placeNativeWidgets()
             w->clearMask();
         else if (!whole && w->mask() != local)
             w->setMask(local);
-        w->stackUnder(m_upper);
+        // A widget inside an upper-plane view (a field on a sheet or in a popover) shows above
+        // the plane, which paints its holder; any other stays under it.
+        const bool onUpper = PaintedRegion::isOnUpperPlane(*nv);
+        const bool aboveUpper = children().indexOf(w) > children().indexOf(m_upper);
+        if (onUpper && !aboveUpper)
+            w->raise();
+        else if (!onUpper && aboveUpper)
+            w->stackUnder(m_upper);
         // Under a modal cover the widget must not take clicks (the cover is not in the upper
         // plane's mask when clear): let them through to this widget, which gives them to the cover.
-        const bool covered = m_upper->takesInputOver(r);
+        const bool covered = onUpper ? m_upper->takesInputOver(r, nv) : m_upper->takesInputOver(r);
         if (w->testAttribute(Qt::WA_TransparentForMouseEvents) != covered)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, covered);
         w->show();

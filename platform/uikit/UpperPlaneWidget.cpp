@@ -2,6 +2,7 @@
 
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/PaintedRegion.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <QPaintEvent>
@@ -24,51 +25,24 @@ UpperPlaneWidget::UpperPlaneWidget(HostWidget *host)
     hide();
 }
 
-namespace {
-
-bool drawsItself(View &v)
-{
-    const Layer &l = *v.layer();
-    const QColor bg = l.backgroundColor();
-    return (bg.isValid() && bg.alpha() > 0) || l.shadowOpacity() > 0 || l.borderWidth() > 0
-        || !l.contents().isNull() || !l.backgroundPattern().isNull() || !l.sublayers().isEmpty()
-        || (v.drawsContent() && v.overridesDrawRect());
-}
-
-// What a subtree draws on, in window coordinates: a view that draws itself, or has no subviews,
-// covers its whole extent; a container that draws nothing (a clear cover) covers only what its
-// subviews draw.
-QRegion paintedRegion(View &v)
-{
-    if (v.isHidden() || v.layer()->presentationOpacity() <= 0)
-        return {};
-    const QTransform t = v.transformToWindow(true);
-    if (drawsItself(v) || v.subviews().isEmpty())
-        return t.mapRect(v.visualExtent(true)).toAlignedRect();
-    QRegion out;
-    for (const ViewPtr &sub : v.subviews())
-        out += paintedRegion(*sub);
-    if (v.clipsToBounds())
-        out &= t.mapRect(v.layer()->presentationBounds()).toAlignedRect();
-    return out;
-}
-
-} // namespace
-
 void UpperPlaneWidget::sync()
 {
     Window *w = m_host->window();
     QRegion covered, input;
+    const QRect all(QPoint(), m_host->size());
+    m_inputs.clear();
     for (View *v : w->upperPlaneViews()) {
         if (v->isHidden())
             continue;
-        covered += paintedRegion(*v);
-        if (v->isUserInteractionEnabled())
-            input += v->transformToWindow(true).mapRect(v->bounds()).toAlignedRect();
+        covered += PaintedRegion::coveredBySubtree(*v);
+        if (v->isUserInteractionEnabled()) {
+            const QRect r = v->transformToWindow(true).mapRect(v->bounds()).toAlignedRect() & all;
+            input += r;
+            m_inputs.append({ v, r });
+        }
     }
-    const QRect all(QPoint(), m_host->size());
     covered &= all;
-    m_input = input & all;
+    m_input = input;
     if (covered.isEmpty()) {
         m_covered = QRegion();
         m_stale = QRegion();
@@ -92,6 +66,25 @@ void UpperPlaneWidget::sync()
 bool UpperPlaneWidget::takesInputOver(const QRect &rect) const
 {
     return isVisible() && m_input.intersects(rect);
+}
+
+bool UpperPlaneWidget::takesInputOver(const QRect &rect, const View *inside) const
+{
+    if (!isVisible())
+        return false;
+    // Upper-plane views are listed in paint order: only those after the one holding the widget lie
+    // over it.
+    const View *root = nullptr;
+    for (const View *v = inside; v; v = v->superview())
+        if (v->paintsAboveNativeWidgets())
+            root = v;
+    bool after = root == nullptr;
+    for (const auto &[view, r] : m_inputs) {
+        if (after && r.intersects(rect))
+            return true;
+        after = after || view == root;
+    }
+    return false;
 }
 
 void UpperPlaneWidget::invalidateCache(const QRegion &region)

@@ -13,12 +13,14 @@
 // widget, whose dispatcher gives it to the view.
 // Thread contract: main thread only.
 #include <QImage>
+#include <QList>
 #include <QRegion>
 #include <QWidget>
 
 namespace ui {
 
 class HostWidget;
+class View;
 
 class UpperPlaneWidget : public QWidget
 {
@@ -32,6 +34,9 @@ public:
     const QRegion &coveredRegion() const { return m_covered; }
     // Whether an interactive upper-plane view lies over this window rectangle (a modal cover).
     bool takesInputOver(const QRect &rect) const;
+    // The same for a native widget inside the upper-plane view tree of `inside`: only the
+    // upper-plane views painted after the one that holds it count.
+    bool takesInputOver(const QRect &rect, const View *inside) const;
     // Marks a window region whose upper-plane drawing changed: the next paint there re-renders.
     void invalidateCache(const QRegion &region);
     // Paint passes so far, and the passes among them that rendered views rather than only copying
@@ -46,6 +51,7 @@ private:
     HostWidget *m_host;
     QRegion m_covered;
     QRegion m_input;
+    QList<std::pair<const View *, QRect>> m_inputs; // interactive upper-plane views, in paint order
     QImage m_cache; // the upper-plane views over transparency, window-sized at device scale
     QRegion m_stale; // window region where m_cache no longer shows what the views draw
     int m_paints = 0;

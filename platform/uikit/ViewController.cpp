@@ -196,6 +196,9 @@ void ViewController::presentViewController(
     controller->m_presentationContainer = container;
     View *v = controller->view();
     if (sheet) {
+        // The sheet and its dimming lie over everything in the window, native widgets (a web
+        // page, a text field) included.
+        container->setPaintsAboveNativeWidgets(true);
         container->setBackgroundColor(pal.dimmingOverlay);
         const QSizeF pref = controller->preferredContentSize();
         v->setFrame(geom::rectWithCenter(

@@ -206,3 +206,73 @@ TEST(WebScene, FollowsItsAncestorsIsClippedScaledCoveredAndClicked)
     web->setDelegate(nullptr);
     scaled->setDelegate(nullptr);
 }
+
+// A card's page under the views of its card: a round button lying on the page shows over it and
+// the page around it; a sheet of the card covering most of the page while the page loads shows
+// over it, and once the sheet goes the page shows whole (a page drawn while almost all of it was
+// covered).
+TEST(WebScene, ViewsOverThePageShowAndThePageShowsWholeOnceTheyGo)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
+        << "needs an X display (xvfb label), platform is " << QGuiApplication::platformName().toStdString();
+    QTemporaryDir dir;
+    auto window = std::make_shared<ui::Window>();
+    ui::HostWidget host(nullptr, window);
+    host.resize(600, 400);
+    window->setBackgroundColor(Qt::white);
+    auto web = std::make_shared<ui::WebView>(QRectF(0, 0, 400, 150));
+    window->addSubview(web);
+    auto button = std::make_shared<ui::View>(QRectF(330, 50, 50, 50));
+    button->setBackgroundColor(kGrey);
+    button->layer()->setCornerRadius(25);
+    window->addSubview(button);
+    auto sheet = std::make_shared<ui::View>(QRectF(10, 10, 380, 130));
+    sheet->setBackgroundColor(kPopoverFill);
+    window->addSubview(sheet);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, 5000));
+    host.syncNow();
+    RecordingDelegate d;
+    web->setDelegate(&d);
+    // The card comes in from below the window: the page loads while it is out of sight.
+    web->setFrame(QRectF(0, 500, 400, 150));
+    host.syncNow();
+    ASSERT_TRUE(loadAndWait(
+        *web, d, [&] { web->loadHtmlString(QString::fromUtf8(kHalves), dir.filePath("h.html")); }));
+    settle(20);
+    web->setFrame(QRectF(0, 0, 400, 150));
+    host.syncNow();
+    settle(20);
+
+    QImage shot;
+    const auto grab = [&] {
+        host.syncNow();
+        settle(2);
+        shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        shot = shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const auto sample = [&](int x, int y) { return shot.pixelColor(x, y); };
+    // The page shows at its edge around the sheet.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            grab();
+            return near(sample(5, 75), kRed) && near(sample(200, 75), kPopoverFill);
+        },
+        10000))
+        << "the sheet over the page, the page around it: " << sample(5, 75).name().toStdString() << " "
+        << sample(200, 75).name().toStdString();
+    sheet->removeFromSuperview();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            grab();
+            return near(sample(100, 75), kRed) && near(sample(250, 75), kGreen)
+                && near(sample(355, 75), kGrey);
+        },
+        10000))
+        << "the page whole with the button on it: " << sample(100, 75).name().toStdString() << " "
+        << sample(250, 75).name().toStdString() << " " << sample(355, 75).name().toStdString();
+    const QString png = QString::fromStdString(vltest::makeTempDir("webscene")) + "/covered-then-whole.png";
+    EXPECT_TRUE(shot.save(png)) << png.toStdString();
+    EXPECT_TRUE(near(sample(333, 53), kGreen)) << "the page at the round button's corner";
+    web->setDelegate(nullptr);
+}
