@@ -3,6 +3,8 @@
 // recording at once from the sound input (the test's silent one); a click outside closes it and
 // stores one "AudioNote" with its recording, AAC at 22,050 Hz in one channel. The same from the
 // voice button of the note line's comment band: the recorder points at the button, the band stays.
+// Docked: the recorder's middle button moves it out of its popover into the workspace, 50 points
+// higher, still recording; its stop button there stores the recording as a new "AudioNote".
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -57,6 +59,20 @@ int tintPixels(const QImage &shot, const QRect &area)
             n += c.blue() > 180 && c.red() < 80 && c.green() < 160;
         }
     return n;
+}
+
+// The tinted pixels of `area` that are tinted in `after` and were not in `before`: where the
+// recorder's button pictures appeared.
+QVector<QPoint> newTint(const QImage &before, const QImage &after, const QRect &area)
+{
+    QVector<QPoint> out;
+    const QRect r = area.intersected(before.rect()).intersected(after.rect());
+    const auto tinted = [](const QColor &c) { return c.blue() > 180 && c.red() < 80 && c.green() < 160; };
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (tinted(after.pixelColor(x, y)) && !tinted(before.pixelColor(x, y)))
+                out.append(QPoint(x, y));
+    return out;
 }
 
 } // namespace
@@ -173,6 +189,67 @@ TEST(Journey, AVoiceCommentRecordedFromTheNoteLinesVoiceButtonIsStored)
         return rows.value(0).toInt() == 1;
     })) << "one recording stored";
     j.shot("card-recorder-closed");
+    EXPECT_EQ(
+        j.rows("select count(*) from e_BookNote where instr(notes, 'AudioNote') > 0"), QStringList { "1" });
+}
+
+TEST(Journey, ARecorderDockedIntoTheWorkspaceKeepsRecordingAndItsStopStoresTheComment)
+{
+    Journey j("voice-dock");
+    ASSERT_TRUE(j.addBook("Voice Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 2);
+
+    const QRect line = lines.at(1);
+    j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+    Screen s;
+    const QVector<Screen::Label> items = vltest::selectionMenu(j, &s);
+    ASSERT_FALSE(items.isEmpty()) << "the selection menu shows: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QImage before = j.grab();
+    const QRect voice = items.at(7).rect;
+    j.click(voice.center());
+    const QRect around(voice.x() - 320, voice.y() - 200, 640, 400);
+    ASSERT_TRUE(j.waitForShot("dock-recorder-popover", [&](const QImage &shot) {
+        return changedPixels(before, shot, around) > 8000;
+    })) << "the recorder popover opens at the voice item";
+    ASSERT_TRUE(j.waitForQuiet());
+    const QImage popover = j.shot("dock-recorder-recording");
+
+    // Its bar's three pictures: stop at the left, the dock button in the middle, the sketch at
+    // the right (the popover keeps inside the window, so it may lie away from the menu).
+    const QVector<QPoint> tint = newTint(before, popover, popover.rect());
+    ASSERT_GT(tint.size(), 60) << "the recorder's button pictures";
+    int left = tint.first().x(), right = left, top = tint.first().y(), bottom = top;
+    for (const QPoint &p : tint) {
+        left = qMin(left, p.x());
+        right = qMax(right, p.x());
+        top = qMin(top, p.y());
+        bottom = qMax(bottom, p.y());
+    }
+    ASSERT_GT(right - left, 150) << "three buttons across the bar";
+    const int barY = (top + bottom) / 2;
+    const QPoint dock((left + right) / 2, barY);
+    const QPoint stop(left + 8, barY);
+    j.click(dock);
+
+    // The popover goes; the recorder, docked 50 points higher, shows its stop button there and
+    // keeps recording: nothing is stored yet.
+    const QRect dockedBar(left - 20, top - 50 - 10, right - left + 40, bottom - top + 20);
+    ASSERT_TRUE(j.waitForShot("dock-recorder-docked", [&](const QImage &shot) {
+        return newTint(before, shot, dockedBar).size() > 30;
+    })) << "the docked recorder's buttons, 50 points above the popover's";
+    ASSERT_TRUE(j.waitForQuiet());
+    EXPECT_EQ(j.rows("select count(*) from e_Media"), QStringList { "0" }) << "still recording";
+
+    j.click(stop - QPoint(0, 50));
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_Media", [](const QStringList &rows) {
+        return rows.value(0).toInt() == 1;
+    })) << "the docked stop stores one recording";
+    j.shot("dock-recorder-stopped");
     EXPECT_EQ(
         j.rows("select count(*) from e_BookNote where instr(notes, 'AudioNote') > 0"), QStringList { "1" });
 }
