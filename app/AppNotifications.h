@@ -17,7 +17,6 @@ inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionO
 inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpdate");
 inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
 inline const QString kBookSummary = QStringLiteral("BookSummary");
-inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");

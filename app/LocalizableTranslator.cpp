@@ -180,6 +180,7 @@ constexpr Entry kEnglish[] = {
     // The clone pane's title: copying the given number of notes, or importing a notebook file.
     { "CloneNotesTitle", "Copy %d Notes to a Notebook" },
     { "ImportNotesTitle", "Import Notes into a Notebook" },
+    { "CopyNoteMsg", "%d notes copied" },
     { "MenuImportFromDropbox", "Import from Dropbox…" },
     { "MenuImportEvernote", "Import from Evernote…" },
     { "MenuGoiCloud", "Cloud Sync…" },

@@ -352,6 +352,7 @@ void RovudozevAppDelegate::buildPanes()
             return choice;
         });
     reader->fNoteLineController->setNotebookPaneController(m_ridovezuzeController->fSearchViewController);
+    reader->setNotebookPane(m_ridovezuzeController->fSearchViewController);
     // Titles retyped in the outline's rows open the note editing side's title editor.
     DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
     // Drags over the workspace go to the note line's cards while the reader pane shows them.

@@ -85,6 +85,7 @@ CvUIDetailViewController::CvUIDetailViewController()
         notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
     observeBrowsing();
+    observeTopicCommands();
 }
 
 void CvUIDetailViewController::loadView()
@@ -474,6 +475,8 @@ void CvUIDetailViewController::popoverControllerDidDismissPopover(CvUIPopoverCon
 {
     if (m_contentsPopover.get() == &popover)
         forgetContentsPopover();
+    if (m_popoverTopicSwitch.get() == &popover)
+        CvUIPopoverController::releaseLater(std::exchange(m_popoverTopicSwitch, nullptr));
 }
 
 void CvUIDetailViewController::forgetContentsPopover()

@@ -45,6 +45,9 @@ class CvUIHashtagViewController;
 class CvUINotebookShareController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
+class NoteSearchViewController;
+class CvBookNote;
+class CvTopic;
 class CvUIToolBar;
 class CvUIView;
 class CvUIUserSwitchController;
@@ -197,6 +200,25 @@ public:
     // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
     // chooser in this pane yet).
     void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
+
+    // ---- Switching notebooks and copying notes (CvUIDetailViewControllerTopics.cpp) ---------------
+    // ChangeCurrentTopic {topicid, bookmd5}: closes the switcher popover; a notebook other than the
+    // one shown (or another book of it) is opened through openBookByInfo {bookmd5, topicid} after
+    // ResetNoteline and the "SwitchBook" message (not over a card being edited). Without bookmd5
+    // the book is the one the notebook's saved layout showed active, else getOpenBookOfTopic.
+    // Without a topicid, or for an unknown notebook, nothing happens.
+    void ChangeCurrentTopic(const QVariantMap &info);
+    // The notebook's main book when it is in the library, else its first extra book that is, else
+    // the main book's id all the same.
+    static QString getOpenBookOfTopic(const CvTopic &topic);
+    // Copies `note` with its subnotes into the notebook `topicid`, on disk when it returns (the
+    // notebook marked dirty), posts RefreshAfterDBChange {topicid, note} and shows the number of
+    // copies. Answers the copy of `note` (null when nothing was copied).
+    std::shared_ptr<CvBookNote> cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicid);
+    // The notebook pane, whose cache a notebook switch clears (installed by the launch).
+    void setNotebookPane(std::weak_ptr<NoteSearchViewController> pane) { m_notebookPane = std::move(pane); }
+    // The switchers' popover slot (null when none shows).
+    CvUIPopoverController *popoverTopicSwitch() const { return m_popoverTopicSwitch.get(); }
 
     // ---- Exporting the book with its notes as a PDF file -----------------------------------------
     // The export command: the workspace shows the document only, then ExportPdf {renderMode: 0}.
@@ -459,4 +481,10 @@ private:
     qreal m_browseBarInset = 0;
     void observeBrowsing();
     void placeBrowseBar();
+
+    // Switching notebooks.
+    void observeTopicCommands();
+    void closePopoverTopicSwitch();
+    std::shared_ptr<CvUIPopoverController> m_popoverTopicSwitch;
+    std::weak_ptr<NoteSearchViewController> m_notebookPane;
 };

@@ -6,6 +6,7 @@
 
 namespace notif {
 
+inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");

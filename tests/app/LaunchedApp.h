@@ -32,11 +32,12 @@ struct Posted
 class Bus
 {
 public:
-    explicit Bus(const QStringList &names)
+    // Records the posts of `names` (by `sender` only, when one is given).
+    explicit Bus(const QStringList &names, const void *sender = nullptr)
     {
         for (const QString &name : names)
             m_ids.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
-                this, name, nullptr, [this](const fnd::Notification &n) {
+                this, name, sender, [this](const fnd::Notification &n) {
                     posted.push_back({ n.name(), n.userInfo() });
                 }));
     }

@@ -174,12 +174,14 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
         bool movesReader; // the open reader turns to the sent page
         bool changesTopic;
         const char *why;
+        bool positionUsed = false; // the notebook opened at once and took the sent position
     };
     const Case cases[] = {
         { kBook, "T1", false, kBook, true, false,
             "same notebook and PDF: page index currpage - 1, no notebook change" },
         { kBook, "T1", true, kBook, true, false, "same notebook and EPUB: page and percent" },
-        { kBook, "T2", false, kBook, false, true, "another notebook open: the notebook opens" },
+        { kBook, "T2", false, kBook, true, true,
+            "another notebook open: the notebook opens in the reader at the sent page", true },
         { kOtherBook, "T1", false, kBook, false, true,
             "another book of the notebook: the notebook opens on the book" },
         { "", "", false, kBook, false, true, "no reader: the notebook opens" },
@@ -202,8 +204,8 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
             {});
         ASSERT_TRUE(continueFrom(sender));
         const BookLocation kept = pane->handoffBookLocationMap().value(c.sentBook);
-        EXPECT_EQ(kept.currpage.toInt(), 7) << "the position waits for the book to open";
-        EXPECT_EQ(kept.currpagepercent.toDouble(), 0.25);
+        EXPECT_EQ(kept.currpage.toInt(), c.positionUsed ? 0 : 7) << "the position waits for the book to open";
+        EXPECT_EQ(kept.currpagepercent.toDouble(), c.positionUsed ? 0 : 0.25);
         if (reader && !c.epub) {
             EXPECT_EQ(pages->contentOffset(),
                 c.movesReader ? reader->layout().frameForPageAtIndex(6).topLeft() : QPointF())

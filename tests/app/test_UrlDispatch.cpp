@@ -111,7 +111,8 @@ TEST_F(UrlFixture, NotesAndNotebooksPostWhatOpensThemAndUnknownIdsPostNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        Bus bus(kDispatchPosts);
+        // What the dispatch posts itself; the panes' answers to it are theirs.
+        Bus bus(kDispatchPosts, static_cast<QObject *>(delegate->rovudozevApp()));
         delegate->handleGetUrlEvent(QString::fromUtf8(c.url));
         fnd::Clock::advance(999);
         EXPECT_EQ(bus.names(), c.posted);
@@ -134,7 +135,7 @@ TEST_F(UrlFixture, AUrlDuringStartUpIsDeliveredOnceHalfASecondAfterTheTouchInter
 {
     // The application delegate was made, the touch launch (0.1 s later) has not run yet.
     ASSERT_FALSE(delegate->rovudozevApp()->rootController());
-    Bus bus(kDispatchPosts);
+    Bus bus(kDispatchPosts, static_cast<QObject *>(delegate->rovudozevApp()));
     delegate->handleGetUrlEvent(QStringLiteral("revuvivudivud://notebook/T-bare"));
     fnd::Clock::advance(99);
     EXPECT_FALSE(delegate->rovudozevApp()->rootController());

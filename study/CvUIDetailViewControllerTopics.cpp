@@ -1,0 +1,153 @@
+// The reader pane's commands on notebooks: switching the workspace to another notebook and book
+// (ChangeCurrentTopic), the book a notebook opens with, and copying one note into another
+// notebook.
+#include "study/CvUIDetailViewController.h"
+
+#include "base/BookIdentity.h"
+#include "base/views/CvUIPopoverController.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
+#include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
+#include "study/StudyNotifications.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+constexpr double kHudSeconds = 1.0;
+const QByteArray kClearNotebookCache = "clearNotebookCache";
+constexpr int kClearNotebookCacheMs = 500;
+} // namespace
+
+void CvUIDetailViewController::closePopoverTopicSwitch()
+{
+    if (const std::shared_ptr<CvUIPopoverController> popover = std::exchange(m_popoverTopicSwitch, nullptr)) {
+        popover->dismissPopoverAnimated(true);
+        CvUIPopoverController::releaseLater(popover);
+    }
+}
+
+void CvUIDetailViewController::observeTopicCommands()
+{
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kChangeCurrentTopic, nullptr,
+        [this](const fnd::Notification &n) { ChangeCurrentTopic(n.userInfo()); });
+}
+
+QString CvUIDetailViewController::getOpenBookOfTopic(const CvTopic &topic)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString main = topic.localbookmd5();
+    if (tool->hasBook(main))
+        return main;
+    for (const QString &md5 : topic.booklist().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (const std::shared_ptr<CvBook> book = tool->getBookFromMd5(md5))
+            return book->md5real();
+    }
+    // Not in the library: opening it is the shell's concern (it tells the user).
+    return main;
+}
+
+void CvUIDetailViewController::ChangeCurrentTopic(const QVariantMap &info)
+{
+    // 1.
+    closePopoverTopicSwitch();
+    // 2. Without a notebook there is nothing to switch to; an unknown one is not opened either.
+    const QString topicid = info.value(key("topicid")).toString();
+    if (topicid.isEmpty())
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::shared_ptr<CvTopic> topic = tool->getTopicFromId(topicid);
+    if (!topic)
+        return;
+    // 3. The book: the one asked for, else the one the notebook's saved layout showed active,
+    // else the notebook's own.
+    QString bookmd5 = info.value(key("bookmd5")).toString();
+    if (bookmd5.isEmpty()) {
+        const QVariantMap entry = tool->getUiStatus()
+                                      .value_or(QVariantMap())
+                                      .value(key("BookViewStatus"))
+                                      .toMap()
+                                      .value(topicid)
+                                      .toMap();
+        const QVariantList locations = entry.value(key("booklocations")).toList();
+        bool ok = false;
+        const int index = entry.value(key("bookindex")).toInt(&ok);
+        if (ok && index >= 0 && index < locations.size()
+            && locations.at(index).metaType().id() == QMetaType::QVariantMap)
+            bookmd5 = locations.at(index).toMap().value(key("md5")).toString();
+        if (bookmd5.isEmpty())
+            bookmd5 = getOpenBookOfTopic(*topic);
+    }
+    // 4. Already shown.
+    const std::shared_ptr<BookViewController> reader = m_bookViewController;
+    const std::shared_ptr<CvBook> shown = reader ? reader->currBook() : nullptr;
+    if (shown && shown->string(attr::kCurrenttopicid) == topicid && isEqualToMd5(shown->md5real(), bookmd5))
+        return;
+    // 5.
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kClearNotebookCache, {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kClearNotebookCache, {},
+        kClearNotebookCacheMs, [pane = m_notebookPane] {
+            if (const std::shared_ptr<NoteSearchViewController> notebook = pane.lock())
+                notebook->clearCache();
+        });
+    if (reader)
+        reader->setFiltedUserIdLst(std::nullopt);
+    center.post(notif::kResetNoteline, static_cast<const void *>(this));
+    if (reader)
+        reader->addCurrToAnchorHistory();
+    // 6. Not over a card being edited.
+    if (!fNoteLineController->noteEditView()) {
+        const ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
+        center.post(notif::kShowHUD, static_cast<const void *>(this),
+            { { key("message"), QCoreApplication::translate("Localizable", "SwitchBook") },
+                { key("duration"), kHudSeconds }, { key("frame"), window ? window->bounds() : QRectF() } });
+    }
+    // 7.
+    center.post(notif::kOpenBookByInfo, static_cast<const void *>(this),
+        { { key("bookmd5"), bookmd5 }, { key("topicid"), topicid } });
+}
+
+std::shared_ptr<CvBookNote> CvUIDetailViewController::cloneNote(
+    const std::shared_ptr<CvBookNote> &note, const QString &topicid)
+{
+    closePopoverTopicSwitch();
+    if (!note || topicid.isEmpty())
+        return nullptr;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    EditCommit edit;
+    const QStringList ids = tool->cloneNote(note, topicid);
+    edit.markTopicDirty(topicid);
+    edit.commit();
+    const std::shared_ptr<CvBookNote> copy = ids.isEmpty() ? nullptr : tool->getNoteFromId(ids.first());
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    QVariantMap changed { { key("topicid"), topicid } };
+    if (copy)
+        changed.insert(key("note"), QVariant::fromValue(copy));
+    center.post(notif::kRefreshAfterDBChange, static_cast<const void *>(this), changed);
+    const ui::View *root = isViewLoaded() ? view() : nullptr;
+    center.post(notif::kShowHUD, static_cast<const void *>(this),
+        { { key("message"),
+              QCoreApplication::translate("Localizable", "CopyNoteMsg")
+                  .replace(key("%d"), QString::number(ids.size())) },
+            { key("duration"), kHudSeconds },
+            { key("frame"), root ? root->convertRectTo(root->bounds(), nullptr) : QRectF() } });
+    return copy;
+}

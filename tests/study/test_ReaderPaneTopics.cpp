@@ -1,0 +1,160 @@
+// The reader pane switches the workspace to another notebook and book, picking the book the
+// notebook's saved layout or its book list names, and copies a single note into another notebook.
+#include "model/ModelTestSupport.h"
+#include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
+
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
+#include "notes/NotesNotifications.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/uikit/View.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/StudyNotifications.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kMain = QString(32, QLatin1Char('a'));
+const QString kExtra = QString(32, QLatin1Char('e'));
+
+class ReaderPaneTopicsTest : public modeltest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::StoreTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        const QString path = fnd::StandardFolders::documentsFolder() + QStringLiteral("/main.pdf");
+        ASSERT_TRUE(vltest::PdfBuilder::writeFile(
+            path.toStdString(), vltest::PdfBuilder::simpleDocument(2, 400, 600)));
+        insert(entity::kBook,
+            { { attr::kMd5, kMain }, { attr::kFile, "main.pdf" }, { attr::kCurrenttopicid, "T1" } });
+        insert(entity::kBook, { { attr::kMd5, kExtra }, { attr::kFile, "extra.pdf" } });
+        insert(entity::kTopic, { { attr::kTopicid, "T1" }, { attr::kLocalbookmd5, kMain } });
+        insert(entity::kTopic,
+            { { attr::kTopicid, "T2" }, { attr::kLocalbookmd5, "GONE" },
+                { attr::kBooklist, "NOPE|" + kExtra } });
+        insert(entity::kTopic, { { attr::kTopicid, "T3" }, { attr::kLocalbookmd5, "GONE" } });
+        insert(entity::kTopic, { { attr::kTopicid, "T4" }, { attr::kLocalbookmd5, kMain } });
+        insert(entity::kTopic, { { attr::kTopicid, "T5" }, { attr::kLocalbookmd5, kMain } });
+        ASSERT_TRUE(tool()->savedb());
+        // T4's layout had the extra book active in its second slot; T5's is damaged.
+        const QVariantList locations { QVariantMap { { "md5", kMain } }, QVariantMap { { "md5", kExtra } } };
+        ASSERT_TRUE(tool()->setUiStatus({ { "BookViewStatus",
+            QVariantMap { { "T4", QVariantMap { { "booklocations", locations }, { "bookindex", 1 } } },
+                { "T5",
+                    QVariantMap {
+                        { "booklocations", QVariantList { 7, "x" } }, { "bookindex", 1 } } } } } }));
+        pane = std::make_shared<CvUIDetailViewController>();
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+        for (const QString &name :
+            { notif::kOpenBookByInfo, notif::kResetNoteline, notif::kShowHUD, notif::kRefreshAfterDBChange })
+            fnd::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const fnd::Notification &n) {
+                    posted.append({ n.name(), n.userInfo() });
+                });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        if (const auto reader = pane->fBookViewController())
+            reader->closeBook();
+        pane.reset();
+        ActiveReader::setReader(nullptr);
+        tool()->setUiStatus({});
+        fnd::Clock::setSystem();
+        modeltest::StoreTest::TearDown();
+    }
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const auto &[name, info] : posted)
+            names << name;
+        return names;
+    }
+    void change(const QVariantMap &info)
+    {
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic, nullptr, info);
+    }
+
+    vltest::FakeAppServices services;
+    std::shared_ptr<CvUIDetailViewController> pane;
+    QList<QPair<QString, QVariantMap>> posted;
+};
+
+TEST_F(ReaderPaneTopicsTest, ANotebookOpensWithTheBookItsLayoutOrItsBookListNames)
+{
+    ASSERT_TRUE(pane->goToItem(kMain, "T1", {}));
+    struct Case
+    {
+        const char *why;
+        QVariantMap info;
+        QString opened; // the book asked for; empty: nothing is posted
+    };
+    const Case cases[] = {
+        { "the notebook and book already shown: nothing", { { "topicid", "T1" }, { "bookmd5", kMain } }, {} },
+        { "the notebook shown, its book by default: nothing", { { "topicid", "T1" } }, {} },
+        { "the book asked for", { { "topicid", "T1" }, { "bookmd5", kExtra } }, kExtra },
+        { "the main book gone: the first extra book present", { { "topicid", "T2" } }, kExtra },
+        { "no book present: the main book's id all the same", { { "topicid", "T3" } }, "GONE" },
+        { "the saved layout's active book", { { "topicid", "T4" } }, kExtra },
+        { "a damaged saved layout: the main book", { { "topicid", "T5" } }, kMain },
+        { "no notebook", { { "bookmd5", kMain } }, {} },
+        { "an unknown notebook", { { "topicid", "NO_SUCH" } }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        posted.clear();
+        ASSERT_TRUE(tool()->savedb());
+        change(c.info);
+        if (c.opened.isEmpty()) {
+            EXPECT_TRUE(posted.isEmpty()) << postedNames().join(' ').toStdString();
+            EXPECT_FALSE(main()->hasChanges()) << "nothing is written";
+            continue;
+        }
+        ASSERT_EQ(
+            postedNames(), QStringList({ notif::kResetNoteline, notif::kShowHUD, notif::kOpenBookByInfo }));
+        EXPECT_EQ(posted[1].second.value("message"), "SwitchBook");
+        EXPECT_EQ(posted[2].second,
+            QVariantMap({ { "bookmd5", c.opened }, { "topicid", c.info.value("topicid") } }));
+    }
+}
+
+TEST_F(ReaderPaneTopicsTest, CopyingANoteWithItsSubnotesMarksTheTargetAndSavesIt)
+{
+    const auto note = insert(entity::kBookNote,
+        { { attr::kNoteid, "N1" }, { attr::kTopicid, "T1" }, { attr::kBookmd5, kMain },
+            { attr::kNotetitle, "cell" } });
+    const auto child = insert(entity::kBookNote,
+        { { attr::kNoteid, "N2" }, { attr::kTopicid, "T1" }, { attr::kBookmd5, kMain },
+            { attr::kNotetitle, "wall" } });
+    store::recordCast<CvBookNote>(note)->addChild(store::recordCast<CvBookNote>(child));
+    ASSERT_TRUE(tool()->savedb());
+
+    const std::shared_ptr<CvBookNote> copy = pane->cloneNote(store::recordCast<CvBookNote>(note), "T2");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->noteid(), "N1");
+    EXPECT_EQ(copy->topicid(), "T2");
+    const store::RecordPtr stored = noteOnDisk(copy->noteid());
+    ASSERT_NE(stored, nullptr) << "on disk when the call returns";
+    EXPECT_EQ(stored->value(attr::kNotetitle), "cell");
+    EXPECT_TRUE(topicOnDisk("T2")->value(attr::kSyncdirty).toBool());
+    EXPECT_EQ(tool()->getTopicNotes("T2").size(), 2) << "the note and its subnote";
+    ASSERT_EQ(postedNames(), QStringList({ notif::kRefreshAfterDBChange, notif::kShowHUD }));
+    EXPECT_EQ(posted[0].second.value("topicid"), "T2");
+    EXPECT_EQ(posted[1].second.value("message"), "CopyNoteMsg") << "the count is filled into the text";
+}
+
+} // namespace
