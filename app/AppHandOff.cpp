@@ -159,7 +159,7 @@ bool AppHandOff::continueUserActivity(const std::shared_ptr<services::UserActivi
         if (reader->isEpub())
             reader->openLinkWithEpubPageNo(page, location.currpagepercent.toDouble());
         else
-            reader->setPageAtIndex(page - 1);
+            reader->layout().setPageAtIndex(page - 1);
     } else {
         if ((!reader || reader->currTopicId() != topicid)
             && CvModelTool::sharedInstance()->getTopicFromId(topicid))

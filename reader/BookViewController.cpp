@@ -201,7 +201,8 @@ void BookViewController::loadView()
     // 13. The observers, in this order.
     observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
     observe(notif::kAnnotationFound, &BookViewController::annotationFound);
-    observe(notif::kUpdateResearch, &BookViewController::updateResearch);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kUpdateResearch, nullptr, [this](const fnd::Notification &) { m_commands->updateResearch(); });
     observe(notif::kPdfLoadError, &BookViewController::pdfLoadError);
     observe(notif::kRefreshCropBox, &BookViewController::refreshCropBox);
     observe(ui::Keyboard::kWillShowName, &BookViewController::keyboardWillShow);
@@ -218,7 +219,8 @@ void BookViewController::loadView()
     observe(notif::kShareNote, &BookViewController::ShareNote);
     observe(ui::BackgroundMonitor::kWillResignActiveName, &BookViewController::ResignActive);
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &n) { RefreshTheme(&n); });
+        InterfaceTheme::kRefreshThemeName, nullptr,
+        [this](const fnd::Notification &) { m_layout->RefreshTheme(); });
     observe(notif::kSavePdfFile, &BookViewController::SavePdfFile);
     observe(notif::kRefreshSearchResult, &BookViewController::RefreshSearchResult);
     // 14, 15.

@@ -18,10 +18,10 @@
 // first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file),
 // PdfAnnotationImport (the PDF's own annotations made notes, and the question offering it),
 // PageBookmarks (page bookmarks and page notes), PageLayout
-// (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
-// its label), ReaderLasso (the lasso and scratch strokes and the lasso's note), SelectionModel (the
-// selection's pieces and the request that made them), SelectionGestures (the gestures that make
-// and change the selection), HighlightMaker (notes made from the selection and their follow-ups),
+// (page slots, tiling, the page containers, relayout, the layout switch and zoom), PageSlider (the tool bar's
+// page slider and its label), ReaderLasso (the lasso and scratch strokes and the lasso's note),
+// SelectionModel (the selection's pieces and the request that made them), SelectionGestures (the gestures
+// that make and change the selection), HighlightMaker (notes made from the selection and their follow-ups),
 // PageScroller (the reader's own moves of its scroll view: stepping, centring the zoomed-out
 // column, holds), ReaderGestures (the recognisers over the pages, their begin rules and what taps,
 // double clicks, the secondary click and stylus strokes do), PageSelection (the selection made at
@@ -191,7 +191,10 @@ public:
     void setViewmode(int mode) { m_layout->setViewmode(mode); }
     int pageLayout() const { return m_layout->viewmode() ? 0 : 1; }
     // The page layout itself: slots (frameForPageAtIndex), tiling (tilePages), the page containers
-    // (visiblePages, configurePage, rePaint), the kept position and zoom.
+    // (visiblePages, configurePage, rePaint, isDisplayingPageForIndex), moving to a page
+    // (setPageAtIndex), the relayout (reLayout, layoutBookView, the rotations), the layout switch
+    // (transLayoutDir, stored under "bookviewmode" while the pane shows this reader alone), the
+    // theme's rebuild (RefreshTheme), the notes of a page (getBookNotes), the kept position and zoom.
     PageLayout &layout() { return *m_layout; }
     const PageLayout &layout() const { return *m_layout; }
     // The note the reader has focused (null: none); setPdfFocusNote changes it.
@@ -225,8 +228,6 @@ public:
     double currPagePercent() const { return m_position->currPagePercent(); }
     // True while the open book is an EPUB (the reader's EPUB document exists).
     bool isEpub() const { return m_epub; }
-    // Scrolls to the slot of a 0-based page index (negative: 0) and tiles when that moved.
-    void setPageAtIndex(int index);
     // Moves an EPUB reader to a page and a percent inside it.
     void openLinkWithEpubPageNo(int page, double percent);
     // Stand-in state.
@@ -268,8 +269,6 @@ public:
     void setCurrTopicIsForum(bool forum) { m_currTopicIsForum = forum; }
     // Escape, asked of the active reader: a running PDF export stops after the page it draws.
     void EscapeCommand();
-    // UpdateResearch: the active reader with a PDF open looks its selection up on the web again.
-    void updateResearch(const fnd::Notification &notification);
     // The page container under a point of the reader's view; between two pages, the current one.
     std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
     // The container of the current page (null when it is not placed).
@@ -306,29 +305,6 @@ public:
     // (layout block)
     // Pages of the open book (0 when none).
     int imageCount() const;
-    // Lays the pages out again for the current frame (force: even when it did not change).
-    void reLayout(bool force = false);
-    // RefreshTheme observer (null: called directly): every container is made again in the theme's
-    // colours, the engine's cached bitmaps dropped first.
-    void RefreshTheme(const fnd::Notification *notification);
-    // Whether a visible container shows the 0-based page (false with no book open).
-    bool isDisplayingPageForIndex(int index) const;
-    // The position kept across a new frame or layout: layoutBookView keeps the first visible slot
-    // and how far into it the view is (PageLayout::keepPosition), lays the slots out for the pane's
-    // frame and scrolls back there. Without force, a frame that did not change or is narrower than
-    // 200 points does nothing (and while the layout is locked only the frame is taken). A rotation
-    // keeps the position before it and lays out again as it animates.
-    void layoutBookView(bool force);
-    void willRotateToInterfaceOrientation(int orientation, double duration);
-    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
-    // Switches between the paged and the vertical layout, keeping the page. The choice is stored
-    // under "bookviewmode" in the UI status only while the pane shows this reader alone.
-    void transLayoutDir();
-    // The notes of notebook `topicid` on a 1-based page of a book, from the calling thread's store.
-    // A 32-character identity matches every note whose book identity begins with it; a longer one
-    // matches the note stored under it or under its first 32 characters. Empty when the fetch fails.
-    QList<std::shared_ptr<CvBookNote>> getBookNotes(
-        const QString &bookmd5, const QString &topicid, int pageNo) const;
     // The visible EPUB page containers; empty while no EPUB is open.
     QList<std::shared_ptr<ui::View>> getVisbleViewSet() const;
     // Highlight tool (see highlightMode): a change cancels a running lasso; switching the drawing pen
@@ -743,17 +719,10 @@ private:
     // Device pixels per view point (the main screen's scale; 1 without the shell's services).
     float getPdfScale() const;
     // The layout over this reader's pages and what it asks of the reader: its page count, the
-    // current page and the set-up of a container for a page (BookViewControllerLayout.cpp).
+    // current page, the set-up of a container for a page, the frame, the engine's viewport and what
+    // follows a relayout (BookViewControllerLayout.cpp).
     class LayoutPages;
     std::unique_ptr<PageLayout> makePageLayout();
-    // The horizontal scroll position of the vertical PDF layout, kept in the book configuration's
-    // fontName before its first ';' as a fraction of the content width (0 when none).
-    double verticalHorizontalRatio() const;
-    // The note line refresh after a layout change: at once while drawing into a PDF file, else
-    // 0.2 s later.
-    void refreshNotelineAfterLayout(const QVariant &params);
-    // The shared popover comment editor lays itself out again (the page under it moved).
-    void layoutPopoverEditor();
 
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null

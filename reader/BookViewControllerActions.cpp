@@ -25,6 +25,7 @@ public:
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
     pdfkit::PdfDocument *textDocument() const override { return m_reader.m_document->document().get(); }
+    bool isActiveReader() const override { return m_reader.isActiveReader(); }
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces, bool *atTop) const override
     {

@@ -45,7 +45,7 @@ public:
     bool isVertical() const override { return m_reader.m_layout->isVertical(); }
     int currentPage() const override { return m_reader.currPage(); }
     int pageCount() const override { return m_reader.imageCount(); }
-    void turnToPageIndex(int index) override { m_reader.setPageAtIndex(index); }
+    void turnToPageIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
     bool isActive() const override { return m_reader.isActiveReader(); }
     void askToBecomeActive() override { m_reader.delayActiveBookViewController(); }
     void becomeFirstResponder() override { m_reader.becomeFirstResponder(); }

@@ -35,7 +35,7 @@ public:
     bool isVertical() const override { return m_reader.m_layout->isVertical(); }
     ui::ScrollView *scrollView() const override { return m_reader.m_pagingScrollView.get(); }
     ui::View *view() const override { return m_reader.readerView(); }
-    void setPageAtIndex(int index) override { m_reader.setPageAtIndex(index); }
+    void setPageAtIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
     PDFPageView *pageView(int pageNo) const override { return m_reader.getPageViewByNo(pageNo); }
     bool turnWithSlider(float page) override
     {

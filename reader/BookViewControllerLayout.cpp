@@ -1,6 +1,7 @@
-// The reader's side of its page layout (PageLayout owns the slots, the tiling and the containers):
-// the engine's page sizes, setting a placed container up, relayout and the layout switch, theme
-// refresh, and the highlight and blur tools.
+// The reader's side of its page layout (PageLayout owns the slots, the tiling, the containers, the
+// relayout, the layout switch and the theme's rebuild): the engine's page sizes and viewport,
+// setting a placed container up, what follows a relayout or a switch, and the highlight and blur
+// tools.
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
@@ -9,7 +10,6 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/StoreQuery.h"
 #include "pdf/view/PdfView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/GestureRecognizer.h"
@@ -32,10 +32,7 @@
 
 namespace {
 
-constexpr double kMinimumLayoutWidth = 200;
 constexpr double kNotelineDelay = 0.2;
-constexpr qreal kVerticalMinimumZoom = 0.5;
-constexpr qreal kVerticalMaximumZoom = 20;
 const qint64 kDrawingPenBit = 4;
 
 QVariantMap notesDirty()
@@ -58,6 +55,55 @@ public:
     bool showsPdf() const override { return m_reader.isPdf(); }
     int currentIndex() const override { return m_reader.currPage() - 1; }
     void setCurrentIndex(int index) override { m_reader.m_position->gotoPage(index + 1); }
+    bool showsBook() const override { return m_reader.isPdf() || m_reader.m_epub; }
+
+    QRectF viewFrame() const override { return m_reader.frameForPagingScrollView(false); }
+    void resizeViewport(const QSizeF &size) override
+    {
+        const float s = m_reader.getPdfScale();
+        if (PdfModel *pdf = m_reader.pdfHandle())
+            PdfViewResize(pdf, int(size.width() * s), int(size.height() * s));
+    }
+    // Kept in the book configuration's fontName before its first ';' (a PDF has no font).
+    double horizontalFraction() const override
+    {
+        if (!m_reader.m_currBookCfg)
+            return 0;
+        const QString kept = m_reader.m_currBookCfg->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
+        bool ok = false;
+        const double ratio = kept.toDouble(&ok);
+        return ok && std::isfinite(ratio) ? ratio : 0;
+    }
+    void pagesLaidOut() override
+    {
+        if (m_reader.m_hosts.popoverEditor)
+            m_reader.m_hosts.popoverEditor->layoutPopoverEditor();
+        refreshNotelineAfterLayout(notesDirty());
+    }
+    // Side by side, each reader may show its own layout; only a reader alone sets the default.
+    void viewmodeChosen(int viewmode) override
+    {
+        const std::shared_ptr<ReaderPane> pane = m_reader.readerPane();
+        if (pane && pane->bookViewControllerCount() != 1)
+            return;
+        CvModelTool *tool = CvModelTool::sharedInstance();
+        QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
+        status.insert(QStringLiteral("bookviewmode"), viewmode);
+        tool->setUiStatus(status);
+    }
+    // A column zoomed out below 1 sits in the middle of the view.
+    void layoutSwitched(bool vertical) override
+    {
+        if (vertical)
+            m_reader.m_scroller->centreColumn();
+        refreshNotelineAfterLayout(QVariant());
+    }
+    void dropRenderCache() override
+    {
+        if (PdfModel *pdf = m_reader.pdfHandle())
+            PdfViewDropCache(pdf);
+    }
+    void pagesRemade() override { m_reader.refreshNotelineAsync(notesDirty(), kNotelineDelay); }
 
     // Vertical layout: the container draws outside its bounds (the column zooms as a whole). The
     // page view is made at the page's screen size; the container's pan waits for the reader's page
@@ -80,8 +126,8 @@ public:
         view->setZoomScale(vertical ? 1 : r.m_layout->pdfZoomScale());
         view->setControllerThatObserves(r.m_pageObserver.get());
         PDFPageView *page = view->imageView();
-        page->setBookNotes(
-            r.getBookNotes(r.m_currBook ? r.m_currBook->md5real() : QString(), r.m_currTopicId, index + 1));
+        page->setBookNotes(PageLayout::getBookNotes(
+            r.m_currBook ? r.m_currBook->md5real() : QString(), r.m_currTopicId, index + 1));
         r.refreshSelection(view.get());
         page->refreshUserLayer();
         page->refreshPaintViews();
@@ -90,6 +136,16 @@ public:
     }
 
 private:
+    // The note line follows a layout change at once while the book is drawn into a PDF file, else
+    // 0.2 s later.
+    void refreshNotelineAfterLayout(const QVariant &params)
+    {
+        if (m_reader.syncmode())
+            m_reader.refreshNoteline(params);
+        else
+            m_reader.refreshNotelineAsync(params, kNotelineDelay);
+    }
+
     // Size in view points of a 0-based page as the engine lays it out now: the media box's corners
     // on the engine's canvas, over the screen scale.
     QSizeF getPDFScreenSize(int index) const
@@ -140,196 +196,6 @@ float BookViewController::getPdfScale() const
     return AppServices::current() ? float(AppServices::current()->getMainScreenScale()) : 1.0f;
 }
 
-// ---- Tiling -------------------------------------------------------------------------------------
-
-bool BookViewController::isDisplayingPageForIndex(int index) const
-{
-    if (!pdfHandle() && !m_epub)
-        return false;
-    return m_layout->isDisplaying(index);
-}
-
-void BookViewController::setPageAtIndex(int index)
-{
-    if (!m_pagingScrollView)
-        return;
-    const QRectF slot = m_layout->frameForPageAtIndex(qMax(0, index));
-    const QPointF before = m_pagingScrollView->contentOffset();
-    const QPointF to = !m_layout->isVertical()
-        ? QPointF(slot.x(), 0)
-        : QPointF(before.x(), slot.y() * m_pagingScrollView->zoomScale());
-    m_pagingScrollView->setContentOffset(to, false);
-    if (m_pagingScrollView->contentOffset() != before)
-        m_layout->tilePages();
-}
-
-// ---- Relayout -----------------------------------------------------------------------------------
-
-double BookViewController::verticalHorizontalRatio() const
-{
-    if (!m_currBookCfg)
-        return 0;
-    const QString kept = m_currBookCfg->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
-    bool ok = false;
-    const double ratio = kept.toDouble(&ok);
-    return ok && std::isfinite(ratio) ? ratio : 0;
-}
-
-void BookViewController::refreshNotelineAfterLayout(const QVariant &params)
-{
-    if (syncmode())
-        refreshNoteline(params);
-    else
-        refreshNotelineAsync(params, kNotelineDelay);
-}
-
-// Tiling stays locked while the frame and content size change: the scroll callbacks those fire must
-// not tile half-laid-out slots. A PDF container keeps its old picture while its new page view
-// renders, so a page never flashes empty.
-void BookViewController::reLayout(bool force)
-{
-    if (!m_pagingScrollView)
-        return;
-    const QRectF frame = frameForPagingScrollView(false);
-    if (!force) {
-        if (m_layout->layoutLocked()) {
-            m_pagingScrollView->setFrame(frame);
-            return;
-        }
-        if (frame == m_pagingScrollView->frame() || frame.width() < kMinimumLayoutWidth)
-            return;
-    }
-    m_layout->setTilingLocked(true);
-    m_pagingScrollView->setFrame(frame);
-    if (pdfHandle()) {
-        const QSizeF size = m_pagingScrollView->bounds().size();
-        const double w = size.width();
-        const double h = m_layout->isVertical() ? m_layout->verticalPageRatio() * w : size.height();
-        const float s = getPdfScale();
-        PdfViewResize(pdfHandle(), int(w * s), int(h * s));
-    }
-    const QSizeF content = m_layout->contentSize();
-    m_pagingScrollView->setContentSize(content);
-    m_layout->placeZoomView(content);
-    m_layout->setTilingLocked(false);
-
-    if (pdfHandle()) {
-        const auto pages = m_layout->listedPages();
-        for (const auto &page : pages) {
-            const QPointF centre = page->pointToCenterAfterRotation();
-            const qreal scale = page->scaleToRestoreAfterRotation();
-            page->setFrame(m_layout->frameForPageAtIndex(int(page->index())));
-            page->setMaxMinZoomScalesForCurrentBounds();
-            page->restoreCenterPoint(centre, scale);
-            page->setCacheImage(true);
-            m_layout->configurePage(page, int(page->index()));
-            page->setCacheImage(false);
-        }
-    }
-
-    m_pagingScrollView->setContentOffset(m_layout->keptOffset(content, verticalHorizontalRatio()));
-
-    layoutPopoverEditor();
-    refreshNotelineAfterLayout(notesDirty());
-}
-
-void BookViewController::layoutBookView(bool force)
-{
-    m_layout->keepPosition();
-    reLayout(force);
-}
-
-void BookViewController::willRotateToInterfaceOrientation(int, double)
-{
-    m_layout->keepPosition();
-}
-
-void BookViewController::willAnimateRotationToInterfaceOrientation(int, double)
-{
-    reLayout(true);
-}
-
-void BookViewController::transLayoutDir()
-{
-    m_layout->keepPosition();
-    m_layout->setViewmode(m_layout->isVertical() ? 0 : 1);
-    const bool vertical = m_layout->isVertical();
-    if (m_pagingScrollView) {
-        m_pagingScrollView->setShowsVerticalScrollIndicator(vertical);
-        m_pagingScrollView->setMinimumZoomScale(vertical ? kVerticalMinimumZoom : 1);
-        m_pagingScrollView->setMaximumZoomScale(vertical ? kVerticalMaximumZoom : 1);
-    }
-    // Side by side, each reader may show its own layout; only a reader alone sets the default.
-    const std::shared_ptr<ReaderPane> pane = readerPane();
-    if (!pane || pane->bookViewControllerCount() == 1) {
-        CvModelTool *tool = CvModelTool::sharedInstance();
-        QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
-        status.insert(QStringLiteral("bookviewmode"), m_layout->viewmode());
-        tool->setUiStatus(status);
-    }
-    if (pdfHandle() && m_pagingScrollView) {
-        m_pagingScrollView->setPagingEnabled(!vertical);
-        const bool zooms = m_verticalZoomView && vertical;
-        // The column's zoom is undone while its zoom view still zooms: hidden, it is no zooming
-        // view, and the old scale would stay on the scroll view and the page pictures of the paged
-        // layout. The delegate stays out of it: the book's zoom (pdfZoomScale, kept as fontScale)
-        // is what the paged containers open at, not the column's to reset.
-        const bool wasLocked = m_layout->scrollDelegateLocked();
-        m_layout->setScrollDelegateLocked(true);
-        m_pagingScrollView->setMinimumZoomScale(1);
-        m_pagingScrollView->setMaximumZoomScale(1);
-        m_pagingScrollView->setZoomScale(1);
-        if (m_verticalZoomView)
-            m_verticalZoomView->setHidden(!vertical);
-        m_pagingScrollView->setMinimumZoomScale(zooms ? kVerticalMinimumZoom : 1);
-        m_pagingScrollView->setMaximumZoomScale(zooms ? kVerticalMaximumZoom : 1);
-        // The column takes the book's zoom, laid out by the relayout below.
-        if (zooms)
-            m_pagingScrollView->setZoomScale(m_layout->pdfZoomScale());
-        m_layout->setScrollDelegateLocked(wasLocked);
-        m_pagingScrollView->setContentInset({});
-    }
-    if (m_pagingScrollView && m_pagingScrollView->isPagingEnabled())
-        m_layout->dropFractionIntoPage();
-    reLayout(true);
-    m_layout->clearPages();
-    m_layout->tilePages();
-    // A column zoomed out below 1 sits in the middle of the view.
-    if (vertical)
-        m_scroller->centreColumn();
-    refreshNotelineAfterLayout(QVariant());
-}
-
-// ---- Theme -------------------------------------------------------------------------------------
-
-void BookViewController::RefreshTheme(const fnd::Notification *)
-{
-    m_layout->clearPages();
-    if (pdfHandle())
-        PdfViewDropCache(pdfHandle());
-    m_layout->tilePages();
-    refreshNotelineAsync(notesDirty(), kNotelineDelay);
-}
-
-// ---- Notes of a page ------------------------------------------------------------------------------
-
-// Identities travel as bound arguments: no hash, however odd, becomes predicate text.
-QList<std::shared_ptr<CvBookNote>> BookViewController::getBookNotes(
-    const QString &bookmd5, const QString &topicid, int pageNo) const
-{
-    const auto context = CvModelTool::sharedInstance()->managedObjectContext();
-    if (bookmd5.size() == 32)
-        return StoreQuery(context, QStringLiteral("BookNote"),
-            QStringLiteral("bookmd5 beginswith %@ and topicid = %@ and startpage <= %@ and endpage >= %@"),
-            { bookmd5, topicid, pageNo, pageNo })
-            .as<CvBookNote>();
-    return StoreQuery(context, QStringLiteral("BookNote"),
-        QStringLiteral(
-            "(bookmd5 = %@ or bookmd5 = %@) and topicid = %@ and startpage <= %@ and endpage >= %@"),
-        { bookmd5.left(32), bookmd5, topicid, pageNo, pageNo })
-        .as<CvBookNote>();
-}
-
 QList<std::shared_ptr<ui::View>> BookViewController::getVisbleViewSet() const
 {
     return {};
@@ -367,7 +233,7 @@ void BookViewController::setBlurMode(bool on)
     m_blurMode = on;
     if (!changed)
         return;
-    RefreshTheme(nullptr);
+    m_layout->RefreshTheme();
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
@@ -377,12 +243,4 @@ void BookViewController::setBlurWidth(double width)
     m_blurWidth = width;
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
-}
-
-// ---- The popover editor ---------------------------------------------------------------------------
-
-void BookViewController::layoutPopoverEditor()
-{
-    if (m_hosts.popoverEditor)
-        m_hosts.popoverEditor->layoutPopoverEditor();
 }

@@ -150,12 +150,3 @@ std::unique_ptr<ReaderMenuHost> BookViewController::makeMenuHost()
 {
     return std::make_unique<MenuHost>(*this);
 }
-
-// ---- Look-ups ---------------------------------------------------------------------------------
-
-void BookViewController::updateResearch(const fnd::Notification &)
-{
-    // An EPUB page view looks its own selection up; EPUB books are not shown yet.
-    if (isActiveReader() && pdfHandle())
-        m_commands->goWiki({}, true);
-}

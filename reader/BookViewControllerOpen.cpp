@@ -104,7 +104,7 @@ public:
     }
     QString topicId() const override { return m_reader.m_currTopicId; }
     void restoreStoredZoom() override;
-    void setPageAtIndex(int index) override { m_reader.setPageAtIndex(index); }
+    void setPageAtIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
     void setPageRecognisersEnabled(bool enabled) override { m_reader.setPageRecognisersEnabled(enabled); }
     void refreshNotesLater(double seconds) override
     {

@@ -36,11 +36,11 @@ public:
     bool pageHasNotes(int page) const override
     {
         const QString md5 = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
-        return !m_reader.getBookNotes(md5, m_reader.m_currTopicId, page).isEmpty();
+        return !PageLayout::getBookNotes(md5, m_reader.m_currTopicId, page).isEmpty();
     }
     double pageRatio() const override { return m_reader.verticalPageRatio(); }
     bool scrollsVertically() const override { return m_reader.pageLayout() == 0; }
-    void switchLayout() override { m_reader.transLayoutDir(); }
+    void switchLayout() override { m_reader.m_layout->transLayoutDir(); }
     void clearSelection() override
     {
         m_reader.m_pageLoadingMap.clear();
@@ -49,7 +49,7 @@ public:
             m_reader.setPdfFocusNote(nullptr);
         }
     }
-    void turnToPage(int index) override { m_reader.setPageAtIndex(index); }
+    void turnToPage(int index) override { m_reader.m_layout->setPageAtIndex(index); }
     void tilePages() override { m_reader.layout().tilePages(); }
     void clearPages() override { m_reader.layout().clearPages(); }
     void refreshNoteline() override { m_reader.refreshNoteline(QVariant()); }

@@ -41,7 +41,7 @@ public:
     QList<std::shared_ptr<CvBookNote>> notesOfPage(int pageNo) const override
     {
         const QString book = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
-        return m_reader.getBookNotes(book, m_reader.m_currTopicId, pageNo);
+        return PageLayout::getBookNotes(book, m_reader.m_currTopicId, pageNo);
     }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }

@@ -274,7 +274,7 @@ const std::shared_ptr<ui::Slider> &BookViewController::fSlider() const
 void BookViewController::refreshSlider()
 {
     if (m_slider->fSlider() && pdfHandle())
-        setPageAtIndex(m_slider->page() - 1);
+        m_layout->setPageAtIndex(m_slider->page() - 1);
 }
 
 void BookViewController::refreshSliderLabel()

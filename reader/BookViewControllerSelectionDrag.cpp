@@ -100,7 +100,7 @@ void BookViewController::reloadVisibleNotes()
         PDFPageView *page = container->imageView();
         if (!page)
             continue;
-        page->setBookNotes(getBookNotes(bookmd5, m_currTopicId, int(container->index()) + 1));
+        page->setBookNotes(PageLayout::getBookNotes(bookmd5, m_currTopicId, int(container->index()) + 1));
         page->refreshUserLayer();
     }
 }

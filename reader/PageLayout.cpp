@@ -1,5 +1,8 @@
 #include "reader/PageLayout.h"
 
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/StoreQuery.h"
 #include "platform/uikit/ScrollView.h"
 #include "reader/PDFPageScrollView.h"
 
@@ -188,6 +191,24 @@ void PageLayout::configurePage(const std::shared_ptr<PDFPageScrollView> &contain
     adopt(container);
 }
 
+bool PageLayout::isDisplayingPageForIndex(int index) const
+{
+    return m_pages->showsBook() && isDisplaying(index);
+}
+
+void PageLayout::setPageAtIndex(int index)
+{
+    if (!m_scrollView)
+        return;
+    const QRectF slot = frameForPageAtIndex(qMax(0, index));
+    const QPointF before = m_scrollView->contentOffset();
+    const QPointF to
+        = !isVertical() ? QPointF(slot.x(), 0) : QPointF(before.x(), slot.y() * m_scrollView->zoomScale());
+    m_scrollView->setContentOffset(to, false);
+    if (m_scrollView->contentOffset() != before)
+        tilePages();
+}
+
 void PageLayout::rePaint()
 {
     if (!m_pages->showsPdf())
@@ -249,6 +270,139 @@ QPointF PageLayout::keptOffset(const QSizeF &content, double horizontalFraction)
     if (!isVertical())
         return { offset, 0 };
     return { content.width() * horizontalFraction, offset };
+}
+
+// ---- Relayout, rotation, layout switch and theme ------------------------------------------------
+
+void PageLayout::reLayout(bool force)
+{
+    if (!m_scrollView)
+        return;
+    ui::ScrollView &scroll = *m_scrollView;
+    const QRectF frame = m_pages->viewFrame();
+    if (!force) {
+        if (m_lockLayout) {
+            scroll.setFrame(frame);
+            return;
+        }
+        if (frame == scroll.frame() || frame.width() < kMinimumLayoutWidth)
+            return;
+    }
+    const bool pdf = m_pages->showsPdf();
+    m_lockTilePages = true;
+    scroll.setFrame(frame);
+    if (pdf) {
+        const double w = scroll.bounds().width();
+        const double h = isVertical() ? m_verticalPageRatio * w : scroll.bounds().height();
+        m_pages->resizeViewport(QSizeF(w, h));
+    }
+    const QSizeF content = contentSize();
+    scroll.setContentSize(content);
+    placeZoomView(content);
+    m_lockTilePages = false;
+
+    if (pdf) {
+        const auto pages = m_visiblePages;
+        for (const auto &page : pages) {
+            const QPointF centre = page->pointToCenterAfterRotation();
+            const qreal scale = page->scaleToRestoreAfterRotation();
+            page->setFrame(frameForPageAtIndex(int(page->index())));
+            page->setMaxMinZoomScalesForCurrentBounds();
+            page->restoreCenterPoint(centre, scale);
+            page->setCacheImage(true);
+            configurePage(page, int(page->index()));
+            page->setCacheImage(false);
+        }
+    }
+
+    scroll.setContentOffset(keptOffset(content, m_pages->horizontalFraction()));
+    m_pages->pagesLaidOut();
+}
+
+void PageLayout::layoutBookView(bool force)
+{
+    keepPosition();
+    reLayout(force);
+}
+
+void PageLayout::willRotateToInterfaceOrientation(int, double)
+{
+    keepPosition();
+}
+
+void PageLayout::willAnimateRotationToInterfaceOrientation(int, double)
+{
+    reLayout(true);
+}
+
+void PageLayout::transLayoutDir()
+{
+    keepPosition();
+    setViewmode(isVertical() ? 0 : 1);
+    const bool vertical = isVertical();
+    if (m_scrollView) {
+        m_scrollView->setShowsVerticalScrollIndicator(vertical);
+        m_scrollView->setMinimumZoomScale(vertical ? kVerticalMinimumZoom : 1);
+        m_scrollView->setMaximumZoomScale(vertical ? kVerticalMaximumZoom : 1);
+    }
+    m_pages->viewmodeChosen(m_viewmode);
+    if (m_pages->showsPdf() && m_scrollView) {
+        ui::ScrollView &scroll = *m_scrollView;
+        scroll.setPagingEnabled(!vertical);
+        const bool zooms = m_zoomView && vertical;
+        // The column's zoom is undone while its zoom view still zooms: hidden, it is no zooming
+        // view, and the old scale would stay on the scroll view and the page pictures of the paged
+        // layout. The delegate stays out of it: the book's zoom (pdfZoomScale) is what the paged
+        // containers open at, not the column's to reset.
+        const bool wasLocked = m_lockScrollDelegate;
+        m_lockScrollDelegate = true;
+        scroll.setMinimumZoomScale(1);
+        scroll.setMaximumZoomScale(1);
+        scroll.setZoomScale(1);
+        if (m_zoomView)
+            m_zoomView->setHidden(!vertical);
+        scroll.setMinimumZoomScale(zooms ? kVerticalMinimumZoom : 1);
+        scroll.setMaximumZoomScale(zooms ? kVerticalMaximumZoom : 1);
+        // The column takes the book's zoom, laid out by the relayout below.
+        if (zooms)
+            scroll.setZoomScale(m_pdfZoomScale);
+        m_lockScrollDelegate = wasLocked;
+        scroll.setContentInset({});
+    }
+    if (m_scrollView && m_scrollView->isPagingEnabled())
+        dropFractionIntoPage();
+    reLayout(true);
+    clearPages();
+    tilePages();
+    m_pages->layoutSwitched(vertical);
+}
+
+void PageLayout::RefreshTheme()
+{
+    clearPages();
+    if (m_pages->showsPdf())
+        m_pages->dropRenderCache();
+    tilePages();
+    m_pages->pagesRemade();
+}
+
+// ---- Notes of a page ----------------------------------------------------------------------------
+
+// Identities travel as bound arguments: no hash, however odd, becomes predicate text.
+QList<std::shared_ptr<CvBookNote>> PageLayout::getBookNotes(
+    const QString &bookmd5, const QString &topicid, int pageNo)
+{
+    const auto context = CvModelTool::sharedInstance()->managedObjectContext();
+    if (bookmd5.size() == 32)
+        return StoreQuery(context, QStringLiteral("BookNote"),
+            QStringLiteral("bookmd5 beginswith %@ and topicid = %@ and startpage <= %@ and endpage >= %@"),
+            { bookmd5, topicid, pageNo, pageNo })
+            .as<CvBookNote>();
+    return StoreQuery(context, QStringLiteral("BookNote"),
+        QStringLiteral(
+            "(bookmd5 = %@ or bookmd5 = %@) and topicid = %@ and startpage <= %@ and endpage >= %@"),
+        { bookmd5.left(32), bookmd5, topicid, pageNo, pageNo })
+        .as<CvBookNote>();
 }
 
 // ---- The drag's zoom --------------------------------------------------------------------------------

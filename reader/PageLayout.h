@@ -1,7 +1,8 @@
 #pragma once
 // The reader's page layout: where each page's slot lies, which page containers exist for the area
 // on screen (tiling), the containers that leave it, the position kept across a new frame or a
-// layout switch, and the zoom of the pages.
+// layout switch, the relayout for a new frame, the switch between the two layouts, the theme's
+// rebuild of the containers, and the zoom of the pages.
 //
 // Two layouts. Paged (viewmode 0): slots side by side, each the size of the paging scroll view's
 // bounds; every container zooms and scrolls by itself at the book's zoom. Vertical (viewmode 1):
@@ -19,9 +20,11 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <memory>
 
+class CvBookNote;
 class PDFPageScrollView;
 namespace ui {
 class ScrollView;
@@ -45,6 +48,28 @@ public:
     // pass centres on becoming current (the reader moves to it).
     virtual int currentIndex() const = 0;
     virtual void setCurrentIndex(int index) = 0;
+    // Whether a book (PDF or EPUB) is open at all.
+    virtual bool showsBook() const = 0;
+
+    // ---- What a relayout, a layout switch and a theme change ask of the reader ---------------
+    // The frame the reader's view takes now (the pane decides where each of its readers sits).
+    virtual QRectF viewFrame() const = 0;
+    // The engine lays its pages out for a viewport of `size` view points (PDF only).
+    virtual void resizeViewport(const QSizeF &size) = 0;
+    // The vertical layout's horizontal scroll position kept with the book, as a fraction of the
+    // content width (0: none).
+    virtual double horizontalFraction() const = 0;
+    // The pages moved under a new frame: what stands over them lays itself out again and the note
+    // line follows with its notes marked dirty.
+    virtual void pagesLaidOut() = 0;
+    // The user switched to `viewmode` (the reader decides whether the choice is kept as the default).
+    virtual void viewmodeChosen(int viewmode) = 0;
+    // The layout switch is over (the vertical column may need centring; the note line follows).
+    virtual void layoutSwitched(bool vertical) = 0;
+    // The engine's cached page pictures go (a theme change: pages render again in its colours).
+    virtual void dropRenderCache() = 0;
+    // Every container was made again in the theme's colours; the note line follows later.
+    virtual void pagesRemade() = 0;
 };
 
 class PageLayout
@@ -121,6 +146,11 @@ public:
     void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index);
     // Every visible container asks for its tiles again; nothing without a PDF.
     void rePaint();
+    // Whether a listed container shows the 0-based page; false with no book open.
+    bool isDisplayingPageForIndex(int index) const;
+    // Scrolls to the slot of a 0-based page (negative: 0) without animation, and tiles when that
+    // moved the view.
+    void setPageAtIndex(int index);
     // Every listed container, in or out of the view tree.
     const QList<std::shared_ptr<PDFPageScrollView>> &listedPages() const { return m_visiblePages; }
     // Lists a container the reader configured (once).
@@ -140,6 +170,36 @@ public:
     // The content offset that shows the kept position again; in the vertical layout x is
     // `horizontalFraction` of the content width.
     QPointF keptOffset(const QSizeF &content, double horizontalFraction) const;
+
+    // ---- Relayout, rotation, layout switch and theme --------------------------------------------
+    // Lays the pages out again for the reader's current frame. Without force, a frame that did not
+    // change or is narrower than kMinimumLayoutWidth does nothing (and while the layout is locked
+    // only the frame is taken). Tiling is locked while the frame and content size change, so the
+    // scroll callbacks they fire never tile half-laid-out slots; a PDF container keeps its old
+    // picture while its new page view renders, so a page never flashes empty. The view then goes
+    // back to the kept position.
+    void reLayout(bool force = false);
+    static constexpr double kMinimumLayoutWidth = 200;
+    // keepPosition, then reLayout.
+    void layoutBookView(bool force);
+    // A rotation keeps the position before it and lays out again (forced) as it animates.
+    void willRotateToInterfaceOrientation(int orientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    // Switches between the paged and the vertical layout, keeping the page: the scroll view's
+    // paging, indicator and zoom range follow, the column's zoom view shows only in the vertical
+    // PDF layout and takes the book's zoom, and every container is made again.
+    void transLayoutDir();
+    static constexpr double kVerticalMinimumZoom = 0.5;
+    static constexpr double kVerticalMaximumZoom = 20;
+    // A theme change: every container is made again, the engine's cached pictures dropped first.
+    void RefreshTheme();
+
+    // ---- Notes of a page ----------------------------------------------------------------------------
+    // The notes of notebook `topicid` on a 1-based page of a book, from the calling thread's store.
+    // A 32-character identity matches every note whose book identity begins with it; a longer one
+    // matches the note stored under it or under its first 32 characters. Empty when the fetch fails.
+    static QList<std::shared_ptr<CvBookNote>> getBookNotes(
+        const QString &bookmd5, const QString &topicid, int pageNo);
 
     // ---- Locks and the drag's zoom ---------------------------------------------------------------
     // While the layout is locked a relayout only takes the new frame.

@@ -307,6 +307,12 @@ void SelectionCommands::goWiki(const QVariant &, bool update)
             { QStringLiteral("rect"), m_reader->lastMenuRect() }, { QStringLiteral("browserMode"), 2 } });
 }
 
+void SelectionCommands::updateResearch()
+{
+    if (m_reader->isActiveReader() && m_reader->pdfHandle())
+        goWiki({}, true);
+}
+
 void SelectionCommands::goDictionary(const QVariant &)
 {
     if (!m_selection.pieces() || m_selection.pieces()->isEmpty() || !m_selection.textMode())

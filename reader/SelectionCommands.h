@@ -88,6 +88,8 @@ public:
         // closing it.
         virtual void showDefinition(const QString &text, const QRectF &rect) = 0;
         virtual void closeDefinition() = 0;
+        // Whether this is the reader the workspace shows.
+        virtual bool isActiveReader() const = 0;
     };
 
     SelectionCommands(std::unique_ptr<Reader> reader, const SelectionModel &selection,
@@ -147,6 +149,9 @@ public:
     // the host's language guess, else of its preferred interface language.
     void goWiki(const QVariant &sender);
     void goWiki(const QVariant &sender, bool update);
+    // The workspace asks for the web look-up again (UpdateResearch): only the active reader with a
+    // PDF open updates it (an EPUB page looks its own selection up).
+    void updateResearch();
     // The dictionary look-up of a text selection, at its menu point.
     void goDictionary(const QVariant &sender);
     // The text of the selection becomes the title of the note the note line edits, else of the note

@@ -74,7 +74,7 @@ CvUIDetailViewController::CvUIDetailViewController()
     m_toolBar->setActions({ [this] { sliderChanged(); }, [this] { touchUp(); },
         [this] {
             if (m_bookViewController)
-                m_bookViewController->transLayoutDir();
+                m_bookViewController->layout().transLayoutDir();
         },
         [this] { showContents(); } });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
@@ -123,7 +123,7 @@ void CvUIDetailViewController::layoutReader()
             continue;
         readerView->setFrame(frame);
         if (relayout)
-            reader->layoutBookView(true);
+            reader->layout().layoutBookView(true);
     }
     m_laidOutReaders = int(m_bookViewControllers.size());
     placeBrowseBar();
@@ -143,7 +143,7 @@ void CvUIDetailViewController::viewDidLayoutSubviews()
         if (reader->view()->frame() == frame)
             continue;
         reader->view()->setFrame(frame);
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
     }
 }
 
@@ -398,7 +398,7 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
             placeBookHeader();
         }
         if (m_bookViewController && m_bookViewController->isViewLoaded()) {
-            m_bookViewController->reLayout();
+            m_bookViewController->layout().reLayout();
             if (newWidth || opening)
                 m_bookViewController->refreshNoteline(QVariantMap { { QStringLiteral("NotesDirty"), true } });
         }

@@ -217,7 +217,7 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
     }
     if (is(command, "BookPageFlip") || is(command, "BookPageScroll")) {
         if (reader->pageLayout() != (is(command, "BookPageFlip") ? 1 : 0))
-            reader->transLayoutDir();
+            reader->layout().transLayoutDir();
         return;
     }
     if (is(command, "BookMarginSwitch")) {

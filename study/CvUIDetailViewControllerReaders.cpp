@@ -221,11 +221,11 @@ void CvUIDetailViewController::setMultiViewCount(int count)
         const QVariant stored = status ? status->value(QStringLiteral("bookviewmode")) : QVariant();
         if (stored.isValid() && (stored.toInt() != 0 ? 1 : 0) != m_bookViewController->viewmode()
             && m_bookViewController->isViewLoaded())
-            m_bookViewController->transLayoutDir();
+            m_bookViewController->layout().transLayoutDir();
     } else {
         for (const auto &reader : m_bookViewControllers)
             if (reader->viewmode() == 0 && reader->isViewLoaded())
-                reader->transLayoutDir();
+                reader->layout().transLayoutDir();
     }
     applyReaderBorders();
 }

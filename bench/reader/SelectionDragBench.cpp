@@ -111,7 +111,8 @@ struct DensePage
         reader->layout().configurePage(container, 0);
         container->displayImage(handle, QSizeF(kW, kH));
         view = container->imageView();
-        view->setBookNotes(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1));
+        view->setBookNotes(
+            reader->layout().getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1));
         view->refreshUserLayer();
 
         pan = std::make_shared<SelectionPanGesture>([this](ui::GestureRecognizer &g) {

@@ -156,7 +156,7 @@ protected:
     // Lays the reader out and shows pages 2 to 4 (their notes read from the store).
     void showPages()
     {
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
         reader->layout().clearPages();
         reader->pagingScrollView()->setContentOffset({ 1600, 0 });
         reader->layout().tilePages();

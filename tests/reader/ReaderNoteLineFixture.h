@@ -73,7 +73,7 @@ protected:
         reader->setCurrentBook(kBook, QStringLiteral("T1"));
         ActiveReader::setReader(reader);
         reader->view();
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
         advance(1); // the note line refresh the layout asked for
         updates.clear();
     }

@@ -122,7 +122,8 @@ protected:
         reader->layout().configurePage(container, pageNo - 1);
         container->displayImage(m_bridge->handle, size);
         PDFPageView *page = container->imageView();
-        page->setBookNotes(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), pageNo));
+        page->setBookNotes(
+            reader->layout().getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), pageNo));
         page->refreshUserLayer();
         return page;
     }
@@ -198,7 +199,7 @@ protected:
     QString textOf(const SelectionPieces &pieces) const { return m_bridge->api->copySelToText(pieces, true); }
     int noteCount() const
     {
-        return int(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1).size());
+        return int(reader->layout().getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1).size());
     }
     // The one piece is a square of 10 view points around `point` (page coordinates).
     static void expectSquare(const PDFPageView &view, const SelectionPieces &list, QPointF point)

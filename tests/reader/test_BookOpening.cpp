@@ -149,7 +149,7 @@ TEST_F(BookOpeningTest, ARealDocumentShowsItsPagesAtTheStoredPageAndStoresTheVis
     EXPECT_EQ(slider->maximumValue(), 3);
     EXPECT_TRUE(slider->isEnabled());
     EXPECT_EQ(reader->currPage(), 2) << "the stored page";
-    EXPECT_TRUE(reader->isDisplayingPageForIndex(1));
+    EXPECT_TRUE(reader->layout().isDisplayingPageForIndex(1));
     EXPECT_FALSE(reader->layout().visiblePages().isEmpty()) << "the pages are tiled";
     EXPECT_EQ(reader->currBook(), book);
     ASSERT_NE(reader->currBookCfg(), nullptr);
@@ -164,7 +164,7 @@ TEST_F(BookOpeningTest, ARealDocumentShowsItsPagesAtTheStoredPageAndStoresTheVis
     third.currpage = 3;
     ASSERT_TRUE(open(book, third));
     EXPECT_EQ(reader->currPage(), 3);
-    EXPECT_TRUE(reader->isDisplayingPageForIndex(2));
+    EXPECT_TRUE(reader->layout().isDisplayingPageForIndex(2));
 }
 
 TEST_F(BookOpeningTest, ALockedDocumentAsksForItsPasswordAndKeepsOnlyOneThatOpenedIt)

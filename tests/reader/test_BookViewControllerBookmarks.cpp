@@ -151,9 +151,9 @@ TEST_F(BookmarkTest, AReaderWithoutAPageMakesNothing)
 
 TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthIn)
 {
-    reader->transLayoutDir();
+    reader->layout().transLayoutDir();
     ASSERT_EQ(reader->viewmode(), 1);
-    reader->setPageAtIndex(3);
+    reader->layout().setPageAtIndex(3);
     // Page 4's lower part and page 5's upper part share the view; the point lies on page 5's
     // height at the window's right edge.
     auto *scroll = reader->pagingScrollView();

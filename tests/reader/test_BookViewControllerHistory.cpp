@@ -106,9 +106,9 @@ protected:
     // The vertical layout with page `page` at the top of the reader.
     void vertical(int page)
     {
-        reader->transLayoutDir();
+        reader->layout().transLayoutDir();
         ASSERT_EQ(reader->viewmode(), 1);
-        reader->setPageAtIndex(page - 1);
+        reader->layout().setPageAtIndex(page - 1);
     }
     // Where a page point shows, in the coordinates the reader's frame is given in.
     QPointF shownAt(int pageNo, const QPointF &pagePoint) const
@@ -295,7 +295,7 @@ TEST_F(HistoryTest, ANoteTurnsToTheBoxOfItsEnds)
         EXPECT_EQ(PositionHistory::noteLinkRect(*note), c.rect);
         followNote(note->noteid(), { { "noselect", true } });
         EXPECT_EQ(reader->currPage(), 5) << "the start page in every case";
-        reader->setPageAtIndex(2);
+        reader->layout().setPageAtIndex(2);
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(HistoryTest, TheLinkFlagsDecideFocusAndMenuHalfASecondLater)
             EXPECT_EQ(menu->items().size(), reader->noteCommands().noteMenuItems(note).size());
         }
         reader->setPdfFocusNote(nullptr);
-        reader->setPageAtIndex(2);
+        reader->layout().setPageAtIndex(2);
         settle();
     }
 }
@@ -349,7 +349,7 @@ TEST_F(HistoryTest, ANoteWithoutAPageOpensAtItsMergedMembersPlace)
 
     // Nothing of it has a place: the focus goes and the reader stays.
     const auto bare = storedNote(5, 1, { { "startpage", QVariant() }, { "endpage", QVariant() } });
-    reader->setPageAtIndex(2);
+    reader->layout().setPageAtIndex(2);
     const int before = int(reader->positionHistory().bookAnchorBack().size());
     followNote(bare->noteid());
     EXPECT_EQ(reader->focusNote(), nullptr);

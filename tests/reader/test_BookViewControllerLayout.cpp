@@ -82,7 +82,7 @@ protected:
     CvUIBookScrollView &load()
     {
         reader->view();
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
         auto *scroll = dynamic_cast<CvUIBookScrollView *>(reader->view());
         EXPECT_NE(scroll, nullptr) << "the paging scroll view is the reader's view";
         return *scroll;
@@ -133,13 +133,13 @@ TEST_F(LayoutTest, WithNoBookTilingMakesNoContainer)
     reader->layout().tilePages();
     EXPECT_EQ(reader->imageCount(), 0);
     EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
-    EXPECT_FALSE(reader->isDisplayingPageForIndex(0));
+    EXPECT_FALSE(reader->layout().isDisplayingPageForIndex(0));
 }
 
 TEST_F(LayoutTest, VerticalZoomScalesTheContentButNotTheSlots)
 {
     CvUIBookScrollView &scroll = load();
-    reader->transLayoutDir();
+    reader->layout().transLayoutDir();
     const double h = 800 * 4.0 / 3.0; // slot height: the view's width times the page ratio
     ASSERT_EQ(reader->layout().frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h));
     EXPECT_EQ(reader->layout().contentSize(), QSizeF(800, 6 * h));
@@ -177,11 +177,11 @@ TEST_F(LayoutTest, ARelayoutKeepsThePageAndIgnoresUnchangedOrNarrowFramesUnlessF
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         pane->frame = { 0, 0, 800, 600 };
-        reader->layoutBookView(true);
-        reader->setPageAtIndex(2);
+        reader->layout().layoutBookView(true);
+        reader->layout().setPageAtIndex(2);
         ASSERT_EQ(reader->currPage(), 3);
         pane->frame = c.frame;
-        reader->layoutBookView(c.force);
+        reader->layout().layoutBookView(c.force);
         EXPECT_EQ(scroll.frame().width(), c.width);
         EXPECT_EQ(scroll.contentOffset(), QPointF(c.offset, 0));
         reader->layout().tilePages();
@@ -205,11 +205,11 @@ TEST_F(LayoutTest, TheLayoutSwitchKeepsThePageAndIsStoredOnlyForAReaderAlone)
         SCOPED_TRACE(c.why);
         tool()->setUiStatus({});
         if (reader->viewmode() != 0)
-            reader->transLayoutDir();
+            reader->layout().transLayoutDir();
         tool()->setUiStatus({ { QStringLiteral("other"), 7 } });
-        reader->setPageAtIndex(2);
+        reader->layout().setPageAtIndex(2);
         pane->count = c.readers;
-        reader->transLayoutDir();
+        reader->layout().transLayoutDir();
         EXPECT_EQ(reader->viewmode(), 1);
         EXPECT_EQ(reader->currPage(), 3) << "the vertical layout opens at the same page";
         const QVariantMap status = tool()->getUiStatus().value_or(QVariantMap());
@@ -239,13 +239,13 @@ TEST_F(LayoutTest, SwitchingLayoutsAtAnyZoomLandsOnTheSamePageAndKeepsTheBooksZo
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         if (reader->viewmode() == 0)
-            reader->transLayoutDir();
+            reader->layout().transLayoutDir();
         reader->setPdfZoomScale(c.zoom);
         ASSERT_DOUBLE_EQ(scroll.zoomScale(), c.zoom);
-        reader->setPageAtIndex(c.page - 1);
+        reader->layout().setPageAtIndex(c.page - 1);
         ASSERT_EQ(reader->currPage(), c.page);
 
-        reader->transLayoutDir();
+        reader->layout().transLayoutDir();
         ASSERT_EQ(reader->viewmode(), 0);
         EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1) << "the column's zoom is undone";
         EXPECT_EQ(scroll.contentOffset(), QPointF(800.0 * (c.page - 1), 0));
@@ -258,7 +258,7 @@ TEST_F(LayoutTest, SwitchingLayoutsAtAnyZoomLandsOnTheSamePageAndKeepsTheBooksZo
         EXPECT_FLOAT_EQ(paged->imageView()->currZoom(), float(paged->zoomScale()))
             << "its picture is not scaled by the column's old zoom as well";
 
-        reader->transLayoutDir();
+        reader->layout().transLayoutDir();
         ASSERT_EQ(reader->viewmode(), 1);
         EXPECT_DOUBLE_EQ(scroll.zoomScale(), c.zoom) << "the column takes the book's zoom again";
         EXPECT_DOUBLE_EQ(scroll.contentOffset().y(), (c.page - 1) * h * c.zoom);
@@ -273,11 +273,11 @@ TEST_F(LayoutTest, SwitchingLayoutsAtAnyZoomLandsOnTheSamePageAndKeepsTheBooksZo
 TEST_F(LayoutTest, AVerticalRelayoutAtZoomKeepsThePageInView)
 {
     CvUIBookScrollView &scroll = load();
-    reader->transLayoutDir();
+    reader->layout().transLayoutDir();
     reader->setPdfZoomScale(2);
-    reader->setPageAtIndex(3);
+    reader->layout().setPageAtIndex(3);
     pane->frame = { 0, 0, 1000, 600 };
-    reader->layoutBookView(false);
+    reader->layout().layoutBookView(false);
     reader->layout().tilePages();
     EXPECT_EQ(reader->currPage(), 4);
     const double h = 1000 * 4.0 / 3.0;
@@ -334,7 +334,7 @@ TEST_F(PageViewTest, TheReaderFindsTheNotesOfAPageByEitherLengthOfBookIdentity)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         QStringList found;
-        for (const auto &note : reader->getBookNotes(c.book, c.topic, c.page))
+        for (const auto &note : reader->layout().getBookNotes(c.book, c.topic, c.page))
             found << note->noteid();
         found.sort();
         EXPECT_EQ(found, c.found);

@@ -178,12 +178,11 @@ TEST_F(SelectionMenuTest, OnlyTheActiveReaderRefreshesTheWebLookUp)
 {
     reader->focus().setNote(storedNote("N1", { { "highlight_text", "dog" } }));
     MenuLog log(kPosted);
-    const fnd::Notification update(QStringLiteral("UpdateResearch"));
     ActiveReader::setReader(nullptr);
-    reader->updateResearch(update);
+    reader->selectionCommands().updateResearch();
     EXPECT_TRUE(log.posts.isEmpty());
     ActiveReader::setReader(reader);
-    reader->updateResearch(update);
+    reader->selectionCommands().updateResearch();
     EXPECT_EQ(log.names(), QStringList { "UpdateResearchOnWeb" });
 }
 

@@ -93,7 +93,7 @@ protected:
         ActiveReader::setReader(reader);
         pane->view->addSubview(reader->sharedView());
         reader->view()->setFrame(pane->view->bounds());
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
         note(2);
         note(5);
         advance(2);
@@ -216,7 +216,7 @@ TEST_F(PdfExportTest, TheRunPutsEverySettingBack)
     defaults.setBool(true, QStringLiteral("corvane_hidelinks"));
     defaults.setObject(QStringLiteral("Sepia"), InterfaceTheme::kThemeKey);
     reader->setViewmode(1); // vertical scrolling
-    reader->setPageAtIndex(3);
+    reader->layout().setPageAtIndex(3);
     const int page = reader->currPage();
     pane->header->setAlpha(1);
     QStringList during;

@@ -56,7 +56,7 @@ protected:
         reader->setReaderPane(pane);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
         window->setRootViewController(reader);
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
     }
     void TearDown() override
     {
@@ -271,7 +271,7 @@ TEST_F(ReaderZoomInputTest, PinchAndCommandWheelZoomTheReaderInBothLayouts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         if ((reader->viewmode() != 0) != c.vertical)
-            reader->transLayoutDir();
+            reader->layout().transLayoutDir();
         reader->setPdfZoomScale(1);
         ASSERT_FALSE(reader->layout().visiblePages().isEmpty());
         if (c.input == Input::Pinch) {

@@ -25,6 +25,15 @@ struct NoPages : PageLayoutPages
     void configurePage(const std::shared_ptr<PDFPageScrollView> &, int) override { }
     int currentIndex() const override { return 0; }
     void setCurrentIndex(int) override { }
+    bool showsBook() const override { return true; }
+    QRectF viewFrame() const override { return {}; }
+    void resizeViewport(const QSizeF &) override { }
+    double horizontalFraction() const override { return 0; }
+    void pagesLaidOut() override { }
+    void viewmodeChosen(int) override { }
+    void layoutSwitched(bool) override { }
+    void dropRenderCache() override { }
+    void pagesRemade() override { }
 };
 
 struct CuesReader : PageMotionCues::Reader

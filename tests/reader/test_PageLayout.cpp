@@ -27,8 +27,19 @@ public:
     }
     int currentIndex() const override { return current; }
     void setCurrentIndex(int index) override { current = index; }
+    bool showsBook() const override { return pdf; }
+    QRectF viewFrame() const override { return frame; }
+    void resizeViewport(const QSizeF &size) override { viewport = size; }
+    double horizontalFraction() const override { return 0; }
+    void pagesLaidOut() override { }
+    void viewmodeChosen(int) override { }
+    void layoutSwitched(bool) override { }
+    void dropRenderCache() override { }
+    void pagesRemade() override { }
 
     int count = 10;
+    QRectF frame { 0, 0, kW, kH };
+    QSizeF viewport;
     int current = 0;
     bool pdf = true;
     PageLayout *layout = nullptr;
@@ -266,6 +277,70 @@ TEST_F(PageLayoutTest, TheKeptPositionLandsOnTheSamePageAfterANewFrameWhateverTh
         else
             EXPECT_NEAR(back.x(), wider.x() + wider.width() / 4, 1e-6);
     }
+}
+
+TEST_F(PageLayoutTest, ARelayoutTakesTheReadersFrameAndShowsTheSamePageInIt)
+{
+    const struct
+    {
+        const char *why;
+        int viewmode;
+        QRectF frame;
+        bool force;
+        bool laidOut;
+        QSizeF viewport;
+    } kCases[] = {
+        { "paged, a narrower frame", 0, QRectF(0, 0, 300, kH), false, true, QSizeF(300, kH) },
+        { "vertical, a wider frame: the engine's page is the slot's ratio high", 1, QRectF(0, 0, 600, kH),
+            false, true, QSizeF(600, 600 * 4.0 / 3.0) },
+        { "a frame too narrow to lay out", 0, QRectF(0, 0, 150, kH), false, false, QSizeF() },
+        { "forced, even the same frame", 0, QRectF(0, 0, kW, kH), true, true, QSizeF(kW, kH) },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        layOut(c.viewmode);
+        scroll->setContentOffset(layout->frameForPageAtIndex(6).topLeft());
+        layout->tilePages();
+        ASSERT_EQ(pages->current, 6);
+        pages->frame = c.frame;
+        layout->layoutBookView(c.force);
+        EXPECT_EQ(pages->viewport, c.viewport) << "the engine's viewport follows the frame";
+        if (!c.laidOut) {
+            EXPECT_EQ(scroll->frame(), QRectF(0, 0, kW, kH)) << "the old frame stays";
+            continue;
+        }
+        EXPECT_EQ(scroll->frame(), c.frame);
+        const QRectF slot = layout->frameForPageAtIndex(6);
+        EXPECT_EQ(slot.width(), c.frame.width()) << "slots are as wide as the frame";
+        EXPECT_EQ(scroll->contentOffset(), slot.topLeft()) << "the same page is in view";
+        for (const auto &page : layout->visiblePages())
+            EXPECT_EQ(page->frame(), layout->frameForPageAtIndex(int(page->index())))
+                << "every container takes its new slot";
+    }
+}
+
+TEST_F(PageLayoutTest, TheLayoutSwitchKeepsThePageAndGivesTheColumnItsZoomRange)
+{
+    layOut(0);
+    layout->setPageAtIndex(5);
+    ASSERT_EQ(pages->current, 5);
+    layout->transLayoutDir();
+    EXPECT_TRUE(layout->isVertical());
+    EXPECT_FALSE(scroll->isPagingEnabled()) << "the column scrolls freely";
+    EXPECT_FALSE(zoomView->isHidden()) << "the column's zoom view shows";
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), PageLayout::kVerticalMinimumZoom);
+    EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), PageLayout::kVerticalMaximumZoom);
+    EXPECT_EQ(pages->current, 5) << "the page stays current";
+    EXPECT_TRUE(placed().contains(5));
+
+    layout->transLayoutDir();
+    EXPECT_FALSE(layout->isVertical());
+    EXPECT_TRUE(scroll->isPagingEnabled());
+    EXPECT_TRUE(zoomView->isHidden());
+    EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), 1);
+    EXPECT_EQ(pages->current, 5);
+    EXPECT_EQ(containerOf(5)->superview(), scroll.get()) << "paged containers sit in the scroll view again";
 }
 
 TEST_F(PageLayoutTest, ADragPinsTheZoomUnlessAPinchRunsAndGivesTheLimitsBack)

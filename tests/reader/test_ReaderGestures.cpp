@@ -94,7 +94,7 @@ protected:
         ASSERT_TRUE(CvModelTool::sharedInstance()->setUiStatus({}));
         reader->setReaderPane(pane);
         reader->view();
-        reader->layoutBookView(true);
+        reader->layout().layoutBookView(true);
         scroll = dynamic_cast<CvUIBookScrollView *>(reader->view());
         ASSERT_NE(scroll, nullptr);
         window->addSubview(reader->sharedView());
@@ -127,7 +127,7 @@ protected:
     }
     void goToPage(int page)
     {
-        reader->setPageAtIndex(page - 1);
+        reader->layout().setPageAtIndex(page - 1);
         reader->layout().tilePages();
         ASSERT_EQ(reader->currPage(), page);
     }
@@ -484,7 +484,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         // A page link turns the page: each case starts on the notes' page again.
-        reader->setPageAtIndex(home - 1);
+        reader->layout().setPageAtIndex(home - 1);
         currentPage().setBookNotes({ withAudio, plain });
         currentPage().setPdfLinks(c.link ? QList<PageLink> { *c.link } : QList<PageLink>());
         reader->focus().setNote(c.focused ? withAudio : plain);

@@ -77,9 +77,9 @@ protected:
     // The vertical layout with the foot of page 4 and the head of page 5 in view.
     void showPages4And5()
     {
-        reader->transLayoutDir();
+        reader->layout().transLayoutDir();
         ASSERT_EQ(reader->viewmode(), 1);
-        reader->setPageAtIndex(3);
+        reader->layout().setPageAtIndex(3);
         auto *scroll = reader->pagingScrollView();
         scroll->setContentOffset(scroll->contentOffset() + QPointF(0, 800));
         reader->layout().tilePages();

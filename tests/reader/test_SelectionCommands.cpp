@@ -48,6 +48,7 @@ struct StandInReader : SelectionCommands::Reader
     QRectF lastMenuRect() const override { return {}; }
     void showDefinition(const QString &, const QRectF &) override { }
     void closeDefinition() override { }
+    bool isActiveReader() const override { return true; }
 
     std::shared_ptr<ui::View> shownView;
     std::shared_ptr<std::shared_ptr<CvBookNote>> focus;

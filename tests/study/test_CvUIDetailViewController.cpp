@@ -280,7 +280,7 @@ TEST_F(ReaderPaneTest, SavingKeepsThePageAndTheLayout)
     const auto book = addBook(QStringLiteral("save.pdf"), 4);
     pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
     const auto reader = pane->fBookViewController();
-    reader->setPageAtIndex(2);
+    reader->layout().setPageAtIndex(2);
     reader->setViewmode(1);
     pane->saveBookViewStatus();
     EXPECT_EQ(tool()->getBookConfigFromMd5(book->md5real())->intValue(attr::kCurrpage), 3);
