@@ -10,3 +10,9 @@ if(TARGET vl_mindmap)
     vl_add_bench(NAME bench_mindmap_tiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapTilesBench.cpp
                  LIBS vl_mindmap Qt6::Gui)
 endif()
+# The map's filter over a 50,000-note notebook against the same conditions as one SQL statement
+# on SQLite.
+if(TARGET vl_mindmap)
+    vl_add_bench(NAME bench_mindmap_filter SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapFilterBench.cpp
+                 LIBS vl_mindmap SQLite::SQLite3 Qt6::Gui)
+endif()

@@ -6,16 +6,54 @@
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+
+namespace {
+
+// A new request replaces the pending one of the same target and action, so a burst of events
+// coalesces into one call, made the delay after the last.
+void reschedule(const void *target, const QByteArray &action, int delayMs, std::function<void()> fn)
+{
+    fnd::DelayedCalls::cancel(target, action, {});
+    fnd::DelayedCalls::perform(target, action, {}, delayMs, std::move(fn));
+}
+
+} // namespace
 
 MindMapCanvas::MindMapCanvas(const QRectF &frame)
     : ui::View(frame)
     , m_tiledView(std::make_shared<MindMapTiledView>(QRectF(QPointF(0, 0), frame.size())))
 {
+    // The taps and the mouse drag get their handlers with the selection and drag operations; the
+    // rules of gestureRecognizerShouldBegin already decide which of them a gesture reaches.
+    const auto handLongPress = [this](ui::GestureRecognizer &g) { handleLongPress(g); };
+    m_longG = std::make_shared<ui::LongPressGestureRecognizer>(handLongPress);
+    m_longG->setMinimumPressDuration(kLongPressSeconds);
+    m_panGSpace = std::make_shared<ui::PanGestureRecognizer>(handLongPress);
+    m_panG = std::make_shared<ui::PanGestureRecognizer>();
+    m_panG2 = std::make_shared<ui::PanGestureRecognizer>();
+    m_tapG = std::make_shared<ui::TapGestureRecognizer>();
+    m_dTapG = std::make_shared<ui::TapGestureRecognizer>();
+    m_dTapG->setNumberOfTapsRequired(2);
+    for (const std::shared_ptr<ui::GestureRecognizer> &g :
+        std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
+            m_longG, m_panGSpace, m_panG, m_panG2, m_tapG, m_dTapG }) {
+        g->setDelegate(this);
+        addGestureRecognizer(g);
+    }
+    m_panG2->requireGestureRecognizerToFail(m_tapG);
+    m_tiledView->setAutoresizesSubviews(true);
     addSubview(m_tiledView);
 }
 
 MindMapCanvas::~MindMapCanvas()
 {
+    for (const std::shared_ptr<ui::GestureRecognizer> &g :
+        std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
+            m_longG, m_panGSpace, m_panG, m_panG2, m_tapG, m_dTapG })
+        g->setDelegate(nullptr);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
@@ -42,9 +80,17 @@ void MindMapCanvas::refreshTiles(const QRectF &rect)
     m_tiledView->refreshTiles(rect);
 }
 
+void MindMapCanvas::setNeedsDisplayInRect(const QRectF &rect, const std::shared_ptr<MindMapNote> &node)
+{
+    if (node && node->hasLinksInChildren(m_reverseMap))
+        refreshTiles();
+    else
+        refreshTiles(rect);
+}
+
 void MindMapCanvas::delayRefreshDB(int delayMs)
 {
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshDB", {}, delayMs, [this] {
+    reschedule(static_cast<const void *>(this), "delayRefreshDB", delayMs, [this] {
         const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
             static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });

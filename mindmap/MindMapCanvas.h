@@ -2,17 +2,34 @@
 // The canvas of a mind map: a 1,000,000 x 1,000,000 point view that holds the map's nodes, the
 // link records and their reverse map (all replaced whole by each load from the store), the
 // selection entries, and the tiled view that draws them. The scroll view above it zooms it.
+//
+// Every gesture made on the map reaches the canvas's recognisers, and the canvas decides which of
+// them may begin: a tap on a mark's handle or comment button belongs to that control; a double
+// tap near an expand switch belongs to the switch; while the space bar is held, or after a long
+// press, a drag moves the map under an open hand (except a long press on a selected node's resize
+// handle, which leaves the drag to the resize); the mouse drag is refused on a read-only map,
+// while text is typed and during the hand-drag.
 // Thread contract: main thread only.
 #include "mindmap/MindMapTree.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/View.h"
 
 #include <QList>
+
+#include <initializer_list>
 
 #include <memory>
 
 class MindMapNote;
 class MindMapScrollView;
 class MindMapTiledView;
+
+namespace ui {
+class GestureRecognizer;
+class LongPressGestureRecognizer;
+class PanGestureRecognizer;
+class TapGestureRecognizer;
+}
 
 // One selected node of the map, with its selection mark (none until marks are shown).
 struct MindMapSelEntry
@@ -21,10 +38,15 @@ struct MindMapSelEntry
     std::shared_ptr<ui::View> view;
 };
 
-class MindMapCanvas : public ui::View
+class MindMapCanvas : public ui::View, private ui::GestureRecognizerDelegate
 {
 public:
     static constexpr qreal kCanvasSide = 1000000;
+    // A double tap this close to an expand switch (canvas points) is left to the switch.
+    static constexpr qreal kSwitchMargin = 40;
+    static constexpr double kLongPressSeconds = 0.6;
+    // Edits that move nodes tell the outline beside the map this much later, once per burst.
+    static constexpr int kRefreshDelayMs = 200;
 
     explicit MindMapCanvas(const QRectF &frame = QRectF(0, 0, kCanvasSide, kCanvasSide));
     ~MindMapCanvas() override;
@@ -48,9 +70,32 @@ public:
     // Draws the tiles again from the current nodes and links (`rect` in canvas points, null: all).
     void refreshTiles(const QRectF &rect = {});
 
+    // Redraws `rect` (canvas points) after a change inside `node`'s subtree; the whole map when
+    // that subtree has links, whose lines and labels reach outside it.
+    void setNeedsDisplayInRect(const QRectF &rect, const std::shared_ptr<MindMapNote> &node);
+
     // Posts RefreshAfterDBChange {"topicid"} for the map's notebook `delayMs` later, so the views
     // beside the map reload; a new request replaces a pending one.
     void delayRefreshDB(int delayMs);
+    // The same after kRefreshDelayMs, but only while the outline shows beside the map (the host's
+    // mix mode): in the other modes no other view shows the notebook's tree.
+    void refreshDBIfNeeded();
+
+    // The recognisers (the scroll view's pan waits for the two pans to fail).
+    const std::shared_ptr<ui::TapGestureRecognizer> &tapG() const { return m_tapG; }
+    const std::shared_ptr<ui::TapGestureRecognizer> &dTapG() const { return m_dTapG; }
+    const std::shared_ptr<ui::PanGestureRecognizer> &panG() const { return m_panG; }
+    const std::shared_ptr<ui::PanGestureRecognizer> &panG2() const { return m_panG2; }
+
+    // The hand-drag of the map, for the long press and the space-bar pan alike: the canvas point
+    // under the pointer stays under it.
+    void handleLongPress(ui::GestureRecognizer &recognizer);
+
+    bool canBecomeFirstResponder() const override { return true; }
+    // The node commands; going to a note's page needs a note on a page (or no focus node yet).
+    bool canPerformAction(const ui::Action &action, void *sender) const override;
+    // The open hand during a hand-drag and while the space bar is held.
+    ui::Cursor cursorAtPoint(const QPointF &point) const override;
 
     // Posted {"syncIndex": 1} with the canvas when the set of selected notes changes.
     static inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
@@ -62,8 +107,14 @@ public:
     // unless the map is read-only); each node gets a mark.
     void setSelViewLst(QList<MindMapSelEntry> entries);
     void setSelViewLst(QList<MindMapSelEntry> entries, bool sort);
+    // Multi-selection (edit) mode, switched by the notebook pane: taps add or remove nodes.
+    bool shiftMode() const { return m_shiftMode; }
+    void setShiftMode(bool on) { m_shiftMode = on; }
     // The selected node when exactly one is selected.
     std::shared_ptr<MindMapNote> focusNote() const { return m_focusNote; }
+    void emptySelection() { setSelViewLst({}); }
+    // Moves every mark onto its node again, hiding those of nodes that no longer show.
+    void refreshSelViews();
     // Sizes every mark for the current zoom (3 screen points of frame at any zoom).
     void updateZoomOfSelViewLst();
     // The scale the handle and button sizes divide by: sqrt(0.3 x zoom), 0.3 below 30 % zoom.
@@ -77,6 +128,12 @@ public:
 
 private:
     qreal zoomScale() const;
+    bool spacePressed() const;
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    bool gestureRecognizerShouldRecognizeSimultaneously(
+        ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
+    // Whether `point` (canvas) lies on a mark's subview with one of `tags`.
+    bool onMarkPart(const QPointF &point, std::initializer_list<int> tags) const;
 
     bool m_writing = false;
     MindMapScrollView *m_parentScrollView = nullptr;
@@ -86,4 +143,12 @@ private:
     QHash<QString, QList<MindMapLink>> m_reverseMap;
     QList<MindMapSelEntry> m_selViewLst;
     std::shared_ptr<MindMapNote> m_focusNote;
+    std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
+    std::shared_ptr<ui::PanGestureRecognizer> m_panGSpace;
+    std::shared_ptr<ui::PanGestureRecognizer> m_panG;
+    std::shared_ptr<ui::PanGestureRecognizer> m_panG2;
+    std::shared_ptr<ui::TapGestureRecognizer> m_tapG;
+    std::shared_ptr<ui::TapGestureRecognizer> m_dTapG;
+    QPointF m_dragStartPosition;
+    bool m_shiftMode = false;
 };

@@ -15,6 +15,14 @@ public:
     // The participants of the current shared notebook by user id, each {"name", "shortName"};
     // empty when the notebook is not shared. A node's page badge shows its author's short name.
     virtual QVariantMap userGroupMap() const = 0;
+    // The notebook pane shows the outline beside the map, so the map's edits must reach it.
+    virtual bool isMixMode() const = 0;
+    // The reader lets notes be edited (not while its note line reviews flashcards).
+    virtual bool isNoteEditable() const = 0;
+    // Text to speech is reading notes aloud.
+    virtual bool speaking() const = 0;
+    // The notebook pane records where its map is scrolled to.
+    virtual void updateScrollPos() = 0;
 
     static MindMapHost *current() { return s_current; }
     static void setCurrent(MindMapHost *host) { s_current = host; }

@@ -2,6 +2,7 @@
 
 #include "base/AppServices.h"
 #include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapTiledLayer.h"
 #include "mindmap/MindMapTiledView.h"
@@ -12,12 +13,23 @@
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfOutput.h"
+#include "platform/uikit/MenuController.h"
+#include "platform/uikit/PanGestureRecognizer.h"
 
 #include <QPainter>
 
 namespace {
+
+// A new request replaces the pending one of the same target and action, so a burst of events
+// coalesces into one call, made the delay after the last.
+void reschedule(const void *target, const QByteArray &action, int delayMs, std::function<void()> fn)
+{
+    fnd::DelayedCalls::cancel(target, action, {});
+    fnd::DelayedCalls::perform(target, action, {}, delayMs, std::move(fn));
+}
 
 constexpr int kTiledPollMs = 200;
 constexpr qint64 kTiledQuietMs = 300;
@@ -66,13 +78,24 @@ MindMapScrollView::MindMapScrollView(const QRectF &frame)
     const QSizeF content = contentSize();
     setContentOffset(
         QPointF((content.width() - bounds().width()) / 2, (content.height() - bounds().height()) / 2));
-    m_focusObserver = fnd::NotificationCenter::defaultCenter().addHandler(notif::kFocusNoteInDigestView,
-        nullptr, [this](const fnd::Notification &n) { FocusNoteInDigestView(n); });
+    // Drags on nodes win over scrolling.
+    panGestureRecognizer()->requireGestureRecognizerToFail(m_canvas->panG());
+    panGestureRecognizer()->requireGestureRecognizerToFail(m_canvas->panG2());
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    m_focusObserver = center.addHandler(notif::kFocusNoteInDigestView, nullptr,
+        [this](const fnd::Notification &n) { FocusNoteInDigestView(n); });
+    // The connection lines are rebuilt from the nodes when memory runs short.
+    m_memoryObserver = center.addHandler(
+        fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr, [this](const fnd::Notification &) {
+            for (const auto &node : m_canvas->notes())
+                node->updateShapeLayers();
+        });
 }
 
 MindMapScrollView::~MindMapScrollView()
 {
     fnd::NotificationCenter::defaultCenter().removeObserverById(m_focusObserver);
+    fnd::NotificationCenter::defaultCenter().removeObserverById(m_memoryObserver);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(m_canvas.get()));
 }
@@ -82,10 +105,31 @@ ui::View *MindMapScrollView::viewForZoomingInScrollView(ui::ScrollView *)
     return m_canvas.get();
 }
 
+bool MindMapScrollView::readOnly() const
+{
+    const MindMapHost *host = MindMapHost::current();
+    return m_readOnly || (host && !host->isNoteEditable());
+}
+
+void MindMapScrollView::scrollViewDidScroll(ui::ScrollView *)
+{
+    ui::MenuController::shared().setMenuVisible(false);
+    if (MindMapHost *host = MindMapHost::current())
+        host->updateScrollPos();
+}
+
+void MindMapScrollView::scrollViewWillBeginDragging(ui::ScrollView *)
+{
+    const MindMapHost *host = MindMapHost::current();
+    if (host && host->speaking())
+        tempDisableFocusScroll();
+}
+
 void MindMapScrollView::scrollViewDidZoom(ui::ScrollView *)
 {
-    fnd::DelayedCalls::perform(static_cast<const void *>(m_canvas.get()), "updateZoomOfSelViewLst", {},
-        kSelectionZoomMs, [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
+    ui::MenuController::shared().setMenuVisible(false);
+    reschedule(static_cast<const void *>(m_canvas.get()), "updateZoomOfSelViewLst", kSelectionZoomMs,
+        [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
             if (const auto c = canvas.lock())
                 c->updateZoomOfSelViewLst();
         });
@@ -116,7 +160,7 @@ void MindMapScrollView::initTemplate()
     zoomSelectionSet({});
     fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, static_cast<const void *>(this),
         { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(superview())) } });
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkTiledRendering", {}, kTiledPollMs,
+    reschedule(static_cast<const void *>(this), "checkTiledRendering", kTiledPollMs,
         [this] { checkTiledRendering(); });
 }
 
@@ -127,7 +171,7 @@ void MindMapScrollView::checkTiledRendering()
     const bool busy
         = layer->renderRef() != 0 || (last.isValid() && last.msecsTo(fnd::Clock::now()) < kTiledQuietMs);
     if (busy) {
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkTiledRendering", {}, kTiledPollMs,
+        reschedule(static_cast<const void *>(this), "checkTiledRendering", kTiledPollMs,
             [this] { checkTiledRendering(); });
         return;
     }
@@ -218,8 +262,8 @@ void MindMapScrollView::zoomSelectionSet(
             found.append(node);
         }
         m_canvas->setNotes(order);
-        fnd::DelayedCalls::perform(static_cast<const void *>(m_canvas.get()), "refreshTiles", {},
-            kSelectionRedrawMs, [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
+        reschedule(static_cast<const void *>(m_canvas.get()), "refreshTiles", kSelectionRedrawMs,
+            [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
                 if (const auto c = canvas.lock())
                     c->refreshTiles();
             });
@@ -330,15 +374,15 @@ void MindMapScrollView::renderToPDFPages(pdfkit::PdfOutput &context, const QSize
 
 void MindMapScrollView::checkContentVisible()
 {
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayCheckContentVisible", {},
-        kContentCheckMs, [this] { delayCheckContentVisible(); });
+    reschedule(static_cast<const void *>(this), "delayCheckContentVisible", kContentCheckMs,
+        [this] { delayCheckContentVisible(); });
 }
 
 void MindMapScrollView::tempDisableFocusScroll()
 {
     m_disableFocusScroll = true;
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "cancelDisableFocusScroll", {},
-        kFocusScrollPauseMs, [this] { cancelDisableFocusScroll(); });
+    reschedule(static_cast<const void *>(this), "cancelDisableFocusScroll", kFocusScrollPauseMs,
+        [this] { cancelDisableFocusScroll(); });
 }
 
 void MindMapScrollView::cancelDisableFocusScroll()

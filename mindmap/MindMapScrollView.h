@@ -49,7 +49,9 @@ public:
     QString currNote() const { return m_currNote; }
     void setCurrNote(const QString &noteid) { m_currNote = noteid; }
     QString searchText() const { return m_searchText; }
-    bool readOnly() const { return m_readOnly; }
+    // Editing is forbidden when the flag is set (the modal viewer) or while the reader lets no note
+    // be edited (its note line reviews flashcards).
+    bool readOnly() const;
     void setReadOnly(bool on) { m_readOnly = on; }
     bool forumAttachMode() const { return m_forumAttachMode; }
     void setForumAttachMode(bool on) { m_forumAttachMode = on; }
@@ -110,7 +112,11 @@ public:
 
     // ui::ScrollViewDelegate
     ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
+    // Hides the edit menu and has the pane record where the map is.
+    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
     void scrollViewDidZoom(ui::ScrollView *scrollView) override;
+    // A drag while notes are read aloud keeps the view from following them for a while.
+    void scrollViewWillBeginDragging(ui::ScrollView *scrollView) override;
 
 private:
     void focusNote(const std::shared_ptr<CvBookNote> &asked);
@@ -124,4 +130,5 @@ private:
     bool m_disableFocusScroll = false;
     bool m_lockNewSibling = false;
     quint64 m_focusObserver = 0;
+    quint64 m_memoryObserver = 0;
 };

@@ -291,7 +291,8 @@ private:
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
     // while it lives).
-    std::unique_ptr<StudyMindMapHost> m_mindMapHost = std::make_unique<StudyMindMapHost>();
+    std::unique_ptr<StudyMindMapHost> m_mindMapHost
+        = std::make_unique<StudyMindMapHost>(fSearchViewController, detailController);
     std::unique_ptr<StudyOutlineHost> m_outlineHost
         = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost = std::make_unique<StudyNotebookPaneHost>();

@@ -4,15 +4,31 @@
 // Thread contract: main thread only.
 #include "mindmap/MindMapHost.h"
 
+#include <memory>
+
+class CvUIDetailViewController;
+class NoteSearchViewController;
+
 class StudyMindMapHost : public MindMapHost
 {
 public:
-    StudyMindMapHost();
+    // `pane` and `detail` are the workspace's notebook pane and reader pane members, which outlive
+    // this host; while a member is null its questions answer as if that pane were not shown.
+    StudyMindMapHost(const std::shared_ptr<NoteSearchViewController> &pane,
+        const std::shared_ptr<CvUIDetailViewController> &detail);
     ~StudyMindMapHost() override;
 
     // No notebook is shared with other users yet: no participants.
     QVariantMap userGroupMap() const override { return {}; }
+    bool isMixMode() const override;
+    bool isNoteEditable() const override;
+    bool speaking() const override;
+    void updateScrollPos() override;
 
     StudyMindMapHost(const StudyMindMapHost &) = delete;
     StudyMindMapHost &operator=(const StudyMindMapHost &) = delete;
+
+private:
+    const std::shared_ptr<NoteSearchViewController> &m_pane;
+    const std::shared_ptr<CvUIDetailViewController> &m_detail;
 };

@@ -350,3 +350,20 @@ TEST_F(MindMapScrollViewTest, AReadOnlyMapNeverWritesToShowANote)
     EXPECT_EQ(v->contentOffset(), offset) << "the view stays where it is";
     EXPECT_TRUE(v->mindmapView()->selViewLst().isEmpty());
 }
+
+TEST_F(MindMapScrollViewTest, EachPauseOfTheFocusScrollRestartsItsFifteenSeconds)
+{
+    auto v = view();
+    const auto wait = [](int ms) {
+        fnd::Clock::advance(ms);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    v->tempDisableFocusScroll();
+    wait(10000);
+    v->tempDisableFocusScroll();
+    wait(10000);
+    EXPECT_TRUE(v->disableFocusScroll()) << "15 s after the last call, not the first";
+    wait(6000);
+    EXPECT_FALSE(v->disableFocusScroll());
+}

@@ -31,7 +31,7 @@ public:
     }
     double getMainScreenScale() const override { return scale; }
     double timerIntervalFromLastTouch() const override { return 0; }
-    bool spacePressed() const override { return false; }
+    bool spacePressed() const override { return space; }
     bool shiftPressed() const override { return shift; }
     bool ctrlPressed() const override { return false; }
     bool optionPressed() const override { return false; }
@@ -45,6 +45,7 @@ public:
     double margin = 0; // the note margin beside the page, in points
     int quickGuideImports = 0;
     bool shift = false; // the Shift key is held
+    bool space = false; // the space bar is held
 
 private:
     mutable QMutex m_mutex;

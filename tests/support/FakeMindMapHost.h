@@ -14,8 +14,17 @@ public:
             MindMapHost::setCurrent(nullptr);
     }
     QVariantMap userGroupMap() const override { return participants; }
+    bool isMixMode() const override { return mixMode; }
+    bool isNoteEditable() const override { return noteEditable; }
+    bool speaking() const override { return isSpeaking; }
+    // The pane's stand-in: counts the scroll positions it was asked to record.
+    void updateScrollPos() override { ++scrollPosUpdates; }
 
     QVariantMap participants;
+    bool mixMode = false;
+    bool noteEditable = true;
+    bool isSpeaking = false;
+    int scrollPosUpdates = 0;
 
     FakeMindMapHost(const FakeMindMapHost &) = delete;
     FakeMindMapHost &operator=(const FakeMindMapHost &) = delete;
