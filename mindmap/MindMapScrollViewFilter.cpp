@@ -15,10 +15,18 @@
 
 namespace {
 
-// The notes of the map that match the filter text. The store query holds only keys, operators and
-// %@: every word reaches it as a bound value, so no filter text changes what it selects.
-QList<std::shared_ptr<CvBookNote>> matchingNotes(
-    const QString &text, const QString &bookmd5, const QString &topicid)
+// What the filter text matches among the map's notes: their ids, and their records when asked
+// for (zooming selects them) or needed (the card-part count of "#QA#"). Only ids are read
+// otherwise: a reload filters again after every edit, and reading whole records for thousands of
+// matches would cost more than the fetch. The store query holds only keys, operators and %@:
+// every word reaches it as a bound value, so no filter text changes what it selects.
+struct Matches
+{
+    QSet<QString> ids;
+    QList<std::shared_ptr<CvBookNote>> notes;
+};
+
+Matches matchingNotes(const QString &text, const QString &bookmd5, const QString &topicid, bool wantRecords)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
     const auto book = bookmd5.isEmpty() ? nullptr : tool->getBookFromMd5(bookmd5);
@@ -39,18 +47,29 @@ QList<std::shared_ptr<CvBookNote>> matchingNotes(
     }
     format += conditions.format + QStringLiteral(" and zindex >= 0");
     arguments += conditions.arguments;
-    QList<std::shared_ptr<CvBookNote>> notes
-        = StoreQuery(tool->managedObjectContext(), entity::kBookNote, format, arguments).as<CvBookNote>();
+    const StoreQuery query(tool->managedObjectContext(), entity::kBookNote, format, arguments);
 
-    if (conditions.onlyQA)
-        notes.removeIf([](const std::shared_ptr<CvBookNote> &note) { return note->qaPartCount() <= 1; });
+    Matches out;
+    if (wantRecords || conditions.onlyQA) {
+        out.notes = query.as<CvBookNote>();
+        if (conditions.onlyQA)
+            out.notes.removeIf(
+                [](const std::shared_ptr<CvBookNote> &note) { return note->qaPartCount() <= 1; });
+        for (const auto &note : std::as_const(out.notes))
+            out.ids.insert(note->noteid());
+    } else {
+        StoreQuery ids = query;
+        for (const QVariantMap &row : ids.properties({ attr::kNoteid }).dictionaries())
+            out.ids.insert(row.value(attr::kNoteid).toString());
+    }
     if (conditions.onlyDue || conditions.onlyQueue) {
         const QVariantMap review
             = conditions.onlyDue ? tool->getDueNotes(topicid) : tool->getQueueNotes(topicid);
-        notes.removeIf(
+        out.notes.removeIf(
             [&review](const std::shared_ptr<CvBookNote> &note) { return !review.contains(note->noteid()); });
+        out.ids.removeIf([&review](const QString &id) { return !review.contains(id); });
     }
-    return notes;
+    return out;
 }
 
 } // namespace
@@ -66,15 +85,12 @@ void MindMapScrollView::setSearchText(const QString &text, bool zoom)
             zoomSelectionSet({});
         return;
     }
-    const QList<std::shared_ptr<CvBookNote>> notes = matchingNotes(text, m_currBook, m_currTopic);
-    QSet<QString> matched;
-    for (const auto &note : notes)
-        matched.insert(note->noteid());
+    const Matches matches = matchingNotes(text, m_currBook, m_currTopic, zoom);
     for (const auto &node : m_canvas->notes())
-        node->setDeactive(!matched.contains(node->noteid()));
+        node->setDeactive(!matches.ids.contains(node->noteid()));
     m_canvas->refreshTiles();
     if (zoom)
-        zoomSelectionSet(notes);
+        zoomSelectionSet(matches.notes);
 }
 
 void MindMapScrollView::switchSnippet()

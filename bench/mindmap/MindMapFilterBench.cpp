@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include <sqlite3.h>
@@ -140,5 +142,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // The results are out. The application is a function-local static, torn down by the exit
+    // handlers after the thread storage that the views' GL context lives in: leave without them.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
