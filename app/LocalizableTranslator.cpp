@@ -269,6 +269,8 @@ constexpr Entry kEnglish[] = {
     { "ExportingPdf2", "A long book takes a while." },
     { "The PDF file could not be saved.", "The PDF file could not be saved." },
     { "ExportWarning0", "This notebook has no notes to export yet." },
+    // An outline row's menu: show only the note's subtree.
+    { "Focus", "Focus" },
     // The card editor: its bars, its more menu, its notices.
     { "Edit", "Edit" },
     { "Flip", "Turn" },

@@ -14,6 +14,8 @@ inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");
 inline const QString kCreateNoteFromPDF = QStringLiteral("CreateNoteFromPDF");
 inline const QString kDeleteTopicFromEvernote = QStringLiteral("DeleteTopicFromEvernote");
 inline const QString kDragToNote = QStringLiteral("DragToNote");
+// {"note", "rect" (window coordinates)}: the hashtag editor of a note opens there.
+inline const QString kEditTagOfNote = QStringLiteral("EditTagOfNote");
 inline const QString kEscapeCommand = QStringLiteral("EscapeCommand");
 inline const QString kFocusNoteInDigestView = QStringLiteral("FocusNoteInDigestView");
 inline const QString kGoMindMap = QStringLiteral("GoMindMap");
@@ -24,6 +26,10 @@ inline const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChang
 inline const QString kRefreshAfterUndoRedo = QStringLiteral("RefreshAfterUndoRedo");
 inline const QString kReloadDigestNotes = QStringLiteral("ReloadDigestNotes");
 inline const QString kRepetitionDirty = QStringLiteral("RepetitionDirty");
+// {"text", "lan", "view", "rect", "otherText", "browserMode"}: the web look-up opens on a text;
+// UpdateResearchOnWeb {"text", "lan", "otherText"} refreshes an open one.
+inline const QString kResearchOnWeb = QStringLiteral("ResearchOnWeb");
+inline const QString kUpdateResearchOnWeb = QStringLiteral("UpdateResearchOnWeb");
 inline const QString kResetFirstResponderNS = QStringLiteral("ResetFirstResponderNS");
 inline const QString kShowHUD = QStringLiteral("ShowHUD");
 inline const QString kStopWaitHUD = QStringLiteral("StopWaitHUD");

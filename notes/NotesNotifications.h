@@ -8,7 +8,6 @@
 
 namespace notif {
 
-inline const QString kCancelEditNote = QStringLiteral("CancelEditNote");
 inline const QString kCancelPopupLink = QStringLiteral("CancelPopupLink");
 inline const QString kChangeSpeechNote = QStringLiteral("ChangeSpeechNote");
 inline const QString kDigestViewResize = QStringLiteral("DigestViewResize");

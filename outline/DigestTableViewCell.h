@@ -37,6 +37,8 @@ namespace ui {
 class BadgeView;
 class Button;
 class ImageView;
+class Label;
+class PopupMenu;
 } // namespace ui
 
 class DigestTableViewCell : public ui::TableViewCell
@@ -130,6 +132,99 @@ public:
     };
     static DisplayText highlightTextAttribute(const QString &text, const QFont &font);
 
+    // ---- Clicks (DigestTableViewCellTaps.cpp) --------------------------------------------------
+    // The outline's click, right click and double click land here with the point in the row.
+    // The last hit test says which text of the note a click fell on, as a note part number (1 the
+    // title or the compact label, 2 the excerpt, 3 + n comment n, comment count + 3 the "add
+    // comment" prompt) and a character index into what the label shows; in-place editing reads it.
+    static constexpr int kUpdateHitDelayMs = 200;
+    static constexpr int kBookTipsDelayMs = 200;
+    static constexpr int kUnlockDoubleClickMs = 500;
+    static constexpr int kOpenBookDigestDelayMs = 100;
+    static constexpr int kRecoverBorderMs = 500;
+    static constexpr int kAudioCheckMs = 300;
+    static constexpr int kStartEditDelayMs = 500;
+    static constexpr qreal kNarrowBoardWidth = 640;
+
+    // A click (`menu`: a right click or a click that may open the row's menu): hashtags and links
+    // in comments, links to other notes, the page badge's book tips, the menu or, outside a
+    // notebook and for links to ordinary notes, the note opened in its book.
+    void tapCell(const QPointF &point, bool menu);
+    // Edits the clicked text at once when the board is wide enough and the note editable, else
+    // opens the note (its highlight from the notebook alone, else its card).
+    void doubleClick(const QPointF &point);
+    // `point` in the outline: title editing 0.5 s later when it lies on the row's text.
+    bool startEditAtPoint(const QPointF &point);
+    // The label and character under a point of the row; false when no text is there.
+    bool checkTapCharIndex(const QPointF &point);
+    // The character index under a point of `label` (0 for an empty label).
+    int checkTapCharIndex(const QPointF &point, const ui::Label &label) const;
+    // The label's text as laid out (empty when it shows plain text) and the height of its text.
+    ui::AttributedString attributedTextOfLabel(const ui::Label &label, qreal *height) const;
+    ui::Label *lastLabelClick() const { return m_lastLabelClick.lock().get(); }
+    int lastLabelClickIndex() const { return m_lastLabelClickIndex; }
+    int lastNoteSubIndex() const { return m_lastNoteSubIndex; }
+    void resetLastClick();
+    // True for 0.5 s after a click opened the note in its book.
+    bool lockDoubleClick() const { return m_lockDoubleClick; }
+    // The fold button: folds the note with every descendant that has children (not below a child
+    // that was folded already), or unfolds the note alone; one undo step.
+    void levelClick();
+    static void closeAllChildren(const std::shared_ptr<CvBookNote> &note);
+    // The row's audio button plays or stops the note's recordings; back to its play picture at the
+    // first 0.3 s check that finds none of them playing.
+    void mediaBtnClicked(ui::View *sender);
+    void checkAudioPlayTimer();
+    bool audioCheckRunning() const { return m_audioCheckRunning; }
+
+    // ---- Commands (DigestTableViewCellMenu.cpp) -----------------------------------------------
+    // Opens the note on the notebook side 0.1 s later and closes the outline's popover.
+    void commentNote();
+    // Shows the note's highlight in its book (0.1 s later); without one only the popover closes.
+    void gotoHighlight();
+    // In-place editing of the text the last click fell on.
+    void editNoteTitle();
+    void delayOpenBookDigest(const QVariantMap &info);
+    // A right click or a click: title editing for a second click within 1 s of this row's menu
+    // closing, or on the prompts' first 30 points, else the row's menu at `rect` (outline).
+    void openMenuAtRect(const QRectF &rect);
+    // Whether `rect` (outline) touches the first 30 points of a shown prompt label.
+    bool checkDirectComment(const QRectF &rect) const;
+    // The menu's items for the note: comment, audio, then by whether the note may be edited,
+    // the outline's filter and order and the clipboard; "Focus" last.
+    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
+    // Where the last menu pointed, in the workspace view's coordinates and in the window's.
+    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    QRectF popoverRect() const { return m_popoverRect; }
+    // A row command the outline's keys forward ("EditCloneNote", "EditAddText", ...).
+    void doCommand(const QString &command);
+    void addAudio();
+    void goPalette();
+    void editHashtags();
+    // The web look-up of the note's question part or excerpt, in the language the note's texts
+    // tell (else the user's), with the note's other text beside it; nothing without such text.
+    struct LookUp
+    {
+        QString text;
+        QString language;
+        QString otherText;
+    };
+    static QString lookUpText(const CvBookNote &note);
+    static LookUp lookUpOf(const CvBookNote &note);
+    void goWikiNote();
+    void goWikiNote(bool update);
+    void swipeLeft();
+    void swipeRight();
+    void deleteNote();
+    void pasteToNote();
+    // The notebook chooser that copies the note, pointing where the menu pointed.
+    void copyNoteTo();
+    void goMindMap();
+    // Shows only the note's subtree: it becomes the notebook's focus note, unfolded.
+    void focusCurrentNote();
+    // Three pie slices (red, green, blue) under a disc of the theme's blend colour; selected, a ring.
+    static ui::Image getPaletteImage(bool selected);
+
     // ---- Measuring (no views made, nothing drawn) ----------------------------------------------
     static QString getNoteTitle(const CvBookNote &note);
     static QString getNoteHighlight(const CvBookNote &note);
@@ -204,6 +299,20 @@ private:
     void stopAudioTimer(AudioButton &button);
     void stopAudioTimers();
 
+    void delayUpdateHit();
+    void delayShowBookTips();
+    void scheduleAudioCheck();
+    // Arms editNoteTitle `delayMs` later, cancelling a pending one.
+    void armEditNoteTitle(int delayMs);
+
+    std::weak_ptr<ui::Label> m_lastLabelClick;
+    int m_lastLabelClickIndex = 0;
+    int m_lastNoteSubIndex = 0;
+    bool m_lockDoubleClick = false;
+    bool m_audioCheckRunning = false;
+    QVariantMap m_delayShowBookTipInfo;
+    QRectF m_lastContextMenuRect;
+    QRectF m_popoverRect;
     DigestTableView *m_tableView = nullptr;
     std::shared_ptr<CvBookNote> m_note;
     bool m_noteSel = false;

@@ -15,6 +15,7 @@
 #include "outline/DigestTableViewCell.h"
 #include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Event.h"
@@ -131,8 +132,11 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
         return;
     }
     setSelIndexPath(path);
-    // The row's own handling of the click (its menu unless hidden notes are listed) comes with
-    // the row's taps.
+    const QPointF at = recognizer.locationInView(this);
+    if (auto *cell = path ? dynamic_cast<DigestTableViewCell *>(cellForRowAtIndexPath(*path)) : nullptr) {
+        const auto keep = cell->sharedFromThis();
+        cell->tapCell(convertPointTo(at, cell), !m_showHidden);
+    }
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(notif::kResetFirstResponderNS, key(this),
         { { QStringLiteral("window"), QVariant::fromValue(static_cast<void *>(window())) } });
@@ -149,14 +153,30 @@ void DigestTableView::handleDTapGesture(ui::GestureRecognizer &recognizer)
         fnd::NotificationCenter::defaultCenter().post(outline::kToggleEditMode, key(this));
         return;
     }
-    // The row's double click (editing its text) comes with the row's taps.
-    setSelIndexPath(indexPathForRowAtPoint(recognizer.locationInView(this)));
+    const QPointF at = recognizer.locationInView(this);
+    const auto path = indexPathForRowAtPoint(at);
+    setSelIndexPath(path);
+    // The second click's own click handling may run after this recogniser's (it arms the badge's
+    // tips again): the row's double click runs once this event is done, so it has the last word.
+    if (auto *cell = path ? dynamic_cast<DigestTableViewCell *>(cellForRowAtIndexPath(*path)) : nullptr) {
+        const std::weak_ptr<ui::View> weak = cell->sharedFromThis();
+        const QPointF inCell = convertPointTo(at, cell);
+        fnd::DelayedCalls::cancel(key(this), "doubleClick:", {});
+        fnd::DelayedCalls::perform(key(this), "doubleClick:", {}, 0, [weak, inCell] {
+            if (const auto row = std::static_pointer_cast<DigestTableViewCell>(weak.lock()))
+                row->doubleClick(inCell);
+        });
+    }
 }
 
 void DigestTableView::rightClick(const QPointF &point)
 {
     const auto path = indexPathForRowAtPoint(point);
     setSelIndexPath(path);
+    if (auto *cell = path ? dynamic_cast<DigestTableViewCell *>(cellForRowAtIndexPath(*path)) : nullptr) {
+        const auto keep = cell->sharedFromThis();
+        cell->tapCell(convertPointTo(point, cell), !m_showHidden);
+    }
     m_selectType = 1;
     if (path)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);

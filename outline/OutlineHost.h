@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+namespace ui {
+class View;
+}
+
 class OutlineHost
 {
 public:
@@ -52,6 +56,11 @@ public:
     // The outline scrolled: the notebook pane remembers where, and its book tips go.
     virtual void updateScrollPos() = 0;
     virtual void dismissBookTips() = 0;
+    // The study workspace's view: row menus and in-place editors lie over it, and a double click
+    // on the workspace names its point in it. Null without a workspace on screen.
+    virtual ui::View *workspaceView() const = 0;
+    // True while the note line has a card editor open (a row's add commands go to it at once).
+    virtual bool cardEditorOpen() const = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

@@ -14,6 +14,8 @@ inline const QString kBookTopicSwitch = QStringLiteral("BookTopicSwitch");
 // {"sender", "arrow" (1 up, 4 left), "topicid", "bookmd5"}: show that notebook anchored at sender.
 inline const QString kPopNotebook = QStringLiteral("PopNotebook");
 // A double click in multi-selection: the notebook pane leaves that mode.
+// {"note", "bookmd5", "rect" (window coordinates)}: the book tips of a row's page badge.
+inline const QString kShowBookTips = QStringLiteral("ShowBookTips");
 inline const QString kToggleEditMode = QStringLiteral("ToggleEditMode");
 // {"location": a point in window coordinates, "window"}: the window's smart-zoom gesture.
 inline const QString kSmartZoomFromWindow = QStringLiteral("SmartZoomFromWindow");

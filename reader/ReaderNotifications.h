@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that the reader posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "model/ModelNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -13,7 +15,6 @@ inline const QString kAppendSearchResult = QStringLiteral("AppendSearchResult");
 inline const QString kBrowseHistoryChanged = QStringLiteral("browseHistoryChanged");
 inline const QString kClearContentsView = QStringLiteral("ClearContentsView");
 inline const QString kCreateDraggingAtPoint = QStringLiteral("CreateDraggingAtPoint");
-inline const QString kEditTagOfNote = QStringLiteral("EditTagOfNote");
 inline const QString kGoBackAnchorHistory = QStringLiteral("goBackAnchorHistory");
 inline const QString kGoForwardAnchorHistory = QStringLiteral("goForwardAnchorHistory");
 inline const QString kHighlightModeChanged = QStringLiteral("highlightModeChanged");
@@ -26,7 +27,6 @@ inline const QString kRefreshCropBox = QStringLiteral("RefreshCropBox");
 inline const QString kRefreshCurrentTopic = QStringLiteral("RefreshCurrentTopic");
 inline const QString kRefreshSearchResult = QStringLiteral("RefreshSearchResult");
 inline const QString kRefreshStatusBarPos = QStringLiteral("RefreshStatusBarPos");
-inline const QString kResearchOnWeb = QStringLiteral("ResearchOnWeb");
 inline const QString kSaveDatabase = QStringLiteral("saveDatabase");
 inline const QString kSavePdfFile = QStringLiteral("SavePdfFile");
 inline const QString kSearchOver = QStringLiteral("SearchOver");
@@ -34,6 +34,5 @@ inline const QString kSearchProgress = QStringLiteral("SearchProgress");
 inline const QString kShareNote = QStringLiteral("ShareNote");
 inline const QString kStartDraggingPdfSelection = QStringLiteral("StartDraggingPdfSelection");
 inline const QString kUpdateResearch = QStringLiteral("UpdateResearch");
-inline const QString kUpdateResearchOnWeb = QStringLiteral("UpdateResearchOnWeb");
 
 } // namespace notif

@@ -4,14 +4,16 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
+#include "platform/uikit/ViewController.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderCloud.h"
 #include "study/CvUIDetailViewController.h"
 
 StudyOutlineHost::StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane,
-    const std::shared_ptr<CvUIDetailViewController> &detail)
+    const std::shared_ptr<CvUIDetailViewController> &detail, ui::ViewController &workspace)
     : m_pane(pane)
     , m_detail(detail)
+    , m_workspace(workspace)
 {
     setCurrent(this);
 }
@@ -98,4 +100,14 @@ void StudyOutlineHost::dismissBookTips()
 {
     if (m_pane)
         m_pane->dismissBookTips();
+}
+
+ui::View *StudyOutlineHost::workspaceView() const
+{
+    return m_workspace.isViewLoaded() ? m_workspace.view() : nullptr;
+}
+
+bool StudyOutlineHost::cardEditorOpen() const
+{
+    return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->noteEditView();
 }

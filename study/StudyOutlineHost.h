@@ -8,14 +8,18 @@
 
 class CvUIDetailViewController;
 class NoteSearchViewController;
+namespace ui {
+class ViewController;
+}
 
 class StudyOutlineHost : public OutlineHost
 {
 public:
     // `pane` and `detail` are the workspace's notebook pane and reader pane members, which outlive
     // this host; each pane's questions answer as if it were not shown while its member is null.
+    // `workspace` is the study workspace itself.
     StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane,
-        const std::shared_ptr<CvUIDetailViewController> &detail);
+        const std::shared_ptr<CvUIDetailViewController> &detail, ui::ViewController &workspace);
     ~StudyOutlineHost() override;
 
     // The cloud account's user names are not kept on the desktop: every id is unknown.
@@ -34,6 +38,8 @@ public:
     void edit() override;
     void updateScrollPos() override;
     void dismissBookTips() override;
+    ui::View *workspaceView() const override;
+    bool cardEditorOpen() const override;
 
     StudyOutlineHost(const StudyOutlineHost &) = delete;
     StudyOutlineHost &operator=(const StudyOutlineHost &) = delete;
@@ -41,4 +47,5 @@ public:
 private:
     const std::shared_ptr<NoteSearchViewController> &m_pane;
     const std::shared_ptr<CvUIDetailViewController> &m_detail;
+    ui::ViewController &m_workspace;
 };

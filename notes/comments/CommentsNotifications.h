@@ -19,5 +19,7 @@ inline const QString kCloseRichView = QStringLiteral("CloseRichView");
 inline const QString kShowBar = QStringLiteral("ShowBar");
 // The notebook side shows a note ({noteid, topicid, ...}); a docked recording posts it once saved.
 inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
+// The card editor closes (a click in the outline is opening a note in its book).
+inline const QString kCancelEditNote = QStringLiteral("CancelEditNote");
 
 } // namespace notif

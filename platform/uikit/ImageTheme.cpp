@@ -86,6 +86,8 @@ constexpr Row kRows[] = {
     { "copylink50", "insert-link-symbolic", 0 },
     { "url50", "web-browser-symbolic", 0 },
     { "unmerge50", "edit-cut-symbolic", 0 },
+    { "merge50", "format-justify-fill-symbolic", 0 },
+    { "copy50", "edit-copy-symbolic", 0 },
     { "menu44", "view-more-symbolic", 0 },
     { "list32", "view-list-symbolic", 0 },
     // Going through notes and to the book.

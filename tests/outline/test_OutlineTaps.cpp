@@ -4,13 +4,17 @@
 // and what a scroll tells the notebook pane.
 #include "OutlineFixture.h"
 
+#include "base/views/CvUILabel.h"
+#include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeAppServices.h"
@@ -36,8 +40,10 @@ protected:
         window->addSubview(table);
         host.onEdit = [this] { table->setEditing(true, false); };
         auto &center = fnd::NotificationCenter::defaultCenter();
-        for (const QString &name : { outline::kMindMapSelChanged, outline::kToggleEditMode,
-                 notif::kActiveDigestNote, notif::kResetFirstResponderNS, notif::kShowHUD }) {
+        for (const QString &name :
+            { outline::kMindMapSelChanged, outline::kToggleEditMode, notif::kActiveDigestNote,
+                notif::kResetFirstResponderNS, notif::kShowHUD, outline::kShowBookTips,
+                notif::kOpenBookDigestView, notif::kCancelEditNote, notif::kUpdateSearch }) {
             observers.append(center.addHandler(name, nullptr, [this, name](const fnd::Notification &n) {
                 posted.append(name);
                 infos.append(n.userInfo());
@@ -67,23 +73,32 @@ protected:
         const QRectF r = table->rectForRowAtIndexPath(ui::IndexPath { 0, rowOf(id) });
         return table->convertPointTo(QPointF(r.left() + r.width() * 0.5, r.center().y()), nullptr);
     }
+    // A click on a row opens the row's menu; these tests are about the selection, so each click
+    // closes it again.
     void click(const QPointF &at)
     {
         time += 1;
+        ui::AnimationClock::shared().advanceTo(time);
         const int touch = window->beginTouch(at, time);
         time += 0.05;
         window->endTouch(touch, at, time);
+        ui::PopupMenu::dismissShownMenu(false);
     }
     void doubleClick(const QPointF &at)
     {
         time += 1;
+        ui::AnimationClock::shared().advanceTo(time);
         int touch = window->beginTouch(at, time);
         time += 0.05;
         window->endTouch(touch, at, time);
+        ui::PopupMenu::dismissShownMenu(false);
         time += 0.1;
         touch = window->beginTouch(at, time);
         time += 0.05;
         window->endTouch(touch, at, time);
+        ui::PopupMenu::dismissShownMenu(false);
+        // The row's double click runs once the event is done, as the event loop would run it.
+        fnd::Clock::advance(0);
     }
     // A drag of `by` in five steps; answers whether either row-swipe recogniser began.
     QString drag(const QPointF &from, const QPointF &by)
@@ -104,6 +119,17 @@ protected:
         time += 0.02;
         window->endTouch(touch, from + by, time);
         return began;
+    }
+    DigestTableViewCell *cellOf(const QString &id)
+    {
+        table->layoutIfNeeded();
+        return dynamic_cast<DigestTableViewCell *>(
+            table->cellForRowAtIndexPath(ui::IndexPath { 0, rowOf(id) }));
+    }
+    // The middle of a view inside a row, in window coordinates.
+    static QPointF middleOf(const ui::View *view)
+    {
+        return view->convertPointTo(view->bounds().center(), nullptr);
     }
     QStringList selectedIds() const
     {
@@ -196,8 +222,10 @@ TEST_F(OutlineTapsTest, ARightClickSelectsTheRowWithoutLookingAtEditing)
     table->initTemplate();
     posted.clear();
     window->sendRightClick(pointOf("e1"), time += 1);
+    ui::PopupMenu::dismissShownMenu(false);
     EXPECT_EQ(table->getFocusNote()->noteid(), "e1");
-    EXPECT_EQ(posted, QStringList { outline::kMindMapSelChanged });
+    // The row's own handling makes its note the active one first.
+    EXPECT_EQ(posted, (QStringList { notif::kActiveDigestNote, outline::kMindMapSelChanged }));
 }
 
 TEST_F(OutlineTapsTest, OnlyMainlyHorizontalSwipesOnRowsOfAnEditableTreeBegin)
@@ -286,4 +314,198 @@ TEST_F(OutlineTapsTest, AnOutdentCountsForTheCoach)
     table->initTemplate();
     table->decreaseLineLevel("c1");
     EXPECT_EQ(coach.count(CoachingTask::OutlineSwipe), 1);
+}
+
+// ---- The row's own clicks ---------------------------------------------------------------------
+
+TEST_F(OutlineTapsTest, AClickOnAHashtagInACommentSearchesItAndOnlyFocusesTheRowAFifthOfASecondLater)
+{
+    CvModelTool::sharedInstance()->getNoteFromId("na")->setNotes(
+        { QVariantMap { { "type", "TextNote" }, { "text", "#topic and more" } } });
+    table->initTemplate();
+    DigestTableViewCell *cell = cellOf("na");
+    ASSERT_TRUE(cell);
+    ui::View *comment = cell->subLabelMap().value(3).get();
+    ASSERT_TRUE(comment) << "the comment shows";
+    const QPointF onTag = comment->convertPointTo(QPointF(8, comment->bounds().height() / 2), nullptr);
+    table->setSelectType(0);
+    posted.clear();
+    click(onTag);
+    EXPECT_EQ(posted.count(notif::kUpdateSearch), 1) << "the hashtag was followed";
+    EXPECT_EQ(posted.count(notif::kActiveDigestNote), 0);
+    EXPECT_FALSE(ui::PopupMenu::shownMenu());
+    fnd::Clock::advance(200);
+    EXPECT_EQ(table->getFocusNote()->noteid(), "na");
+    EXPECT_EQ(table->selectType(), 1);
+}
+
+TEST_F(OutlineTapsTest, TheBadgeShowsTheBookTipsAfterAFifthOfASecondAndADoubleClickThereShowsNone)
+{
+    int edits = 0;
+    DigestTableView::setTitleEditor(
+        [&](DigestTableView &, const std::shared_ptr<CvBookNote> &, ui::Label &, int) { ++edits; });
+    table->initTemplate();
+    const QPointF badge = middleOf(cellOf("na")->pageNoView());
+    time += 1;
+    int touch = window->beginTouch(badge, time);
+    window->endTouch(touch, badge, time += 0.05);
+    EXPECT_FALSE(ui::PopupMenu::shownMenu()) << "the badge opens no menu";
+    fnd::Clock::advance(199);
+    EXPECT_EQ(posted.count(outline::kShowBookTips), 0);
+    fnd::Clock::advance(1);
+    ASSERT_EQ(posted.count(outline::kShowBookTips), 1);
+    EXPECT_EQ(infos.at(posted.indexOf(outline::kShowBookTips)).value("bookmd5").toString(), kBookA);
+
+    posted.clear();
+    doubleClick(badge);
+    fnd::Clock::advance(1000);
+    EXPECT_EQ(posted.count(outline::kShowBookTips), 0) << "the double click's first click shows no tips";
+    EXPECT_EQ(edits, 0) << "no title editing on the badge";
+    EXPECT_EQ(posted.count(notif::kOpenBookDigestView), 1) << "the note opens instead";
+    DigestTableView::setTitleEditor({});
+}
+
+TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRowWhenGone)
+{
+    struct Case
+    {
+        const char *why;
+        QString target;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a note of another notebook opens beside the document", "t2a", true },
+        { "a merged note focuses the row", "m1", false },
+        { "a note that is gone stands for the row's own", "gone-note", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        int edits = 0;
+        DigestTableView::setTitleEditor(
+            [&](DigestTableView &, const std::shared_ptr<CvBookNote> &, ui::Label &, int) { ++edits; });
+        vltest::FakeStudyWorkspace workspace(StudyDisplayMode::NotebookOnly);
+        CvModelTool::sharedInstance()->getNoteFromId("na")->setNotes({ QVariantMap {
+            { "type", "LinkNote" }, { "noteid", c.target }, { "q_htext", "quoted words" } } });
+        table->initTemplate();
+        DigestTableViewCell *cell = cellOf("na");
+        ASSERT_TRUE(cell && cell->linkNotesMap().value(c.target)) << "the link shows";
+        const QPointF onLink = middleOf(cell->linkNotesMap().value(c.target).get());
+        posted.clear();
+        infos.clear();
+        click(onLink);
+        fnd::Clock::advance(99);
+        EXPECT_EQ(posted.count(notif::kOpenBookDigestView), 0);
+        fnd::Clock::advance(1);
+        EXPECT_EQ(posted.count(notif::kOpenBookDigestView), c.opens ? 1 : 0);
+        EXPECT_EQ(posted.count(notif::kActiveDigestNote), c.opens ? 0 : 1);
+        EXPECT_EQ(workspace.mode, c.opens ? StudyDisplayMode::SideBySide : StudyDisplayMode::NotebookOnly);
+        if (c.opens) {
+            const QVariantMap info = infos.at(posted.indexOf(notif::kOpenBookDigestView));
+            EXPECT_EQ(info.value("noteid").toString(), c.target);
+            EXPECT_TRUE(info.value("focus").toBool());
+            EXPECT_TRUE(info.value("checkBook").toBool());
+            EXPECT_TRUE(info.value("FromNotebook").toBool());
+            EXPECT_EQ(posted.count(notif::kCancelEditNote), 1);
+            doubleClick(onLink);
+            fnd::Clock::advance(600);
+            EXPECT_EQ(edits, 0) << "the double click after opening starts no editing";
+        } else {
+            const QVariantMap info = infos.at(posted.indexOf(notif::kActiveDigestNote));
+            EXPECT_EQ(info.value("noteid").toString(), c.target == "m1" ? "m1" : "na");
+        }
+        DigestTableView::setTitleEditor({});
+    }
+}
+
+TEST_F(OutlineTapsTest, AClickOpensTheRowsMenuExceptInTheHiddenNotesList)
+{
+    for (const bool hidden : { false, true }) {
+        SCOPED_TRACE(hidden ? "hidden notes" : "notes");
+        table->setShowHidden(hidden);
+        table->initTemplate();
+        const QString id = table->infoLst().first()->note->noteid();
+        time += 1;
+        const QPointF at = pointOf(id);
+        const int touch = window->beginTouch(at, time);
+        window->endTouch(touch, at, time += 0.05);
+        EXPECT_EQ(ui::PopupMenu::shownMenu() != nullptr, !hidden);
+        ui::PopupMenu::dismissShownMenu(false);
+    }
+}
+
+TEST_F(OutlineTapsTest, ADoubleClickOnTheTitleEditsItOnAWideBoardAndOpensTheNoteOnANarrowOne)
+{
+    for (const qreal width : { 800.0, 600.0 }) {
+        SCOPED_TRACE(width);
+        ui::View board(QRectF(0, 0, width, 600));
+        host.workspace = &board;
+        QStringList edited;
+        DigestTableView::setTitleEditor([&](DigestTableView &, const std::shared_ptr<CvBookNote> &note,
+                                            ui::Label &, int) { edited.append(note->noteid()); });
+        table->initTemplate();
+        posted.clear();
+        doubleClick(middleOf(cellOf("p1")->noteLabel()));
+        fnd::Clock::advance(200);
+        const bool wide = width >= 640;
+        EXPECT_EQ(edited, wide ? QStringList { "p1" } : QStringList());
+        EXPECT_EQ(posted.count(notif::kOpenBookDigestView), wide ? 0 : 1);
+        host.workspace = nullptr;
+        DigestTableView::setTitleEditor({});
+    }
+}
+
+TEST_F(OutlineTapsTest, TheHitTestNamesTheClickedTextAndItsCharacter)
+{
+    CvModelTool::sharedInstance()->getNoteFromId("na")->setNotes(
+        { QVariantMap { { "type", "TextNote" }, { "text", "one" } },
+            QVariantMap { { "type", "TextNote" }, { "text", "second comment" } } });
+    table->initTemplate();
+    table->setSelIndexPath(ui::IndexPath { 0, rowOf("na") });
+    table->updateSelStatus();
+    DigestTableViewCell *cell = cellOf("na");
+    cell->layoutSubviews();
+    ASSERT_FALSE(cell->commentLabelPrompt()->isHidden()) << "the selected row shows its prompt";
+    const auto inCell = [&](const ui::View *v, const QPointF &p) { return v->convertPointTo(p, cell); };
+
+    ASSERT_TRUE(cell->checkTapCharIndex(inCell(cell->commentLabelPrompt(), QPointF(4, 8))));
+    EXPECT_EQ(cell->lastNoteSubIndex(), 2 + 3) << "two comments: the new one is number 5";
+    EXPECT_EQ(cell->lastLabelClickIndex(), 0);
+    EXPECT_EQ(cell->lastLabelClick(), static_cast<ui::Label *>(cell->commentLabelPrompt()));
+
+    ui::View *second = cell->subLabelMap().value(4).get();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(cell->checkTapCharIndex(inCell(second, QPointF(1, second->bounds().height() / 2))));
+    EXPECT_EQ(cell->lastNoteSubIndex(), 4);
+    EXPECT_EQ(cell->lastLabelClickIndex(), 0);
+    const QPointF end(second->bounds().width() - 1, second->bounds().height() / 2);
+    ASSERT_TRUE(cell->checkTapCharIndex(inCell(second, end)));
+    EXPECT_EQ(cell->lastLabelClickIndex(), QString("second comment").size()) << "past the text: its end";
+
+    ui::Label empty(QRectF(0, 0, 100, 20));
+    EXPECT_EQ(cell->checkTapCharIndex(QPointF(50, 10), empty), 0) << "an empty label";
+    EXPECT_FALSE(cell->checkTapCharIndex(QPointF(-50, -50))) << "outside every text";
+    EXPECT_EQ(cell->lastLabelClick(), nullptr);
+}
+
+TEST_F(OutlineTapsTest, TheFoldButtonFoldsTheSubtreeExceptBelowFoldedChildrenAndUnfoldsOnlyTheNote)
+{
+    auto *tool = CvModelTool::sharedInstance();
+    // p1 -> c1, c2 -> g1; p2 -> c3 (folded) -> d3 -> e1.
+    tool->getNoteFromId("d3")->setMindlinks("e1");
+    table->initTemplate();
+    const auto folded = [&](const char *id) { return tool->getNoteFromId(id)->mindclose(); };
+    ASSERT_FALSE(folded("p2"));
+    ASSERT_TRUE(folded("c3")) << "c3 was folded already";
+    click(middleOf(cellOf("p1")->levelBtn()));
+    EXPECT_TRUE(folded("p1"));
+    EXPECT_TRUE(folded("c2")) << "a child with children folds too";
+    EXPECT_FALSE(folded("c1")) << "no children: no fold mark";
+    click(middleOf(cellOf("p2")->levelBtn()));
+    EXPECT_TRUE(folded("p2"));
+    EXPECT_FALSE(folded("d3")) << "not below a child that was folded already";
+    click(middleOf(cellOf("p1")->levelBtn()));
+    EXPECT_FALSE(folded("p1"));
+    EXPECT_TRUE(folded("c2")) << "unfolding opens only the note";
+    CvUndoManager::sharedInstance()->undo();
+    EXPECT_TRUE(folded("p1")) << "one undo step";
 }

@@ -44,6 +44,8 @@ public:
     }
     void updateScrollPos() override { ++scrollReports; }
     void dismissBookTips() override { ++tipDismissals; }
+    ui::View *workspaceView() const override { return workspace; }
+    bool cardEditorOpen() const override { return cardEditor; }
 
     QHash<QString, QString> userNames;
     QStringList topics;
@@ -67,6 +69,8 @@ public:
     std::function<void()> onEdit;
     int scrollReports = 0;
     int tipDismissals = 0;
+    ui::View *workspace = nullptr;
+    bool cardEditor = false;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
