@@ -222,3 +222,84 @@ ZipExtractor::Result ZipExtractor::extract(
         result.status = Status::ReadError;
     return result;
 }
+
+ZipExtractor::EntryData ZipExtractor::readEntry(
+    const QString &archivePath, const QString &entryName, const Limits &limits)
+{
+    EntryData result;
+    const QStringList wanted = safeComponents(entryName);
+    if (wanted.isEmpty()) {
+        result.status = Status::Refused;
+        return result;
+    }
+    Archive archive(archivePath);
+    unz_global_info64 global {};
+    if (!archive.get() || unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) {
+        result.status = Status::CannotOpenArchive;
+        return result;
+    }
+    if (global.number_entry > quint64(limits.maxEntries)) {
+        result.status = Status::TooManyEntries;
+        return result;
+    }
+
+    int step = unzGoToFirstFile(archive.get());
+    while (step == UNZ_OK) {
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            result.status = Status::ReadError;
+            return result;
+        }
+        QByteArray rawName(int(info.size_filename), Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(
+                archive.get(), &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0)
+            != UNZ_OK) {
+            result.status = Status::ReadError;
+            return result;
+        }
+        const QString name
+            = (info.flag & kUtf8NameFlag) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
+        if (safeComponents(name) != wanted) {
+            step = unzGoToNextFile(archive.get());
+            continue;
+        }
+        const bool isFolder = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
+        const bool isLink = ((info.external_fa >> 16) & kModeTypeMask) == kModeLink;
+        const bool encrypted = info.flag & 1;
+        if (isFolder || isLink || encrypted || qint64(info.uncompressed_size) > limits.maxEntryBytes) {
+            result.status = Status::Refused;
+            return result;
+        }
+        if (unzOpenCurrentFile(archive.get()) != UNZ_OK) {
+            result.status = Status::ReadError;
+            return result;
+        }
+        // Declared sizes can lie: the cap holds for the bytes actually inflated.
+        QByteArray data;
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        for (;;) {
+            const int n = unzReadCurrentFile(archive.get(), buffer.data(), unsigned(buffer.size()));
+            if (n == 0)
+                break;
+            if (n < 0) {
+                unzCloseCurrentFile(archive.get());
+                result.status = Status::ReadError;
+                return result;
+            }
+            if (data.size() + n > limits.maxEntryBytes) {
+                unzCloseCurrentFile(archive.get());
+                result.status = Status::Refused;
+                return result;
+            }
+            data.append(buffer.constData(), n);
+        }
+        if (unzCloseCurrentFile(archive.get()) != UNZ_OK) {
+            result.status = Status::ReadError; // the data does not match its checksum
+            return result;
+        }
+        result.data = std::move(data);
+        return result;
+    }
+    result.status = step == UNZ_END_OF_LIST_OF_FILE ? Status::NotFound : Status::ReadError;
+    return result;
+}

@@ -15,6 +15,9 @@
 // pass Limits::maxTotalBytes. What was written before a stop stays; nothing is ever written
 // outside the destination.
 //
+// readEntry() answers one entry's bytes in memory instead, looked up by its archive name in the
+// index, under the same limits and refusals; it writes nothing anywhere.
+//
 // Thread contract: reentrant; no shared state. The caller keeps others from writing into the
 // destination meanwhile.
 #include <QString>
@@ -37,6 +40,8 @@ public:
         TooLarge, // the total cap was reached
         ReadError, // a corrupt entry ended the run
         WriteError,
+        NotFound, // readEntry: no entry of that name
+        Refused, // readEntry: the name or the entry is one extract() would refuse
     };
     struct Result
     {
@@ -51,4 +56,16 @@ public:
     {
         return extract(archivePath, destination, Limits());
     }
+
+    struct EntryData
+    {
+        Status status = Status::Ok;
+        QByteArray data; // empty unless status is Ok
+    };
+    // The bytes of the entry named `entryName` ("bin/a.png"; "." and empty components ignored, "\"
+    // read as "/"). A name that is absolute or has a ".." component is Refused without opening the
+    // archive; so is a matching link, encrypted or folder entry, or one whose declared or inflated
+    // size passes Limits::maxEntryBytes (nothing past the cap is kept in memory). An archive with
+    // more than Limits::maxEntries entries is TooManyEntries; the first matching entry counts.
+    static EntryData readEntry(const QString &archivePath, const QString &entryName, const Limits &limits);
 };

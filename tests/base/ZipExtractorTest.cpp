@@ -159,3 +159,91 @@ TEST(ZipExtractor, OverwritesAnEarlierUnpackAndRefusesNonArchives)
         ZipExtractor::Status::CannotOpenArchive);
     EXPECT_FALSE(QFileInfo::exists(sandbox + "/none")) << "no folder for an archive that cannot be read";
 }
+
+namespace {
+
+// An entry whose header claims `claimed` bytes while its deflated data inflates to `real`.
+void writeLyingZip(const QString &path, const QByteArray &name, const QByteArray &real, uLong claimed)
+{
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    z_stream s {};
+    ASSERT_EQ(deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray packed(int(deflateBound(&s, uLong(real.size()))), Qt::Uninitialized);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(real.constData()));
+    s.avail_in = uInt(real.size());
+    s.next_out = reinterpret_cast<Bytef *>(packed.data());
+    s.avail_out = uInt(packed.size());
+    ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    packed.resize(int(s.total_out));
+    deflateEnd(&s);
+    zip_fileinfo info {};
+    ASSERT_EQ(zipOpenNewFileInZip2(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                  Z_BEST_COMPRESSION, 1),
+        ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zf, packed.constData(), unsigned(packed.size())), ZIP_OK);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(real.constData()), uInt(real.size()));
+    ASSERT_EQ(zipCloseFileInZipRaw(zf, claimed, crc), ZIP_OK);
+    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+} // namespace
+
+TEST(ZipExtractor, ReadsOneEntryByNameIntoMemoryUnderTheSameRefusals)
+{
+    const QString sandbox = QString::fromStdString(vltest::makeTempDir("zipread"));
+    const QString zip = sandbox + "/map.mmap";
+    writeZip(zip,
+        {
+            { "Document.xml", "<doc/>" },
+            { "bin/a.png", "png bytes" },
+            { "../x", "escaped" },
+            { "link", "/etc/passwd", 0120777 },
+            { "dir/", "", 040755 },
+            { "big.bin", QByteArray(100000, '\0') },
+        });
+    ZipExtractor::Limits limits;
+    limits.maxEntryBytes = 4096;
+    struct Case
+    {
+        const char *why;
+        QString name;
+        ZipExtractor::Status status;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        { "an entry by its archive name", "Document.xml", ZipExtractor::Status::Ok, "<doc/>" },
+        { "a name with a folder and a dot component", "./bin//a.png", ZipExtractor::Status::Ok, "png bytes" },
+        { "a \"..\" name is refused before the index is read", "../x", ZipExtractor::Status::Refused, {} },
+        { "an absolute name", "/bin/a.png", ZipExtractor::Status::Refused, {} },
+        { "a link entry", "link", ZipExtractor::Status::Refused, {} },
+        { "a folder entry", "dir", ZipExtractor::Status::Refused, {} },
+        { "an entry past the size cap, however well it packs", "big.bin", ZipExtractor::Status::Refused, {} },
+        { "names are matched exactly", "document.xml", ZipExtractor::Status::NotFound, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const ZipExtractor::EntryData r = ZipExtractor::readEntry(zip, c.name, limits);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.data, c.data);
+    }
+    EXPECT_EQ(listTree(sandbox), QStringList({ "map.mmap" })) << "reading writes nothing";
+
+    limits.maxEntries = 5;
+    EXPECT_EQ(
+        ZipExtractor::readEntry(zip, "Document.xml", limits).status, ZipExtractor::Status::TooManyEntries);
+    EXPECT_EQ(ZipExtractor::readEntry(sandbox + "/missing.mmap", "Document.xml", limits).status,
+        ZipExtractor::Status::CannotOpenArchive);
+}
+
+TEST(ZipExtractor, AnEntryLyingAboutItsSizeIsNotAnswered)
+{
+    const QString sandbox = QString::fromStdString(vltest::makeTempDir("ziplie"));
+    const QString zip = sandbox + "/bomb.zip";
+    writeLyingZip(zip, "Document.xml", QByteArray(1 << 20, 'a'), 10);
+    ZipExtractor::Limits limits;
+    limits.maxEntryBytes = 4096;
+    const ZipExtractor::EntryData r = ZipExtractor::readEntry(zip, "Document.xml", limits);
+    EXPECT_NE(r.status, ZipExtractor::Status::Ok);
+    EXPECT_TRUE(r.data.isEmpty()) << "no part of the entry is answered";
+}
