@@ -59,6 +59,7 @@
 #include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderObserverTable.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderStoreRefresh.h"
 #include "reader/ReaderTips.h"
@@ -75,10 +76,99 @@ Q_LOGGING_CATEGORY(lcHosts, "vellorance.reader.hosts")
 
 const QByteArray kDelayResetLowMemMode = QByteArrayLiteral("delayResetLowMemMode");
 const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
-const QString kStoreObservers[]
-    = { notif::kOpenLinkWithNote, notif::kRefreshAfterDBChange, notif::kReloadDigestNotes };
 
 } // namespace
+
+// ---- What the observed notifications ask of the reader ---------------------------------------------
+
+class BookViewController::ObserverReader : public ObservingReader
+{
+public:
+    explicit ObserverReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    bool isActiveReader() const override { return m_reader.isActiveReader(); }
+    void setKeyboardShowing(bool showing) override { m_reader.m_keyboardShowing = showing; }
+    void refreshCropBox(const fnd::Notification &notification) override
+    {
+        m_reader.refreshCropBox(notification);
+    }
+
+    // With only the notebook shown the page containers go; otherwise the render documents are
+    // opened afresh, low-memory mode (visible pages only) holds for kLowMemoryModeMs after the last
+    // warning, the pages are tiled again and their thumbnails dropped on the next turn.
+    void didReceiveMemoryWarning() override
+    {
+        BookViewController &r = m_reader;
+        if (studyDisplayMode() == StudyDisplayMode::NotebookOnly) {
+            // The notebook fills the workspace: the next tiling builds the containers again.
+            r.m_layout->clearPages();
+            return;
+        }
+        r.m_document->reopenRenderDocuments();
+        r.m_layout->setLowMemoryMode(true);
+        const void *self = &r;
+        fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
+        fnd::DelayedCalls::perform(
+            self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [&r] { r.m_layout->setLowMemoryMode(false); });
+        r.m_layout->tilePages();
+        if (!r.pdfHandle())
+            return;
+        QList<std::weak_ptr<PDFPageScrollView>> pages;
+        for (const auto &page : r.m_layout->visiblePages())
+            pages.append(page);
+        fnd::DelayedCalls::perform(self, kFreeThumbImage, {}, 0, [pages] {
+            for (const auto &weak : pages)
+                if (const auto page = weak.lock(); page && page->imageView())
+                    page->imageView()->freeThumbImage();
+        });
+    }
+
+    // The active reader saves its layout and hides bare highlights when its notebook asks to; every
+    // reader closes its look-up, stops the note audio of an action player and asks for the store to
+    // be saved.
+    void resignActive() override
+    {
+        BookViewController &r = m_reader;
+        if (r.isActiveReader()) {
+            if (r.m_hosts.workspace)
+                r.m_hosts.workspace->saveBookViewStatus();
+            if (r.m_hosts.notebookPane
+                && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_currTopicId))
+                r.m_hosts.notebookPane->hideHighlights(true, true);
+        }
+        r.dismissReference();
+        if (r.m_hosts.audio && r.m_hosts.audio->hasActionsPlayController())
+            r.m_hosts.audio->stopAudioPlayer();
+        fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(&r));
+    }
+
+    // Only the active reader shows a 2 s message naming the file.
+    void pdfLoadError(const QString &fileName) override
+    {
+        if (!m_reader.isActiveReader())
+            return;
+        const QString name = QFileInfo(fileName).fileName();
+        const QString message
+            = QCoreApplication::translate("Localizable", "PDF load error, can not access the file: %@")
+                  .replace(QLatin1String("%@"), name);
+        // The message covers the root view (the window's content).
+        QRectF frame;
+        if (ui::View *view = m_reader.readerView(); view && view->window()) {
+            ui::Window *window = view->window();
+            ui::View *root = window->rootViewController() ? window->rootViewController()->view() : window;
+            frame = root->convertRectTo(root->bounds(), nullptr);
+        }
+        fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(&m_reader),
+            { { QStringLiteral("message"), message },
+                { QStringLiteral("duration"), QVariant::fromValue(2.0f) },
+                { QStringLiteral("frame"), frame } });
+    }
+
+private:
+    BookViewController &m_reader;
+};
 
 // The queue exists from construction on: page views made before the view loads queue on it. Its
 // width is set again in loadView (one operation until a book has opened).
@@ -116,6 +206,10 @@ BookViewController::BookViewController()
     , m_opening(makeOpening())
 {
     m_queue->setMaxConcurrentOperationCount(1);
+    m_observingReader = std::make_unique<ObserverReader>(*this);
+    m_observers = std::make_unique<ReaderObserverTable>(static_cast<const void *>(this),
+        ReaderObserverTable::Targets { *m_observingReader, *m_gestures, *m_annotationImport, *m_commands,
+            *m_noteDrop, *m_noteCommands, *m_positions, *m_layout, *m_pdfExport, *m_storeRefresh });
 }
 
 // Observers and delayed calls go first, so nothing reaches a reader half torn down; then the
@@ -126,7 +220,7 @@ BookViewController::BookViewController()
 // views through weak guards.
 BookViewController::~BookViewController()
 {
-    stopobserver();
+    m_observers.reset();
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     ActiveReader::readerGone(this);
@@ -141,13 +235,6 @@ BookViewController::~BookViewController()
 PdfRenderContext *BookViewController::renderContext()
 {
     return ReaderDocument::renderContext();
-}
-
-void BookViewController::observe(
-    const QString &name, void (BookViewController::*handler)(const fnd::Notification &))
-{
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this), name, nullptr,
-        [this, handler](const fnd::Notification &n) { (this->*handler)(n); });
 }
 
 void BookViewController::loadView()
@@ -198,31 +285,8 @@ void BookViewController::loadView()
     m_layout->tilePages();
     // 12.
     m_drawingEditor->loadLastPenMode();
-    // 13. The observers, in this order.
-    observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
-    observe(notif::kAnnotationFound, &BookViewController::annotationFound);
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        notif::kUpdateResearch, nullptr, [this](const fnd::Notification &) { m_commands->updateResearch(); });
-    observe(notif::kPdfLoadError, &BookViewController::pdfLoadError);
-    observe(notif::kRefreshCropBox, &BookViewController::refreshCropBox);
-    observe(ui::Keyboard::kWillShowName, &BookViewController::keyboardWillShow);
-    observe(ui::Keyboard::kDidHideName, &BookViewController::keyboardDidHide);
-    observe(notif::kDragToNote, &BookViewController::dragToNote);
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        notif::kUpdateColorQueueMenu, nullptr,
-        [this](const fnd::Notification &) { m_noteCommands->updateColorQueueMenu(); });
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr,
-        [this](const fnd::Notification &n) { didReceiveMemoryWarning(&n); });
-    observe(notif::kGoBackAnchorHistory, &BookViewController::goBackAnchorHistory);
-    observe(notif::kGoForwardAnchorHistory, &BookViewController::goForwardAnchorHistory);
-    observe(notif::kShareNote, &BookViewController::ShareNote);
-    observe(ui::BackgroundMonitor::kWillResignActiveName, &BookViewController::ResignActive);
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        InterfaceTheme::kRefreshThemeName, nullptr,
-        [this](const fnd::Notification &) { m_layout->RefreshTheme(); });
-    observe(notif::kSavePdfFile, &BookViewController::SavePdfFile);
-    observe(notif::kRefreshSearchResult, &BookViewController::RefreshSearchResult);
+    // 13. The observers, in the table's order.
+    m_observers->startSetUpRows();
     // 14, 15.
     startobserver();
     fnd::NotificationCenter::defaultCenter().post(
@@ -231,15 +295,12 @@ void BookViewController::loadView()
 
 void BookViewController::startobserver()
 {
-    observe(kStoreObservers[0], &BookViewController::openLinkWithNote);
-    observe(kStoreObservers[1], &BookViewController::RefreshAfterDBChange);
-    observe(kStoreObservers[2], &BookViewController::ReloadDigestNotes);
+    m_observers->startStoreRows();
 }
 
 void BookViewController::stopobserver()
 {
-    for (const QString &name : kStoreObservers)
-        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this), name);
+    m_observers->stopStoreRows();
 }
 
 ui::View *BookViewController::readerView() const
@@ -250,51 +311,10 @@ ui::View *BookViewController::readerView() const
     return isViewLoaded() ? const_cast<BookViewController *>(this)->view() : nullptr;
 }
 
-void BookViewController::keyboardWillShow(const fnd::Notification &)
-{
-    m_keyboardShowing = true;
-}
-
-void BookViewController::keyboardDidHide(const fnd::Notification &)
-{
-    m_keyboardShowing = false;
-}
-
 StudyDisplayMode BookViewController::studyDisplayMode()
 {
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     return workspace ? workspace->displayMode() : StudyDisplayMode::DocumentOnly;
-}
-
-void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
-{
-    if (studyDisplayMode() == StudyDisplayMode::NotebookOnly) {
-        // The notebook fills the workspace: the next tiling builds the containers again.
-        m_layout->clearPages();
-        return;
-    }
-    m_document->reopenRenderDocuments();
-    m_layout->setLowMemoryMode(true);
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
-    fnd::DelayedCalls::perform(
-        self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [this] { delayResetLowMemMode(); });
-    m_layout->tilePages();
-    if (!pdfHandle())
-        return;
-    QList<std::weak_ptr<PDFPageScrollView>> pages;
-    for (const auto &page : m_layout->visiblePages())
-        pages.append(page);
-    fnd::DelayedCalls::perform(self, kFreeThumbImage, {}, 0, [pages] {
-        for (const auto &weak : pages)
-            if (const auto page = weak.lock(); page && page->imageView())
-                page->imageView()->freeThumbImage();
-    });
-}
-
-void BookViewController::delayResetLowMemMode()
-{
-    m_layout->setLowMemoryMode(false);
 }
 
 void BookViewController::SmartZoomFromWindow(const QPointF &windowPoint, const ui::View *window)
@@ -350,40 +370,6 @@ void BookViewController::QuickLookFromWindow(const QPointF &windowPoint, const u
     setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
     refreshSelection();
     m_commands->goDictionary({});
-}
-
-void BookViewController::ResignActive(const fnd::Notification &)
-{
-    if (isActiveReader()) {
-        if (m_hosts.workspace)
-            m_hosts.workspace->saveBookViewStatus();
-        if (m_hosts.notebookPane && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
-            m_hosts.notebookPane->hideHighlights(true, true);
-    }
-    dismissReference();
-    if (m_hosts.audio && m_hosts.audio->hasActionsPlayController())
-        m_hosts.audio->stopAudioPlayer();
-    fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
-}
-
-void BookViewController::pdfLoadError(const fnd::Notification &notification)
-{
-    if (!isActiveReader())
-        return;
-    const QString name = QFileInfo(notification.value(QStringLiteral("fileName")).toString()).fileName();
-    const QString message
-        = QCoreApplication::translate("Localizable", "PDF load error, can not access the file: %@")
-              .replace(QLatin1String("%@"), name);
-    // The message covers the root view (the window's content).
-    QRectF frame;
-    if (ui::View *view = readerView(); view && view->window()) {
-        ui::Window *window = view->window();
-        ui::View *root = window->rootViewController() ? window->rootViewController()->view() : window;
-        frame = root->convertRectTo(root->bounds(), nullptr);
-    }
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(this),
-        { { QStringLiteral("message"), message }, { QStringLiteral("duration"), QVariant::fromValue(2.0f) },
-            { QStringLiteral("frame"), frame } });
 }
 
 ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollView)

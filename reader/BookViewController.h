@@ -28,7 +28,8 @@
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
 // badges and the book header while the pages move), PageContainerObserver (what the page
 // containers report), ReadingPosition (the current page, the opened location and the engine's
-// moves to a page), BookOpening (opening a PDF: the document, its alerts and the opened location).
+// moves to a page), BookOpening (opening a PDF: the document, its alerts and the opened location),
+// ReaderObserverTable (the notifications the reader observes, a row each).
 // Thread contract: main thread only.
 #include "base/NoteEditTarget.h"
 #include "base/SelectionPiece.h"
@@ -87,6 +88,8 @@ class PageScroller;
 class PositionHistory;
 class ReaderDocument;
 class ReaderPane;
+class ObservingReader;
+class ReaderObserverTable;
 class ReaderStoreRefresh;
 class ReaderTips;
 class ReaderGestures;
@@ -652,41 +655,15 @@ private:
 
     // ---- Private members of each source (one block per source) --------------------------------
     // (set-up members)
-    // Registers a handler of the default centre under this reader's identity.
-    void observe(const QString &name, void (BookViewController::*handler)(const fnd::Notification &));
-    // The observers the view's set-up registers (loadView names each with its notification), each
-    // handing the notification to the part that owns what it changes.
-    // The keyboard notifications set keyboardShowing.
-    void keyboardWillShow(const fnd::Notification &notification);
-    void keyboardDidHide(const fnd::Notification &notification);
-    // Memory warning: with only the notebook shown the page containers go; otherwise the render
-    // documents are opened afresh, low-memory mode (visible pages only) holds for kLowMemoryModeMs
-    // after the last warning, the pages are tiled again and their thumbnails dropped on the next
-    // turn.
-    void didReceiveMemoryWarning(const fnd::Notification *notification);
-    void delayResetLowMemMode();
-    // The application stops being the active one: the active reader saves its layout and hides
-    // bare highlights when its notebook asks to; every reader closes its look-up, stops the note
-    // audio of an action player and asks for the store to be saved.
-    void ResignActive(const fnd::Notification &notification);
-    // PdfLoadError {"fileName"}: the active reader shows a 2 s message naming the file.
-    void pdfLoadError(const fnd::Notification &notification);
+    // The notifications the reader observes, one row each (ReaderObserverTable: loadView registers
+    // the set-up's rows, startobserver and stopobserver the store rows), and what the rows ask of
+    // the reader itself (BookViewController.cpp).
+    class ObserverReader;
+    std::unique_ptr<ObservingReader> m_observingReader;
+    std::unique_ptr<ReaderObserverTable> m_observers;
     // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
     // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
     void refreshCropBox(const fnd::Notification &notification);
-    // Stylus strokes, annotations found, drops onto notes, the history's steps, sharing, saving a
-    // PDF, search results and the store-change observers (startobserver).
-    void applePencilDraw(const fnd::Notification &notification);
-    void annotationFound(const fnd::Notification &notification);
-    void dragToNote(const fnd::Notification &notification);
-    void goBackAnchorHistory(const fnd::Notification &notification);
-    void goForwardAnchorHistory(const fnd::Notification &notification);
-    void ShareNote(const fnd::Notification &notification);
-    void SavePdfFile(const fnd::Notification &notification);
-    void RefreshSearchResult(const fnd::Notification &notification);
-    void openLinkWithNote(const fnd::Notification &notification);
-    void RefreshAfterDBChange(const fnd::Notification &notification);
-    void ReloadDigestNotes(const fnd::Notification &notification);
     // The reader's view (the paging scroll view once loaded, or a view installed from outside),
     // null before either.
     ui::View *readerView() const;

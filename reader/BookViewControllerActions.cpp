@@ -89,8 +89,6 @@ void BookViewController::copyHighlight(const QVariant &sender)
     m_commands->copyHighlight(sender);
 }
 
-// Nothing acts on the shared items yet: the handler only stands where the share sheet will.
-void BookViewController::ShareNote(const fnd::Notification &) { }
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderLasso.h"
 #include "reader/SelectionCommands.h"

@@ -48,8 +48,3 @@ std::unique_ptr<PdfAnnotationImport> BookViewController::makeAnnotationImport()
 {
     return std::make_unique<PdfAnnotationImport>(*m_document, std::make_unique<AnnotationReader>(*this));
 }
-
-void BookViewController::annotationFound(const fnd::Notification &notification)
-{
-    m_annotationImport->annotationFound(notification.value(QStringLiteral("docURL")).toUrl());
-}

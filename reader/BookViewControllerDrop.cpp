@@ -32,8 +32,3 @@ std::unique_ptr<NoteDrop> BookViewController::makeNoteDrop()
     return std::make_unique<NoteDrop>(
         std::make_unique<DropTarget>(*this), m_hosts, static_cast<const void *>(this));
 }
-
-void BookViewController::dragToNote(const fnd::Notification &notification)
-{
-    m_noteDrop->dragToNote(notification);
-}

@@ -100,12 +100,6 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
     m_gestures->rightClickAtPoint(point, fromView);
 }
 
-void BookViewController::applePencilDraw(const fnd::Notification &notification)
-{
-    m_gestures->pencilStroke(notification.value(QStringLiteral("start")).toBool(),
-        notification.value(QStringLiteral("end")).toBool());
-}
-
 void BookViewController::activateReader()
 {
     if (!isActiveReader())

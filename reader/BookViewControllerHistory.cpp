@@ -93,18 +93,3 @@ void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<Q
 {
     m_positions->openLinkWithPdfPageNo(pageNo, rect);
 }
-
-void BookViewController::goBackAnchorHistory(const fnd::Notification &)
-{
-    m_positions->stepAnchorHistory(AnchorDirection::Back);
-}
-
-void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
-{
-    m_positions->stepAnchorHistory(AnchorDirection::Forward);
-}
-
-void BookViewController::openLinkWithNote(const fnd::Notification &notification)
-{
-    m_positions->openLinkWithNote(notification);
-}

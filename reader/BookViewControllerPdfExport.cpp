@@ -112,9 +112,3 @@ void BookViewController::EscapeCommand()
     if (m_pdfExport->syncmode())
         m_pdfExport->setCancelPdfExport(true);
 }
-
-void BookViewController::SavePdfFile(const fnd::Notification &notification)
-{
-    if (isActiveReader())
-        m_pdfExport->saveIntoLibrary(notification.userInfo().value(QStringLiteral("file")).toString());
-}

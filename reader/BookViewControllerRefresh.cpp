@@ -70,21 +70,6 @@ void BookViewController::RefreshHighlights(const QVariant &)
     m_storeRefresh->RefreshHighlights();
 }
 
-void BookViewController::RefreshAfterDBChange(const fnd::Notification &notification)
-{
-    m_storeRefresh->RefreshAfterDBChange(notification);
-}
-
-void BookViewController::ReloadDigestNotes(const fnd::Notification &notification)
-{
-    m_storeRefresh->ReloadDigestNotes(notification);
-}
-
-void BookViewController::RefreshSearchResult(const fnd::Notification &)
-{
-    m_storeRefresh->RefreshSearchResult();
-}
-
 void BookViewController::setCurrentNoteImage(const QString &, const QString &, int)
 {
     m_storeRefresh->reloadAfterPictureChange();

@@ -30,6 +30,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderObserverTable.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
 
@@ -247,17 +248,34 @@ TEST_F(ReaderSetUpTest, TheReaderListensOnceToEachOfItsNotificationsAndTheStoreO
         centre.removeObserver(static_cast<const void *>(reader.get()), name);
         return before - centre.observerCount();
     };
-    const QString store[] = { "openLinkWithNote", "RefreshAfterDBChange", "ReloadDigestNotes" };
+    // The table names the notifications in the set-up's order, each with its handler.
+    const QStringList setUp { "ApplePencilDraw", "AnnotationFound", "UpdateResearch", "PdfLoadError",
+        "RefreshCropBox", ui::Keyboard::kWillShowName, ui::Keyboard::kDidHideName, "DragToNote",
+        "UpdateColorQueueMenu", fnd::MemoryPressureWatcher::kMemoryWarningName, "goBackAnchorHistory",
+        "goForwardAnchorHistory", "ShareNote", ui::BackgroundMonitor::kWillResignActiveName, "RefreshTheme",
+        "SavePdfFile", "RefreshSearchResult" };
+    const QStringList store { "openLinkWithNote", "RefreshAfterDBChange", "ReloadDigestNotes" };
+    const auto names = [](const std::vector<ReaderObserverTable::Row> &rows) {
+        QStringList out;
+        for (const auto &row : rows) {
+            EXPECT_TRUE(row.method) << qPrintable(row.notification);
+            EXPECT_FALSE(row.handler.isEmpty()) << qPrintable(row.notification);
+            out << row.notification;
+        }
+        return out;
+    };
+    EXPECT_EQ(names(ReaderObserverTable::rows()), setUp);
+    EXPECT_EQ(names(ReaderObserverTable::storeRows()), store);
+
     reader->stopobserver();
     for (const QString &name : store)
         EXPECT_EQ(listeners(name), 0) << qPrintable(name);
     reader->startobserver();
+    reader->startobserver();
     for (const QString &name : store)
-        EXPECT_EQ(listeners(name), 1) << qPrintable(name) << ": back once";
-    for (const char *name : { "ApplePencilDraw", "AnnotationFound", "UpdateResearch", "DragToNote",
-             "UpdateColorQueueMenu", "goBackAnchorHistory", "goForwardAnchorHistory", "ShareNote",
-             "SavePdfFile", "RefreshSearchResult" })
-        EXPECT_EQ(listeners(QString::fromLatin1(name)), 1) << name;
+        EXPECT_EQ(listeners(name), 1) << qPrintable(name) << ": back once, however often started";
+    for (const QString &name : setUp)
+        EXPECT_EQ(listeners(name), 1) << qPrintable(name);
     // Escape, a quick look and a smart zoom are asked of the active reader directly, never heard.
     for (const char *name : { "EscapeCommand", "QuickLookFromWindow", "SmartZoomFromWindow" })
         EXPECT_EQ(listeners(QString::fromLatin1(name)), 0) << name;
