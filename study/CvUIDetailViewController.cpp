@@ -224,9 +224,7 @@ void CvUIDetailViewController::endNoteLineEditing()
 void CvUIDetailViewController::selectTopicOnRect(
     const QRectF &rect, const QString &topicid, const QVariantList &notes)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::selectTopicOnRect:topicid:notes:"),
-        { { QStringLiteral("rect"), rect }, { QStringLiteral("topicid"), topicid },
-            { QStringLiteral("notes"), notes } });
+    selectTopicOnRect(rect, topicid, notes, QString());
 }
 
 void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)

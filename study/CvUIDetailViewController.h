@@ -197,9 +197,14 @@ public:
     // its tool.
     void pencilHighlight() override;
     void doneDraw() override;
-    // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
-    // chooser in this pane yet).
+    // Opens the notebook chooser in the clone pane, which the window's root view controller
+    // presents: to copy `notes` (or, with `importURL`, to import that file) into the chosen
+    // notebook. The chooser starts at `topicid` and its main book; the pane is titled
+    // "ImportNotesTitle" for a file, else "CloneNotesTitle" with the number of notes. 0.5 s
+    // later the store is saved (saveDatabase), 0.1 s later the chooser lists its notebooks.
     void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
+    void selectTopicOnRect(
+        const QRectF &rect, const QString &topicid, const QVariantList &notes, const QString &importURL);
 
     // ---- Switching notebooks and copying notes (CvUIDetailViewControllerTopics.cpp) ---------------
     // ChangeCurrentTopic {topicid, bookmd5}: closes the switcher popover; a notebook other than the

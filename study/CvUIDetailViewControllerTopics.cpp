@@ -1,10 +1,12 @@
 // The reader pane's commands on notebooks: switching the workspace to another notebook and book
-// (ChangeCurrentTopic), the book a notebook opens with, and copying one note into another
-// notebook.
+// (ChangeCurrentTopic), the book a notebook opens with, copying one note into another notebook
+// and opening the notebook chooser in the clone pane.
 #include "study/CvUIDetailViewController.h"
 
 #include "base/BookIdentity.h"
 #include "base/views/CvUIPopoverController.h"
+#include "library/CvUICloneController.h"
+#include "library/CvUITopicSelectController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -17,6 +19,7 @@
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
@@ -33,6 +36,10 @@ QString key(const char *name)
 constexpr double kHudSeconds = 1.0;
 const QByteArray kClearNotebookCache = "clearNotebookCache";
 constexpr int kClearNotebookCacheMs = 500;
+const QByteArray kDelaySaveDb = "delaySaveDb";
+constexpr int kDelaySaveDbMs = 500;
+const QByteArray kLoadTopicsForSelect = "loadTopicsForSelect";
+constexpr int kLoadTopicsForSelectMs = 100;
 } // namespace
 
 void CvUIDetailViewController::closePopoverTopicSwitch()
@@ -150,4 +157,56 @@ std::shared_ptr<CvBookNote> CvUIDetailViewController::cloneNote(
             { key("duration"), kHudSeconds },
             { key("frame"), root ? root->convertRectTo(root->bounds(), nullptr) : QRectF() } });
     return copy;
+}
+
+void CvUIDetailViewController::selectTopicOnRect(
+    const QRectF &, const QString &topicid, const QVariantList &notes, const QString &importURL)
+{
+    // The active reader leaves its editing; the store is saved before the copy starts.
+    if (m_bookViewController) {
+        m_bookViewController->closeHighlightEdit();
+        m_bookViewController->dismissReference();
+    }
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelaySaveDb, {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelaySaveDb, {}, kDelaySaveDbMs, [this] {
+        fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
+    });
+    const std::shared_ptr<CvUITopicSelectController> chooser = topicSelectController;
+    if (!chooser)
+        return;
+    // The chooser starts at the notebook and its main book.
+    const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    QList<std::shared_ptr<CvBookNote>> copied;
+    for (const QVariant &value : notes) {
+        if (const auto note = value.value<std::shared_ptr<CvBookNote>>())
+            copied << note;
+    }
+    chooser->setCurrentTopic(topicid);
+    chooser->setSearchText(QString());
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(chooser.get()));
+    chooser->setBooks(topic ? QVariantList { QVariantMap { { key("offset"), 0 }, { key("count"), 1 },
+                          { key("localbookmd5"), topic->localbookmd5() } } }
+                            : QVariantList());
+    chooser->setNotes(copied);
+    chooser->setImportURL(importURL);
+    chooser->setTopicInfoList(
+        topic ? QVariantList { QVariantMap { { key("topicid"), topicid } } } : QVariantList());
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kLoadTopicsForSelect, {},
+        kLoadTopicsForSelectMs, [weak = std::weak_ptr<CvUITopicSelectController>(chooser)] {
+            if (const auto list = weak.lock())
+                list->loadTopics(QString());
+        });
+    // The clone pane, titled for the job, over the window's root.
+    const ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
+    ui::ViewController *root = window ? window->rootViewController() : nullptr;
+    if (!cloneController || !root)
+        return;
+    cloneController->view();
+    cloneController->setHolderController(root);
+    cloneController->titleLabel()->setText(importURL.isEmpty()
+            ? QCoreApplication::translate("Localizable", "CloneNotesTitle")
+                  .replace(key("%d"), QString::number(copied.size()))
+            : QCoreApplication::translate("Localizable", "ImportNotesTitle"));
+    chooser->viewWillAppear(false);
+    root->presentViewController(cloneController, true);
 }

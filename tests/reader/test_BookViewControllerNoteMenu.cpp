@@ -7,6 +7,7 @@
 
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
+#include "library/CvUITopicSelectController.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/Button.h"
 #include "reader/DrawingEditor.h"
@@ -194,6 +195,8 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
 {
     auto pane = std::make_shared<CvUIDetailViewController>();
     pane->setBookViewController(reader);
+    const auto chooser = std::make_shared<CvUITopicSelectController>();
+    pane->topicSelectController = chooser;
     const auto focus = highlightNote("N1");
     ASSERT_TRUE(tool()->savedb());
     reader->focus().setNote(focus);
@@ -218,14 +221,12 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         SCOPED_TRACE(c.command);
         reader->drawingEditor().setEditor(std::make_shared<HighlightViewController>());
         MenuLog log(kPosted);
+        chooser->setNotes({});
         reader->doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
-        const auto chooser = log.calls.named("CvUIDetailViewController::selectTopicOnRect:topicid:notes:");
-        ASSERT_EQ(chooser.size(), c.choosesNotebook ? 1 : 0);
-        if (c.choosesNotebook) {
-            EXPECT_EQ(
-                chooser.first().value("notes").toList().value(0).value<std::shared_ptr<CvBookNote>>(), focus);
-        }
+        EXPECT_EQ(chooser->notes(),
+            c.choosesNotebook ? QList<std::shared_ptr<CvBookNote>> { focus }
+                              : QList<std::shared_ptr<CvBookNote>> {});
         EXPECT_EQ(noteOnDisk("N1") == nullptr, c.deletes) << "deleted on disk when the call returns";
         if (c.closesEditor) {
             EXPECT_EQ(reader->highlightViewController(), nullptr) << "the drawing editor is closed first";

@@ -4,23 +4,31 @@
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
+#include "library/CvUICloneController.h"
+#include "library/CvUITopicSelectController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/StudyNotifications.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -155,6 +163,72 @@ TEST_F(ReaderPaneTopicsTest, CopyingANoteWithItsSubnotesMarksTheTargetAndSavesIt
     ASSERT_EQ(postedNames(), QStringList({ notif::kRefreshAfterDBChange, notif::kShowHUD }));
     EXPECT_EQ(posted[0].second.value("topicid"), "T2");
     EXPECT_EQ(posted[1].second.value("message"), "CopyNoteMsg") << "the count is filled into the text";
+}
+
+TEST_F(ReaderPaneTopicsTest, TheChooserOpensInTheClonePaneAndCopiesTheNotesIntoTheChosenNotebook)
+{
+    // The pane's titles as the application's English table words them.
+    class Titles : public QTranslator
+    {
+    public:
+        QString translate(const char *, const char *source, const char *, int) const override
+        {
+            const QByteArray key(source);
+            return key == "CloneNotesTitle" ? QStringLiteral("Copy %d notes")
+                : key == "ImportNotesTitle" ? QStringLiteral("Import notes")
+                                            : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } titles;
+    QCoreApplication::installTranslator(&titles);
+    ui::AnimationClock::shared().setManual(true);
+    double time = 0;
+    const auto settle = [&time] { ui::AnimationClock::shared().advanceTo(time += 5); };
+    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+    const auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(pane->sharedView());
+    const auto chooser = std::make_shared<CvUITopicSelectController>();
+    const auto clone = std::make_shared<CvUICloneController>();
+    clone->setSelectController(chooser);
+    pane->topicSelectController = chooser;
+    pane->cloneController = clone;
+    const auto note = store::recordCast<CvBookNote>(insert(entity::kBookNote,
+        { { attr::kNoteid, "N1" }, { attr::kTopicid, "T1" }, { attr::kBookmd5, kMain },
+            { attr::kNotetitle, "cell" } }));
+    ASSERT_TRUE(tool()->savedb());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        pane->selectTopicOnRect({}, "T1", { QVariant::fromValue(note) });
+        settle();
+        ASSERT_EQ(root->presentedViewController(), clone.get());
+        EXPECT_EQ(clone->titleLabel()->text(), "Copy 1 notes");
+        EXPECT_EQ(chooser->view()->superview(), clone->containerView()) << "shown each time it opens";
+        EXPECT_EQ(chooser->currentTopic(), "T1");
+        EXPECT_EQ(chooser->books(),
+            QVariantList({ QVariantMap { { "offset", 0 }, { "count", 1 }, { "localbookmd5", kMain } } }));
+        chooser->chooseTopic("T2");
+        settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr) << "the chooser's DismissClone closed it";
+        EXPECT_EQ(chooser->view()->superview(), nullptr);
+    }
+    EXPECT_EQ(tool()->getTopicNotes("T2").size(), 2) << "a copy each time";
+    EXPECT_TRUE(topicOnDisk("T2")->value(attr::kSyncdirty).toBool());
+    const QList<std::shared_ptr<CvBookNote>> copies = tool()->getTopicNotes("T2");
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_NE(noteOnDisk(copies.first()->noteid()), nullptr) << "on disk when chosen";
+
+    pane->selectTopicOnRect({}, "NO_SUCH", {}, "/tmp/map.mmap");
+    settle();
+    EXPECT_EQ(clone->titleLabel()->text(), "Import notes");
+    EXPECT_TRUE(chooser->books().isEmpty()) << "no notebook, no book to start at";
+    chooser->chooseTopic("T2");
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    QCoreApplication::removeTranslator(&titles);
+    pane->view()->removeFromSuperview();
 }
 
 } // namespace
