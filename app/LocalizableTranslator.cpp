@@ -181,6 +181,9 @@ constexpr Entry kEnglish[] = {
     { "CloneNotesTitle", "Copy %d Notes to a Notebook" },
     { "ImportNotesTitle", "Import Notes into a Notebook" },
     { "CopyNoteMsg", "%d notes copied" },
+    // Importing the notes other notebooks hold on the open book.
+    { "NomatchNotebooks", "No other notebook has notes on this book." },
+    { "Import notes of new books from following notebooks", "Import Notes from These Notebooks" },
     { "MenuImportFromDropbox", "Import from Dropbox…" },
     { "MenuImportEvernote", "Import from Evernote…" },
     { "MenuGoiCloud", "Cloud Sync…" },

@@ -353,6 +353,10 @@ void RovudozevAppDelegate::buildPanes()
         });
     reader->fNoteLineController->setNotebookPaneController(m_ridovezuzeController->fSearchViewController);
     reader->setNotebookPane(m_ridovezuzeController->fSearchViewController);
+    reader->setGuidanceDismisser([study = std::weak_ptr<CvUIRidovezuzeController>(m_ridovezuzeController)] {
+        if (const auto board = study.lock())
+            board->dismissGuidance();
+    });
     // Titles retyped in the outline's rows open the note editing side's title editor.
     DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
     // Drags over the workspace go to the note line's cards while the reader pane shows them.

@@ -9,5 +9,7 @@
 namespace notif {
 
 inline const QString kClearSearch = QStringLiteral("ClearSearch");
+// The notebook pane asks the reader pane to offer the notes other notebooks hold on the open book.
+inline const QString kQueryImportableNotes = QStringLiteral("QueryImportableNotes");
 
 } // namespace notif

@@ -86,6 +86,7 @@ CvUIDetailViewController::CvUIDetailViewController()
 
     observeBrowsing();
     observeTopicCommands();
+    observeImport();
 }
 
 void CvUIDetailViewController::loadView()

@@ -29,7 +29,10 @@ class Notification;
 class OperationQueue;
 } // namespace fnd
 namespace ui {
+class AlertController;
+class BarButtonItem;
 class Button;
+class NavigationController;
 class PanGestureRecognizer;
 } // namespace ui
 class BookViewController;
@@ -224,6 +227,23 @@ public:
     void setNotebookPane(std::weak_ptr<NoteSearchViewController> pane) { m_notebookPane = std::move(pane); }
     // The switchers' popover slot (null when none shows).
     CvUIPopoverController *popoverTopicSwitch() const { return m_popoverTopicSwitch.get(); }
+
+    // ---- Importing other notebooks' notes (CvUIDetailViewControllerImport.cpp) --------------------
+    // QueryImportableNotes: the notebook list, in import mode, offers the other notebooks with
+    // notes on the open book in a form sheet 440 wide and min(root height - 20, rows x 160) high;
+    // its import button waits for a selection. With nothing to import the alert
+    // "NomatchNotebooks" says so instead.
+    void queryImportableNotes();
+    // The import button: the chosen notebooks' notes on the book are copied into the list's
+    // notebook in one undo step "cloneNotes", stored and marked for sync; the dialog closes and
+    // so does the board panel.
+    void importNotesFromBoards();
+    // The close button: the dialog closes, then RefreshStatusBarPos.
+    void dismissModalViewController();
+    // The last "NomatchNotebooks" alert (null before one).
+    const std::shared_ptr<ui::AlertController> &importAlert() const { return m_importAlert; }
+    // Who closes the board panel after an import (installed by the launch).
+    void setGuidanceDismisser(std::function<void()> dismiss) { m_guidanceDismisser = std::move(dismiss); }
 
     // ---- Exporting the book with its notes as a PDF file -----------------------------------------
     // The export command: the workspace shows the document only, then ExportPdf {renderMode: 0}.
@@ -492,4 +512,10 @@ private:
     void closePopoverTopicSwitch();
     std::shared_ptr<CvUIPopoverController> m_popoverTopicSwitch;
     std::weak_ptr<NoteSearchViewController> m_notebookPane;
+    // Importing.
+    void observeImport();
+    std::shared_ptr<ui::NavigationController> m_importDialog;
+    std::shared_ptr<ui::BarButtonItem> m_importButton;
+    std::shared_ptr<ui::AlertController> m_importAlert;
+    std::function<void()> m_guidanceDismisser;
 };

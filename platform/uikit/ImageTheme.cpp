@@ -110,6 +110,8 @@ constexpr Row kRows[] = {
     { "search50", "edit-find-symbolic", 0 },
     { "styles50", "preferences-desktop-appearance-symbolic", 0 },
     { "cloud64", "weather-overcast-symbolic", 0 },
+    // Importing other notebooks' notes into the open one.
+    { "download50", "document-save-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)
