@@ -276,6 +276,9 @@ constexpr Entry kEnglish[] = {
     { "Focus", "Focus" },
     // The card editor: its bars, its more menu, its notices.
     { "Edit", "Edit" },
+    // The card's note page: the empty title's prompt and a comment's menu.
+    { "TitleEditPrompt", "Add a title" },
+    { "View", "View" },
     { "Flip", "Turn" },
     { "Question", "Question" },
     { "Sending by messages", "Share" },

@@ -1,71 +1,80 @@
 #include "outline/DigestView.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/NoteEditability.h"
+#include "mindmap/MindMapThumbnailRender.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
 #include "outline/DigestViewNeighbor.h"
+#include "outline/DigestViewPage.h"
+#include "outline/OutlineHost.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Font.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 #include "platform/web/WebRestriction.h"
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebView.h"
-#include "platform/xml/HtmlCleaner.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <thread>
+
 const QString DigestView::kLastTitleFirstKey = QStringLiteral("corvane_lasttitlefirst");
+const QString DigestView::kRectsMirror = QStringLiteral("digestRects");
+const QString DigestView::kDrawnMirror = QStringLiteral("digestDrawn");
+const QString DigestView::kErrorMirror = QStringLiteral("digestError");
 
 namespace {
-const QString kPageFileName = QStringLiteral("card.html");
 
-DigestView::TextCommentHandler &textCommentHandler()
+const QString kDigestViewResize = QStringLiteral("DigestViewResize");
+const QString kExpandBookView = QStringLiteral("ExpandBookView");
+
+QString key(const char *name)
 {
-    static DigestView::TextCommentHandler handler; // main thread only
-    return handler;
+    return QString::fromLatin1(name);
 }
 
-DigestView::TitleEditHandler &titleEditHandler()
+// Writes the picture unless the folder has a file of that name already.
+void writeIcon(const QString &path, const QImage &image)
 {
-    static DigestView::TitleEditHandler handler; // main thread only
-    return handler;
+    if (!QFileInfo::exists(path) && !image.isNull())
+        image.save(path, "PNG");
 }
 
-QString noteId(const std::shared_ptr<CvBookNote> &note)
+// Whether `sender` is this view or one inside it (compared as addresses only: the sender may be
+// anything).
+bool isViewInside(const ui::View &root, const void *sender)
 {
-    return note ? note->noteid() : QString();
+    if (sender == &root)
+        return true;
+    for (const auto &sub : root.subviews())
+        if (isViewInside(*sub, sender))
+            return true;
+    return false;
 }
 
-// "#RRGGBB" of a theme colour.
-QString cssColour(const RgbaColor &c)
-{
-    auto channel = [](double v) { return qBound(0, int(v * 255), 255); };
-    return QStringLiteral("#%1%2%3")
-        .arg(channel(c.red), 2, 16, QLatin1Char('0'))
-        .arg(channel(c.green), 2, 16, QLatin1Char('0'))
-        .arg(channel(c.blue), 2, 16, QLatin1Char('0'));
-}
-
-void changeInOneStep(const CvBookNote &note, const std::function<void()> &change)
-{
-    EditCommit edit(QStringLiteral("changeTitle"),
-        { { QStringLiteral("noteid"), note.noteid() }, { QStringLiteral("topicid"), note.topicid() } });
-    change();
-    edit.commit();
-}
 } // namespace
 
 DigestView::DigestView(const QRectF &frame, bool miniMode)
     : ui::View(frame)
     , m_miniMode(miniMode)
+    , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("digest")))
 {
+    m_queue->setMaxConcurrentOperationCount(1);
     if (ui::WebSetup::isPrepared()) {
         m_webView = std::make_shared<ui::WebView>(bounds());
         m_webView->setDelegate(this);
@@ -84,30 +93,57 @@ DigestView::DigestView(const QRectF &frame, bool miniMode)
         = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer &g) { handleEdgeTap(g); });
     m_edgeTap->setDelegate(this);
     addGestureRecognizer(m_edgeTap);
+    observe();
     layoutSubviews();
 }
 
 DigestView::~DigestView()
 {
+    *m_alive = false;
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    for (auto id : std::as_const(m_observers))
+        center.removeObserverById(id);
     if (m_edgeTap)
         m_edgeTap->setDelegate(nullptr);
     if (m_webView)
         m_webView->setDelegate(nullptr);
+    m_queue->cancelAllOperations();
+    // A running formula render waits (up to 15 s) for the main thread to draw its page; waiting
+    // for it here, on the main thread, would freeze the application that long. The queue goes
+    // on a thread of its own instead; its late delivery finds no card (m_alive).
+    std::thread([queue = std::move(m_queue)]() mutable { queue.reset(); }).detach();
 }
 
-QString DigestView::cardPage(const CvBookNote &note, const QString &folder)
+void DigestView::observe()
 {
-    const QString body = ui::HtmlCleaner::clean(note.generateHtml(folder));
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-                          "html, body { margin: 0; background: transparent; }"
-                          "body { color: %1; font-family: sans-serif; font-size: 15px; line-height: 1.4;"
-                          " padding: %2px; word-wrap: break-word; }"
-                          "img { max-width: 100%; }"
-                          "</style></head><body>%3</body></html>")
-        .arg(cssColour(InterfaceTheme::defaultTextColor()), QString::number(DigestViewStyle().padding), body);
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    m_observers << center.addObserver(
+        this, notif::kRefreshAfterDBChange, nullptr, [this](const fnd::Notification &n) {
+            if (isViewInside(*this, n.sender()))
+                return;
+            const QVariant topic = n.userInfo().value(key("topicid"));
+            if (!topic.isValid()) {
+                refresh();
+                return;
+            }
+            for (const auto &note : std::as_const(m_notes)) {
+                if (note && note->topicid() == topic.toString()) {
+                    refresh();
+                    return;
+                }
+            }
+        });
+    m_observers << center.addObserver(this, MindMapThumbnailRender::kSaveNoteImage, nullptr,
+        [this](const fnd::Notification &n) { saveNoteImage(n.userInfo()); });
 }
 
-QString DigestView::folder()
+void DigestView::post(const QString &name, const QVariantMap &info)
+{
+    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(this), info);
+}
+
+QString DigestView::resourceFolder()
 {
     if (!m_folder) {
         const QString base = fnd::StandardFolders::temporaryFolder();
@@ -123,22 +159,120 @@ QString DigestView::folder()
     return m_folder->path();
 }
 
+QString DigestView::prepareResourceFolder()
+{
+    const QString dir = resourceFolder();
+    if (dir.isEmpty())
+        return {};
+    // The icons and the scripts: copied (or drawn) into the folder once.
+    const RgbaColor t = InterfaceTheme::defaultTextColor();
+    const QColor text = QColor::fromRgbF(t.red, t.green, t.blue, t.alpha);
+    writeIcon(dir + key("/trash50@2x.png"),
+        ui::Image::imageNamed(key("trash50")).imageWithTintColor(text).qimage());
+    writeIcon(
+        dir + key("/loudspeaker-symbol.png"), ui::Image::imageNamed(key("loudspeaker-symbol.png")).qimage());
+    // The playing speaker: the loudest frame of the card's speaker (PNG bytes; the page shows
+    // pictures by their content, whatever the name says).
+    writeIcon(
+        dir + key("/loudspeaker-symbol-active.gif"), ui::Image::imageNamed(key("loudspeaker3.png")).qimage());
+    for (const QString &script : DigestViewPage::kScripts) {
+        const QString target = dir + QLatin1Char('/') + script;
+        if (!QFileInfo::exists(target))
+            QFile::copy(QStringLiteral(":/digest/") + script, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return dir;
+}
+
+std::shared_ptr<CvBookNote> DigestView::findNote(const QString &noteId) const
+{
+    for (const auto &note : m_bookNotes)
+        if (note && note->noteid() == noteId)
+            return note;
+    return nullptr;
+}
+
 void DigestView::refresh()
 {
     ++m_renderCount;
-    const std::shared_ptr<CvBookNote> note = firstNote();
     if (!m_webView) {
-        renderLabel(note);
+        renderLabel(firstNote());
         return;
     }
-    // Without a private folder the note's pictures have nowhere to go: the card stays empty
-    // rather than writing them into a shared place.
-    const QString dir = note ? folder() : QString();
-    m_pageHtml = note && !dir.isEmpty() ? cardPage(*note, dir) : QString();
-    ui::WebRestriction scriptsOff;
-    scriptsOff.scripts = ui::WebRestriction::Scripts::Off;
+    // Without a private folder the pictures and scripts have nowhere to go: the card stays empty
+    // rather than writing into a shared place.
+    const QString dir = prepareResourceFolder();
+    if (dir.isEmpty()) {
+        m_pageHtml.clear();
+        m_webView->loadRestrictedHtml(QString(), QString(), ui::WebRestriction());
+        return;
+    }
+    m_pageHtml = DigestViewPage::build(bounds().size(), m_miniMode);
+    ui::WebRestriction bundled;
+    bundled.scripts = ui::WebRestriction::Scripts::Bundled;
+    bundled.bundledScripts = DigestViewPage::kScripts;
     m_webView->loadRestrictedHtml(
-        m_pageHtml, dir.isEmpty() ? QString() : dir + QLatin1Char('/') + kPageFileName, scriptsOff);
+        m_pageHtml, dir + QLatin1Char('/') + DigestViewPage::kPageFileName, bundled);
+}
+
+void DigestView::webViewDidFinishLoad(ui::WebView *view)
+{
+    if (view == m_webView.get())
+        pageLoaded();
+}
+
+void DigestView::pageLoaded()
+{
+    const auto note = firstNote();
+    const bool editable = note && NoteEditability::isEditable(note.get());
+    m_webView->call(key("setNotitle"),
+        { editable ? QCoreApplication::translate("Localizable", "TitleEditPrompt") : QString() });
+    loadBookNotes(m_notes);
+    longResetScroll();
+    if (m_neighbor)
+        m_neighbor->questionRectUpdate(*this);
+}
+
+void DigestView::loadBookNotes(const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    m_bookNotes = notes;
+    if (!m_webView)
+        return;
+    m_loading = true;
+    m_webView->call(key("InitNotes"));
+    const QString dir = resourceFolder();
+    QVariantList list;
+    bool readOnly = false;
+    for (const auto &note : notes) {
+        if (!note)
+            continue;
+        // The writers of the comments by name, from the notebook's participants.
+        QVariantMap participants;
+        if (OutlineHost *host = OutlineHost::current()) {
+            for (const QVariant &v : note->notes()) {
+                const QString writer = v.toMap().value(key("author")).toString();
+                if (!writer.isEmpty() && !participants.contains(writer))
+                    participants.insert(
+                        writer, QVariantMap { { key("name"), host->userNameFromID(writer) } });
+            }
+        }
+        const QVariantMap entry = DigestViewPage::noteEntry(*note, dir, participants);
+        if (note == notes.first())
+            m_shownLinks = entry.value(key("_noteLinks")).toList();
+        list.append(entry);
+        if (!NoteEditability::isEditable(note.get()))
+            readOnly = true;
+    }
+    if (readOnly)
+        m_webView->callSetter(key("setAllReadOnly"), { true });
+    m_webView->callSetter(key("setButtonLst"), { QJsonArray() });
+    m_noteListBase64 = DigestViewPage::base64Json(list);
+    m_webView->call(key("appendNoteList"), { m_noteListBase64, DigestViewPage::borderColor() });
+    refreshHtmlSubNote();
+    longResetScroll();
+    m_loading = false;
+    if (!notes.isEmpty() && notes.first() && !notes.first()->mindlinks().isEmpty())
+        loadMindMap(notes.first());
 }
 
 void DigestView::renderLabel(const std::shared_ptr<CvBookNote> &note)
@@ -167,10 +301,169 @@ void DigestView::layoutSubviews()
     m_label->setFrame(QRectF(b.x(), b.y(), qMax<qreal>(0, b.width()), qMax<qreal>(0, height)));
 }
 
+QRectF DigestView::titleRect() const
+{
+    return QRectF(m_style.padding, m_style.padding, qMax<qreal>(0, bounds().width() - 2 * m_style.padding),
+        m_style.titleHeight);
+}
+
+// ---- Rectangles ------------------------------------------------------------------------------
+
+std::optional<QRectF> DigestView::mirroredRect(const QString &noteId, const QString &part, int index)
+{
+    if (!m_webView)
+        return std::nullopt;
+    const QJsonValue rects = m_webView->mirrorValue(kRectsMirror);
+    if (!rects.isObject())
+        return std::nullopt;
+    QJsonValue value = rects.toObject().value(noteId).toObject().value(part);
+    if (index >= 0)
+        value = value.toArray().at(index);
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    return QRectF(o.value(key("left")).toDouble(), o.value(key("top")).toDouble(),
+        o.value(key("width")).toDouble(), o.value(key("height")).toDouble());
+}
+
+std::optional<QRectF> DigestView::titleOffset(const QString &noteId)
+{
+    return mirroredRect(noteId, key("title"));
+}
+
+std::optional<QRectF> DigestView::highlightOffset(const QString &noteId)
+{
+    return mirroredRect(noteId, key("highlight"));
+}
+
+std::optional<QRectF> DigestView::noteOffset(const QString &noteId, int displayIndex)
+{
+    if (displayIndex < 0)
+        return std::nullopt;
+    return mirroredRect(noteId, key("items"), displayIndex);
+}
+
+QRectF DigestView::toView(const QRectF &pageRect)
+{
+    const QPoint scroll = m_webView ? m_webView->scrollOffset() : QPoint();
+    return pageRect.translated(-scroll.x(), -scroll.y());
+}
+
+QRectF DigestView::itemRectOfIndex(int part)
+{
+    const auto note = firstNote();
+    if (part <= 0 || !note)
+        return {};
+    std::optional<QRectF> r;
+    if (part == 1)
+        r = titleOffset(note->noteid());
+    else if (part == 2)
+        r = highlightOffset(note->noteid());
+    else
+        r = noteOffset(note->noteid(), part - 3);
+    return r ? toView(*r) : QRectF();
+}
+
+void DigestView::setContentOffsetY(qreal y)
+{
+    if (ui::ScrollView *scroll = innerScrollView())
+        scroll->setContentOffset(QPointF(scroll->contentOffset().x(), y));
+}
+
+void DigestView::scrollBy(qreal dy)
+{
+    if (ui::ScrollView *scroll = innerScrollView())
+        setContentOffsetY(scroll->contentOffset().y() + dy);
+}
+
+void DigestView::scrollTo(const QString &noteId, int index, qreal reserve)
+{
+    const auto r = noteOffset(noteId, index);
+    if (!r)
+        return;
+    setContentOffsetY(qMax<qreal>(0, r->y() + r->height() + reserve - bounds().height()));
+}
+
+QRectF DigestView::bandRect(const QRectF &r)
+{
+    return QRectF(r.x(), r.y() + r.height() / 2 - 10, r.width(), 20);
+}
+
+QRectF DigestView::getContextRect(const QString &noteId, int innerIndex, qreal reserve)
+{
+    const auto note = firstNote();
+    const int display = note ? note->displayIndexFromInnerIndex(innerIndex) : -1;
+    const auto page = noteOffset(noteId, display);
+    if (!page)
+        return QRectF(bounds().width() / 2, bounds().height() / 2, 10, 10);
+    QRectF r = toView(*page);
+    const QRectF inWindow = convertRectTo(bounds(), nullptr);
+    const qreal bottom = inWindow.y() + inWindow.height();
+    const qreal room = bounds().height() - (r.y() + r.height());
+    if (reserve - bottom > room) {
+        const qreal d = (reserve - bottom) - room;
+        scrollBy(d);
+        r.translate(0, -d);
+    }
+    return r;
+}
+
+// ---- Bookkeeping -----------------------------------------------------------------------------
+
+void DigestView::setSyncDirty(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    note->setNote_date(fnd::Clock::now());
+    CvModelTool::sharedInstance()->setTopicDirty(note->topicid());
+}
+
+void DigestView::refreshNoteView(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    setSyncDirty(note);
+    post(notif::kReloadDigestNotes,
+        { { key("note"), QVariant::fromValue(note) }, { key("command"), key("modify") } });
+    post(notif::kRefreshAfterDBChange, { { key("topicid"), note->topicid() } });
+}
+
+QDateTime DigestView::getNewestDateOfNote(const CvBookNote &note)
+{
+    QDateTime newest = note.note_date();
+    const QStringList ids = note.mindlinks().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const auto &child : CvModelTool::sharedInstance()->getNotesFromIds(ids))
+        if (child && (!newest.isValid() || child->note_date() > newest))
+            newest = child->note_date();
+    return newest;
+}
+
+void DigestView::resetScroll()
+{
+    if (ui::ScrollView *scroll = innerScrollView())
+        scroll->setContentSize(QSizeF(frame().width(), scroll->contentSize().height()));
+    post(kDigestViewResize, { { key("view"), QVariant::fromValue(quintptr(this)) } });
+}
+
+void DigestView::longResetScroll()
+{
+    for (int i = 1; i <= 9; ++i) {
+        const QByteArray action = "resetScroll" + QByteArray::number(i);
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), action, {});
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), action, {}, i * 100, [this] { resetScroll(); });
+    }
+}
+
+// ---- Edge taps -------------------------------------------------------------------------------
+
 bool DigestView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch)
 {
     if (recognizer != m_edgeTap.get())
         return true;
+    // With a page the page's own taps turn pages (its bodyTap), in normal mode only.
+    if (m_webView)
+        return false;
     const qreal x = touch->locationInView(this).x();
     return m_neighbor && (x < kPagingEdge || x > bounds().width() - kPagingEdge);
 }
@@ -185,102 +478,7 @@ void DigestView::handleEdgeTap(ui::GestureRecognizer &recognizer)
         m_neighbor->nextPage();
 }
 
-bool DigestView::webViewShouldStartLoad(ui::WebView *, const QUrl &, ui::WebNavigationType type)
+bool DigestView::webViewMenuWillShow(ui::WebView *, const QRectF &)
 {
-    return type == ui::WebNavigationType::Other;
-}
-
-void DigestView::editOver()
-{
-    m_writing = false;
-}
-
-void DigestView::addText(ui::View *)
-{
-    if (textCommentHandler())
-        textCommentHandler()(firstNote(), -1);
-}
-
-void DigestView::openTextNoteEditor(const QVariantMap &subNote)
-{
-    const auto note = subNote.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
-    const int index = subNote.value(QStringLiteral("index")).toInt();
-    if (textCommentHandler())
-        textCommentHandler()(note, index);
-}
-
-void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)
-{
-    if (!note || !titleEditHandler())
-        return;
-    m_writing = true;
-    titleEditHandler()(*this, note, titleRect(), false);
-}
-
-QRectF DigestView::titleRect() const
-{
-    return QRectF(m_style.padding, m_style.padding, qMax<qreal>(0, bounds().width() - 2 * m_style.padding),
-        m_style.titleHeight);
-}
-
-void DigestView::addAudio(ui::View *)
-{
-    CallTrace::record(QStringLiteral("DigestView::addAudio:"), { { "noteid", noteId(firstNote()) } });
-}
-
-void DigestView::addImage(ui::View *)
-{
-    CallTrace::record(QStringLiteral("DigestView::addImage:"), { { "noteid", noteId(firstNote()) } });
-}
-
-void DigestView::addPaint(ui::View *)
-{
-    CallTrace::record(QStringLiteral("DigestView::addPaint:"), { { "noteid", noteId(firstNote()) } });
-}
-
-void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
-{
-    if (!note)
-        return;
-    const QString old = note->notetitle();
-    if (text == old || (text.isEmpty() && old.isEmpty()))
-        return;
-    QString title = text;
-    title.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QString());
-    title = title.trimmed().left(kMaxTitleLength);
-    const bool firstTitle = old.isEmpty() && !title.isEmpty() && note->notes().isEmpty();
-    changeInOneStep(*note, [&] {
-        note->setNotetitle(title.isEmpty() ? QString() : title);
-        note->setNote_date(fnd::Clock::now());
-        if (note->qaPartCount() > 1)
-            CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
-    });
-    if (firstTitle)
-        fnd::UserDefaults::standardUserDefaults().setBool(true, kLastTitleFirstKey);
-    refresh();
-}
-
-void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note)
-{
-    if (!note)
-        return;
-    const QString old = note->highlight_text();
-    if (text == old || (text.isEmpty() && old.isEmpty()))
-        return;
-    changeInOneStep(*note, [&] {
-        if (!text.isEmpty())
-            note->setHighlight_text(text);
-        note->setNote_date(fnd::Clock::now());
-    });
-    refresh();
-}
-
-void DigestView::setTextCommentHandler(TextCommentHandler handler)
-{
-    textCommentHandler() = std::move(handler);
-}
-
-void DigestView::setTitleEditHandler(TitleEditHandler handler)
-{
-    titleEditHandler() = std::move(handler);
+    return true;
 }

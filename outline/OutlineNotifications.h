@@ -20,4 +20,16 @@ inline const QString kToggleEditMode = QStringLiteral("ToggleEditMode");
 // {"location": a point in window coordinates, "window"}: the window's smart-zoom gesture.
 inline const QString kSmartZoomFromWindow = QStringLiteral("SmartZoomFromWindow");
 
+// What the card's note page posts for the panes above the outline (object: the card).
+// Leave the note being edited in the card editor.
+inline const QString kCancelEditNote = QStringLiteral("CancelEditNote");
+// {"url"}: a note link followed from a card.
+inline const QString kAppCallFromUrl = QStringLiteral("appCallFromUrl");
+// Show or hide the document beside the card.
+inline const QString kToggleBookView = QStringLiteral("ToggleBookView");
+// {"noteid", "commentindex"}: show a picture comment large.
+inline const QString kViewNotePicture = QStringLiteral("ViewNotePicture");
+// {"noteid"}: open the linked note in its book.
+inline const QString kOpenLinkWithNote = QStringLiteral("openLinkWithNote");
+
 } // namespace outline

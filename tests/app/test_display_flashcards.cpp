@@ -30,8 +30,9 @@ const QString kTopic = QStringLiteral("E2E-CARDS-1");
 const QString kOpen = QStringLiteral("browseHistoryChanged");
 constexpr int kCards = 5;
 // In the 1200 x 800 host view the card editor covers the reader pane: the card's first lines (the
-// title, then the answer) at its top left, the question side's text centred in the card.
-const QRect kAnswerLine(20, 115, 120, 30);
+// title, then the answer) at its top left, the question side's text centred in the card. The
+// answer line is the band under the title (which ends above y 80).
+const QRect kAnswerLine(20, 85, 200, 60);
 const QRect kQuestionArea(400, 360, 400, 70);
 
 // The book in its notebook, opened at launch, and the notebook's question cards q1..q5.

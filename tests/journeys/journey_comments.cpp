@@ -1,5 +1,6 @@
 // Writing comments the ways the reader offers them: the note menu's Comment (typed on the note's
-// card in the note line), and the card editor's new text comment (Edit > Add Text Note, Ctrl+N).
+// card in the note line), the card editor's new text comment (Edit > Add Text Note, Ctrl+N) and a
+// title typed over the card's page.
 // Each shows on the note's card, and a SIGKILL right after closing loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
@@ -114,6 +115,44 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the card's comment is stored when Done returns";
     j.shot("card-closed");
+
+    // The card again: its page draws the new comment; a click on its title opens the title box
+    // over it, and the title typed there is stored when Return ends the box.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.webs.isEmpty(); }))
+        << "the card closes: " << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(passage.center());
+    const QVector<Screen::Label> cardMenu = vltest::noteMenu(j);
+    ASSERT_FALSE(cardMenu.isEmpty()) << "a click on the passage opens its note's menu";
+    j.click(cardMenu.at(vltest::kNoteMenuCard).rect.center());
+    Screen c;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            for (const Screen::Web &web : shown.webs)
+                if (web.text.contains("Lamp and foxes"))
+                    return shown.shows("Question");
+            return false;
+        },
+        Journey::kWaitMs, &c))
+        << "the card's page draws the new comment: " << c.describe().toStdString();
+    QRect page;
+    for (const Screen::Web &web : c.webs) {
+        if (web.text.contains("Lamp and foxes"))
+            page = web.rect;
+    }
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("card-page");
+    j.click(QPoint(page.left() + page.width() / 4, page.top() + 20));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("End");
+    j.type(" by the fox");
+    j.shot("typing-the-title");
+    j.key("Return");
+    EXPECT_TRUE(
+        j.waitForRows("select count(*) from e_BookNote where notetitle = 'Quince thoughts by the fox'",
+            [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the title typed over the card's page is stored: " << j.screen().describe().toStdString();
+    j.shot("card-title");
     j.kill();
     EXPECT_TRUE(storedWords(j).contains("Lamp and foxes"));
     EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "the first comment stays";

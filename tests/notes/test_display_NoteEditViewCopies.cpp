@@ -2,6 +2,7 @@
 // link, copy URL and cut offer other programs, and which commands end comment editing first.
 #include "NoteEditCommandsFixture.h"
 
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/Button.h"
 
@@ -85,7 +86,8 @@ TEST_F(NoteEditCommandsTest, AudioKeepsTheCommentEditorOpenWhileImagesTagsAndThe
         EXPECT_EQ(e.isCommenting(), c.stillCommenting);
         fnd::Clock::advance(200);
         if (c.stillCommenting)
-            EXPECT_TRUE(trace.names().contains("DigestView::addAudio:")) << "0.2 s later the card records";
+            EXPECT_TRUE(NotePopoverEditor::editing()) << "0.2 s later the card opens the recorder";
+        NotePopoverEditor::dismiss();
         e.endNoteEditMode(false);
     }
 }

@@ -1,12 +1,14 @@
-// The outline's note card as the card editor uses it: the page it shows for a note, the title and
-// excerpt edits it stores, and the clicks near its edges that page to the neighbouring card.
+// The outline's note card as the card editor uses it: the title and excerpt edits it stores, where
+// its boxes open, and the clicks near its edges that page to the neighbouring card.
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "outline/DigestView.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
@@ -54,38 +56,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(DigestViewTest, TheCardPageShowsTheNoteAndNothingThatRunsOrReachesOut)
-{
-    const auto n = note({ { "notetitle", "Fox & <hound>" }, { "highlight_text", "a < b" },
-        { "notes",
-            QVariantList { QVariantMap { { "type", CvBookNote::kTextNote }, { "text", "plain 1 < 2" } },
-                rich(
-                    "<p><b onclick=\"steal()\">bold</b><script>steal()</script>"
-                    "<img src=\"http://far.example/x.png\"><a href=\"javascript:steal()\">go</a></p>") } } });
-    const QString page = DigestView::cardPage(*n, QString::fromStdString(vltest::makeTempDir("card")));
-    struct Case
-    {
-        const char *why;
-        const char *text;
-        bool present;
-    };
-    const Case kCases[] = {
-        { "the title shows, escaped", "Fox &amp; &lt;hound&gt;", true },
-        { "the excerpt shows, escaped", "a &lt; b", true },
-        { "a text comment shows, escaped", "plain 1 &lt; 2", true },
-        { "a rich comment keeps its formatting", "<b>bold</b>", true },
-        { "no script element", "<script", false },
-        { "no event attribute", "onclick", false },
-        { "no javascript: link", "javascript:", false },
-        { "no remote picture", "far.example", false },
-        { "a whole document", "<!DOCTYPE html>", true },
-    };
-    for (const Case &c : kCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(page.contains(QLatin1String(c.text)), c.present) << page.toStdString();
-    }
-}
 
 TEST_F(DigestViewTest, TitleEditsAreCleanedAndStoredInOneUndoStep)
 {
@@ -186,4 +156,79 @@ TEST_F(DigestViewTest, ClicksNearTheEdgesPageToTheNeighbour)
     }
     card->setNeighborDelegate(nullptr);
     ui::AnimationClock::shared().setManual(false);
+}
+
+TEST_F(DigestViewTest, BoxesScrollTheirElementIntoView)
+{
+    struct Case
+    {
+        const char *why;
+        bool title;
+        QRectF element;
+        DigestView::BoxPlacement placed;
+    };
+    const Case kCases[] = {
+        { "a title 30 below the view and 12 from its top scrolls by 12", true, QRectF(10, 12, 280, 418),
+            { QRectF(10, 0, 280, 418), 12 } },
+        { "a title inside the view stays", true, QRectF(10, 50, 280, 30), { QRectF(10, 50, 280, 30), 0 } },
+        { "an excerpt 5 above the bottom scrolls by 15", false, QRectF(10, 300, 280, 95),
+            { QRectF(10, 285, 280, 95), 15 } },
+        { "one that then starts above the view is cut to start at 0", false, QRectF(10, 5, 280, 390),
+            { QRectF(10, 0, 280, 380), 15 } },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.title ? DigestView::titleBoxPlacement(c.element, 400)
+                          : DigestView::highlightBoxPlacement(c.element, 400),
+            c.placed);
+    }
+}
+
+TEST_F(DigestViewTest, TitlesAreCutWithoutHalvingACharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(DigestView::cleanTitle(QString(300, QLatin1Char('x'))), QString(250, QLatin1Char('x')));
+    EXPECT_EQ(DigestView::cleanTitle(QString(249, QLatin1Char('a')) + emoji + "tail"),
+        QString(249, QLatin1Char('a')));
+    EXPECT_EQ(DigestView::cleanTitle(" a\nb\r\n "), "ab");
+}
+
+TEST_F(DigestViewTest, WithoutAPagePlaceTheTitleBoxFindsNothing)
+{
+    DigestView card(QRectF(0, 0, 300, 400), true);
+    const auto n = note();
+    card.setNotes({ n });
+    EXPECT_EQ(card.itemRectOfIndex(0), QRectF());
+    EXPECT_EQ(card.itemRectOfIndex(-2), QRectF());
+    EXPECT_FALSE(card.highlightBoxRect(n)) << "no page, no excerpt box";
+    card.editNoteHighlight(n);
+    EXPECT_FALSE(card.writing());
+}
+
+TEST_F(DigestViewTest, RefreshTriggersFollowTheNotebookAndIgnoreTheCardsOwnViews)
+{
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 300, 400), true);
+    auto inside = std::make_shared<ui::View>(QRectF(0, 0, 10, 10));
+    card->addSubview(inside);
+    card->setNotes({ note() });
+    const int other = 0;
+    struct Case
+    {
+        const char *why;
+        const void *sender;
+        QVariantMap info;
+        int renders;
+    };
+    const Case kCases[] = {
+        { "a view inside the card: ignored", inside.get(), { { "topicid", "T1" } }, 0 },
+        { "the card itself: ignored", card.get(), { { "topicid", "T1" } }, 0 },
+        { "without a notebook: refreshes", &other, {}, 1 },
+        { "its notebook: refreshes", &other, { { "topicid", "T1" } }, 1 },
+        { "another notebook: nothing", &other, { { "topicid", "T2" } }, 0 },
+    };
+    for (const Case &c : kCases) {
+        const int before = card->renderCount();
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, c.sender, c.info);
+        EXPECT_EQ(card->renderCount() - before, c.renders) << c.why;
+    }
 }

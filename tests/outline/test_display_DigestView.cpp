@@ -1,16 +1,23 @@
-// The outline's note card in a real web view on an X display: the note's page loads through our
-// scheme under its restriction, shows the note's words, and a link in a note never takes the card
-// elsewhere. Run with VL_KEEP_TEST_HOME=1 to keep the shot (its path is printed).
+// The card's note page in a real web view on an X display: the page loads from the card's folder
+// with only its bundled scripts, draws the note with its comments, places its parts where the view
+// can read them, and what comments bring runs nothing and reaches nothing. Run with
+// VL_KEEP_TEST_HOME=1 to keep the shot (its path is printed).
 #include "model/ModelTestSupport.h"
+#include "support/FakeNoteEditability.h"
 #include "support/HostWidgetShot.h"
+#include "support/ShotChecks.h"
 #include "support/WaitUntil.h"
 
+#include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "outline/DigestView.h"
+#include "outline/DigestViewNeighbor.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
 
+#include <QBuffer>
+#include <QTcpServer>
 #include <QWindow>
 
 #include <iostream>
@@ -18,39 +25,84 @@
 namespace {
 constexpr int kWaitMs = 20000;
 
-// Pixels darker than mid grey in `area`: text.
-int darkPixels(const QImage &shot, const QRect &area)
+QString s(const char *text)
 {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += qGray(shot.pixel(x, y)) < 100;
-    return n;
+    return QString::fromUtf8(text);
 }
+
+QByteArray pngBytes(const QColor &color, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class Neighbour : public DigestViewNeighbor
+{
+public:
+    void prevPage() override { calls << s("prevPage"); }
+    void nextPage() override { calls << s("nextPage"); }
+    void noteOperation() override { calls << s("noteOperation"); }
+    void startNoteEditMode(const QVariantMap &) override { calls << s("startNoteEditMode"); }
+    QStringList calls;
+};
+
 } // namespace
 
 class DigestViewDisplay : public modeltest::StoreTest
 {
+protected:
+    QString addMedia(const QByteArray &data)
+    {
+        const QString md5 = DataMD5Hex(data);
+        insert(s("Media"), { { s("md5"), md5 }, { s("data"), data } });
+        return md5;
+    }
+    vltest::FakeNoteEditability editability;
 };
 
-TEST_F(DigestViewDisplay, TheCardShowsTheNotesPageFromItsOwnFolderAndStaysOnIt)
+TEST_F(DigestViewDisplay, ThePageDrawsTheNoteAndNothingACommentBringsRunsOrReachesOut)
 {
     ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
         << "needs X (ctest runs it under Xvfb with the xvfb label)";
-    auto note = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
-        { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Quiet title" },
-            { "highlight_text", "Vellum quinces judge the foxes" },
-            { "notes",
-                QVariantList { QVariantMap { { "type", CvBookNote::kHtmlNote },
-                    { "html",
-                        "<p><b>Bold words</b> and <a href=\"https://example.org/\">a "
-                        "link</a></p>" } } } } }));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString remote = s("http://127.0.0.1:%1/x.png").arg(server.serverPort());
+    const QString picture = addMedia(pngBytes(QColor(200, 30, 30), 160, 60));
+    const QString noteId = s("q'\"\\</script>");
+    const QString formula = s("<p>area <span class=\"math-tex\">\\(x^2\\)</span></p>");
+    auto note = store::recordCast<CvBookNote>(insert(s("BookNote"),
+        { { s("noteid"), noteId }, { s("topicid"), s("T1") }, { s("notetitle"), s("Quiet title") },
+            { s("highlight_text"), s("Vellum quinces judge the foxes") }, { s("startpage"), 1 },
+            { s("endpage"), 2 },
+            { s("notes"),
+                QVariantList { QVariantMap { { s("type"), CvBookNote::kTextNote },
+                                   { s("text"), s("plain words #tag") } },
+                    QVariantMap { { s("type"), CvBookNote::kHtmlNote }, { s("text"), s("bad") },
+                        { s("html"),
+                            s("<p>rich <script>location='corvane://corvane/events/delNote/x/0/'</script>"
+                              "<img src='%1' onerror=\"location='corvane://corvane/events/delNote/x/0/'\"/>"
+                              "<a href='/events/delNote/x/0/'>rel</a></p>")
+                                .arg(remote) } },
+                    QVariantMap {
+                        { s("type"), CvBookNote::kHtmlNote }, { s("html"), formula }, { s("text"), s("f") } },
+                    QVariantMap { { s("type"), CvBookNote::kPaintNote }, { s("paint"), picture },
+                        { s("size"), QSizeF(160, 60) } },
+                    QVariantMap {
+                        { s("type"), CvBookNote::kAudioNote }, { s("audio"), addMedia("sound") } } } } }));
+    ASSERT_TRUE(tool()->savedb());
 
     ui::HostWidget host;
-    host.resize(420, 360);
+    host.resize(700, 700);
     host.window()->setBackgroundColor(Qt::white);
-    auto card = std::make_shared<DigestView>(QRectF(0, 0, 420, 360), true);
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 700, 700), false);
     host.window()->addSubview(card);
+    Neighbour neighbour;
+    card->setNeighborDelegate(&neighbour);
     host.show();
     ASSERT_TRUE(
         vltest::waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, kWaitMs));
@@ -58,25 +110,46 @@ TEST_F(DigestViewDisplay, TheCardShowsTheNotesPageFromItsOwnFolderAndStaysOnIt)
     card->setNotes({ note });
     card->refresh();
     ASSERT_TRUE(vltest::waitUntil(
-        [&] { return !card->webView()->isLoading() && !card->webView()->loadToken().isEmpty(); }, kWaitMs));
-    EXPECT_EQ(card->webView()->url().scheme(), "corvane") << "served through our scheme, not from a file";
+        [&] { return card->webView()->mirrorValue(DigestView::kDrawnMirror).toInt() == 5; }, kWaitMs))
+        << "the page draws the five comments";
+    EXPECT_EQ(card->webView()->url().scheme(), "corvane");
+    EXPECT_TRUE(card->webView()->mirrorValue(DigestView::kErrorMirror).isNull()) << "no script error";
 
-    // The engine paints a turn or more after the load ends.
+    // The parts are placed, whatever the note id holds.
+    ASSERT_TRUE(vltest::waitUntil([&] { return card->noteOffset(noteId, 4).has_value(); }, kWaitMs));
+    const QRectF title = card->itemRectOfIndex(1);
+    EXPECT_GT(title.height(), 0);
+    EXPECT_LT(title.bottom(), card->itemRectOfIndex(2).top() + 1) << "the title above the excerpt";
+    EXPECT_FALSE(card->noteOffset(noteId, 5)) << "no sixth comment";
+    EXPECT_EQ(card->itemRectOfIndex(9), QRectF());
+
+    // What the page shows: the words, the red picture comment and the trash icons.
     QImage shot;
+    auto redPixels = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return n;
+    };
     vltest::waitUntil(
         [&] {
-            shot = vltest::shootHost(host);
-            return darkPixels(shot, QRect(0, 0, 420, 200)) > 300;
+            shot = card->webView()->snapshot();
+            return !shot.isNull() && vltest::darkPixels(shot, shot.rect()) > 300 && redPixels(shot) > 1000;
         },
         kWaitMs);
     const QString path = QString::fromStdString(vltest::makeTempDir("card-shot")) + "/digest-card.png";
     ASSERT_TRUE(shot.save(path));
     std::cout << "card shot: " << path.toStdString() << std::endl;
-    EXPECT_GT(darkPixels(shot, QRect(0, 0, 420, 200)), 300) << "the note's words show";
+    EXPECT_GT(vltest::darkPixels(shot, shot.rect()), 300) << "the note's words show";
+    EXPECT_GT(redPixels(shot), 1000) << "the picture comment shows";
 
-    const QUrl page = card->webView()->url();
-    EXPECT_FALSE(card->webViewShouldStartLoad(
-        card->webView(), QUrl("https://example.org/"), ui::WebNavigationType::LinkClicked))
-        << "a link of the note does not take the card away";
-    EXPECT_EQ(card->webView()->url(), page);
+    // Nothing of the rich comment ran, acted or fetched.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(server.hasPendingConnections()) << "nothing fetched from the network";
+    EXPECT_EQ(note->notes().size(), 5) << "no comment deleted";
+    EXPECT_TRUE(neighbour.calls.isEmpty());
+    card->setNeighborDelegate(nullptr);
 }

@@ -1,0 +1,229 @@
+// The title and the excerpt of the card's note retyped in place: the box opens over the page's
+// element (scrolled into view first) and what was typed is stored when it closes.
+#include "outline/DigestView.h"
+
+#include "base/Utf16Text.h"
+#include "base/views/NoteEditability.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/EditCommit.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/web/WebView.h"
+
+namespace {
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+void changeInOneStep(const CvBookNote &note, const std::function<void()> &change)
+{
+    EditCommit edit(QStringLiteral("changeTitle"),
+        { { key("noteid"), note.noteid() }, { key("topicid"), note.topicid() } });
+    change();
+    edit.commit();
+}
+
+} // namespace
+
+DigestView::TextCommentHandler &DigestView::textCommentHandler()
+{
+    static TextCommentHandler handler; // main thread only
+    return handler;
+}
+
+DigestView::TitleEditHandler &DigestView::titleEditHandler()
+{
+    static TitleEditHandler handler; // main thread only
+    return handler;
+}
+
+void DigestView::setTextCommentHandler(TextCommentHandler handler)
+{
+    textCommentHandler() = std::move(handler);
+}
+
+void DigestView::setTitleEditHandler(TitleEditHandler handler)
+{
+    titleEditHandler() = std::move(handler);
+}
+
+DigestView::BoxPlacement DigestView::titleBoxPlacement(const QRectF &r, qreal viewHeight)
+{
+    const qreal below = viewHeight - (r.y() + r.height());
+    if (below >= 0)
+        return { r, 0 };
+    // Never so far that the title's top leaves the view.
+    const qreal d = float(qMin(-below, r.y()));
+    return { r.translated(0, -d), d };
+}
+
+DigestView::BoxPlacement DigestView::highlightBoxPlacement(const QRectF &r, qreal viewHeight)
+{
+    BoxPlacement out { r, 0 };
+    const qreal room = viewHeight - (r.y() + r.height());
+    if (room < 20) {
+        out.scroll = 20 - room;
+        out.rect.translate(0, -out.scroll);
+    }
+    if (out.rect.y() < 0) {
+        out.rect.setHeight(out.rect.height() + out.rect.y());
+        out.rect.moveTop(0);
+    }
+    return out;
+}
+
+void DigestView::delayedContentOffset(qreal y)
+{
+    setContentOffsetY(y);
+    // The page may still move while it settles: the same offset again twice.
+    for (int ms : { 200, 500 }) {
+        const QByteArray action = "delaySetContentOffset" + QByteArray::number(ms);
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), action, {});
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), action, {}, ms, [this, y] { setContentOffsetY(y); });
+    }
+}
+
+std::optional<QRectF> DigestView::titleBoxRect(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return std::nullopt;
+    // Without a page the title shows in the label at its fixed place.
+    if (!m_webView)
+        return titleRect();
+    const auto page = titleOffset(note->noteid());
+    if (!page)
+        return std::nullopt;
+    const BoxPlacement p = titleBoxPlacement(toView(*page), bounds().height());
+    if (p.scroll != 0 && innerScrollView())
+        delayedContentOffset(innerScrollView()->contentOffset().y() + p.scroll);
+    return p.rect;
+}
+
+std::optional<QRectF> DigestView::highlightBoxRect(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note || !m_webView)
+        return std::nullopt;
+    const auto page = highlightOffset(note->noteid());
+    if (!page)
+        return std::nullopt;
+    const BoxPlacement p = highlightBoxPlacement(toView(*page), bounds().height());
+    if (p.scroll != 0 && innerScrollView())
+        delayedContentOffset(innerScrollView()->contentOffset().y() + p.scroll);
+    return p.rect;
+}
+
+void DigestView::openBox(const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)
+{
+    if (!titleEditHandler())
+        return;
+    m_writing = true;
+    // Around a page element the box takes 10 points more above and below.
+    titleEditHandler()(*this, note, m_webView ? rect.adjusted(0, -10, 0, 10) : rect, highlightMode);
+}
+
+void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)
+{
+    if (const auto r = titleBoxRect(note))
+        openBox(note, *r, false);
+}
+
+void DigestView::editNoteHighlight(const std::shared_ptr<CvBookNote> &note)
+{
+    if (const auto r = highlightBoxRect(note))
+        openBox(note, *r, true);
+}
+
+QString DigestView::cleanTitle(const QString &text)
+{
+    QString title = text;
+    title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return Utf16Text::left(title.trimmed(), kMaxTitleLength);
+}
+
+void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    const QString old = note->notetitle();
+    if (text == old || (text.isEmpty() && old.isEmpty()))
+        return;
+    const QString title = cleanTitle(text);
+    changeInOneStep(*note, [&] {
+        if (!title.isEmpty()) {
+            if (note->notes().isEmpty())
+                fnd::UserDefaults::standardUserDefaults().setBool(true, kLastTitleFirstKey);
+            note->setNotetitle(title);
+        } else {
+            note->setNotetitle(QString());
+        }
+        note->setNote_date(fnd::Clock::now());
+        if (note->qaPartCount() > 1)
+            CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
+    });
+    afterTextStored(note);
+}
+
+void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    const QString old = note->highlight_text();
+    if (text == old || (text.isEmpty() && old.isEmpty()))
+        return;
+    changeInOneStep(*note, [&] {
+        // An empty box never erases the excerpt.
+        if (!text.isEmpty())
+            note->setHighlight_text(text);
+        note->setNote_date(fnd::Clock::now());
+    });
+    afterTextStored(note);
+}
+
+void DigestView::afterTextStored(const std::shared_ptr<CvBookNote> &note)
+{
+    refresh();
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "resetScroll", {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "resetScroll", {}, 100, [this] { resetScroll(); });
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "refreshNoteView", {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "refreshNoteView", {}, 200, [this, note] { refreshNoteView(note); });
+}
+
+void DigestView::setTitleHighlight()
+{
+    if (const auto note = firstNote(); note && m_webView)
+        setNoteTitle(m_webView->selectedText(), note);
+}
+
+bool DigestView::canPerformAction(const QString &action) const
+{
+    if (action == QLatin1String("copy"))
+        return true;
+    if (action == QLatin1String("setTitleHighlight")) {
+        const auto note = firstNote();
+        return NoteEditability::isEditable(nullptr) && note && note->highlight_pic().isEmpty();
+    }
+    return false;
+}
+
+void DigestView::editOver()
+{
+    m_writing = false;
+    m_editingExcerptPicture = false;
+    ui::ScrollView *scroll = innerScrollView();
+    if (!scroll)
+        return;
+    qreal y = scroll->contentOffset().y();
+    if (y + scroll->bounds().height() > scroll->contentSize().height())
+        y = scroll->contentSize().height() - scroll->bounds().height();
+    if (y < 0)
+        y = 0;
+    scroll->setContentOffset(QPointF(scroll->contentOffset().x(), y), true);
+}
