@@ -204,6 +204,28 @@ void HostWidget::syncNow()
     update(damage);
 }
 
+namespace {
+// After a native widget drawn by the graphics stack (a web page) is shown again or uncovered, its
+// engine hands it a frame of its own accord, later on a busy machine; until it is composed the
+// place stays blank (a static page sends no further frame). So the widget and everything inside
+// it repaint once more after that frame should have come.
+constexpr int kLateRepaintMs[] = { 300, 1200 };
+
+void repaintWhole(QWidget *w)
+{
+    w->update();
+    for (QWidget *child : w->findChildren<QWidget *>())
+        child->update();
+}
+
+void repaintWholeLater(QWidget *w)
+{
+    repaintWhole(w);
+    for (int ms : kLateRepaintMs)
+        QTimer::singleShot(ms, w, [w] { repaintWhole(w); });
+}
+} // namespace
+
 void HostWidget::placeNativeWidgets()
 {
     for (NativeWidgetView *nv : m_window->nativeWidgetViews()) {
@@ -230,13 +252,17 @@ void HostWidget::placeNativeWidgets()
         const QRect r = nv->widgetWindowRect().toAlignedRect();
         if (w->geometry() != r)
             w->setGeometry(r);
-        // Masks only change when the clip does; setting one repaints the widget.
+        // Masks only change when the clip or what lies over the widget does.
         const QRegion local = visible.translated(-r.topLeft());
         const bool whole = local == QRegion(QRect(QPoint(), r.size()));
-        if (whole && !w->mask().isEmpty())
+        bool uncovered = false;
+        if (whole && !w->mask().isEmpty()) {
             w->clearMask();
-        else if (!whole && w->mask() != local)
+            uncovered = true;
+        } else if (!whole && w->mask() != local) {
+            uncovered = true;
             w->setMask(local);
+        }
         // A widget inside an upper-plane view (a field on a sheet or in a popover) shows above
         // the plane, which paints its holder; any other stays under it.
         const bool onUpper = PaintedRegion::isOnUpperPlane(*nv);
@@ -250,7 +276,10 @@ void HostWidget::placeNativeWidgets()
         const bool covered = onUpper ? m_upper->takesInputOver(r, nv) : m_upper->takesInputOver(r);
         if (w->testAttribute(Qt::WA_TransparentForMouseEvents) != covered)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, covered);
+        const bool wasHidden = !w->isVisible();
         w->show();
+        if (wasHidden || uncovered)
+            repaintWholeLater(w);
     }
 }
 
