@@ -108,5 +108,8 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::OutlineSwipe:
         setTaskOutlineSwipeCount(m_outlineSwipeCount + 1);
         return;
+    case CoachingTask::OutlineWrite:
+        setTaskOutlineWriteCount(m_outlineWriteCount + 1);
+        return;
     }
 }

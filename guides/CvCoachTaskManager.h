@@ -63,6 +63,8 @@ public:
     // The counter of outline rows moved a level out (kept in memory by the stand-in).
     int taskOutlineSwipeCount() const { return m_outlineSwipeCount; }
     void setTaskOutlineSwipeCount(int count) { m_outlineSwipeCount = count; }
+    int taskOutlineWriteCount() const { return m_outlineWriteCount; }
+    void setTaskOutlineWriteCount(int count) { m_outlineWriteCount = count; }
 
 private:
     CvCoachTaskManager() = default;
@@ -76,5 +78,6 @@ private:
     int m_velloranceCount = 0;
     int m_dragToNoteCount = 0;
     int m_outlineSwipeCount = 0;
+    int m_outlineWriteCount = 0;
     int m_displayModeChangeCount = 0;
 };

@@ -27,22 +27,33 @@ NoteTitleEditView::NoteTitleEditView(const QRectF &frame, const QRectF &boxRect,
 }
 
 std::shared_ptr<NoteTitleEditView> NoteTitleEditView::beginEdit(
-    DigestTableView &outline, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)
+    DigestTableView &outline, const DigestTableView::TitleEdit &edit)
 {
-    ui::View *parent = outline.superview();
-    if (!parent || !note)
+    ui::View *board = edit.board;
+    if (!board || !edit.note)
         return nullptr;
-    const QRectF frame = outline.frame();
-    const QRectF box = label.convertRectTo(label.bounds(), parent).translated(-frame.topLeft());
     auto overlay = std::make_shared<NoteTitleEditView>(
-        frame, box, note, &outline, std::static_pointer_cast<ui::Label>(label.sharedFromThis()), subIndex);
-    overlay->setInputFrame(QRectF(QPointF(), frame.size()));
-    const QString text = note->notetitle();
-    overlay->textView()->setText(text);
-    overlay->setSelectedRange({ int(text.size()), 0 });
-    parent->addSubview(overlay);
+        board->bounds(), edit.rect, edit.note, &outline, edit.label, edit.subIndex);
+    overlay->setBackgroundColor(Qt::transparent);
+    overlay->container()->setBackgroundColor(edit.background);
+    ui::TextView *text = overlay->textView();
+    text->setBackgroundColor(Qt::transparent);
+    if (edit.font)
+        text->setFont(*edit.font);
+    text->setTextColor(edit.textColor);
+    text->setAllowsEditingTextAttributes(edit.richEditing);
+    if (edit.attributedText)
+        text->setAttributedText(*edit.attributedText);
+    else
+        text->setText(edit.text);
+    text->setTextInsets({ edit.verticalInset, 0, edit.verticalInset, 0 });
+    text->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    overlay->setSupportReturn(edit.supportReturn);
+    overlay->setSelectedRange(edit.selectedRange);
+    overlay->setInputFrame(edit.inputFrame);
+    board->addSubview(overlay);
     outline.setTitleEditingView(overlay);
-    overlay->textView()->becomeFirstResponder();
+    text->becomeFirstResponder();
     return overlay;
 }
 

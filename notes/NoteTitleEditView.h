@@ -6,6 +6,7 @@
 // moves editing to the row under it; a drag of more than 16 points only ends editing. When the box
 // ends editing its text goes back to the outline, which stores it, and the overlay removes itself.
 // Thread contract: main thread only.
+#include "outline/DigestTableView.h"
 #include "platform/uikit/TextRange.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/View.h"
@@ -32,11 +33,11 @@ public:
         DigestTableView *editor, std::shared_ptr<ui::Label> targetLabel, int subIndexOfNote);
     ~NoteTitleEditView() override;
 
-    // Opens an overlay over the outline (in its superview) with its box on `label`, holding the
-    // note's title and editing; it becomes the outline's titleEditingView. An overlay already
-    // open ends when the new one starts editing. Null when the outline has no superview.
+    // Opens an overlay over the edit's board with its box at the edit's rectangle, holding the text
+    // the outline chose, in its look, and editing; it becomes the outline's titleEditingView. An
+    // overlay already open ends when the new one starts editing. Null without a board or note.
     static std::shared_ptr<NoteTitleEditView> beginEdit(
-        DigestTableView &outline, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex);
+        DigestTableView &outline, const DigestTableView::TitleEdit &edit);
 
     ui::TextView *textView() const { return m_textView.get(); }
     ui::View *container() const { return m_container.get(); }

@@ -47,12 +47,6 @@ QColor colorOf(const RgbaColor &c)
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
-DigestTableView::TitleEditor &titleEditor()
-{
-    static DigestTableView::TitleEditor editor; // main thread only
-    return editor;
-}
-
 } // namespace
 
 DigestTableView::DigestTableView(const QRectF &frame)
@@ -125,6 +119,10 @@ void DigestTableView::initInternal()
     center.addObserver(static_cast<const void *>(this), notif::kFocusNoteInDigestView, nullptr,
         [this](const fnd::Notification &n) {
             FocusNoteInDigestView(n.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>());
+        });
+    center.addObserver(static_cast<const void *>(this), outline::kDoubleClickRidovezuze, nullptr,
+        [this](const fnd::Notification &n) {
+            doubleClickRidovezuze(n.value(QStringLiteral("pos")).toPointF());
         });
 
     if (const auto scrolling = sharedPanGestureRecognizer())
@@ -475,57 +473,6 @@ void DigestTableView::removeFromSuperview()
             row->initCell(nullptr);
     }
     ui::TableView::removeFromSuperview();
-}
-
-// ---- In-place title editing --------------------------------------------------------------------
-
-void DigestTableView::setTitleEditor(TitleEditor editor)
-{
-    titleEditor() = std::move(editor);
-}
-
-void DigestTableView::startEditAtPoint(const QPointF &point)
-{
-    const std::optional<ui::IndexPath> path = indexPathForRowAtPoint(point);
-    if (!path || !titleEditor())
-        return;
-    const auto row = rowAt(*path);
-    ui::TableViewCell *cell = ui::TableView::cellForRowAtIndexPath(*path);
-    if (!row || !row->note || !cell)
-        return;
-    ui::Label *label = cell->textLabel();
-    if (auto *digest = dynamic_cast<DigestTableViewCell *>(cell))
-        label = digest->noteLabel();
-    if (label)
-        titleEditor()(*this, row->note, *label, 0);
-}
-
-void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
-{
-    if (!note || !titleEditor())
-        return;
-    for (int i = 0; i < m_infoLst.size(); ++i) {
-        if (m_infoLst[i]->note != note)
-            continue;
-        const ui::IndexPath path { 0, i };
-        ui::TableViewCell *cell = ui::TableView::cellForRowAtIndexPath(path);
-        if (!cell)
-            return;
-        ui::Label *label = cell->textLabel();
-        if (auto *digest = dynamic_cast<DigestTableViewCell *>(cell))
-            label = digest->noteLabel();
-        if (label)
-            titleEditor()(*this, note, *label, 0);
-        return;
-    }
-}
-
-void DigestTableView::setNoteTitle(
-    ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex)
-{
-    CallTrace::record(QStringLiteral("DigestTableView::setNoteTitle:note:subIndex:"),
-        { { "text", textView ? textView->text() : QString() },
-            { "noteid", note ? note->noteid() : QString() }, { "subIndex", subIndex } });
 }
 
 // ---- Recorded until built ---------------------------------------------------------------------

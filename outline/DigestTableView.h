@@ -21,11 +21,17 @@
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
 #include "platform/foundation/BoundedCache.h"
+#include "platform/uikit/AttributedString.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
+#include "platform/uikit/TextRange.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
 
 #include <QHash>
 #include <QSet>
@@ -310,7 +316,8 @@ public:
     void showReadOnlyWarning();
     // Toggles one note's fold and updates the shown rows (the caller opens any undo group).
     void expandOrCollapseNote(const std::shared_ptr<CvBookNote> &note);
-    // Opens the installed title editor over the title of the note's row, when shown.
+    // Opens the installed title editor over the text of the note's row the last click fell on
+    // (its title without one), when the note has a shown row; an open editor ends first.
     void beginEditNote(const std::shared_ptr<CvBookNote> &note);
     bool topicLinksDirty() const { return m_topicLinksDirty; }
     // The note the last new row made (its empty title deletes it again when editing ends).
@@ -405,19 +412,56 @@ public:
     // Every scroll is reported to the notebook pane.
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
 
-    // ---- In-place title editing ----------------------------------------------------------------
+    // ---- In-place text editing (DigestTableViewEditing.cpp) ---------------------------------------
+    static constexpr int kMaxTitleLength = 250;
+    static constexpr int kUpdateHashtagsDelayMs = 2000;
     // True while a title editor is open over a row (or the owner says text is typed).
     bool writing() const { return m_writing || m_titleEditingView; }
     void setWriting(bool writing) { m_writing = writing; }
-    // Opens the title editor over `label` of a row showing `note`'s text number `subIndex`.
-    using TitleEditor = std::function<void(
-        DigestTableView &table, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)>;
+    // What the editor over a row is told: everything is decided here, the editor only shows it.
+    struct TitleEdit
+    {
+        std::shared_ptr<CvBookNote> note;
+        // The label the box lies over (null when the row's cell was not loaded).
+        std::shared_ptr<ui::Label> label;
+        // The note part edited: 1 or less the title, 2 the excerpt, 3 + n comment n (the comment
+        // count + 3: a new comment).
+        int subIndex = 0;
+        // The overlay covers this view (the study workspace's); the rectangles are in it.
+        ui::View *board = nullptr;
+        QRectF rect;
+        QRectF inputFrame;
+        QColor background;
+        QColor textColor;
+        std::optional<QFont> font;
+        QString text;
+        // A rich comment's text as its RTF reads (the plain text is `text`).
+        std::optional<ui::AttributedString> attributedText;
+        bool richEditing = false;
+        ui::TextRange selectedRange;
+        // Return types a line break; `returnEnds` marks the title's "done" Return.
+        bool supportReturn = false;
+        bool returnEnds = false;
+        // The text's inset above and below inside the box.
+        qreal verticalInset = 0;
+    };
+    using TitleEditor = std::function<void(DigestTableView &table, const TitleEdit &edit)>;
     static void setTitleEditor(TitleEditor editor);
-    // Moves editing to the row under a point (outline coordinates): the installed title editor
-    // opens over the title of the row's note. Nothing when no row with a note is there.
-    void startEditAtPoint(const QPointF &point);
-    // Stores the edited text of a note's text number `subIndex` (recorded with the text).
+    // The row under a point (outline coordinates) starts editing its text 0.5 s later when the
+    // point lies on text; false when no row or no text is there.
+    bool startEditAtPoint(const QPointF &point);
+    // A double click on the study workspace (a point in its view) edits the row text under it.
+    void doubleClickRidovezuze(const QPointF &boardPoint);
+    // Stores the text of `note`'s part `subIndex` as the editor hands it back, in one undo step,
+    // whether or not a row still shows the note; a new row left without a title goes again.
     void setNoteTitle(ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex);
+    // The index in the stored text (with its emphasis markers) of a character index in the label
+    // that shows the text without them.
+    static int correctLabelClickIndex(const QString &text, int index);
+    // Posts UpdateHashtags (object: the outline).
+    void UpdateHashtags();
+    // Ends the open editor (storing its text) and takes it down.
+    void endTitleEditing();
     const std::shared_ptr<ui::View> &titleEditingView() const { return m_titleEditingView; }
     void setTitleEditingView(std::shared_ptr<ui::View> view) { m_titleEditingView = std::move(view); }
 
@@ -476,6 +520,8 @@ private:
     void deleteNoteAlone(const std::shared_ptr<CvBookNote> &note);
     // Asks whether `count` notes may go; `confirmed` runs only on the confirming button.
     void confirmDelete(int count, std::function<void()> confirmed);
+    // Deletes the empty new row's note; its subtree moves up a level into its place.
+    void removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note);
     // True when no ancestor of `row` within `bound` steps is folded.
     static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
 

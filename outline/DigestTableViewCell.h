@@ -145,11 +145,14 @@ public:
     static constexpr int kAudioCheckMs = 300;
     static constexpr int kStartEditDelayMs = 500;
     static constexpr qreal kNarrowBoardWidth = 640;
+    static constexpr int kClickMenuDelayMs = 300;
 
     // A click (`menu`: a right click or a click that may open the row's menu): hashtags and links
     // in comments, links to other notes, the page badge's book tips, the menu or, outside a
     // notebook and for links to ordinary notes, the note opened in its book.
-    void tapCell(const QPointF &point, bool menu);
+    // `menuDelayMs`: the menu opens that much later, unless a double click came first (the menu
+    // is modal: opened at once it would take the double click's second click).
+    void tapCell(const QPointF &point, bool menu, int menuDelayMs = 0);
     // Edits the clicked text at once when the board is wide enough and the note editable, else
     // opens the note (its highlight from the notebook alone, else its card).
     void doubleClick(const QPointF &point);

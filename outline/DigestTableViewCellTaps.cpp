@@ -40,6 +40,7 @@ const QByteArray kUnlockDoubleClick = QByteArrayLiteral("unlockDoubleClick");
 const QByteArray kDelayRecoverBorder = QByteArrayLiteral("delayRecoverBorder:");
 const QByteArray kDelayOpenBookDigest = QByteArrayLiteral("delayOpenBookDigest:");
 const QByteArray kCheckAudioPlayTimer = QByteArrayLiteral("checkAudioPlayTimer:");
+const QByteArray kOpenMenu = QByteArrayLiteral("openMenuAtRect:");
 
 constexpr qreal kClickedBorder = 4;
 constexpr qreal kLinkBorder = 1.5;
@@ -80,7 +81,7 @@ bool tapHotWord(const STTweetLabel &label, const QPointF &point)
 
 // ---- Clicks ---------------------------------------------------------------------------------------
 
-void DigestTableViewCell::tapCell(const QPointF &p, bool menu)
+void DigestTableViewCell::tapCell(const QPointF &p, bool menu, int menuDelayMs)
 {
     if (!m_note)
         return;
@@ -141,8 +142,14 @@ void DigestTableViewCell::tapCell(const QPointF &p, bool menu)
                 later([](DigestTableViewCell &cell) { cell.delayShowBookTips(); }));
             return;
         }
-        if (menu && NoteEditability::isEditable(nullptr) && !m_tableView->isEditing())
-            openMenuAtRect(r);
+        if (menu && NoteEditability::isEditable(nullptr) && !m_tableView->isEditing()) {
+            fnd::DelayedCalls::cancel(this, kOpenMenu, {});
+            if (menuDelayMs <= 0)
+                openMenuAtRect(r);
+            else
+                fnd::DelayedCalls::perform(this, kOpenMenu, {}, menuDelayMs,
+                    later([r](DigestTableViewCell &cell) { cell.openMenuAtRect(r); }));
+        }
         return;
     }
 
@@ -188,6 +195,7 @@ void DigestTableViewCell::doubleClick(const QPointF &p)
     if (!m_note)
         return;
     fnd::DelayedCalls::cancel(this, kDelayShowBookTips, {});
+    fnd::DelayedCalls::cancel(this, kOpenMenu, {});
     OutlineHost *host = OutlineHost::current();
     const ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)

@@ -12,6 +12,7 @@
 
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -379,8 +380,15 @@ std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increas
     const QString noteid = fnd::Uuid::createString();
     EditCommit commit(QStringLiteral("newGroupNote"),
         { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopic } });
+    // Beside the document a new row belongs to the book being read; elsewhere to the outline's.
+    QString bookmd5 = m_currBook;
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    const OutlineHost *host = OutlineHost::current();
+    if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
+        && !host->md5real().isEmpty())
+        bookmd5 = host->md5real();
     const std::shared_ptr<CvBookNote> note
-        = CvModelTool::sharedInstance()->makeNote(noteid, m_currTopic, m_currBook);
+        = CvModelTool::sharedInstance()->makeNote(noteid, m_currTopic, bookmd5);
     if (!note)
         return std::nullopt;
     note->setHighlight_style(kNewNoteStyle);

@@ -135,7 +135,7 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
     const QPointF at = recognizer.locationInView(this);
     if (auto *cell = path ? dynamic_cast<DigestTableViewCell *>(cellForRowAtIndexPath(*path)) : nullptr) {
         const auto keep = cell->sharedFromThis();
-        cell->tapCell(convertPointTo(at, cell), !m_showHidden);
+        cell->tapCell(convertPointTo(at, cell), !m_showHidden, DigestTableViewCell::kClickMenuDelayMs);
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(notif::kResetFirstResponderNS, key(this),

@@ -16,6 +16,9 @@ inline const QString kPopNotebook = QStringLiteral("PopNotebook");
 // A double click in multi-selection: the notebook pane leaves that mode.
 // {"note", "bookmd5", "rect" (window coordinates)}: the book tips of a row's page badge.
 inline const QString kShowBookTips = QStringLiteral("ShowBookTips");
+// {"pos": a point in the study workspace's view}: a double click on the workspace; the outline
+// edits the row text under it.
+inline const QString kDoubleClickRidovezuze = QStringLiteral("DoubleClickRidovezuze");
 inline const QString kToggleEditMode = QStringLiteral("ToggleEditMode");
 // {"location": a point in window coordinates, "window"}: the window's smart-zoom gesture.
 inline const QString kSmartZoomFromWindow = QStringLiteral("SmartZoomFromWindow");

@@ -16,6 +16,7 @@ enum class CoachingTask {
     PageNote, // a page note taken beside the page
     DragToNote, // content dragged from the selection onto a note
     OutlineSwipe, // an outline row moved a level out
+    OutlineWrite, // text typed into an outline row
 };
 
 class CoachingCounters

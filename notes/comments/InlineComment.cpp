@@ -63,13 +63,13 @@ bool InlineComment::mayBeTitle(const QString &title)
         && !title.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QVariantMap InlineComment::commentItem(
-    const ui::AttributedString &typed, const QFont &font, const QColor &color, const QString &author)
+QVariantMap InlineComment::commentItem(const ui::AttributedString &typed, const QFont &font,
+    const QColor &color, const QString &author, HashtagRule rule)
 {
     const ui::AttributedString text = cleaned(typed);
     const QString plain = storedText(text.string());
     bool styled = isStyled(text, font, color);
-    if (styled) {
+    if (styled && rule == HashtagRule::PlainWhenOnlyHashtags) {
         // Hashtags alone carry no style worth keeping.
         static const QRegularExpression hashtag(QStringLiteral("#\\S+\\s*"));
         styled = !QString(plain).remove(hashtag).trimmed().isEmpty();

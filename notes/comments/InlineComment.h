@@ -26,7 +26,10 @@ public:
     static QString titleFrom(const QString &text);
     // A web address never becomes a title.
     static bool mayBeTitle(const QString &title);
+    // Whether a styled text of hashtags alone stays a plain comment (the note line's field) or is
+    // rich like any other styled text (text typed into an outline row).
+    enum class HashtagRule { PlainWhenOnlyHashtags, None };
     // The comment item of the field's content; `author` is left out when empty.
-    static QVariantMap commentItem(
-        const ui::AttributedString &text, const QFont &font, const QColor &color, const QString &author);
+    static QVariantMap commentItem(const ui::AttributedString &text, const QFont &font, const QColor &color,
+        const QString &author, HashtagRule rule = HashtagRule::PlainWhenOnlyHashtags);
 };

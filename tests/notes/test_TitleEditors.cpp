@@ -16,7 +16,6 @@
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
-#include "support/CallRecorder.h"
 #include "support/Typing.h"
 
 #include <QClipboard>
@@ -190,17 +189,16 @@ struct OutlineOverlay
     std::shared_ptr<NoteTitleEditView> overlay;
 };
 
-TEST(NoteTitleEditView, AClickMovesEditingToItsRowAndADragOnlyEndsIt)
+TEST(NoteTitleEditView, AClickOrADragOnTheOverlayEndsEditingAndTakesItDown)
 {
     struct Case
     {
         const char *why;
         QPointF moveTo;
-        bool startsElsewhere;
     };
     const Case cases[] = {
-        { "a click that wandered 10 points still moves editing", { 310, 250 }, true },
-        { "a drag of 17 points only ends editing", { 317, 250 }, false },
+        { "a click that wandered 10 points", { 310, 250 } },
+        { "a drag of 17 points", { 317, 250 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -217,22 +215,14 @@ TEST(NoteTitleEditView, AClickMovesEditingToItsRowAndADragOnlyEndsIt)
         ASSERT_TRUE(clicked.has_value()) << "a row lies under the click";
         DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
         ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
-        vltest::CallRecorder trace;
         mouse(o.host, QEvent::MouseButtonPress, QPointF(300, 250));
         mouse(o.host, QEvent::MouseMove, c.moveTo);
         mouse(o.host, QEvent::MouseButtonRelease, c.moveTo);
-        const QVariantMap stored = trace.last("DigestTableView::setNoteTitle:note:subIndex:");
-        EXPECT_EQ(stored.value("text"), QStringLiteral("Row title"));
-        EXPECT_EQ(stored.value("subIndex"), 2);
         EXPECT_EQ(o.overlay->superview(), nullptr);
-        const auto moved = std::dynamic_pointer_cast<NoteTitleEditView>(o.outline->titleEditingView());
-        EXPECT_EQ(moved != nullptr, c.startsElsewhere) << "a title editor opened over the clicked row";
-        if (moved)
-            EXPECT_EQ(moved->note(), notes.at(clicked->row));
+        // These plain rows show no note text: a click asks the row under it, which has none.
+        EXPECT_EQ(o.outline->titleEditingView(), nullptr);
         EXPECT_EQ(o.overlay->editor(), nullptr);
         EXPECT_FALSE(o.overlay->frameCheckRunning());
-        if (moved)
-            moved->removeFromSuperview();
         o.outline->setTitleEditingView(nullptr);
         o.outline->setDataSource(nullptr);
         DigestTableView::setTitleEditor({});
@@ -329,44 +319,34 @@ TEST_F(TitleEditEnding, TheCardRetypesItsTitleInTheOverlayItsEditorOpens)
     DigestView::setTitleEditHandler({});
 }
 
-TEST_F(TitleEditEnding, AClickedOutlineRowOpensItsTitleEditorThere)
+TEST_F(TitleEditEnding, AnOutlineRowsTitleIsRetypedInTheOverlayItsOutlineOpens)
 {
     DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
     ui::HostWidget host;
     host.resize(400, 300);
-    auto pane = std::make_shared<ui::View>(QRectF(0, 0, 400, 300));
-    host.window()->addSubview(pane);
     auto outline = std::make_shared<DigestTableView>(QRectF(0, 20, 400, 280));
-    pane->addSubview(outline);
+    host.window()->addSubview(outline);
     auto first = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), { { "noteid", "r1" } }));
     auto second = store::recordCast<CvBookNote>(
         insert(QStringLiteral("BookNote"), { { "noteid", "r2" }, { "notetitle", "Second row" } }));
+    outline->initTemplate();
     outline->setRowNotes({ first, second });
-    RowsOf rows(2);
-    outline->setDataSource(&rows);
     outline->reloadData();
     outline->layoutIfNeeded();
 
-    const QRectF row = outline->rectForRowAtIndexPath({ 0, 1 });
-    ASSERT_TRUE(outline->indexPathForRowAtPoint(row.center()).has_value());
-    ASSERT_NE(outline->cellForRowAtIndexPath({ 0, 1 }), nullptr) << "the row shows";
-    vltest::CallRecorder trace;
-    outline->startEditAtPoint(row.center());
+    outline->beginEditNote(second);
     auto overlay = std::dynamic_pointer_cast<NoteTitleEditView>(outline->titleEditingView());
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->superview(), pane.get());
+    EXPECT_EQ(overlay->superview(), host.window()) << "over the whole board";
     EXPECT_EQ(overlay->note(), second);
     EXPECT_EQ(overlay->textView()->text(), QStringLiteral("Second row"));
-    ui::Label *label = outline->cellForRowAtIndexPath({ 0, 1 })->textLabel();
-    EXPECT_EQ(overlay->container()->frame(), label->convertRectTo(label->bounds(), overlay.get()));
     EXPECT_TRUE(overlay->textView()->isEditing());
-
-    outline->startEditAtPoint(QPointF(10, 2000));
-    EXPECT_EQ(outline->titleEditingView(), overlay) << "no row there: nothing changes";
+    overlay->textView()->setText(QStringLiteral("Renamed row"));
     overlay->textView()->resignFirstResponder();
-    EXPECT_EQ(trace.last("DigestTableView::setNoteTitle:note:subIndex:").value("text"),
-        QStringLiteral("Second row"));
-    outline->setDataSource(nullptr);
+    const auto onFile = store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("r2")));
+    ASSERT_TRUE(onFile);
+    EXPECT_EQ(onFile->notetitle(), QStringLiteral("Renamed row")) << "on disk when editing ends";
+    EXPECT_EQ(overlay->superview(), nullptr);
     DigestTableView::setTitleEditor({});
 }
 

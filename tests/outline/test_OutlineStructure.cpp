@@ -242,8 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, OutlineEditTable, ::testing::ValuesIn(editCases(
 TEST_F(OutlineStructureTest, TabOnTheFirstRowOpensTheTitleEditorOnTheNewRowATenthOfASecondLater)
 {
     QStringList edited;
-    DigestTableView::setTitleEditor([&](DigestTableView &, const std::shared_ptr<CvBookNote> &note,
-                                        ui::Label &, int) { edited.append(note->noteid()); });
+    DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
+        edited.append(edit.note->noteid());
+    });
     auto table = outline();
     table->initTemplate();
     EXPECT_TRUE(table->increaseLevel("q1")) << "a new parent row was made";

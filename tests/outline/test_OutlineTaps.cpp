@@ -342,8 +342,7 @@ TEST_F(OutlineTapsTest, AClickOnAHashtagInACommentSearchesItAndOnlyFocusesTheRow
 TEST_F(OutlineTapsTest, TheBadgeShowsTheBookTipsAfterAFifthOfASecondAndADoubleClickThereShowsNone)
 {
     int edits = 0;
-    DigestTableView::setTitleEditor(
-        [&](DigestTableView &, const std::shared_ptr<CvBookNote> &, ui::Label &, int) { ++edits; });
+    DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &) { ++edits; });
     table->initTemplate();
     const QPointF badge = middleOf(cellOf("na")->pageNoView());
     time += 1;
@@ -382,7 +381,7 @@ TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRo
         SCOPED_TRACE(c.why);
         int edits = 0;
         DigestTableView::setTitleEditor(
-            [&](DigestTableView &, const std::shared_ptr<CvBookNote> &, ui::Label &, int) { ++edits; });
+            [&](DigestTableView &, const DigestTableView::TitleEdit &) { ++edits; });
         vltest::FakeStudyWorkspace workspace(StudyDisplayMode::NotebookOnly);
         CvModelTool::sharedInstance()->getNoteFromId("na")->setNotes({ QVariantMap {
             { "type", "LinkNote" }, { "noteid", c.target }, { "q_htext", "quoted words" } } });
@@ -417,7 +416,7 @@ TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRo
     }
 }
 
-TEST_F(OutlineTapsTest, AClickOpensTheRowsMenuExceptInTheHiddenNotesList)
+TEST_F(OutlineTapsTest, AClickOpensTheRowsMenuAfterTheDoubleClickTimeExceptInTheHiddenNotesList)
 {
     for (const bool hidden : { false, true }) {
         SCOPED_TRACE(hidden ? "hidden notes" : "notes");
@@ -428,6 +427,9 @@ TEST_F(OutlineTapsTest, AClickOpensTheRowsMenuExceptInTheHiddenNotesList)
         const QPointF at = pointOf(id);
         const int touch = window->beginTouch(at, time);
         window->endTouch(touch, at, time += 0.05);
+        fnd::Clock::advance(DigestTableViewCell::kClickMenuDelayMs - 1);
+        EXPECT_FALSE(ui::PopupMenu::shownMenu()) << "not before a double click could have come";
+        fnd::Clock::advance(1);
         EXPECT_EQ(ui::PopupMenu::shownMenu() != nullptr, !hidden);
         ui::PopupMenu::dismissShownMenu(false);
     }
@@ -440,8 +442,9 @@ TEST_F(OutlineTapsTest, ADoubleClickOnTheTitleEditsItOnAWideBoardAndOpensTheNote
         ui::View board(QRectF(0, 0, width, 600));
         host.workspace = &board;
         QStringList edited;
-        DigestTableView::setTitleEditor([&](DigestTableView &, const std::shared_ptr<CvBookNote> &note,
-                                            ui::Label &, int) { edited.append(note->noteid()); });
+        DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
+            edited.append(edit.note->noteid());
+        });
         table->initTemplate();
         posted.clear();
         doubleClick(middleOf(cellOf("p1")->noteLabel()));

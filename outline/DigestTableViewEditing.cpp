@@ -1,0 +1,383 @@
+// Typing a row's text in place: the editor opened over the clicked label of a row (its title, its
+// excerpt or one of its comments) and the text it hands back, stored in the note as one undo step.
+//
+// The editor itself belongs to the note editing side, which this folder cannot include: the
+// outline decides everything about it (label, rectangle, text, caret, Return, insets, font) and
+// hands that to the installed title editor. What comes back is stored by note, whatever the rows
+// look like by then: a rebuild that folded or filtered the row away must not lose the typing.
+#include "outline/DigestTableView.h"
+
+#include "base/HighlightText.h"
+#include "base/InterfaceTheme.h"
+#include "base/RgbaColor.h"
+#include "base/Utf16Text.h"
+#include "base/views/CoachingCounters.h"
+#include "base/views/CvUILabel.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
+#include "notes/comments/InlineComment.h"
+#include "outline/DigestTableViewCell.h"
+#include "outline/OutlineHost.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TextFormats.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/Window.h"
+
+#include <QTextDocument>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QByteArray kUpdateHashtags = QByteArrayLiteral("UpdateHashtags");
+
+const void *key(const DigestTableView *table)
+{
+    return static_cast<const void *>(table);
+}
+
+QColor colorOf(const RgbaColor &c)
+{
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+DigestTableView::TitleEditor &titleEditor()
+{
+    static DigestTableView::TitleEditor editor; // main thread only
+    return editor;
+}
+
+QString typeOf(const QVariantMap &item)
+{
+    return item.value(QStringLiteral("type")).toString();
+}
+
+} // namespace
+
+void DigestTableView::setTitleEditor(TitleEditor editor)
+{
+    titleEditor() = std::move(editor);
+}
+
+// ---- Opening the editor ---------------------------------------------------------------------------
+
+void DigestTableView::endTitleEditing()
+{
+    const std::shared_ptr<ui::View> open = m_titleEditingView;
+    if (!open)
+        return;
+    // Ending the text box's editing stores its text (setNoteTitle) and takes the overlay down.
+    if (open->window())
+        open->endEditing(true);
+    open->removeFromSuperview();
+    if (m_titleEditingView == open)
+        m_titleEditingView.reset();
+}
+
+void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    endTitleEditing();
+    const int i = indexOfNote(*note);
+    // Only notes with a shown row are edited in place: there is no label to lay the box over.
+    if (i < 0 || !titleEditor())
+        return;
+    const ui::IndexPath path { 0, i };
+    QRectF rect = rectForRowAtIndexPath(path).adjusted(20, 5, -20, -5);
+    rect.setHeight(std::max<qreal>(rect.height(), 30));
+    setSelIndexPath(path);
+    updateSelStatus();
+
+    TitleEdit edit;
+    edit.note = note;
+    auto *cell = dynamic_cast<DigestTableViewCell *>(ui::TableView::cellForRowAtIndexPath(path));
+    ui::Label *label = nullptr;
+    if (cell) {
+        label = cell->lastLabelClick();
+        if (!label)
+            label = cell->noteLabelMin()->isHidden() ? static_cast<ui::Label *>(cell->noteLabel())
+                                                     : static_cast<ui::Label *>(cell->highlightLabelMin());
+        rect = label ? label->convertRectTo(label->bounds(), this) : QRectF();
+        edit.label = std::static_pointer_cast<ui::Label>(label->sharedFromThis());
+        edit.subIndex = cell->lastNoteSubIndex();
+        edit.selectedRange = { cell->lastLabelClickIndex(), 0 };
+        edit.font = label->font();
+    }
+    setContentInset({ 0, 0, 1000, 0 });
+
+    OutlineHost *host = OutlineHost::current();
+    ui::View *board = host ? host->workspaceView() : nullptr;
+    if (!board)
+        board = window();
+    // Without a board (the outline on no screen) the editor is still told, and decides.
+    edit.board = board;
+    edit.rect = convertRectTo(rect, board);
+    edit.inputFrame = convertRectTo(bounds(), board);
+    edit.background = colorOf(
+        RgbaColor::mix(InterfaceTheme::defaultTintColor(), InterfaceTheme::defaultOutlineColor1(), 0.08));
+    edit.textColor = colorOf(InterfaceTheme::defaultTextColor());
+
+    const int k = edit.subIndex;
+    if (k <= 1) {
+        edit.text = note->notetitle();
+        edit.returnEnds = true;
+    } else if (k == 2) {
+        edit.supportReturn = true;
+        edit.text = note->highlight_text();
+        edit.selectedRange = { correctLabelClickIndex(edit.text, edit.selectedRange.location), 0 };
+    } else {
+        edit.supportReturn = true;
+        const QVariantList items = note->notes();
+        if (k - 3 < items.size()) {
+            const QVariantMap item = items.at(k - 3).toMap();
+            const QString type = typeOf(item);
+            if (type == QLatin1String("TextNote")) {
+                edit.richEditing = true;
+                edit.text = item.value(QStringLiteral("text")).toString();
+            } else if (type == QLatin1String("HtmlNote")) {
+                edit.richEditing = true;
+                QTextDocument document;
+                if (rtf::RtfReader::read(item.value(QStringLiteral("rtf")).toByteArray(), &document)) {
+                    edit.attributedText = ui::TextFormats::read(document, edit.font.value_or(QFont()));
+                    edit.text = edit.attributedText->string();
+                }
+            } else if (type == QLatin1String("LinkNote")) {
+                edit.text = item.value(QStringLiteral("q_htext")).toString();
+                edit.selectedRange = { correctLabelClickIndex(edit.text, edit.selectedRange.location), 0 };
+            }
+        } else {
+            edit.richEditing = true;
+        }
+    }
+    if (cell && label) {
+        qreal h = 0;
+        cell->attributedTextOfLabel(*label, &h);
+        edit.verticalInset = std::max<qreal>(0, (rect.height() - h) * 0.5 - 2);
+    }
+    titleEditor()(*this, edit);
+}
+
+int DigestTableView::correctLabelClickIndex(const QString &text, int index)
+{
+    // The label shows each emphasis without its two markers of two characters: every emphasised
+    // run that starts before the click hides one marker before it, and one more when it also ends
+    // before it. Both tests use the shown index.
+    int r = index;
+    for (const auto &[start, length] : HighlightText::emphasisRuns(text).runs) {
+        if (start < index)
+            r += 2;
+        if (start + length < index)
+            r += 2;
+    }
+    return r;
+}
+
+bool DigestTableView::startEditAtPoint(const QPointF &point)
+{
+    const std::optional<ui::IndexPath> path = indexPathForRowAtPoint(point);
+    auto *cell
+        = path ? dynamic_cast<DigestTableViewCell *>(ui::TableView::cellForRowAtIndexPath(*path)) : nullptr;
+    return cell && cell->startEditAtPoint(point);
+}
+
+void DigestTableView::doubleClickRidovezuze(const QPointF &boardPoint)
+{
+    OutlineHost *host = OutlineHost::current();
+    const ui::View *board = host ? host->workspaceView() : nullptr;
+    if (!board)
+        board = window();
+    if (board)
+        startEditAtPoint(convertPointFrom(boardPoint, board));
+}
+
+void DigestTableView::UpdateHashtags()
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, key(this));
+}
+
+// ---- Storing the text -----------------------------------------------------------------------------
+
+void DigestTableView::setNoteTitle(
+    ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex)
+{
+    if (!textView || !note)
+        return;
+    const std::shared_ptr<CvBookNote> temp = m_tempEditNote;
+    m_tempEditNote.reset();
+    const QString typed = textView->text();
+    const bool emptyNewRow = subIndex <= 1 && typed.isEmpty() && temp && temp->noteid() == note->noteid();
+    if (emptyNewRow && m_infoLstBack.isEmpty())
+        loadBookNotes(nullptr, false);
+    if (emptyNewRow) {
+        removeEmptyNewRow(note);
+        return;
+    }
+
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString topicid = note->topicid();
+    const QVariantMap info { { QStringLiteral("noteid"), note->noteid() },
+        { QStringLiteral("topicid"), topicid } };
+    std::optional<EditCommit> edit;
+    bool changed = false;
+    if (subIndex <= 1) {
+        QString title = typed;
+        title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        title = title.trimmed();
+        if (title.size() > kMaxTitleLength)
+            title = Utf16Text::left(title, kMaxTitleLength);
+        if (title != note->notetitle()) {
+            CoachingCounters::raise(CoachingTask::NoteTitle);
+            CoachingCounters::raise(CoachingTask::OutlineWrite);
+            edit.emplace(QStringLiteral("changeTitle"), info);
+            note->setNotetitle(title);
+            if (!title.isEmpty() && note->qaPartCount() > 1 && tool)
+                tool->checkStudyOfNote(note->noteid(), topicid);
+            changed = true;
+        }
+    } else if (subIndex == 2) {
+        if (!typed.isEmpty() && typed != note->highlight_text()) {
+            CoachingCounters::raise(CoachingTask::OutlineWrite);
+            edit.emplace(QStringLiteral("changeTitle"), info);
+            note->setHighlight_text(typed);
+            note->setNote_date(fnd::Clock::now());
+            changed = true;
+        }
+    } else {
+        QVariantList items = note->notes();
+        const int n = int(items.size());
+        if (subIndex > n + 3) {
+            changed = true; // nothing stored, but the row is measured and reported again
+        } else if (!(typed.isEmpty() && subIndex == n + 3)) {
+            QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
+                textView->textColor(), {}, InlineComment::HashtagRule::None);
+            bool itemsChanged = false;
+            if (subIndex == n + 3) {
+                if (const QString author = authorForWriting(); !author.isEmpty())
+                    item.insert(QStringLiteral("author"), author);
+                items.append(item);
+                CoachingCounters::raise(CoachingTask::NoteComment);
+                itemsChanged = true;
+            } else {
+                const QVariantMap old = items.at(subIndex - 3).toMap();
+                const bool rich = item.contains(QStringLiteral("rtf"));
+                if (typeOf(old) == QLatin1String("LinkNote")) {
+                    if (typed != old.value(QStringLiteral("q_htext")).toString()) {
+                        QVariantMap quoted = old;
+                        quoted.insert(QStringLiteral("q_htext"), typed);
+                        items[subIndex - 3] = quoted;
+                        itemsChanged = true;
+                    }
+                } else if (typed.isEmpty() && !rich) {
+                    items.removeAt(subIndex - 3);
+                    itemsChanged = true;
+                } else if (item.value(QStringLiteral("text")) != old.value(QStringLiteral("text"))
+                    || rich != old.contains(QStringLiteral("rtf"))
+                    || item.value(QStringLiteral("rtf")) != old.value(QStringLiteral("rtf"))) {
+                    items[subIndex - 3] = item;
+                    itemsChanged = true;
+                }
+            }
+            if (itemsChanged) {
+                CoachingCounters::raise(CoachingTask::OutlineWrite);
+                const auto topic = tool ? tool->getTopicFromId(topicid) : nullptr;
+                const qsizetype before = topic ? topic->hashtags().size() : 0;
+                edit.emplace(QStringLiteral("changeTitle"), info);
+                note->setNotesAndUpdateMediaList(items);
+                note->setNote_date(fnd::Clock::now());
+                if (topic && topic->hashtags().size() > before) {
+                    tool->clearHashtagsOfTopic(topicid);
+                    fnd::DelayedCalls::cancel(key(this), kUpdateHashtags, {});
+                    fnd::DelayedCalls::perform(
+                        key(this), kUpdateHashtags, {}, kUpdateHashtagsDelayMs, [this] { UpdateHashtags(); });
+                }
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+
+    // The row, when one still shows the note, is measured and drawn again.
+    const int i = indexOfNote(*note);
+    if (i >= 0) {
+        NoteInfo &row = *m_infoLst[i];
+        if (m_tempCell) {
+            row.maxHeight = DigestTableViewCell::getHeight(*note, *m_tempCell, 0);
+            row.minHeight = DigestTableViewCell::getHeight(*note, *m_tempCell, 1);
+        }
+        const qreal span = row.maxHeight - row.minHeight;
+        row.currHeight = row.minHeight + span * m_foldScale - span * 0.5;
+        beginUpdates();
+        reloadRowsAtIndexPaths({ ui::IndexPath { 0, i } }, RowAnimation::None);
+        if (!endUpdates())
+            reloadData();
+    }
+    if (!edit)
+        edit.emplace();
+    note->setNote_date(fnd::Clock::now());
+    edit->markTopicDirty(topicid);
+    edit->commit();
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+}
+
+void DigestTableView::removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note)
+{
+    const int back = [&] {
+        for (int j = 0; j < m_infoLstBack.size(); ++j)
+            if (m_infoLstBack[j]->note && m_infoLstBack[j]->note->noteid() == note->noteid())
+                return j;
+        return -1;
+    }();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    EditCommit edit(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
+    if (back < 0) {
+        // No row holds it any more: the empty note still goes.
+        if (tool)
+            tool->deleteBookNote(note->noteid());
+        edit.commit();
+        return;
+    }
+    const std::shared_ptr<NoteInfo> row = m_infoLstBack[back];
+    const std::shared_ptr<NoteInfo> parent = row->parentNote.lock();
+    const int level = row->level;
+    const int shown = indexOfNote(*note);
+    QList<ui::IndexPath> moved;
+    if (shown >= 0) {
+        for (int j = shown + 1; j < m_infoLst.size() && m_infoLst[j]->level > level; ++j)
+            moved.append(ui::IndexPath { 0, j - 1 });
+    }
+    for (int j = back + 1; j < m_infoLstBack.size() && m_infoLstBack[j]->level > level; ++j) {
+        NoteInfo &child = *m_infoLstBack[j];
+        if (child.level == level + 1)
+            child.parentNote = parent;
+        --child.level;
+    }
+    m_infoLstBack.removeAt(back);
+    if (shown >= 0)
+        m_infoLst.removeAt(shown);
+    m_noteMap.remove(note->noteid());
+    if (tool)
+        tool->deleteBookNote(note->noteid());
+    if (!m_sectionLst.isEmpty())
+        m_sectionLst.first().count = int(m_infoLst.size());
+    if (parent)
+        parent->dirty = true;
+    else
+        m_topicLinksDirty = true;
+    updateDirty();
+    edit.commit();
+    reloadData();
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), m_currTopic } });
+}
