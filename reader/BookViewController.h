@@ -413,10 +413,9 @@ public:
     // ---- Reader gestures (reader/ReaderGestures; BookViewControllerGestures.cpp answers it) ----
     // A tap on the pages makes the reader the first responder (its key commands and edit actions).
     bool canBecomeFirstResponder() const override { return true; }
-    // Set (by a double click) to stop a running render of the book into a PDF file; the render
-    // reads it between pages.
+    // Set (by a double click, pdfExport().setCancelPdfExport) to stop a running render of the book
+    // into a PDF file; the render reads it between pages.
     bool cancelPdfExport() const;
-    void setCancelPdfExport(bool cancel);
 
     // ---- Creating highlight notes (reader/HighlightMaker) --------------------------------------
     // (highlight block: BookViewControllerHighlight.cpp answers what the part asks of the reader)
@@ -482,8 +481,8 @@ public:
     // focus note: see SelectionCommands.
     SelectionCommands &selectionCommands() { return *m_commands; }
     const SelectionCommands &selectionCommands() const { return *m_commands; }
-    // "copy:" of the selection; the popover editor copies the focus note.
-    void copySelection(const QVariant &sender);
+    // The popover editor copies the focus note ("copy:" of the selection is
+    // selectionCommands().copySelection).
     void copyHighlight(const QVariant &sender);
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
@@ -561,11 +560,10 @@ public:
     // The reader shows a shared notebook's discussion: the note line shows every note's card.
     bool forumMode() const { return m_forumMode; }
     NoteLineRefresh &noteLineRefresh() { return *m_noteLineRefresh; }
-    // The refreshes the panes and the note editor ask for (see NoteLineRefresh): later, at once,
-    // and the pending ones dropped when the column closes.
+    // The refreshes the panes and the note editor ask for (see NoteLineRefresh): later and at once
+    // (the pane drops the pending ones through noteLineRefresh().dropPending when the column closes).
     void refreshNotelineAsync(const QVariant &param, double delay);
     void refreshNoteline(const QVariant &param);
-    void dropPendingNoteLineRefreshes();
 
     // ---- Rendering the notebook's books to a PDF file -------------------------------------------
     // The export run (renderVelloraBookToPdf, its syncmode and cancelPdfExport, the output file's

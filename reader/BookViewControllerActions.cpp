@@ -79,11 +79,6 @@ QVariantMap BookViewController::selectionData() const
     return m_commands->selectionData();
 }
 
-void BookViewController::copySelection(const QVariant &sender)
-{
-    m_commands->copySelection(sender);
-}
-
 void BookViewController::copyHighlight(const QVariant &sender)
 {
     m_commands->copyHighlight(sender);

@@ -70,8 +70,3 @@ void BookViewController::refreshNoteline(const QVariant &param)
 {
     m_noteLineRefresh->refresh(param);
 }
-
-void BookViewController::dropPendingNoteLineRefreshes()
-{
-    m_noteLineRefresh->dropPending();
-}

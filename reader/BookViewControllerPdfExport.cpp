@@ -102,11 +102,6 @@ bool BookViewController::cancelPdfExport() const
     return m_pdfExport->cancelPdfExport();
 }
 
-void BookViewController::setCancelPdfExport(bool cancel)
-{
-    m_pdfExport->setCancelPdfExport(cancel);
-}
-
 void BookViewController::EscapeCommand()
 {
     if (m_pdfExport->syncmode())

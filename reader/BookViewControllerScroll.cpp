@@ -18,6 +18,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageContainerObserver.h"
@@ -72,7 +73,7 @@ public:
     }
     bool isActive() const override { return m_reader.isActiveReader(); }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
-    void dropPendingNoteLineRefreshes() override { m_reader.dropPendingNoteLineRefreshes(); }
+    void dropPendingNoteLineRefreshes() override { m_reader.m_noteLineRefresh->dropPending(); }
     ui::View *bookHeader() const override
     {
         const auto pane = m_reader.readerPane();

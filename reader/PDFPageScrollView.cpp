@@ -1,4 +1,5 @@
 #include "reader/PDFPageScrollView.h"
+#include "reader/NoteLineRefresh.h"
 
 #include "drawing/HighlightViewController.h"
 #include "model/ModelNotifications.h"
@@ -277,7 +278,7 @@ void PDFPageScrollView::scrollViewWillBeginDecelerating(ui::ScrollView *)
     if (!isActiveReader())
         return;
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
-    bookViewController()->dropPendingNoteLineRefreshes();
+    bookViewController()->noteLineRefresh().dropPending();
     fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
 }
 

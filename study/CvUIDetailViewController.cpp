@@ -42,6 +42,7 @@
 #include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/NEOColorPickerViewController.h"
+#include "reader/NoteLineRefresh.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PageBookmarks.h"
 #include "reader/PdfExportJob.h"
@@ -377,7 +378,7 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     if (closing) {
         line.closeAllFootBadge();
         if (m_bookViewController)
-            m_bookViewController->dropPendingNoteLineRefreshes();
+            m_bookViewController->noteLineRefresh().dropPending();
     }
 
     CvModelTool *tool = CvModelTool::sharedInstance();

@@ -22,6 +22,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageBookmarks.h"
+#include "reader/SelectionCommands.h"
 #include "study/CvUIToolBar.h"
 
 #include <QSet>
@@ -178,7 +179,7 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
 
     if (is(command, "EditCopy") || is(command, "EditCopyLink")) {
         if (reader->canPerformAction(QStringLiteral("copy:"), {}))
-            reader->copySelection({});
+            reader->selectionCommands().copySelection({});
         else if (const std::shared_ptr<CvBookNote> note = reader->visibleFocusNote())
             reader->copyHighlight({});
         return;
@@ -265,7 +266,7 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
         return;
     }
     if (is(command, "c"))
-        reader->copySelection({});
+        reader->selectionCommands().copySelection({});
 }
 
 // ---- Paging ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // in the background 0.2 s later, a protected file's spare is unlocked, a late spare for another
 // file is dropped), the insets that keep zoomed-out vertical pages centred after a resize, the
 // note line refreshes dropped when the badges close, and the file listing of a folder.
+#include "reader/NoteLineRefresh.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderScrollFixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(ReaderScrollTest, ClosingTheBadgesDropsTheActiveReadersPendingNoteLineRef
         ActiveReader::setReader(c.active ? reader : nullptr);
         for (const QVariant &p : params)
             reader->refreshNotelineAsync(p, 0.5);
-        reader->dropPendingNoteLineRefreshes();
+        reader->noteLineRefresh().dropPending();
         EXPECT_EQ(fnd::DelayedCalls::pendingCount(self), c.left);
         fnd::DelayedCalls::cancelAll(self);
     }

@@ -554,7 +554,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.tool);
         reader->pdfExport().setSyncmode(c.rendering);
-        reader->setCancelPdfExport(false);
+        reader->pdfExport().setCancelPdfExport(false);
         reader->focus().setNote(nullptr);
         pane->asked.clear();
         editors.posts.clear();
