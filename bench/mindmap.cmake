@@ -16,3 +16,10 @@ if(TARGET vl_mindmap)
     vl_add_bench(NAME bench_mindmap_filter SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapFilterBench.cpp
                  LIBS vl_mindmap SQLite::SQLite3 Qt6::Gui)
 endif()
+# A 5,001-topic MindManager map imported into a notebook, against a plain libxml2 parse of its
+# map document in the same run.
+if(TARGET vl_mindmap)
+    find_package(LibXml2 REQUIRED)
+    vl_add_bench(NAME bench_mindmap_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapImportBench.cpp
+                 LIBS vl_mindmap LibXml2::LibXml2 PkgConfig::MINIZIP Qt6::Gui)
+endif()

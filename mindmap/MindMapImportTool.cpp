@@ -65,6 +65,22 @@ QString MindMapImportTool::importFromFile(const QString &path, const QString &to
         return {};
 
     EditCommit edit(QStringLiteral("importMindmap"), { { QStringLiteral("topicid"), topicId } });
+    // The notebook's root list is settled before any note is made. Rebuilt afterwards (when the
+    // notebook keeps no list yet) it would place each root by its first note with a book place,
+    // searching the whole new subtree through fetches that each scan every unsaved note.
+    QStringList roots;
+    if (!topic->focusNote()) {
+        for (const QString &id : CvModelTool::mindlinksToArray(topic->mindlinks())) {
+            if (!id.isEmpty() && tool->getNoteFromId(id))
+                roots.append(id);
+        }
+        const QStringList existing = roots.isEmpty() ? tool->getNoteIds(topicId, {}) : QStringList();
+        if (const auto any = existing.isEmpty() ? nullptr : tool->getNoteFromId(existing.first())) {
+            // Writes the list rebuilt from the notes there are (the note is among them).
+            tool->updateTopicMindlinks(topicId, any);
+            roots = CvModelTool::mindlinksToArray(topic->mindlinks());
+        }
+    }
     QHash<QString, QString> idMap;
     const std::shared_ptr<CvBookNote> root = importNode(central, topicId, topic->localbookmd5(), path, idMap);
 
@@ -101,7 +117,10 @@ QString MindMapImportTool::importFromFile(const QString &path, const QString &to
             addLink(target, sourceId);
     }
 
-    tool->updateTopicMindlinks(topicId, root);
+    if (root && roots.isEmpty() && !topic->focusNote())
+        topic->setMindlinks(root->noteid()); // the notebook's first root
+    else
+        tool->updateTopicMindlinks(topicId, root);
     edit.commit();
     m_pictures.clear();
     return root ? root->noteid() : QString();

@@ -320,3 +320,16 @@ TEST_F(MindMapImportTest, HostilePackagesAreRefusedOrImportedSafely)
     const auto media = reopened()->fetchObjects(store::FetchRequest(QStringLiteral("Media")));
     EXPECT_TRUE(media.isEmpty()) << "no picture was taken in";
 }
+
+TEST_F(MindMapImportTest, ANotebookWithoutARootListGetsItRebuiltWithTheNewRootLast)
+{
+    tool()->getTopicFromId("T1")->setMindlinks(QString());
+    note("R0", 5);
+    ASSERT_TRUE(tool()->savedb());
+    const QString path = m_sandbox + "/nolist.mmap";
+    writeZip(path, { { "Document.xml", documentXml(topicXml("C", "Central")) } });
+    const QString rootId = MindMapImportTool().importFromFile(path, "T1");
+    ASSERT_FALSE(rootId.isEmpty());
+    EXPECT_EQ(CvModelTool::mindlinksToArray(topicOnDisk("T1")->value("mindlinks").toString()).last(), rootId);
+    EXPECT_EQ(CvModelTool::mindlinksToArray(topicOnDisk("T1")->value("mindlinks").toString()).size(), 3);
+}
