@@ -143,14 +143,14 @@ std::shared_ptr<CvBookNote> AppReaderHost::notebookVisibleFocusNote() const
     return study && study->fSearchViewController ? study->fSearchViewController->visibleFocusNote() : nullptr;
 }
 
-// The map's bounds in its canvas; the stand-in pane shows no map yet.
+// The map's bounds in its canvas; none while the pane shows no map.
 QRectF AppReaderHost::noteMindMapVisibleRect() const
 {
     const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
     if (!study || !study->fSearchViewController)
         return {};
     ui::View *map = study->fSearchViewController->noteMindMap();
-    ui::View *canvas = study->fSearchViewController->mindmapView.get();
+    ui::View *canvas = study->fSearchViewController->mindmapView();
     if (!map || !canvas || !map->window())
         return {};
     return map->convertRectTo(map->bounds(), canvas);

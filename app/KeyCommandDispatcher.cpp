@@ -307,7 +307,8 @@ bool KeyCommandDispatcher::noTextBeingWritten() const
             return false;
     }
     const NoteSearchViewController &notebook = *study->fSearchViewController;
-    return !notebook.mindmapView->writing() && !notebook.noteTableView->writing();
+    return !(notebook.mindmapView() && notebook.mindmapView()->writing())
+        && !(notebook.noteTableView() && notebook.noteTableView()->writing());
 }
 
 KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const

@@ -3,6 +3,7 @@
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/Slider.h"
 
 #include <QApplication>
@@ -45,6 +46,22 @@ void collectLabels(
             item.insert("minimum", slider->minimumValue());
             item.insert("maximum", slider->maximumValue());
             sliders.append(item);
+        }
+    }
+    // A segmented control draws its titles itself: each segment counts as a label.
+    if (auto *segments = dynamic_cast<const ui::SegmentedControl *>(view)) {
+        for (int i = 0; i < segments->numberOfSegments(); ++i) {
+            const QString title = segments->titleForSegmentAtIndex(i);
+            const QRectF inWindow
+                = segments->convertRectTo(segments->rectForSegmentAtIndex(i), host->window());
+            const QRect global
+                = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+            const QRect shown = global.intersected(clip);
+            if (!title.isEmpty() && !shown.isEmpty()) {
+                QJsonObject item = rectJson(shown);
+                item.insert("text", title);
+                out.append(item);
+            }
         }
     }
     if (auto *label = dynamic_cast<const ui::Label *>(view); label && !label->text().isEmpty()) {

@@ -111,5 +111,11 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::OutlineWrite:
         setTaskOutlineWriteCount(m_outlineWriteCount + 1);
         return;
+    case CoachingTask::ViewOutline:
+        setTaskViewOutlineCount(m_viewOutlineCount + 1);
+        return;
+    case CoachingTask::ViewMindMap:
+        setTaskViewMindMapCount(m_viewMindMapCount + 1);
+        return;
     }
 }

@@ -65,6 +65,11 @@ public:
     void setTaskOutlineSwipeCount(int count) { m_outlineSwipeCount = count; }
     int taskOutlineWriteCount() const { return m_outlineWriteCount; }
     void setTaskOutlineWriteCount(int count) { m_outlineWriteCount = count; }
+    // Outlines and mind maps the notebook pane made to show (kept in memory by the stand-in).
+    int taskViewOutlineCount() const { return m_viewOutlineCount; }
+    void setTaskViewOutlineCount(int count) { m_viewOutlineCount = count; }
+    int taskViewMindMapCount() const { return m_viewMindMapCount; }
+    void setTaskViewMindMapCount(int count) { m_viewMindMapCount = count; }
 
 private:
     CvCoachTaskManager() = default;
@@ -79,5 +84,7 @@ private:
     int m_dragToNoteCount = 0;
     int m_outlineSwipeCount = 0;
     int m_outlineWriteCount = 0;
+    int m_viewOutlineCount = 0;
+    int m_viewMindMapCount = 0;
     int m_displayModeChangeCount = 0;
 };

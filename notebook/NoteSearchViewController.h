@@ -1,18 +1,34 @@
 #pragma once
-// The notebook pane (outline, mind map, focus bar, filter). A stand-in until the pane is built:
-// only its book tips, which the touch window closes on an outside touch, exist; calls are
-// recorded (CallTrace) and nothing is shown.
+// The notebook pane: the current notebook as its outline, its mind map or both side by side,
+// under a top bar and the mode controls, above a bottom tool bar. It remembers the chosen mode
+// ("NoteViewMode", "NoteViewMixMode"), makes the outline and the map as the mode needs them,
+// releases the other, and keeps the one shown last alive for 60 s after closeMap so that showing
+// the pane again reuses it (NoteSearchViewController.cpp). Its view tree and looks are made in
+// NoteSearchViewControllerViews.cpp, its layout for every width and workspace mode in
+// NoteSearchViewControllerLayout.cpp. The contents and annotation imports and the book tips live
+// here too; the pane's other commands (filter, focus bar, positions, refresh) are not built yet.
+//
+// Which views exist after updateViewStatus: the outline when the effective hybrid mode (isMixMode)
+// holds or the two-segment control selects 0; the map when hybrid or it selects 1. The cache view,
+// when set, is a released outline or map that still lies in its container.
 // Thread contract: main thread only.
+#include "notebook/NotebookPaneStyle.h"
+#include "notebook/NotebookPaneViews.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
 class CvBookNote;
 class DigestTableView;
 class MindMapCanvas;
+class MindMapScrollView;
+namespace fnd {
+class Notification;
+}
 namespace ui {
 class AlertController;
 }
@@ -20,8 +36,102 @@ class AlertController;
 class NoteSearchViewController : public ui::ViewController
 {
 public:
+    // Observes the notifications the pane answers; the views are made on first use of the view.
     NoteSearchViewController();
     ~NoteSearchViewController() override;
+
+    // User defaults of the display mode: the two-segment control's index (any non-zero value
+    // reads as the map) and whether the user chose both views.
+    static inline const QString kNoteViewModeKey = QStringLiteral("NoteViewMode");
+    static inline const QString kNoteViewMixModeKey = QStringLiteral("NoteViewMixMode");
+
+    // ---- Display modes and the views ---------------------------------------------------------
+    // The view tree (NoteSearchViewControllerViews.cpp); handles are null before the view loads.
+    const NotebookPaneViews &views() const { return m_views; }
+    const NotebookPaneStyle &style() const { return m_style; }
+    void loadView() override;
+    void viewDidLoad() override;
+    // Images, titles and theme colours of the views; hides editmenuBtn and booksBtn.
+    void updateUIStatus();
+    // A theme change: the cached view goes, the views are rebuilt and re-coloured, the outline's
+    // pictures are dropped and the map reloads without its node cache.
+    void RefreshTheme();
+
+    // The user chose both views side by side (remembered in NoteViewMixMode).
+    bool mixMode() const { return m_mixMode; }
+    void setMixMode(bool on) { m_mixMode = on; }
+    // Both views show: mixMode, a workspace at least 640 points wide showing the notebook alone.
+    bool isMixMode() const;
+    // Brings the views in line with the mode and the notebook: makes the outline and the map the
+    // mode needs (adopting the cache view when it is of the kind needed), releases the other,
+    // shows the hidden-notes button when the notebook hides notes, and lays the pane out. Does
+    // nothing while the view is in no superview or while it already runs.
+    void updateViewStatus();
+    // Releases the views: a single one stays in its container as the cache view for 60 s, both
+    // (hybrid) go at once.
+    void closeMap();
+    // Removes the cache view from its container and forgets it.
+    void clearCache();
+    // The released view kept for reuse (null when none).
+    ui::View *cacheView() const { return m_cacheView.get(); }
+    // The map checks which nodes show after the workspace changed its layout.
+    void refreshAfterResize();
+    // Toggles the workspace between the notebook alone and both panes.
+    void extend();
+    // The mode controls' actions: the two-segment control picks outline or map, the three-segment
+    // one also both; each remembers the choice and rebuilds.
+    void switchView();
+    void switchViewHybrid();
+
+    // Shows the map (the outline) and the first of `notes`, when any.
+    void showMindMap(const QList<std::shared_ptr<CvBookNote>> &notes);
+    void showTableView(const QList<std::shared_ptr<CvBookNote>> &notes);
+    // Rebuilds the views; the outline, the map and the note line then show the first of `notes`.
+    void showNotebook(const QList<std::shared_ptr<CvBookNote>> &notes);
+    // The three-segment control selects both views (the workspace's hybrid command).
+    void selectHybrid();
+
+    // The outline and the map while they exist (null otherwise), and the map's canvas.
+    DigestTableView *noteTableView() const { return m_noteTableView.get(); }
+    MindMapScrollView *noteMindMap() const { return m_noteMindMap.get(); }
+    MindMapCanvas *mindmapView() const;
+
+    // The workspace's layout passes and appearance.
+    void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // The workspace's bars show (the pane's bars and mode controls above the containers) or hide
+    // (the containers cover the whole pane).
+    void showBar(bool show);
+    // ---- The focus bar -------------------------------------------------------------------------
+    // Refills the bar and answers the height it takes: 0 without a notebook or a focus note
+    // (the bar hides), else the bar's height.
+    qreal updateFoucsNote();
+    // The focus changed elsewhere: the bar is refilled and the containers move below it.
+    void updateFromFocusChanged();
+    // The focus button: the focus note opens (OpenBookDigestView, from the notebook).
+    void focusClick();
+    // A path button (tag 1 ... 9: that ancestor; 0 or a tag beyond the path: the whole notebook)
+    // becomes the focus, one undo step "changeFocusNote"; the map then zooms out to all of it.
+    void focusAncestorClick(int tag);
+
+    // ---- Following the store --------------------------------------------------------------------
+    // RefreshAfterDBChange {topicid, note, noupdate}: the undo and redo buttons; for the current
+    // notebook also the focus bar, the hidden-notes button and the views (refreshMap).
+    void RefreshAfterDBChange(const fnd::Notification &notice);
+    // ReloadDigestNotes {note, noupdate}: the buttons; the views when the note is the notebook's.
+    void ReloadDigestNotes(const fnd::Notification &notice);
+    // Reloads the outline and the map 0.1 s later, except those `flags` skip (a view does not
+    // reload for its own change); with a note (and not `noupdate`) the outline selects it and the
+    // map zooms to it 0.2 s later.
+    enum RefreshFlag { kRefreshSkipsOutline = 1, kRefreshSkipsMap = 2 };
+    void refreshMap(const std::shared_ptr<CvBookNote> &note, bool noupdate, int flags);
+    // Shows or hides the hidden-notes button; its first showing ever points a hint at it.
+    void setHiddenNotesBtnHidden(bool hidden);
+
+    // YES while the pane's view is on screen.
+    bool visibleMap() const { return m_visibleMap; }
 
     // The book tips view while it is shown, else null.
     ui::View *bookToolTip() const { return m_bookToolTip.lock().get(); }
@@ -34,27 +144,38 @@ public:
     // Stand-in state.
     void setEditing(bool editing) { m_editing = editing; }
 
-    // The notebook the pane shows (null when none). Stand-in state.
+    // The notebook the pane shows (empty when none) and the current book; the outline and the map
+    // take them when they are made.
     QString currTopic() const { return m_currTopic; }
     void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
-    // Restores the pane's saved scroll positions of its notebook (recorded).
+    QString currBook() const { return m_currBook; }
+    void setCurrBook(const QString &bookmd5) { m_currBook = bookmd5; }
+    // Applies the saved positions of the current notebook to the views that exist.
     void loadScrollPos();
     // Hides (or shows) the bare highlights of the notebook, refreshing when asked (recorded).
     void hideHighlights(bool hide, bool refresh);
 
-    // ---- What the reader's new highlights ask of the pane ------------------------------------
-    // The note focused in the pane; the stand-in focuses none.
-    std::shared_ptr<CvBookNote> visibleFocusNote() const { return nullptr; }
-    // The pane's mind map while it is shown; the stand-in shows none.
-    ui::View *noteMindMap() const { return nullptr; }
+    // ---- Positions and the focused note ------------------------------------------------------
+    // The pane's focused note: the edited card's while the workspace shows the document alone,
+    // else the outline's focused row's, else the first selected map node's (null: none).
+    std::shared_ptr<CvBookNote> focusNote() const;
+    // The same, only when a person can see it: a map node showing more than 10 square points in
+    // the pane, or the outline's focused row among the rows on screen.
+    std::shared_ptr<CvBookNote> visibleFocusNote() const;
+    // Stores the current notebook's outline row and map offset and zoom in the UI status (other
+    // notebooks' entries and other entries unchanged), and applies them.
+    void saveScrollPos();
+    // Applies the stored positions, then shows the notes the rebuilt views are to show.
+    void restorePos();
+    // The positions last recorded for the hand-off: {"digestViewScrollPos", "mindMapScrollPos"},
+    // each while its view exists.
+    const QVariantMap &scrollPos() const { return m_scrollPos; }
 
     // ---- What the outline asks of the pane ----------------------------------------------------
-    // The outline beside the mind map; the stand-in has no such layout.
-    bool isMixMode() const { return false; }
     // Enters the multi-selection mode: the pane and its outline edit (the `sender`, nil here,
     // would be the edit button).
     void edit();
-    // Remembers the outline's scroll position (recorded).
+    // A view scrolled: the positions are recorded for the hand-off.
     void updateScrollPos();
     // On while the outline is rendered to an image or PDF, so its pictures load at once. Stand-in
     // state.
@@ -92,8 +213,6 @@ public:
     QString searchText() const { return m_searchText; }
     // Lists the notes again through the search bar's filter.
     void loadNotes();
-    // Drops what the pane keeps of its listed notes, so the next listing reads them afresh.
-    void clearCache();
 
     // ---- Importing the open PDF's annotations as notes (CreateNoteFromPDF) --------------------
     // Who makes the notes: the workspace installs the active reader's import, which answers how
@@ -107,11 +226,42 @@ public:
     // The "AnnotationEmpty" alert while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &alert() const { return m_alert; }
 
-    // The outline table and the mind-map canvas (never null).
-    std::shared_ptr<DigestTableView> noteTableView;
-    std::shared_ptr<MindMapCanvas> mindmapView;
-
 private:
+    // The outline and the map made for the current notebook, inserted under the round buttons.
+    void makeOutline();
+    void makeMindMap();
+    void releaseOutline();
+    void releaseMindMap();
+    void rebuildShowing(const std::shared_ptr<CvBookNote> &focused);
+    // The width of the workspace the pane lies in (its own width without a host).
+    qreal workspaceWidth() const;
+    void buildTopBar(ui::View &root);
+    void buildToolBar(ui::View &root);
+    void buildContainers(ui::View &root);
+    void layoutDocumentBeside(qreal width, qreal focusHeight, bool narrow);
+    void layoutNotebookAlone(qreal width, qreal focusHeight, bool narrow);
+
+    // Which views a notice's poster (a view inside the outline or the map) keeps from reloading.
+    int refreshFlags(const void *poster) const;
+    void updateUndoButtons();
+    // The positions of the views that exist, in their stored form.
+    QVariantMap currentPositions() const;
+
+    NotebookPaneStyle m_style;
+    QVariantMap m_scrollPos;
+    // The notes the map zooms to after a pending reload.
+    QList<std::shared_ptr<CvBookNote>> m_updateMindMapNotes;
+    // The notes the outline and the map show once rebuilt (restorePos).
+    std::shared_ptr<CvBookNote> m_startNoteTableView;
+    std::shared_ptr<CvBookNote> m_startNoteMindMap;
+    NotebookPaneViews m_views;
+    std::shared_ptr<DigestTableView> m_noteTableView;
+    std::shared_ptr<MindMapScrollView> m_noteMindMap;
+    ui::ViewPtr m_cacheView;
+    bool m_mixMode = false;
+    bool m_visibleMap = false;
+    bool m_inUpdateViewStatus = false;
+    QString m_currBook;
     std::weak_ptr<ui::View> m_bookToolTip;
     bool m_editing = false;
     bool m_syncLoadImages = false;

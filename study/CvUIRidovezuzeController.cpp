@@ -224,9 +224,41 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         redo(nullptr);
         return;
     }
+    if (flags == 0 && keyDownDisplayMode(command))
+        return;
     if (m_displayMode != StudyDisplayMode::NotebookOnly && detailController
         && detailController->canProcessKeyDown(command, flags, nullptr))
         detailController->keyDown(command, flags);
+}
+
+// The View menu's display commands: the panes the workspace shows, and the notebook pane's view.
+bool CvUIRidovezuzeController::keyDownDisplayMode(const QString &command)
+{
+    NoteSearchViewController *notebook = fSearchViewController.get();
+    if (is(command, "BookMode"))
+        setDisplayMode(StudyDisplayMode::DocumentOnly);
+    else if (is(command, "SideNotesMode"))
+        setDisplayMode(StudyDisplayMode::SideBySide);
+    else if (is(command, "FullNotesMode"))
+        setDisplayMode(StudyDisplayMode::NotebookOnly);
+    else if (notebook && (is(command, "OutlineMode") || is(command, "MindmapMode"))) {
+        notebook->setMixMode(false);
+        if (m_displayMode == StudyDisplayMode::DocumentOnly)
+            setDisplayMode(StudyDisplayMode::NotebookOnly);
+        if (is(command, "OutlineMode"))
+            notebook->showTableView({});
+        else
+            notebook->showMindMap({});
+    } else if (notebook && is(command, "HybridMode")) {
+        if (m_displayMode != StudyDisplayMode::NotebookOnly)
+            setDisplayMode(StudyDisplayMode::NotebookOnly);
+        notebook->setMixMode(true);
+        notebook->selectHybrid();
+        notebook->updateViewStatus();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // ---- The open card editor's keys -----------------------------------------------------------------
@@ -290,8 +322,19 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
         detailController->loadBookViewStatusFromTopicId(topicid);
     // (note line listing) The notebook pane shows the loaded notebook; the note line and its card
     // editor list their notes from the notebook it shows.
-    if (fSearchViewController)
-        fSearchViewController->setCurrTopic(topicid);
+    if (fSearchViewController) {
+        // Nothing of one notebook's views is reused for another.
+        NoteSearchViewController &notebook = *fSearchViewController;
+        const bool switched = notebook.currTopic() != topicid;
+        if (switched)
+            notebook.closeMap();
+        notebook.setCurrTopic(topicid);
+        notebook.setCurrBook(bookmd5);
+        if (switched) {
+            notebook.clearCache();
+            notebook.updateViewStatus();
+        }
+    }
     const auto topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
     const bool changed = topicid != m_loadedTopicId;
     if (changed) {

@@ -237,6 +237,8 @@ private:
     bool documentShown() const;
     // The note line reviews flashcards.
     bool reviewing() const;
+    // Runs a display command of the View menu (false: `command` is none).
+    bool keyDownDisplayMode(const QString &command);
     // The reader pane's open card editor, null when none.
     NoteEditView *openNoteEditor() const;
     StandInKeyAnswers m_keyAnswers;
@@ -250,6 +252,8 @@ private:
     void layoutBar(qreal width);
     // Puts the notebook pane's view into the board below the reader pane's.
     void showNotebookView();
+    // Takes it out again (it releases its views).
+    void removeNotebookView();
     void buildBar();
     void buildGrip();
     void startRefreshUndoRedo();

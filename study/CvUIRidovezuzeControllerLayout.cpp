@@ -230,10 +230,10 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
         m_resizeBar->setHidden(true);
         // After its slide out, or at once.
         if (notebook && previous == StudyDisplayMode::SideBySide)
-            fnd::DelayedCalls::perform(self, "removeNotebookView", {}, qRound(animation * 1000),
-                [pane = fSearchViewController] { pane->view()->removeFromSuperview(); });
+            fnd::DelayedCalls::perform(
+                self, "removeNotebookView", {}, qRound(animation * 1000), [this] { removeNotebookView(); });
         else if (notebook)
-            notebook->removeFromSuperview();
+            removeNotebookView();
         if (pane)
             pane->setHidden(false);
         ui::View::animate(animation, [&] {
@@ -279,10 +279,23 @@ void CvUIRidovezuzeController::showNotebookView()
     notebook->setHidden(false);
     if (notebook->superview() == board)
         return;
+    // The pane makes its views when it appears, and releases them when it goes.
+    fSearchViewController->beginAppearanceTransition(true, false);
     if (detailController && detailController->view()->superview() == board)
         board->insertSubviewBelow(fSearchViewController->sharedView(), detailController->view());
     else
         board->insertSubview(fSearchViewController->sharedView(), 0);
+    fSearchViewController->endAppearanceTransition();
+}
+
+void CvUIRidovezuzeController::removeNotebookView()
+{
+    if (!fSearchViewController || !fSearchViewController->isViewLoaded()
+        || !fSearchViewController->view()->superview())
+        return;
+    fSearchViewController->beginAppearanceTransition(false, false);
+    fSearchViewController->view()->removeFromSuperview();
+    fSearchViewController->endAppearanceTransition();
 }
 
 // ---- The layout pass -----------------------------------------------------------------------------

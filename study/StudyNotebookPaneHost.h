@@ -1,7 +1,7 @@
 #pragma once
 // The study workspace's answers to the notebook pane (NotebookPaneHost). While it lives it is the
-// current host (the newest workspace's, when tests make several); it answers nothing yet, as the
-// pane asks nothing.
+// current host (the newest workspace's, when tests make several). Undo and redo are the shared undo
+// manager's.
 // Thread contract: main thread only.
 #include "notebook/NotebookPaneHost.h"
 
@@ -13,4 +13,7 @@ public:
 
     StudyNotebookPaneHost(const StudyNotebookPaneHost &) = delete;
     StudyNotebookPaneHost &operator=(const StudyNotebookPaneHost &) = delete;
+
+    bool canUndo() const override;
+    bool canRedo() const override;
 };

@@ -17,6 +17,8 @@ enum class CoachingTask {
     DragToNote, // content dragged from the selection onto a note
     OutlineSwipe, // an outline row moved a level out
     OutlineWrite, // text typed into an outline row
+    ViewOutline, // the notebook pane made an outline to show
+    ViewMindMap, // the notebook pane made a mind map to show
 };
 
 class CoachingCounters

@@ -112,6 +112,25 @@ constexpr Row kRows[] = {
     { "cloud64", "weather-overcast-symbolic", 0 },
     // Importing other notebooks' notes into the open one.
     { "download50", "document-save-symbolic", 0 },
+    // The notebook pane's bars: undo and redo, its menus, the selection tools, the hidden notes,
+    // importing, the pane made wide or back, and the map's snippet button.
+    { "undo50", "edit-undo-symbolic", 0 },
+    { "redo50", "edit-redo-symbolic", 0 },
+    { "menu50", "open-menu-symbolic", 0 },
+    { "search36", "edit-find-symbolic", 0 },
+    { "hide40", "view-conceal-symbolic", 0 },
+    { "copy50", "edit-copy-symbolic", 0 },
+    { "cut50", "edit-cut-symbolic", 0 },
+    { "link50", "insert-link-symbolic", 0 },
+    { "group64", "view-paged-symbolic", 0 },
+    { "merge50", "format-justify-fill-symbolic", 0 },
+    { "paint_palette50", "color-select-symbolic", 0 },
+    { "maximize250", "view-fullscreen-symbolic", 25 },
+    { "minimize250", "view-restore-symbolic", 25 },
+    { "pinchvmin50", "zoom-out-symbolic", 0 },
+    { "settings2", "emblem-system-symbolic", 25 },
+    { "IndentLeft50", "format-indent-less-symbolic", 0 },
+    { "IndentRight50", "format-indent-more-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)

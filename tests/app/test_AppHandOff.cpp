@@ -394,26 +394,21 @@ TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFoc
     // The card editor shows N1, listed in the notebook the notebook pane shows.
     note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
-    vltest::CallRecorder calls;
     Bus bus({ "OpenBookDigestView" });
     Sender sender({ { "topicid", "T1" }, { "scrollpos", QByteArray(R"({"outline":120})") },
                       { "editingnoteid", "N1" }, { "sharetopic", true } },
         {});
     ASSERT_TRUE(continueFrom(sender));
     EXPECT_EQ(study->scrollPosOfTopic("T1"), (QVariantMap { { "outline", 120 } }));
-    EXPECT_EQ(calls.named("NoteSearchViewController::loadScrollPos").size(), 1)
-        << "the pane showing the notebook reloads its positions";
     ASSERT_EQ(bus.names(), QStringList { "OpenBookDigestView" });
     EXPECT_EQ(bus.posted.front().info,
         (QVariantMap { { "noteid", "N1" }, { "topicid", "T1" }, { "noselect", false }, { "focus", true },
             { "delay", 0.8 }, { "checkBook", true }, { "NoteClick", true }, { "nomenu", true } }));
 
-    // A note that is not here is not focused; a pane on another notebook keeps its positions.
+    // A note that is not here is not focused.
     study->fSearchViewController->setCurrTopic("T2");
-    vltest::CallRecorder later;
     Bus none({ "OpenBookDigestView" });
     Sender other({ { "topicid", "T1" }, { "editingnoteid", "N-missing" }, { "sharetopic", true } }, {});
     ASSERT_TRUE(continueFrom(other));
     EXPECT_TRUE(none.names().isEmpty());
-    EXPECT_TRUE(later.named("NoteSearchViewController::loadScrollPos").isEmpty());
 }

@@ -386,8 +386,21 @@ TEST(KeyCommands, ArrowsAndZoomKeysAreOfferedOnlyWhileNothingIsWritten)
             [&](bool on) { k.reader->fNoteLineController->setEditingFootNoteView(on ? card : nullptr); } },
         { "the note editor's card", [&](bool on) { k.editor().noteEditor()->setWriting(on); } },
         { "the mind-map canvas",
-            [&](bool on) { k.study->fSearchViewController->mindmapView->setWriting(on); } },
-        { "the outline", [&](bool on) { k.study->fSearchViewController->noteTableView->setWriting(on); } },
+            [&](bool on) {
+                NoteSearchViewController &notebook = *k.study->fSearchViewController;
+                if (on)
+                    notebook.showMindMap({});
+                ASSERT_NE(notebook.mindmapView(), nullptr);
+                notebook.mindmapView()->setWriting(on);
+            } },
+        { "the outline",
+            [&](bool on) {
+                NoteSearchViewController &notebook = *k.study->fSearchViewController;
+                if (on)
+                    notebook.showTableView({});
+                ASSERT_NE(notebook.noteTableView(), nullptr);
+                notebook.noteTableView()->setWriting(on);
+            } },
     };
     QStringList withoutPlainKeys = everything;
     for (const QString &gone : { KeyCommand::kInputLeftArrow + "+0", KeyCommand::kInputRightArrow + "+0",

@@ -186,23 +186,26 @@ TEST_F(NotebookFlashcardsTest, TheEditorOpensAtTheCardWhereTheSameReviewStopped)
 
 TEST_F(NotebookFlashcardsTest, ThePaneClearsItsCacheTwoSecondsAfterTheEditorIsAskedFor)
 {
+    // The notebook shows, then the review takes the document: the pane keeps its outline.
+    workspace->setDisplayMode(StudyDisplayMode::NotebookOnly);
+    ASSERT_NE(workspace->fSearchViewController->noteTableView(), nullptr);
     NotebookFlashcards::studyFlashCards(*workspace, true, false);
     fnd::Clock::advance(100);
     ASSERT_EQ(popups.size(), 1);
+    ASSERT_NE(workspace->fSearchViewController->cacheView(), nullptr);
     fnd::Clock::advance(1999);
-    EXPECT_FALSE(calls.contains("NoteSearchViewController::clearCache"));
+    EXPECT_NE(workspace->fSearchViewController->cacheView(), nullptr);
     fnd::Clock::advance(1);
-    EXPECT_EQ(calls.count("NoteSearchViewController::clearCache"), 1);
+    EXPECT_EQ(workspace->fSearchViewController->cacheView(), nullptr);
 
-    // A pane that goes before takes its pending clearing with it.
-    calls.clear();
+    // A pane that goes before takes its pending clearing with it (nothing runs on it after).
     line()->setReviewMode(0);
     workspace->fSearchViewController->setSearchText(QString());
     NotebookFlashcards::studyFlashCards(*workspace, true, false);
     fnd::Clock::advance(100);
     workspace->fSearchViewController = std::make_shared<NoteSearchViewController>();
     fnd::Clock::advance(5000);
-    EXPECT_FALSE(calls.contains("NoteSearchViewController::clearCache"));
+    EXPECT_EQ(workspace->fSearchViewController->cacheView(), nullptr);
 }
 
 TEST_F(NotebookFlashcardsTest, AfterAReviewThePaneListsItsNotesASecondLaterAfterAnEditAtOnce)

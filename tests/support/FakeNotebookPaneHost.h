@@ -15,6 +15,12 @@ public:
     }
     FakeNotebookPaneHost(const FakeNotebookPaneHost &) = delete;
     FakeNotebookPaneHost &operator=(const FakeNotebookPaneHost &) = delete;
+
+    bool canUndo() const override { return undo; }
+    bool canRedo() const override { return redo; }
+
+    bool undo = false;
+    bool redo = false;
 };
 
 } // namespace vltest

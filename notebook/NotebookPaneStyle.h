@@ -1,0 +1,43 @@
+#pragma once
+// Sizes, widths and delays of the notebook pane, in one place so that its layout and timing code
+// holds no literals. Points are the pane's own; delays are milliseconds on fnd::DelayedCalls.
+#include <QRectF>
+
+struct NotebookPaneStyle
+{
+    // The canvas the view tree is built in; the workspace then resizes it and the views follow
+    // their autoresizing flags.
+    QRectF canvas { 0, 0, 650, 850 };
+    qreal topBarHeight = 40;
+    qreal modeControlY = 40;
+    qreal modeControlHeight = 30;
+    qreal modeControlInset = 55; // left and right of the laid-out mode controls
+    qreal modeControlLaidHeight = 25;
+    qreal modeControlGap = 3; // below the top bar
+    qreal modeControlRadius = 5;
+    qreal containerTop = 70; // below the top bar and the mode controls
+    qreal containerBottomSpace = 40; // the bottom tool bar under the containers
+    qreal statusHeight = 50;
+    qreal focusBarHeight = 90;
+    qreal toolButtonSize = 50;
+    qreal toolBarHeight = 40;
+    qreal roundButtonSize = 60;
+    qreal lineReachAbove = 30; // the vertical line beside a document reaches above the containers
+    qreal lineReachBelow = 50; // and below them
+    qreal flashcardsShift = 102; // left of the notebook button in the single-pane layouts
+
+    // Width rules.
+    qreal sortMinWidth = 280;
+    qreal importMinWidth = 320;
+    qreal titleMinRootWidth = 370;
+    qreal editToolsMinWidth = 450;
+    qreal narrowWorkspaceWidth = 640;
+    qreal importBesideDocumentMinWidth = 690;
+
+    // Delays.
+    int restorePosMs = 200;
+    int reloadMs = 100; // after a store change
+    qreal hintWidth = 200;
+    int cacheReleaseMs = 60000;
+    int pinchHintMs = 2000;
+};

@@ -1,0 +1,69 @@
+// The notebook pane: a highlight made in a book, then View > Outline (Ctrl+6) shows the notebook
+// alone as its outline, whose row lists the note; the pane's mode control switches to
+// the mind map, whose node shows the note, and to both side by side.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Field Notes");
+
+} // namespace
+
+TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
+{
+    Journey j("notebook");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
+    // A highlight; a click on the page's blank margin closes its note's menu.
+    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 1));
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the new note's menu shows";
+    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << j.screen().describe().toStdString();
+
+    // View > Outline: the notebook alone, as its outline, with the note's row.
+    const QString row = QStringLiteral("Page 2 starts with a quiet sentence abo");
+    j.key("ctrl+6");
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return shown.shows("Mind Map") && shown.shows("Both") && shown.shows(row);
+        },
+        Journey::kWaitMs, &s))
+        << "the notebook pane shows its mode control and the note's row: " << s.describe().toStdString();
+    const QRect host = s.host;
+    const QRect rightHalf(
+        host.center().x() + 4, s.label("Both").bottom() + 10, host.width() / 2 - 8, host.height() / 2);
+    EXPECT_TRUE(j.waitForShot("outline", [&](const QImage &shot) {
+        return vltest::yellowPixels(shot, rightHalf) < 50;
+    })) << "no map node beside the outline";
+
+    // The mode control's Mind Map: the row goes, the note's node shows in its yellow.
+    j.click(s.label("Mind Map").center());
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return !shown.shows(row); }, Journey::kWaitMs, &s))
+        << "the outline is gone: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("mindmap", [&](const QImage &shot) {
+        return vltest::yellowPixels(shot, rightHalf) > 5000;
+    })) << "the map shows the note's node";
+
+    // Both: the row on the left half, the node on the right half.
+    j.click(s.label("Both").center());
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(row); }, Journey::kWaitMs, &s))
+        << "the outline is back: " << s.describe().toStdString();
+    EXPECT_LT(s.label(row).right(), host.center().x()) << "the row lies in the left half";
+    EXPECT_TRUE(j.waitForShot("both", [&](const QImage &shot) {
+        return vltest::yellowPixels(shot, rightHalf) > 5000;
+    })) << "the node shows in the right half";
+}
