@@ -204,6 +204,7 @@ void NoteSearchViewController::makeMindMap()
     m_noteMindMap->setCurrBook(m_currBook);
     m_noteMindMap->setCurrTopic(m_currTopic);
     m_noteMindMap->initTemplate();
+    m_noteMindMap->setSearchText(m_searchText, false);
 }
 
 void NoteSearchViewController::releaseOutline()
