@@ -15,6 +15,7 @@
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
 #include "outline/DigestTableView.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -59,6 +60,8 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &notice) { ReloadDigestNotes(notice); });
     center.addObserver(self, MindMapScrollView::kUpdateFromFocusChanged, nullptr,
         [this](const fnd::Notification &) { updateFromFocusChanged(); });
+    center.addObserver(
+        self, outline::kBookTopicSwitch, nullptr, [this](const fnd::Notification &) { BookTopicSwitch(); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {
         if (isViewLoaded())
             RefreshTheme();
@@ -190,7 +193,7 @@ void NoteSearchViewController::makeOutline()
     container.insertSubview(m_noteTableView, 0);
     m_noteTableView->setCurrBook(m_currBook);
     m_noteTableView->setCurrTopic(m_currTopic);
-    m_noteTableView->setSearchText(m_searchText);
+    m_noteTableView->setSearchText(searchText());
     m_noteTableView->initTemplate();
 }
 
@@ -204,7 +207,7 @@ void NoteSearchViewController::makeMindMap()
     m_noteMindMap->setCurrBook(m_currBook);
     m_noteMindMap->setCurrTopic(m_currTopic);
     m_noteMindMap->initTemplate();
-    m_noteMindMap->setSearchText(m_searchText, false);
+    m_noteMindMap->setSearchText(searchText(), false);
 }
 
 void NoteSearchViewController::releaseOutline()
@@ -417,18 +420,6 @@ void NoteSearchViewController::setTopicList(const QStringList &topicids)
     CallTrace::record(QStringLiteral("NoteSearchViewController::setTopicList:"),
         { { QStringLiteral("topicList"), topicids } });
     m_topicList = topicids;
-}
-
-void NoteSearchViewController::setSearchText(const QString &text)
-{
-    CallTrace::record(
-        QStringLiteral("NoteSearchViewController::setSearchText:"), { { QStringLiteral("text"), text } });
-    m_searchText = text;
-}
-
-void NoteSearchViewController::loadNotes()
-{
-    CallTrace::record(QStringLiteral("NoteSearchViewController::loadNotes:"));
 }
 
 // ---- Importing the open PDF's annotations ---------------------------------------------------------

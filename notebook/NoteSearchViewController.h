@@ -14,6 +14,7 @@
 // Thread contract: main thread only.
 #include "notebook/NotebookPaneStyle.h"
 #include "notebook/NotebookPaneViews.h"
+#include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QString>
@@ -31,9 +32,10 @@ class Notification;
 }
 namespace ui {
 class AlertController;
-}
+class SearchBar;
+} // namespace ui
 
-class NoteSearchViewController : public ui::ViewController
+class NoteSearchViewController : public ui::ViewController, private ui::SearchBarDelegate
 {
 public:
     // Observes the notifications the pane answers; the views are made on first use of the view.
@@ -208,11 +210,22 @@ public:
     // ---- What the card editor's leaving a review asks of the pane (recorded) ---------------------
     // Shows these notebooks together (empty: the current notebook alone).
     void setTopicList(const QStringList &topicids);
-    // The search bar's text, the pane's filter (stand-in state: setting it filters nothing).
+    // ---- The filter field ----------------------------------------------------------------------
+    // The workspace's search bar, the pane's filter field (held weakly); the pane becomes its
+    // delegate. Its text is applied 0.5 s after the last keystroke.
+    void setSearchBar(const std::shared_ptr<ui::SearchBar> &bar);
+    // The filter text: the field's (the last one set without a field). Setting it applies nothing
+    // by itself: the caller then calls loadNotes.
     void setSearchText(const QString &text);
-    QString searchText() const { return m_searchText; }
-    // Lists the notes again through the search bar's filter.
+    QString searchText() const;
+    // Applies the filter text to the outline, the map and the note line; a workspace showing the
+    // document alone brings the notebook beside it (not while the note line reviews cards).
     void loadNotes();
+    // True while the field is being edited.
+    bool searchBarEditing() const { return m_searchBarEditing; }
+    // The notebook of the current book changed: a filter applied to another notebook is emptied
+    // (not while the note line reviews cards), and the cached view goes.
+    void BookTopicSwitch();
 
     // ---- Importing the open PDF's annotations as notes (CreateNoteFromPDF) --------------------
     // Who makes the notes: the workspace installs the active reader's import, which answers how
@@ -244,11 +257,21 @@ private:
     // Which views a notice's poster (a view inside the outline or the map) keeps from reloading.
     int refreshFlags(const void *poster) const;
     void updateUndoButtons();
+    // ui::SearchBarDelegate
+    void searchBarTextDidChange(ui::SearchBar *bar, const QString &text) override;
+    void searchBarTextDidBeginEditing(ui::SearchBar *bar) override;
+    void searchBarTextDidEndEditing(ui::SearchBar *bar) override;
+    void searchBarSearchButtonClicked(ui::SearchBar *bar) override;
+    void searchBarCancelButtonClicked(ui::SearchBar *bar) override;
     // The positions of the views that exist, in their stored form.
     QVariantMap currentPositions() const;
 
     NotebookPaneStyle m_style;
     QVariantMap m_scrollPos;
+    std::weak_ptr<ui::SearchBar> m_searchBar;
+    bool m_searchBarEditing = false;
+    bool m_settingSearchText = false;
+    QString m_lastUpdateTopic;
     // The notes the map zooms to after a pending reload.
     QList<std::shared_ptr<CvBookNote>> m_updateMindMapNotes;
     // The notes the outline and the map show once rebuilt (restorePos).

@@ -5,6 +5,7 @@
 // (nothing to undo or redo). Each operation that needs the workspace adds a pure virtual question
 // here, never a default that answers nothing.
 // Thread contract: main thread only.
+#include <QString>
 
 class NotebookPaneHost
 {
@@ -15,6 +16,11 @@ public:
     // follow after every store change.
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;
+    // True while the note line beside the document reviews flashcards: its filter is the review's,
+    // so the pane's filter neither replaces it nor brings the notebook beside the document.
+    virtual bool noteLineReviews() const = 0;
+    // The note line lists the notes that pass the pane's filter text.
+    virtual void setNoteLineSearchFilter(const QString &text) = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

@@ -37,6 +37,7 @@ struct NotebookPaneStyle
     // Delays.
     int restorePosMs = 200;
     int reloadMs = 100; // after a store change
+    int filterDelayMs = 500; // after the last keystroke
     qreal hintWidth = 200;
     int cacheReleaseMs = 60000;
     int pinchHintMs = 2000;

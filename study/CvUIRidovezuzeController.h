@@ -299,7 +299,8 @@ private:
         = std::make_unique<StudyMindMapHost>(fSearchViewController, detailController);
     std::unique_ptr<StudyOutlineHost> m_outlineHost
         = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController, *this);
-    std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost = std::make_unique<StudyNotebookPaneHost>();
+    std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost
+        = std::make_unique<StudyNotebookPaneHost>(*this);
     std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);

@@ -158,8 +158,11 @@ void CvUIRidovezuzeController::viewDidLoad()
     m_displayMode = StudyDisplayMode::DocumentOnly;
     if (defaults.objectForKey(kStudyBoardModeKey).isValid())
         m_displayMode = StudyDisplayMode(int(defaults.integerForKey(kStudyBoardModeKey)));
-    if (fSearchViewController)
+    if (fSearchViewController) {
         fSearchViewController->view()->setBackgroundColor(themeColor(InterfaceTheme::defaultSidebarColor()));
+        // The bar's search field is the notebook pane's filter.
+        fSearchViewController->setSearchBar(m_searchBar);
+    }
     m_backView->setHidden(true);
     m_topPanel->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
 

@@ -1,8 +1,12 @@
 #include "study/StudyNotebookPaneHost.h"
 
 #include "model/CvUndoManager.h"
+#include "notes/NoteLineViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
 
-StudyNotebookPaneHost::StudyNotebookPaneHost()
+StudyNotebookPaneHost::StudyNotebookPaneHost(CvUIRidovezuzeController &workspace)
+    : m_workspace(workspace)
 {
     setCurrent(this);
 }
@@ -21,4 +25,17 @@ bool StudyNotebookPaneHost::canUndo() const
 bool StudyNotebookPaneHost::canRedo() const
 {
     return CvUndoManager::sharedInstance()->canRedo();
+}
+
+bool StudyNotebookPaneHost::noteLineReviews() const
+{
+    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    return pane && pane->fNoteLineController && pane->fNoteLineController->reviewMode() != 0;
+}
+
+void StudyNotebookPaneHost::setNoteLineSearchFilter(const QString &text)
+{
+    if (CvUIDetailViewController *pane = m_workspace.detailController.get();
+        pane && pane->fNoteLineController)
+        pane->fNoteLineController->setSearchFilter(text);
 }

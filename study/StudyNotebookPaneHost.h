@@ -1,14 +1,16 @@
 #pragma once
 // The study workspace's answers to the notebook pane (NotebookPaneHost). While it lives it is the
 // current host (the newest workspace's, when tests make several). Undo and redo are the shared undo
-// manager's.
+// manager's; the note line is the reader pane's.
 // Thread contract: main thread only.
 #include "notebook/NotebookPaneHost.h"
+
+class CvUIRidovezuzeController;
 
 class StudyNotebookPaneHost : public NotebookPaneHost
 {
 public:
-    StudyNotebookPaneHost();
+    explicit StudyNotebookPaneHost(CvUIRidovezuzeController &workspace);
     ~StudyNotebookPaneHost() override;
 
     StudyNotebookPaneHost(const StudyNotebookPaneHost &) = delete;
@@ -16,4 +18,9 @@ public:
 
     bool canUndo() const override;
     bool canRedo() const override;
+    bool noteLineReviews() const override;
+    void setNoteLineSearchFilter(const QString &text) override;
+
+private:
+    CvUIRidovezuzeController &m_workspace;
 };

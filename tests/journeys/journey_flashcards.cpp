@@ -57,6 +57,12 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     j.shot("nothing-to-review");
     j.key("Return");
     ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return !s.shows("No flashcards to review"); }));
+    // The notebook pane, listing every note again, came beside the document; View > Book (Ctrl+1)
+    // shows the document alone again.
+    ASSERT_FALSE(j.waitForLabel("Mind Map").isEmpty()) << j.screen().describe().toStdString();
+    j.key("ctrl+1");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return !s.shows("Mind Map"); }))
+        << j.screen().describe().toStdString();
 
     // A highlight whose comment, typed as its title, asks the question.
     const QVector<QRect> lines = vltest::scrollToText(j);

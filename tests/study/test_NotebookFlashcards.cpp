@@ -144,7 +144,8 @@ TEST_F(NotebookFlashcardsTest, TheChoiceBecomesFilterTokensAndTheReviewMode)
         calls.clear();
         workspace->fSearchViewController->setSearchText(c.field);
         NotebookFlashcards::studyFlashCards(*workspace, c.study, c.onlyDue);
-        EXPECT_EQ(line()->searchFilter(), c.filter);
+        // Without a card the pane lists its notes unfiltered again, the note line with it.
+        EXPECT_EQ(line()->searchFilter(), c.reviewMode == 0 ? QString() : c.filter);
         EXPECT_EQ(line()->reviewMode(), c.reviewMode);
         // No card due: the field is cleared and the user told how a note becomes a card.
         EXPECT_EQ(shownLabel(QStringLiteral("AddTitleCardFirst")), c.reviewMode == 0);
@@ -221,16 +222,17 @@ TEST_F(NotebookFlashcardsTest, AfterAReviewThePaneListsItsNotesASecondLaterAfter
         SCOPED_TRACE(c.why);
         notebook.setTopicList({ "T1", "T2" });
         notebook.setSearchText("#QA#");
-        calls.clear();
+        // The note line still lists the review's cards until the pane lists its notes again.
+        line()->setSearchFilter("#QA#");
         ASSERT_TRUE(NoteEditHost::current());
         NoteEditHost::current()->resetNotebookPane(c.delayMs);
         EXPECT_TRUE(notebook.topicList().isEmpty());
         EXPECT_TRUE(notebook.searchText().isEmpty());
         if (c.delayMs > 0) {
             fnd::Clock::advance(c.delayMs - 1);
-            EXPECT_FALSE(calls.contains("NoteSearchViewController::loadNotes:"));
+            EXPECT_EQ(line()->searchFilter(), "#QA#");
             fnd::Clock::advance(1);
         }
-        EXPECT_EQ(calls.count("NoteSearchViewController::loadNotes:"), 1);
+        EXPECT_EQ(line()->searchFilter(), QString()) << "the pane's empty filter reached the note line";
     }
 }

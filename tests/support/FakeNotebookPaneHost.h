@@ -18,9 +18,13 @@ public:
 
     bool canUndo() const override { return undo; }
     bool canRedo() const override { return redo; }
+    bool noteLineReviews() const override { return reviews; }
+    void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
 
     bool undo = false;
     bool redo = false;
+    bool reviews = false;
+    QString noteLineFilter;
 };
 
 } // namespace vltest

@@ -1,0 +1,102 @@
+// The notebook pane's filter field: the text applied once, half a second after the last
+// keystroke, without dropping the pane's other pending steps; the field hidden after editing on a
+// narrow workspace; the filter emptied on a notebook switch unless the note line reviews cards.
+#include "notebook/NotebookPaneFixture.h"
+
+#include "outline/OutlineNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/SearchBar.h"
+#include "support/FakeNotebookPaneHost.h"
+
+#include <gtest/gtest.h>
+
+using notebooktest::NotebookPaneTest;
+
+namespace {
+
+class NotebookPaneFilterTest : public NotebookPaneTest
+{
+protected:
+    NoteSearchViewController &openWithField(qreal width)
+    {
+        NoteSearchViewController &p = open(width);
+        field = std::make_shared<ui::SearchBar>(QRectF(0, 0, 200, 40));
+        workspace->addSubview(field);
+        p.setSearchBar(field);
+        advance(1000); // the first loads settle
+        return p;
+    }
+    QString outlineFilter() const { return pane->noteTableView()->searchText(); }
+
+    vltest::FakeNotebookPaneHost host;
+    std::shared_ptr<ui::SearchBar> field;
+};
+
+} // namespace
+
+TEST_F(NotebookPaneFilterTest, KeystrokesUnderHalfASecondApartApplyTheLastTextOnce)
+{
+    openWithField(800);
+    field->setText("O");
+    advance(300);
+    field->setText("Oa");
+    advance(300);
+    field->setText("Oak");
+    advance(499);
+    EXPECT_EQ(outlineFilter(), QString()) << "still typing";
+    EXPECT_EQ(host.noteLineFilter, QString());
+    advance(1);
+    EXPECT_EQ(outlineFilter(), "Oak");
+    EXPECT_EQ(host.noteLineFilter, "Oak");
+    EXPECT_EQ(pane->noteTableView()->infoLst().size(), 1) << "the outline lists the matching note";
+}
+
+TEST_F(NotebookPaneFilterTest, AKeystrokeLeavesThePanesOtherPendingStepsToRun)
+{
+    NoteSearchViewController &p = openWithField(800);
+    const auto outline = weak(p.noteTableView());
+    p.closeMap();
+    ASSERT_TRUE(inTree(outline)) << "kept for a minute";
+    field->setText("E");
+    advance(60000);
+    EXPECT_FALSE(inTree(outline)) << "the cache release still ran";
+}
+
+TEST_F(NotebookPaneFilterTest, AFilterBringsTheNotebookBesideADocumentUnlessTheNoteLineReviews)
+{
+    openWithField(800);
+    for (const bool reviews : { true, false }) {
+        SCOPED_TRACE(reviews);
+        study.mode = StudyDisplayMode::DocumentOnly;
+        host.reviews = reviews;
+        pane->setSearchText("Elm");
+        pane->loadNotes();
+        EXPECT_EQ(study.mode, reviews ? StudyDisplayMode::DocumentOnly : StudyDisplayMode::SideBySide);
+    }
+}
+
+TEST_F(NotebookPaneFilterTest, EndingEditingHidesTheFieldOnlyOnANarrowWorkspace)
+{
+    for (const qreal width : { 639.0, 640.0 }) {
+        SCOPED_TRACE(width);
+        NoteSearchViewController &p = openWithField(width);
+        static_cast<ui::SearchBarDelegate &>(*field->delegate()).searchBarTextDidEndEditing(field.get());
+        EXPECT_EQ(field->isHidden(), width < 640);
+        EXPECT_FALSE(p.searchBarEditing());
+    }
+}
+
+TEST_F(NotebookPaneFilterTest, ANotebookSwitchEmptiesTheFilterUnlessTheNoteLineReviews)
+{
+    NoteSearchViewController &p = openWithField(800);
+    for (const bool reviews : { true, false }) {
+        SCOPED_TRACE(reviews);
+        host.reviews = reviews;
+        field->setText("Oak");
+        advance(500);
+        p.setCurrTopic("T2");
+        fnd::NotificationCenter::defaultCenter().post(outline::kBookTopicSwitch, nullptr);
+        EXPECT_EQ(field->text(), reviews ? "Oak" : "");
+        p.setCurrTopic("T1");
+    }
+}
