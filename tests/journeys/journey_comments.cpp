@@ -201,4 +201,19 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         Journey::kWaitMs, &s))
         << "the note line lists both notes: " << s.describe().toStdString();
     j.shot("two-notes-on-the-note-line");
+
+    // 4. View > Outline: the notebook's outline lists the note, its comment below its title.
+    j.key("ctrl+6");
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.shows("Both") && !shown.labelsContaining("Lamp and foxes").isEmpty()
+                && !shown.labelsContaining("Quince thoughts").isEmpty();
+        },
+        Journey::kWaitMs, &s))
+        << "the outline's row shows the note's comment: " << s.describe().toStdString();
+    const QVector<Screen::Label> comment = s.labelsContaining("Lamp and foxes");
+    const QVector<Screen::Label> title = s.labelsContaining("Quince thoughts");
+    if (!comment.isEmpty() && !title.isEmpty())
+        EXPECT_GT(comment.last().rect.top(), title.first().rect.top()) << "the comment stands below the title";
+    j.shot("comment-in-the-outline");
 }
