@@ -214,6 +214,7 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     const QVector<Screen::Label> comment = s.labelsContaining("Lamp and foxes");
     const QVector<Screen::Label> title = s.labelsContaining("Quince thoughts");
     if (!comment.isEmpty() && !title.isEmpty())
-        EXPECT_GT(comment.last().rect.top(), title.first().rect.top()) << "the comment stands below the title";
+        EXPECT_GT(comment.last().rect.top(), title.first().rect.top())
+            << "the comment stands below the title";
     j.shot("comment-in-the-outline");
 }
