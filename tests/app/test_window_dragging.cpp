@@ -139,9 +139,11 @@ TEST(WindowDragging, TheIndicatorIsCentredOnThePointAndKept50PointsInsideTheRoot
     }
     Stage s;
     s.create({ 300, 300 }, true);
-    ui::View *first = s.indicator();
+    ASSERT_NE(s.indicator(), nullptr);
+    // Held here: the replaced indicator is released by the workspace.
+    const ui::ViewPtr first = s.indicator()->sharedFromThis();
     s.create({ 700, 300 });
-    EXPECT_NE(s.indicator(), first);
+    EXPECT_NE(s.indicator(), first.get());
     EXPECT_EQ(first->superview(), nullptr) << "a new indicator replaces the shown one";
     EXPECT_FALSE(s.root->windowDragging().draggingFromWeb()) << "the flag follows the latest post";
 }
