@@ -48,10 +48,6 @@ NoteSearchViewController::NoteSearchViewController()
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    // The card editor asks for the search to be cleared when the filter hides the note it opens.
-    center.addObserver(self, notif::kClearSearch, nullptr, [](const fnd::Notification &) {
-        CallTrace::record(QStringLiteral("NoteSearchViewController::ClearSearch:"));
-    });
     center.addObserver(
         self, notif::kCreateNoteFromPDF, nullptr, [this](const fnd::Notification &) { CreateNoteFromPDF(); });
     center.addObserver(self, notif::kRefreshAfterDBChange, nullptr,
