@@ -79,6 +79,20 @@ QString makeFoldersInside(const QString &root, const QStringList &parts)
 
 enum class EntryOutcome { Written, Refused, Stop };
 
+// Reads the header of the archive's current entry: its info and its name, decoded as UTF-8 when the
+// entry says so and as Latin-1 otherwise.
+bool readCurrentEntryHeader(unzFile archive, unz_file_info64 &info, QString &name)
+{
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    QByteArray rawName(int(info.size_filename), Qt::Uninitialized);
+    if (unzGetCurrentFileInfo64(archive, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0)
+        != UNZ_OK)
+        return false;
+    name = (info.flag & kUtf8NameFlag) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
+    return true;
+}
+
 } // namespace
 
 ZipExtractor::Result ZipExtractor::extract(
@@ -114,19 +128,11 @@ ZipExtractor::Result ZipExtractor::extract(
     int step = unzGoToFirstFile(archive.get());
     while (step == UNZ_OK) {
         unz_file_info64 info {};
-        if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        QString name;
+        if (!readCurrentEntryHeader(archive.get(), info, name)) {
             result.status = Status::ReadError;
             return result;
         }
-        QByteArray rawName(int(info.size_filename), Qt::Uninitialized);
-        if (unzGetCurrentFileInfo64(
-                archive.get(), &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0)
-            != UNZ_OK) {
-            result.status = Status::ReadError;
-            return result;
-        }
-        const QString name
-            = (info.flag & kUtf8NameFlag) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
         const bool isFolder = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
         const bool isLink = ((info.external_fa >> 16) & kModeTypeMask) == kModeLink;
         const bool encrypted = info.flag & 1;
@@ -246,19 +252,11 @@ ZipExtractor::EntryData ZipExtractor::readEntry(
     int step = unzGoToFirstFile(archive.get());
     while (step == UNZ_OK) {
         unz_file_info64 info {};
-        if (unzGetCurrentFileInfo64(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        QString name;
+        if (!readCurrentEntryHeader(archive.get(), info, name)) {
             result.status = Status::ReadError;
             return result;
         }
-        QByteArray rawName(int(info.size_filename), Qt::Uninitialized);
-        if (unzGetCurrentFileInfo64(
-                archive.get(), &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0)
-            != UNZ_OK) {
-            result.status = Status::ReadError;
-            return result;
-        }
-        const QString name
-            = (info.flag & kUtf8NameFlag) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
         if (safeComponents(name) != wanted) {
             step = unzGoToNextFile(archive.get());
             continue;
