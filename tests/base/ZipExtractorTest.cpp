@@ -1,5 +1,6 @@
 #include "base/ZipExtractor.h"
 #include "support/TestHome.h"
+#include "support/TestZip.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,37 +8,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-struct Entry
-{
-    QByteArray name;
-    QByteArray data;
-    unsigned mode = 0100644; // Unix mode kept in the entry's external attributes
-};
-
-// Writes a zip archive the way an Info-ZIP made on Unix would (version made by 3.0).
-void writeZip(const QString &path, const std::vector<Entry> &entries)
-{
-    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const Entry &e : entries) {
-        zip_fileinfo info {};
-        info.external_fa = uLong(e.mode) << 16;
-        ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                      Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                      nullptr, 0, 3 << 8, 0, 0),
-            ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, e.data.constData(), unsigned(e.data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
+using Entry = vltest::ZipEntry;
+using vltest::writeZip;
 
 // Every path below `root`, relative, links not followed.
 QStringList listTree(const QString &root)

@@ -6,6 +6,7 @@
 #include "model/CvUndoManager.h"
 #include "platform/store/Context.h"
 #include "support/TestHome.h"
+#include "support/TestZip.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -15,34 +16,16 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <minizip/zip.h>
-
 using namespace mindmaptest;
 
 namespace {
 
-struct Entry
-{
-    QByteArray name;
-    QByteArray data;
-    unsigned mode = 0100644;
-};
+using Entry = vltest::ZipEntry;
 
-void writeZip(const QString &path, const std::vector<Entry> &entries)
+// The best compression, so a small file can unpack into an oversized entry.
+void writePackage(const QString &path, const std::vector<Entry> &entries)
 {
-    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const Entry &e : entries) {
-        zip_fileinfo info {};
-        info.external_fa = uLong(e.mode) << 16;
-        ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                      Z_DEFLATED, Z_BEST_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                      nullptr, 0, 3 << 8, 0, 0),
-            ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, e.data.constData(), unsigned(e.data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+    vltest::writeZip(path, entries, Z_BEST_COMPRESSION);
 }
 
 QByteArray pngOf(const QColor &colour, QSize size = QSize(3, 2))
@@ -144,7 +127,7 @@ TEST_F(MindMapImportTest, TopicsBecomeNotesWithTitlesCommentsPicturesAndLinksInO
         "<ap:SubTopics>" + topicXml("A", "  A  ", pictureXml("mmarch://bin/p.png") + notes) + subB
             + topicXml("", "No id") + "</ap:SubTopics>");
     const QString path = m_sandbox + "/map.mmap";
-    writeZip(path,
+    writePackage(path,
         { { "Document.xml", documentXml(central, relationshipXml("A", "B2") + relationshipXml("A", "gone")) },
             { "bin/p.png", png } });
     QGuiApplication::clipboard()->setText("kept on the clipboard");
@@ -210,7 +193,7 @@ TEST_F(MindMapImportTest, ANotebookWithAFocusNoteGetsTheNewRootAmongItsChildren)
     ASSERT_TRUE(tool()->getTopicFromId("T1")->setOptions({ { "FocusNoteId", "F" } }));
     ASSERT_TRUE(tool()->savedb());
     const QString path = m_sandbox + "/focus.mmap";
-    writeZip(path, { { "Document.xml", documentXml(topicXml("C", "Central")) } });
+    writePackage(path, { { "Document.xml", documentXml(topicXml("C", "Central")) } });
     const QString rootId = MindMapImportTool().importFromFile(path, "T1");
     ASSERT_FALSE(rootId.isEmpty());
     EXPECT_EQ(noteOnDisk("F")->value("mindlinks").toString(), "R1|" + rootId);
@@ -300,7 +283,7 @@ TEST_F(MindMapImportTest, HostilePackagesAreRefusedOrImportedSafely)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.raw);
         } else {
-            writeZip(path, c.entries);
+            writePackage(path, c.entries);
         }
         const QString rootId = MindMapImportTool().importFromFile(path, "T1");
         EXPECT_EQ(rootId.isEmpty(), c.notes == 0);
@@ -327,7 +310,7 @@ TEST_F(MindMapImportTest, ANotebookWithoutARootListGetsItRebuiltWithTheNewRootLa
     note("R0", 5);
     ASSERT_TRUE(tool()->savedb());
     const QString path = m_sandbox + "/nolist.mmap";
-    writeZip(path, { { "Document.xml", documentXml(topicXml("C", "Central")) } });
+    writePackage(path, { { "Document.xml", documentXml(topicXml("C", "Central")) } });
     const QString rootId = MindMapImportTool().importFromFile(path, "T1");
     ASSERT_FALSE(rootId.isEmpty());
     EXPECT_EQ(CvModelTool::mindlinksToArray(topicOnDisk("T1")->value("mindlinks").toString()).last(), rootId);
