@@ -6,6 +6,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderOpenFixture.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeReaderHosts.h"
 #include "support/PdfBuilder.h"
@@ -42,47 +43,19 @@ namespace {
 
 using vltest::PdfBuilder;
 
-class BookOpeningTest : public modeltest::StoreTest
+class BookOpeningTest : public vltest::ReaderOpenFixture
 {
 protected:
     void SetUp() override
     {
-        modeltest::StoreTest::SetUp();
-        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 1000));
-        reader = std::make_shared<BookViewController>();
-        window->setRootViewController(reader);
-        reader->view()->setFrame(QRectF(0, 0, 800, 1000));
-        ActiveReader::setReader(reader);
+        ReaderOpenFixture::SetUp();
         host.install(*reader);
-        topic = store::recordCast<CvTopic>(
-            insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } }));
     }
     void TearDown() override
     {
         if (const auto alert = reader->opening().pdfPassAlert())
             alert->dismissWithButtonIndex(-1);
-        reader->closeBook();
-        ActiveReader::setReader(nullptr);
-        window->setRootViewController(nullptr);
-        reader.reset();
-        window.reset();
-        PdfEngine::SetLoadErrorHook(nullptr);
-        fnd::Clock::setSystem();
-        modeltest::StoreTest::TearDown();
-    }
-
-    // A book record named `file` whose document holds `bytes` (no file when bytes is null).
-    std::shared_ptr<CvBook> addBook(const QString &file, const std::optional<std::string> &bytes)
-    {
-        if (bytes) {
-            const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
-            EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), *bytes));
-        }
-        const QString md5 = QString::number(++m_books).rightJustified(32, QLatin1Char('a'));
-        return store::recordCast<CvBook>(
-            insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } }));
+        ReaderOpenFixture::TearDown();
     }
     // A locked copy of a one-page document (user password "user") in the library.
     std::shared_ptr<CvBook> addLockedBook(const std::string &name)
@@ -125,10 +98,6 @@ protected:
 
     vltest::FakeAppServices services;
     vltest::FakeReaderHosts host;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<BookViewController> reader;
-    std::shared_ptr<CvTopic> topic;
-    int m_books = 0;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "reader/PageFixtures.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderOpenFixture.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -89,45 +90,9 @@ std::string documentOf(const QList<PageSpec> &specs, bool withOutline = false)
     return pdf.build(pdf.add("<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + outline + " >>"));
 }
 
-class BookOpenTest : public modeltest::StoreTest
+class BookOpenTest : public vltest::ReaderOpenFixture
 {
 protected:
-    void SetUp() override
-    {
-        modeltest::StoreTest::SetUp();
-        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 1000));
-        reader = std::make_shared<BookViewController>();
-        window->setRootViewController(reader);
-        reader->view()->setFrame(QRectF(0, 0, 800, 1000));
-        ActiveReader::setReader(reader);
-        topic = store::recordCast<CvTopic>(
-            insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } }));
-    }
-    void TearDown() override
-    {
-        reader->closeBook();
-        ActiveReader::setReader(nullptr);
-        window->setRootViewController(nullptr);
-        reader.reset();
-        window.reset();
-        PdfEngine::SetLoadErrorHook(nullptr);
-        fnd::Clock::setSystem();
-        modeltest::StoreTest::TearDown();
-    }
-
-    // A book record named `file` whose document holds `bytes` (no file when bytes is null).
-    std::shared_ptr<CvBook> addBook(const QString &file, const std::optional<std::string> &bytes)
-    {
-        if (bytes) {
-            const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
-            EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), *bytes));
-        }
-        const QString md5 = QString::number(++m_books).rightJustified(32, QLatin1Char('a'));
-        return store::recordCast<CvBook>(
-            insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } }));
-    }
     std::shared_ptr<CvBook> addPdf(const QString &file, const QList<PageSpec> &pages = { { 400, 600 } })
     {
         return addBook(file, documentOf(pages));
@@ -139,10 +104,6 @@ protected:
     int pageCount() const { return reader->imageCount(); }
 
     vltest::FakeAppServices services;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<BookViewController> reader;
-    std::shared_ptr<CvTopic> topic;
-    int m_books = 0;
 };
 
 TEST_F(BookOpenTest, BookFileSuffixChoosesTheKindOfOpen)
