@@ -14,6 +14,7 @@
 // "fetch_ms" (the notebook's records fetched from the store).
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
+#include "bench/mindmap/RandomWords.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapTree.h"
 #include "model/AppStoreServices.h"
@@ -39,20 +40,7 @@ constexpr int kLinks = 100;
 constexpr qreal kContentWidth = 500 - 70;
 const QString kBook = QString(32, QLatin1Char('a'));
 
-const QStringList kWords = QStringLiteral(
-    "reading notes map river stone light theory method chapter argument evidence question answer "
-    "memory pattern structure language history science field model system process change value "
-    "world study idea early later between across under within without because although")
-                               .split(QLatin1Char(' '));
-
-QString words(std::mt19937 &random, int count)
-{
-    QStringList out;
-    std::uniform_int_distribution<qsizetype> pick(0, kWords.size() - 1);
-    for (int i = 0; i < count; ++i)
-        out.append(kWords[pick(random)]);
-    return out.join(QLatin1Char(' '));
-}
+using mindmapbench::words;
 
 QString noteId(int i)
 {

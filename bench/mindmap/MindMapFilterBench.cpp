@@ -11,6 +11,7 @@
 #include "bench/AgainstReference.h"
 #include "bench/SqliteRows.h"
 #include "bench/TemporaryHome.h"
+#include "bench/mindmap/RandomWords.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
@@ -35,20 +36,7 @@ constexpr int kNotes = 50000;
 const QString kBook = QString(32, QLatin1Char('a'));
 const QString kFilter = QStringLiteral("river|stone light");
 
-const QStringList kWords = QStringLiteral(
-    "reading notes map river stone light theory method chapter argument evidence question answer "
-    "memory pattern structure language history science field model system process change value "
-    "world study idea early later between across under within without because although")
-                               .split(QLatin1Char(' '));
-
-QString words(std::mt19937 &random, int count)
-{
-    QStringList out;
-    std::uniform_int_distribution<qsizetype> pick(0, kWords.size() - 1);
-    for (int i = 0; i < count; ++i)
-        out.append(kWords[pick(random)]);
-    return out.join(QLatin1Char(' '));
-}
+using mindmapbench::words;
 
 struct Fixture
 {
