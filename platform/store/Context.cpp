@@ -262,6 +262,13 @@ QList<QVariantMap> Context::fetchDictionaries(const FetchRequest &request, Store
     return execute(r, error).dictionaries;
 }
 
+ColumnSet Context::fetchColumns(const FetchRequest &request, StoreError *error)
+{
+    FetchRequest r = request;
+    r.setResultType(FetchRequest::ResultType::Columns);
+    return execute(r, error).columns;
+}
+
 qint64 Context::count(const FetchRequest &request, StoreError *error)
 {
     FetchRequest r = request;

@@ -15,6 +15,7 @@
 // Thread contract: a context belongs to the thread that made it (ownerThread()); all calls, and
 // all use of its records, happen there. The context remembers the QThread object, not a POSIX
 // thread id, so a later thread that reuses a finished thread's id is never taken for the owner.
+#include "platform/store/ColumnSet.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectId.h"
 #include "platform/store/Record.h"
@@ -41,6 +42,7 @@ struct FetchResult
     QList<RecordPtr> objects;
     QList<ObjectId> objectIds;
     QList<QVariantMap> dictionaries;
+    ColumnSet columns;
     qint64 count = 0;
 };
 
@@ -93,6 +95,9 @@ public:
     QList<RecordPtr> fetchObjects(const FetchRequest &request, StoreError *error = nullptr);
     QList<ObjectId> fetchObjectIds(const FetchRequest &request, StoreError *error = nullptr);
     QList<QVariantMap> fetchDictionaries(const FetchRequest &request, StoreError *error = nullptr);
+    // The request's properties to fetch (all attributes when it names none) of every match, one
+    // column each; an empty set on failure.
+    ColumnSet fetchColumns(const FetchRequest &request, StoreError *error = nullptr);
     // -1 on failure.
     qint64 count(const FetchRequest &request, StoreError *error = nullptr);
 

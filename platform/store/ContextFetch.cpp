@@ -74,7 +74,13 @@ bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, 
         }
         plan->sort.emplace_back(i, s.ascending);
     }
-    if (request.resultType() == ResultType::Dictionaries) {
+    if (request.resultType() == ResultType::Columns
+        && (request.returnsDistinctResults() || !request.propertiesToGroupBy().isEmpty())) {
+        StoreError::set(error, StoreError::Code::InvalidRequest,
+            QStringLiteral("a column fetch answers every match: no distinct rows, no groups"));
+        return false;
+    }
+    if (request.resultType() == ResultType::Dictionaries || request.resultType() == ResultType::Columns) {
         const QStringList keys
             = request.propertiesToFetch().isEmpty() ? e.attributeNames() : request.propertiesToFetch();
         for (const QString &key : keys) {
@@ -263,6 +269,7 @@ FetchResult ContextFetch::fetchInSql(const Query &query, StoreError *error)
     const EntityDescription &e = query.entity();
     const StoreModel &model = query.coordinator.model();
     const ResultType type = query.type();
+    FetchResult result;
     QByteArray select;
     const bool grouped = type == ResultType::Dictionaries && !plan.groupBy.empty();
     const bool distinct = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
@@ -276,6 +283,12 @@ FetchResult ContextFetch::fetchInSql(const Query &query, StoreError *error)
         break;
     case ResultType::Count:
         select = "1";
+        break;
+    case ResultType::Columns:
+        select = "z_pk";
+        for (const int p : plan.properties)
+            select += ", " + quotedName(e.attribute(p).name);
+        result.columns = ColumnSet(e, plan.properties);
         break;
     case ResultType::Dictionaries:
         for (size_t i = 0; i < plan.properties.size(); ++i)
@@ -311,7 +324,6 @@ FetchResult ContextFetch::fetchInSql(const Query &query, StoreError *error)
     if (type == ResultType::Count)
         sql = "SELECT count(*) FROM (" + sql + ')';
 
-    FetchResult result;
     struct StoreRow
     {
         qint64 pk;
@@ -327,6 +339,9 @@ FetchResult ContextFetch::fetchInSql(const Query &query, StoreError *error)
                 break;
             case ResultType::ObjectIds:
                 result.objectIds.append(query.storeId(sqlite3_column_int64(stmt, 0)));
+                break;
+            case ResultType::Columns:
+                result.columns.appendStoreRow(stmt, 1, query.storeId(sqlite3_column_int64(stmt, 0)), model);
                 break;
             case ResultType::Objects: {
                 StoreRow row { sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {} };
@@ -480,6 +495,13 @@ FetchResult ContextFetch::project(Query *query)
         for (Row &row : rows)
             result.objects.append(
                 row.record ? row.record : m_context.materialize(e, row.pk, row.version, row.values));
+        break;
+    case ResultType::Columns:
+        result.columns = ColumnSet(e, query->plan.properties);
+        result.columns.reserve(qsizetype(rows.size()));
+        for (const Row &row : rows)
+            result.columns.appendValues(
+                row.values, row.record ? row.record->objectId() : query->storeId(row.pk));
         break;
     case ResultType::Dictionaries:
         for (const Row &row : rows) {

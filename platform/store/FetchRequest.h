@@ -1,6 +1,6 @@
 #pragma once
 // A fetch: the entity, a predicate, sort order, offset and limit, and what to answer (records,
-// object ids, dictionaries of chosen attributes, or a count).
+// object ids, dictionaries of chosen attributes, columns of chosen attributes, or a count).
 //
 // Pending changes of the context (inserted, changed and deleted records that are not saved yet)
 // are part of the answer by default, for every result type: an inserted record that matches is
@@ -23,6 +23,7 @@ public:
         ObjectIds, // ids only; no record is made
         Dictionaries, // one QVariantMap per row: the properties to fetch (nil values left out)
         Count, // the number of matches only
+        Columns, // the properties to fetch, column by column (see ColumnSet); no record is made
     };
 
     FetchRequest() = default;
@@ -48,14 +49,14 @@ public:
     ResultType resultType() const { return m_resultType; }
     void setResultType(ResultType type) { m_resultType = type; }
 
-    // Dictionaries: the attributes to answer (empty: all attributes).
+    // Dictionaries and columns: the attributes to answer (empty: all attributes).
     const QStringList &propertiesToFetch() const { return m_properties; }
     void setPropertiesToFetch(const QStringList &keys) { m_properties = keys; }
     // Dictionaries: also answer the record's ObjectId (as a QVariant holding store::ObjectId)
     // under this key. Empty (the default): no id.
     const QString &objectIdKey() const { return m_objectIdKey; }
     void setObjectIdKey(const QString &key) { m_objectIdKey = key; }
-    // Dictionaries: leave out rows equal to an earlier row.
+    // Dictionaries: leave out rows equal to an earlier row. (Columns refuse it, and grouping.)
     bool returnsDistinctResults() const { return m_distinct; }
     void setReturnsDistinctResults(bool distinct) { m_distinct = distinct; }
     // Dictionaries: one row per group of equal values of these attributes (which must also be
