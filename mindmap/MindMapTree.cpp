@@ -200,48 +200,148 @@ private:
     std::array<std::optional<RgbaColor>, 16> m_colours;
 };
 
-} // namespace
-
-float MindposToCanvas(float value)
+// What a build reads of its notes, row by row, from one of two sources. Both answer the same six
+// attributes; the record of a row is asked for only once the build knows whether the cache
+// serves it.
+//
+// Over fetched records: every row has its record.
+class RecordRows
 {
-    return value + 480000.0f;
+public:
+    explicit RecordRows(const QList<std::shared_ptr<CvBookNote>> &notes)
+        : m_notes(notes)
+    {
+        const auto first
+            = std::find_if(notes.cbegin(), notes.cend(), [](const auto &n) { return n != nullptr; });
+        if (first == notes.cend())
+            return;
+        m_first = *first;
+        // The attributes every note is read for, by index: a build reads them from thousands of notes.
+        const store::EntityDescription *entity = m_first->entity();
+        const auto indexOf = [entity](const QString &key) { return entity ? entity->indexOf(key) : -1; };
+        m_id = indexOf(attr::kNoteid);
+        m_pos = indexOf(attr::kMindpos);
+        m_close = indexOf(attr::kMindclose);
+        m_date = indexOf(attr::kNoteDate);
+        m_links = indexOf(attr::kMindlinks);
+        m_style = indexOf(attr::kHighlightStyle);
+    }
+
+    bool isEmpty() const { return !m_first; }
+    qsizetype size() const { return m_notes.size(); }
+    QString firstTopicId() const { return m_first->topicid(); }
+    QString id(qsizetype i) const { return m_notes[i] ? m_notes[i]->value(m_id).toString() : QString(); }
+    QString mindpos(qsizetype i) const { return m_notes[i]->value(m_pos).toString(); }
+    bool closed(qsizetype i) const { return m_notes[i]->value(m_close).toBool(); }
+    qint64 date(qsizetype i) const
+    {
+        const QDateTime d = m_notes[i]->value(m_date).toDateTime();
+        return d.isValid() ? d.toMSecsSinceEpoch() : LLONG_MIN;
+    }
+    QString mindlinks(qsizetype i) const { return m_notes[i]->value(m_links).toString(); }
+    QString style(qsizetype i) const { return m_notes[i]->value(m_style).toString(); }
+    // A node cached under the row's id stands for the row's note (the caller keys its cache by id).
+    bool isNoteOf(qsizetype, const MindMapNote &) const { return true; }
+    void readRecords(const std::vector<qsizetype> &) { }
+    std::shared_ptr<CvBookNote> record(qsizetype i, const MindMapNote *) const { return m_notes[i]; }
+
+private:
+    const QList<std::shared_ptr<CvBookNote>> &m_notes;
+    std::shared_ptr<CvBookNote> m_first;
+    int m_id = -1, m_pos = -1, m_close = -1, m_date = -1, m_links = -1, m_style = -1;
+};
+
+// Over a column fetch: a row served by the cache takes the cached node's record (the one record
+// of that note in this thread's context while it is held); the others are read in one fetch.
+class ColumnRows
+{
+public:
+    explicit ColumnRows(const MindMapColumns &notes)
+        : m_notes(notes)
+        , m_records(size_t(notes.notes.rowCount()))
+    {
+        const store::ColumnSet &c = notes.notes;
+        m_id = c.columnOf(attr::kNoteid.view());
+        m_pos = c.columnOf(attr::kMindpos.view());
+        m_close = c.columnOf(attr::kMindclose.view());
+        m_date = c.columnOf(attr::kNoteDate.view());
+        m_links = c.columnOf(attr::kMindlinks.view());
+        m_style = c.columnOf(attr::kHighlightStyle.view());
+    }
+
+    bool isEmpty() const
+    {
+        return m_notes.notes.rowCount() == 0 || m_id < 0 || m_pos < 0 || m_close < 0 || m_date < 0
+            || m_links < 0 || m_style < 0;
+    }
+    qsizetype size() const { return m_notes.notes.rowCount(); }
+    QString firstTopicId() const { return m_notes.topicid; }
+    const QString &id(qsizetype i) const { return m_notes.notes.text(m_id, i); }
+    const QString &mindpos(qsizetype i) const { return m_notes.notes.text(m_pos, i); }
+    bool closed(qsizetype i) const { return m_notes.notes.integer(m_close, i) != 0; }
+    qint64 date(qsizetype i) const
+    {
+        return m_notes.notes.isNil(m_date, i) ? LLONG_MIN : m_notes.notes.integer(m_date, i);
+    }
+    const QString &mindlinks(qsizetype i) const { return m_notes.notes.text(m_links, i); }
+    const QString &style(qsizetype i) const { return m_notes.notes.text(m_style, i); }
+    bool isNoteOf(qsizetype i, const MindMapNote &cached) const
+    {
+        const std::shared_ptr<CvBookNote> &note = cached.note();
+        return note && note->objectId() == m_notes.notes.objectId(i);
+    }
+    // The records of these rows, read in one fetch by note id and matched by record id. A row whose
+    // note went away since the column fetch gets none (and no node).
+    void readRecords(const std::vector<qsizetype> &rows)
+    {
+        if (rows.empty())
+            return;
+        QStringList ids;
+        ids.reserve(qsizetype(rows.size()));
+        for (const qsizetype i : rows)
+            ids.append(id(i));
+        const auto context = CvModelTool::sharedInstance()->managedObjectContext();
+        QHash<store::ObjectId, std::shared_ptr<CvBookNote>> byRecord;
+        byRecord.reserve(ids.size());
+        for (auto &note :
+            StoreQuery(context, entity::kBookNote, QStringLiteral("noteid in %@"), { QVariant(ids) })
+                .as<CvBookNote>())
+            byRecord.insert(note->objectId(), std::move(note));
+        for (const qsizetype i : rows)
+            m_records[size_t(i)] = byRecord.value(m_notes.notes.objectId(i));
+    }
+    std::shared_ptr<CvBookNote> record(qsizetype i, const MindMapNote *cached) const
+    {
+        return cached ? cached->note() : m_records[size_t(i)];
+    }
+
+private:
+    const MindMapColumns &m_notes;
+    std::vector<std::shared_ptr<CvBookNote>> m_records;
+    int m_id = -1, m_pos = -1, m_close = -1, m_date = -1, m_links = -1, m_style = -1;
+};
+
+// The milliseconds of a content's refresh date, in the rows' form (LLONG_MIN for none).
+qint64 refreshMs(const MindMapContent &content)
+{
+    return content.refreshDate.isValid() ? content.refreshDate.toMSecsSinceEpoch() : LLONG_MIN;
 }
 
-bool CompareMindMapNotesByDate(const MindMapNote &a, const MindMapNote &b)
-{
-    return a.note()->note_date() > b.note()->note_date();
-}
-
-bool CompareMindMapNotesByDepth(int depthA, int depthB)
-{
-    return depthA > depthB;
-}
-
-MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen,
-    int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair)
+template <class Rows>
+MindMapTreeResult buildTree(
+    Rows &rows, bool offScreen, int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair)
 {
     MindMapTreeResult result;
-    const auto first = std::find_if(notes.cbegin(), notes.cend(), [](const auto &n) { return n != nullptr; });
-    if (first == notes.cend())
+    if (rows.isEmpty())
         return result;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const MindMapNote::SettingsScope settings;
 
     // 1. The layout mode of the whole map is the first note's notebook's map style.
-    const auto topic = tool->getTopicFromId((*first)->topicid());
-    const bool rows = topic && topic->mapStyle().toInt() == 1;
+    const auto topic = tool->getTopicFromId(rows.firstTopicId());
+    const bool rowsMode = topic && topic->mapStyle().toInt() == 1;
     const MindMapNote::LayoutMode mode
-        = rows ? MindMapNote::LayoutMode::CentredBelow : MindMapNote::LayoutMode::ChildrenRight;
-
-    // The attributes every note is read for, by index: a build reads them from thousands of notes.
-    const store::EntityDescription *entity = (*first)->entity();
-    const auto indexOf = [entity](const QString &key) { return entity ? entity->indexOf(key) : -1; };
-    const int idIndex = indexOf(attr::kNoteid);
-    const int posIndex = indexOf(attr::kMindpos);
-    const int closeIndex = indexOf(attr::kMindclose);
-    const int dateIndex = indexOf(attr::kNoteDate);
-    const int linksIndex = indexOf(attr::kMindlinks);
-    const int styleIndex = indexOf(attr::kHighlightStyle);
+        = rowsMode ? MindMapNote::LayoutMode::CentredBelow : MindMapNote::LayoutMode::ChildrenRight;
     HighlightColours colours;
 
     // The earlier build's nodes by note id.
@@ -255,56 +355,71 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
         cachedNodes.push_back(it.value().get());
     }
 
-    // 2. One node per note with an id, indexed by its id.
-    std::vector<BuiltNode> built;
-    built.reserve(size_t(notes.size()));
-    IdTable byId(notes.size());
-    std::vector<int> placedAt, unplacedAt;
-    for (const auto &note : notes) {
-        const QString id = note ? note->value(idIndex).toString() : QString();
+    // 2. Which notes the cache serves: a cached node counts only while its note is unchanged.
+    // The others' records are read first, together.
+    const qsizetype count = rows.size();
+    std::vector<const MindMapNote *> servedBy(size_t(count), nullptr);
+    std::vector<quint32> hashes(size_t(count), 0);
+    std::vector<qsizetype> unserved;
+    for (qsizetype r = 0; r < count; ++r) {
+        const auto &id = rows.id(r);
         if (id.isEmpty())
+            continue;
+        hashes[size_t(r)] = IdTable::hashOf(id);
+        const int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hashes[size_t(r)]);
+        const MindMapNote *from = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
+        if (from && (refreshMs(*from->sharedContent()) != rows.date(r) || !rows.isNoteOf(r, *from)))
+            from = nullptr;
+        servedBy[size_t(r)] = from;
+        if (!from)
+            unserved.push_back(r);
+    }
+    rows.readRecords(unserved);
+
+    // 3. One node per note with an id, indexed by its id.
+    std::vector<BuiltNode> built;
+    built.reserve(size_t(count));
+    IdTable byId(count);
+    std::vector<int> placedAt, unplacedAt;
+    for (qsizetype r = 0; r < count; ++r) {
+        const auto &id = rows.id(r);
+        if (id.isEmpty())
+            continue;
+        const MindMapNote *from = servedBy[size_t(r)];
+        std::shared_ptr<CvBookNote> note = rows.record(r, from);
+        if (!note)
             continue;
         auto node = std::make_shared<MindMapNote>();
         if (offScreen)
             node->setDelayUpdateShapeLayers(true);
-        const bool stored = !note->value(posIndex).toString().isEmpty();
-        const std::optional<QSizeF> size = stored ? note->sizeValueFromMindpos() : std::nullopt;
+        const auto &mindpos = rows.mindpos(r);
+        const bool stored = !mindpos.isEmpty();
+        const std::optional<QSizeF> size = stored ? CvBookNote::sizeValueFromMindpos(mindpos) : std::nullopt;
         const bool sized = size && size->width() > 0;
         if (sized)
             node->setHeightScale(size->height());
-        const std::optional<QPointF> at = stored ? note->pointValueFromMindpos() : std::nullopt;
+        const std::optional<QPointF> at = stored ? CvBookNote::pointValueFromMindpos(mindpos) : std::nullopt;
         const QPointF origin
             = at ? QPointF(float(at->x()), float(at->y())) : QPointF(kMindMapStart, kMindMapStart);
         node->setFrame(QRectF(origin, QSizeF(sized ? size->width() : nodeWidth, kStartHeight)));
         node->setMaxBoxSize(65536);
-        if (note->value(closeIndex).toBool())
+        if (rows.closed(r))
             node->setExpandSwitch(false);
         node->setQuestionMode(questionMode);
-        node->setBackgroundColor(colours.of(note->value(styleIndex).toString()));
+        node->setBackgroundColor(colours.of(rows.style(r)));
         node->setLayoutMode(mode);
-        // A cached node counts only while its note is unchanged.
-        const QDateTime date = note->value(dateIndex).toDateTime();
-        const quint32 hash = IdTable::hashOf(id);
-        const int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hash);
-        const MindMapNote *from = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
-        std::shared_ptr<const MindMapContent> content = from ? from->sharedContent() : nullptr;
-        if (content && content->refreshDate != date) {
-            from = nullptr;
-            content.reset();
-        }
-        node->setNote(note, from, id);
+        node->setNote(std::move(note), from, id);
         // Taken over whole or copied from the cache node's: the same links either way.
-        if (!content)
-            content = node->sharedContent();
-        byId.insert(node->noteid(), hash, int(built.size()));
+        std::shared_ptr<const MindMapContent> content = node->sharedContent();
+        byId.insert(node->noteid(), hashes[size_t(r)], int(built.size()));
         (at ? placedAt : unplacedAt).push_back(int(built.size()));
         BuiltNode &entry = built.emplace_back();
         entry.node = std::move(node);
         entry.cached = from;
         if (!content->links.isEmpty())
             entry.linking = std::move(content);
-        entry.mindlinks = note->value(linksIndex).toString();
-        entry.date = date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN;
+        entry.mindlinks = rows.mindlinks(r);
+        entry.date = rows.date(r);
     }
     result.notes.reserve(qsizetype(built.size()));
     for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
@@ -312,7 +427,7 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
             result.notes.append(built[size_t(i)].node);
     }
 
-    // 3. Links and children, the most recently changed note first: a child listed twice stays
+    // 4. Links and children, the most recently changed note first: a child listed twice stays
     // with the parent changed last.
     std::vector<std::pair<qint64, int>> byDate(built.size());
     for (size_t i = 0; i < built.size(); ++i)
@@ -380,7 +495,7 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
         node->setChildNotes(children, false);
     }
 
-    // 4. Places for the roots that have none.
+    // 5. Places for the roots that have none.
     // (Unplaced children are placed by their parents' layout.)
     std::vector<MindMapNote *> unplacedRoots;
     for (const int i : unplacedAt) {
@@ -388,9 +503,9 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
             unplacedRoots.push_back(built[size_t(i)].node.get());
     }
     if (!unplacedRoots.empty())
-        placeUnplacedRoots(unplacedRoots, rows, nodeWidth);
+        placeUnplacedRoots(unplacedRoots, rowsMode, nodeWidth);
 
-    // 5. Every subtree laid out before its parent, deepest first. A walk from the roots down
+    // 6. Every subtree laid out before its parent, deepest first. A walk from the roots down
     // meets the depths in rising order, so each depth is one run of it; the runs are laid out
     // from the last, each in walk order. A node whose earlier build made the same lines takes them.
     std::vector<int> walk;
@@ -419,7 +534,7 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
         }
     }
 
-    // 6.
+    // 7.
     MindMapNote::freeCachedTopics();
     if (!repairedTopics.isEmpty()) {
         EditCommit edit;
@@ -430,17 +545,48 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     return result;
 }
 
+} // namespace
+
+float MindposToCanvas(float value)
+{
+    return value + 480000.0f;
+}
+
+bool CompareMindMapNotesByDate(const MindMapNote &a, const MindMapNote &b)
+{
+    return a.note()->note_date() > b.note()->note_date();
+}
+
+bool CompareMindMapNotesByDepth(int depthA, int depthB)
+{
+    return depthA > depthB;
+}
+
+MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen,
+    int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair)
+{
+    RecordRows rows(notes);
+    return buildTree(rows, offScreen, nodeWidth, questionMode, cache, repair);
+}
+
+MindMapTreeResult BuildMindMapTreeFromColumns(const MindMapColumns &notes, bool offScreen, int nodeWidth,
+    bool questionMode, const MindMapNodeCache &cache, bool repair)
+{
+    ColumnRows rows(notes);
+    return buildTree(rows, offScreen, nodeWidth, questionMode, cache, repair);
+}
+
 QList<std::shared_ptr<MindMapNote>> BuildMindMapNotes(
     const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen, int nodeWidth)
 {
     return BuildMindMapTree(notes, offScreen, nodeWidth, false, {}, false).notes;
 }
 
-MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid, bool offScreen,
-    bool questionMode, const MindMapNodeCache &cache)
+MindMapColumns FetchMindMapColumns(const QString &bookmd5, const QString &topicid, bool offScreen)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
     const auto context = tool->managedObjectContext();
+    MindMapColumns columns;
     QString format;
     QVariantList arguments;
     const auto book = bookmd5.isEmpty() ? nullptr : tool->getBookFromMd5(bookmd5);
@@ -451,6 +597,8 @@ MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid
     } else {
         format = QStringLiteral("topicid = %@ and groupnoteid = nil");
         arguments = { topicid };
+        // Every note of this source lies in that notebook.
+        columns.topicid = topicid;
         // An off-screen map always shows the whole notebook.
         const auto topic = offScreen ? nullptr : tool->getTopicFromId(topicid);
         if (const auto focus = topic ? topic->focusNote() : nullptr) {
@@ -461,11 +609,20 @@ MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid
         }
     }
     format += QStringLiteral(" and zindex >= 0");
-    const QList<std::shared_ptr<CvBookNote>> notes = StoreQuery(context, entity::kBookNote, format, arguments)
-                                                         .sortBy(attr::kHighlightDate, true)
-                                                         .as<CvBookNote>();
+    columns.notes = StoreQuery(context, entity::kBookNote, format, arguments)
+                        .sortBy(attr::kHighlightDate, true)
+                        .properties({ attr::kNoteid, attr::kMindpos, attr::kMindclose, attr::kNoteDate,
+                            attr::kMindlinks, attr::kHighlightStyle })
+                        .columns();
+    return columns;
+}
+
+MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid, bool offScreen,
+    bool questionMode, const MindMapNodeCache &cache)
+{
     // Only a load for the screen repairs child lists; see the header.
-    return BuildMindMapTree(notes, offScreen, 500, questionMode, cache, !offScreen);
+    return BuildMindMapTreeFromColumns(
+        FetchMindMapColumns(bookmd5, topicid, offScreen), offScreen, 500, questionMode, cache, !offScreen);
 }
 
 QList<std::shared_ptr<MindMapNote>> LoadMindMapNotes(

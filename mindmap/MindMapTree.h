@@ -8,8 +8,13 @@
 // named a child twice is rewritten (ids of existing notes the map did not load are kept) and
 // dated, and committed through EditCommit before the call returns. Off-screen loads (thumbnails on
 // workers) never write, so a later save of that context commits nothing behind the user's back.
-// Thread contract: runs on the calling thread with its own store context; the records given must
-// belong to it.
+// A map loaded from the store reads its notes as columns (the six attributes a build reads of every
+// note) and reads records only for the notes its cache cannot serve: a rebuild after one edit reads
+// one record, not the notebook's thousands. A cached node hands its record to the new node.
+// Thread contract: runs on the calling thread with its own store context; the records given (and
+// the cache's nodes) must belong to it.
+#include "platform/store/ColumnSet.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -41,6 +46,14 @@ using MindMapNodeCache = QHash<QString, std::shared_ptr<MindMapNote>>;
 // Nodes without a stored position start here, on canvas points.
 constexpr float kMindMapStart = 490000;
 
+// The notes of one map as columns: noteid, mindpos, mindclose, note_date, mindlinks and
+// highlight_style of every note, in the map's order.
+struct MindMapColumns
+{
+    store::ColumnSet notes;
+    QString topicid; // the notebook whose map style lays the map out; empty for a book's own notes
+};
+
 MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid, bool offScreen,
     bool questionMode, const MindMapNodeCache &cache);
 QList<std::shared_ptr<MindMapNote>> LoadMindMapNotes(
@@ -48,6 +61,10 @@ QList<std::shared_ptr<MindMapNote>> LoadMindMapNotes(
 // `cache` entries are used only for notes unchanged since the cached node was computed.
 MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen,
     int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair);
+// LoadMindMapTree's fetch (the map's source chosen as it chooses it) and its build.
+MindMapColumns FetchMindMapColumns(const QString &bookmd5, const QString &topicid, bool offScreen);
+MindMapTreeResult BuildMindMapTreeFromColumns(const MindMapColumns &notes, bool offScreen, int nodeWidth,
+    bool questionMode, const MindMapNodeCache &cache, bool repair);
 QList<std::shared_ptr<MindMapNote>> BuildMindMapNotes(
     const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen, int nodeWidth);
 // A stored map coordinate on the canvas: plus 480,000, in single precision.

@@ -231,6 +231,9 @@ public:
     void setMindsizeBySize(const QSizeF &size);
     std::optional<QPointF> pointValueFromMindpos() const;
     std::optional<QSizeF> sizeValueFromMindpos() const;
+    // The same read from a stored `mindpos` text (a column fetch reads it without the record).
+    static std::optional<QPointF> pointValueFromMindpos(const QString &mindpos);
+    static std::optional<QSizeF> sizeValueFromMindpos(const QString &mindpos);
 
     // ---- Merging notes and note links (CvBookNoteMerge.cpp) --------------------------------------
     // Two connections between notes live in the comment items. A merge: this note (the leader)

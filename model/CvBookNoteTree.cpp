@@ -105,16 +105,26 @@ std::optional<QPointF> CvBookNote::pointValueFromMindpos() const
 {
     if (isNil(attr::kMindpos))
         return std::nullopt;
-    const auto pair = readPair(string(attr::kMindpos).split(kPairSeparator).first());
+    return pointValueFromMindpos(string(attr::kMindpos));
+}
+
+std::optional<QSizeF> CvBookNote::sizeValueFromMindpos() const
+{
+    return sizeValueFromMindpos(string(attr::kMindpos));
+}
+
+std::optional<QPointF> CvBookNote::pointValueFromMindpos(const QString &mindpos)
+{
+    const auto pair = readPair(mindpos.split(kPairSeparator).first());
     if (!pair)
         return std::nullopt;
     return QPointF(float(pair->first + kCanvasCentre - kStoredOrigin),
         float(pair->second + kCanvasCentre - kStoredOrigin));
 }
 
-std::optional<QSizeF> CvBookNote::sizeValueFromMindpos() const
+std::optional<QSizeF> CvBookNote::sizeValueFromMindpos(const QString &mindpos)
 {
-    const QStringList pieces = string(attr::kMindpos).split(kPairSeparator);
+    const QStringList pieces = mindpos.split(kPairSeparator);
     if (pieces.size() < 2)
         return std::nullopt;
     const auto pair = readPair(pieces[1]);

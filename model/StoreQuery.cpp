@@ -83,6 +83,15 @@ QList<store::ObjectId> StoreQuery::objectIds() const
     return m_context->fetchObjectIds(request);
 }
 
+store::ColumnSet StoreQuery::columns(store::StoreError *error) const
+{
+    if (!m_context) {
+        store::StoreError::set(error, store::StoreError::Code::NoStore, QStringLiteral("no store"));
+        return {};
+    }
+    return m_context->fetchColumns(m_request, error);
+}
+
 qint64 StoreQuery::countOrFail() const
 {
     if (!m_context)

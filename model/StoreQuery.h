@@ -42,6 +42,8 @@ public:
     template <class T> std::shared_ptr<T> firstAs() const { return store::recordCast<T>(first()); }
     QList<QVariantMap> dictionaries() const;
     QList<store::ObjectId> objectIds() const;
+    // The properties() of every match, column by column; no record is made.
+    store::ColumnSet columns(store::StoreError *error = nullptr) const;
     // Number of matches; 0 when the fetch fails. countOrFail() answers -1 then instead.
     qint64 count() const;
     qint64 countOrFail() const;

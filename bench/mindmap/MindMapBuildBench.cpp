@@ -6,12 +6,15 @@
 //             ends up in; the build measures it in both).
 //   ColdBuild: BuildMindMapTree without a cache: every node measured, placed and laid out.
 //             Goal: at most 1.5 x R (counter "ratio").
-//   EditRebuild: one title changed, then BuildMindMapTree of the same records with the previous
-//             build as the cache, so one node is measured again. Goal: at most 0.05 x R and under
-//             8 ms, half a 60 Hz frame; "propagate_ms" (the edited node's layoutChildren rippling
-//             up to its root) under 1 ms.
-// Printed beside: "layout_ms" (the layout pass alone over the built forest, deepest first) and
-// "fetch_ms" (the notebook's records fetched from the store).
+//   EditRebuild: one title changed and saved, then BuildMindMapTree of the notebook's notes as the
+//             map loads them (one column fetch, made before timing like the records) with the
+//             previous build as the cache, so one node is measured again and one record read.
+//             Goal: at most 0.05 x R and under 8 ms, half a 60 Hz frame; "propagate_ms" (the
+//             edited node's layoutChildren rippling up to its root) under 1 ms.
+// Printed beside: "layout_ms" (the layout pass alone over the built forest, deepest first),
+// "fetch_ms" (the notebook's records fetched from the store), "columns_ms" (its column fetch),
+// "records_ms" (the same one-edit rebuild over the fetched records) and "reload_ms" (a one-edit
+// LoadMindMapTree: the column fetch and the build, as the map on screen reloads).
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "bench/mindmap/RandomWords.h"
@@ -52,7 +55,9 @@ struct Fixture
     QTemporaryDir dir;
     std::unique_ptr<AppStoreServices> services;
     QList<std::shared_ptr<CvBookNote>> notes;
+    MindMapColumns columns;
     double fetchSeconds = 0;
+    double columnSeconds = 0;
     // The texts a build measures, with the size each is set in.
     struct Text
     {
@@ -128,6 +133,8 @@ struct Fixture
                         .sortBy(attr::kHighlightDate, true)
                         .as<CvBookNote>();
         });
+        columnSeconds
+            = vlbench::seconds([&] { columns = FetchMindMapColumns({}, QStringLiteral("T"), false); });
         // The texts as the nodes show them, each in the font and size its node sets it in (a
         // long excerpt in the smaller size it ends up in), read from one build made untimed.
         const QFont title = ui::Font::fontWithNameOrSystem(QStringLiteral("Helvetica"), 48);
@@ -204,10 +211,18 @@ void BM_ColdBuild(benchmark::State &state)
         state.SkipWithError("wrong result");
 }
 
+// One title changed and saved, as an edit through the commit path leaves it.
+void editTitle(const std::shared_ptr<CvBookNote> &note, int edit)
+{
+    note->setNotetitle(QStringLiteral("an edited title %1").arg(edit));
+    note->setNote_date(note->note_date().addSecs(1));
+    CvModelTool::sharedInstance()->savedb();
+}
+
 void BM_EditRebuild(benchmark::State &state)
 {
     Fixture &f = fixture();
-    MindMapTreeResult previous = BuildMindMapTree(f.notes, false, 500, false, {}, false);
+    MindMapTreeResult previous = BuildMindMapTreeFromColumns(f.columns, false, 500, false, {}, false);
     // The layout pass alone, over the forest just built, deepest first.
     QList<std::shared_ptr<MindMapNote>> deepestFirst;
     for (const auto &n : previous.notes) {
@@ -219,6 +234,7 @@ void BM_EditRebuild(benchmark::State &state)
         for (const auto &n : deepestFirst)
             n->layoutChildren(false);
     });
+    deepestFirst.clear();
 
     int edit = 0;
     bool wrong = false;
@@ -230,7 +246,7 @@ void BM_EditRebuild(benchmark::State &state)
         state,
         [&] {
             const int before = ui::TextMeasure::measuresMade();
-            previous = BuildMindMapTree(f.notes, false, 500, false, cache, false);
+            previous = BuildMindMapTreeFromColumns(f.columns, false, 500, false, cache, false);
             measuredAgain = std::max(measuredAgain, ui::TextMeasure::measuresMade() - before);
             wrong = wrong || previous.notes.size() != kNotes;
         },
@@ -239,16 +255,31 @@ void BM_EditRebuild(benchmark::State &state)
             cache = cacheOf(previous);
             // A deep note, so that its layout ripples through its ancestors.
             edited = f.notes[(edit++ * 997) % kNotes];
-            edited->setNotetitle(QStringLiteral("an edited title %1").arg(edit));
-            edited->setNote_date(edited->note_date().addSecs(1));
+            editTitle(edited, edit);
+            f.columns = FetchMindMapColumns({}, QStringLiteral("T"), false);
         });
     for (const auto &n : previous.notes) {
         if (n->note() == edited)
             propagate = vlbench::seconds([&] { n->layoutChildren(true); });
     }
+
+    // The same edit rebuilt over the fetched records, and loaded whole (fetch and build).
+    cache = cacheOf(previous);
+    editTitle(f.notes[(edit++ * 997) % kNotes], edit);
+    const double records
+        = vlbench::seconds([&] { previous = BuildMindMapTree(f.notes, false, 500, false, cache, false); });
+    cache = cacheOf(previous);
+    editTitle(f.notes[(edit++ * 997) % kNotes], edit);
+    const double reload
+        = vlbench::seconds([&] { previous = LoadMindMapTree({}, QStringLiteral("T"), false, false, cache); });
+    wrong = wrong || previous.notes.size() != kNotes;
+
     state.counters["layout_ms"] = 1000 * layout;
     state.counters["propagate_ms"] = 1000 * propagate;
     state.counters["measured_again"] = measuredAgain;
+    state.counters["columns_ms"] = 1000 * f.columnSeconds;
+    state.counters["records_ms"] = 1000 * records;
+    state.counters["reload_ms"] = 1000 * reload;
     if (wrong)
         state.SkipWithError("wrong result");
 }

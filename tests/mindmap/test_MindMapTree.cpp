@@ -185,7 +185,9 @@ TEST_F(MindMapTreeTest, UnplacedRootsFillColumnsThenTheNextColumn)
 }
 
 // A rebuild that takes the previous build's nodes as its cache shows what a build without one
-// shows: the same places, lines and switches, after edits that move, recolour and collapse.
+// shows: the same places, lines and switches, after edits that move, recolour and collapse. So
+// does the map's own load (its notes read as columns, records read only for changed notes), which
+// also hands each unchanged note's record on from the cache.
 TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
 {
     topic("T1");
@@ -224,6 +226,11 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
         return out;
     };
     MindMapTreeResult previous = BuildMindMapTree(notes, false, 500, false, {}, false);
+    MindMapTreeResult loaded = LoadMindMapTree({}, "T1", false, false, {});
+    const auto sorted = [](QStringList lines) {
+        lines.sort();
+        return lines;
+    };
     const auto edit = [&](const QString &id, const char *key, const QVariant &value) {
         for (const auto &n : notes) {
             if (n->noteid() == id) {
@@ -253,6 +260,15 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
         previous = BuildMindMapTree(notes, false, 500, false, byId(previous), false);
         EXPECT_EQ(shown(previous), shown(fresh)) << step.what;
         EXPECT_EQ(pathsOf(previous), pathsOf(fresh)) << step.what;
+
+        const MindMapNodeCache cache = byId(loaded);
+        loaded = LoadMindMapTree({}, "T1", false, false, cache);
+        EXPECT_EQ(sorted(shown(loaded)), sorted(shown(fresh))) << step.what << ", loaded";
+        EXPECT_EQ(pathsOf(loaded), pathsOf(fresh)) << step.what << ", loaded";
+        for (const auto &n : loaded.notes) {
+            EXPECT_EQ(n->note(), cache.value(n->noteid())->note()) << "one record per note";
+            EXPECT_EQ(n->content().notetitle, n->note()->notetitle()) << n->noteid().toStdString();
+        }
     }
 }
 
