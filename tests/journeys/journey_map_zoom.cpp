@@ -1,0 +1,81 @@
+// The mind map at three zooms: a highlight made in a book, View > Mind Map (Ctrl+7) shows the
+// notebook alone as its map with the note's node; turning the wheel with Ctrl held over the node
+// zooms the map out (down) and in (up) about it: the node shows at three sizes, then grows again.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Zoom Notes");
+
+// Waits until the map stops changing on screen (the zoom and its tiles have settled), then
+// answers the node's yellow pixels in `area`, saving the shot as `name`.
+int settledYellow(Journey &j, const QString &name, const QRect &area)
+{
+    int last = -1;
+    int same = 0;
+    int yellow = 0;
+    j.waitForShot(name, [&](const QImage &shot) {
+        yellow = vltest::yellowPixels(shot, area);
+        same = yellow == last ? same + 1 : 0;
+        last = yellow;
+        return same >= 3;
+    });
+    return yellow;
+}
+
+} // namespace
+
+TEST(Journey, TheMindMapZoomsInAndOutAboutTheNodeUnderTheWheel)
+{
+    Journey j("mapzoom");
+    ASSERT_TRUE(j.addBook("Zoom Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
+    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 1));
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the new note's menu shows";
+    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << j.screen().describe().toStdString();
+
+    // View > Mind Map: the notebook alone as its map, the note's node in its yellow.
+    j.key("ctrl+7");
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return shown.shows("Mind Map"); }, Journey::kWaitMs, &s))
+        << "the notebook pane shows: " << s.describe().toStdString();
+    const QRect pane(s.host.left(), s.label("Mind Map").bottom() + 10, s.host.width(),
+        s.host.bottom() - s.label("Mind Map").bottom() - 10);
+    ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
+        return vltest::yellowPixels(shot, pane) > 2000;
+    })) << "the map shows the note's node";
+    const int first = settledYellow(j, "zoom-1", pane);
+    const QPoint node = vltest::yellowCentre(j.grab(), pane);
+    ASSERT_TRUE(pane.contains(node));
+
+    // The map opens zoomed in as far as it goes on its one node. Ctrl and the wheel turned down
+    // over the node zoom out about it, twice: the node shrinks and stays in view.
+    j.wheel(node, 3, QStringLiteral("ctrl"));
+    const int out1 = settledYellow(j, "zoom-2", pane);
+    EXPECT_LT(out1, first * 2 / 3) << "zoomed out: " << first << " -> " << out1;
+    EXPECT_TRUE(pane.contains(vltest::yellowCentre(j.grab(), pane))) << "the node stays in view";
+    j.wheel(vltest::yellowCentre(j.grab(), pane), 3, QStringLiteral("ctrl"));
+    const int out2 = settledYellow(j, "zoom-3", pane);
+    EXPECT_LT(out2, out1) << "zoomed out further: " << out1 << " -> " << out2;
+    EXPECT_GT(out2, 0) << "the node still shows";
+
+    // Turned up: the map zooms back in, the node grows again.
+    j.wheel(vltest::yellowCentre(j.grab(), pane), -3, QStringLiteral("ctrl"));
+    const int back = settledYellow(j, "zoom-back", pane);
+    EXPECT_GT(back, out2) << "zoomed in again: " << out2 << " -> " << back;
+}
