@@ -204,14 +204,12 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
     } else if (is(command, "ImportFromDropbox")) {
         post(notif::kDropboxSelect, m_panes);
     } else if (is(command, "StudyResearch")) {
+        // The reader pane opens the browser beside the document.
         CvUIRidovezuzeController *study = m_panes.workspacePane();
-        CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
-        // The browser opens beside the document: a document-only layout without the note line
-        // makes room for it.
-        if (study && study->displayMode() == StudyDisplayMode::DocumentOnly && reader
-            && reader->notemode() == 0)
-            study->setDisplayMode(StudyDisplayMode::SideBySide);
-        post(notif::kWebDownload, m_panes);
+        if (CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr)
+            reader->webBrowser();
+        else
+            post(notif::kWebDownload, m_panes);
     }
     return true;
 }

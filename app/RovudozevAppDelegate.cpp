@@ -353,6 +353,9 @@ void RovudozevAppDelegate::buildPanes()
         });
     reader->fNoteLineController->setNotebookPaneController(m_ridovezuzeController->fSearchViewController);
     reader->setNotebookPane(m_ridovezuzeController->fSearchViewController);
+    reader->setCloudEngine([this]() -> iCloudSyncManager * {
+        return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
+    });
     reader->setGuidanceDismisser([study = std::weak_ptr<CvUIRidovezuzeController>(m_ridovezuzeController)] {
         if (const auto board = study.lock())
             board->dismissGuidance();

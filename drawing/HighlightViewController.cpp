@@ -140,6 +140,20 @@ void HighlightViewController::cacheDrawActionList()
     recordCall("HighlightViewController::cacheDrawActionList");
 }
 
+void HighlightViewController::undo()
+{
+    if (m_drawActionList.isEmpty())
+        return;
+    m_undoneActions.append(m_drawActionList.takeLast());
+}
+
+void HighlightViewController::redo()
+{
+    if (m_undoneActions.isEmpty())
+        return;
+    m_drawActionList.append(m_undoneActions.takeLast());
+}
+
 void HighlightViewController::record(const QString &phase, const ui::TouchSet &touches)
 {
     m_touchLog.append(phase);

@@ -73,10 +73,22 @@ public:
     const QString &pen() const { return m_pen; }
     // The drawing actions recorded since opening (stand-in state).
     const QVariantList &drawActionList() const { return m_drawActionList; }
-    void setDrawActionList(const QVariantList &actions) { m_drawActionList = actions; }
+    void setDrawActionList(const QVariantList &actions)
+    {
+        m_drawActionList = actions;
+        m_undoneActions.clear();
+    }
 
     // Keeps the strokes drawn so far before the page under them moves (recorded).
     void cacheDrawActionList();
+
+    // The editor's own stroke history: the recorded actions, newest last. Undo takes the newest
+    // action off the drawing and keeps it for redo; a new action (setDrawActionList) forgets
+    // what could be redone.
+    bool canUndo() const { return !m_drawActionList.isEmpty(); }
+    bool canRedo() const { return !m_undoneActions.isEmpty(); }
+    void undo();
+    void redo();
 
     // Set while an editor opened before any touch waits for its first one (the reader's pen tool
     // opens it so); the reader clears it once a touch re-opened the editor on the note under it.
@@ -98,6 +110,7 @@ private:
     bool m_loading = false;
     QString m_pen;
     QVariantList m_drawActionList;
+    QVariantList m_undoneActions;
     QList<QString> m_touchLog;
     bool m_nonTouched = false;
 };

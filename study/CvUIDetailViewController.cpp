@@ -8,6 +8,7 @@
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
+#include "guides/NotificationController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -17,8 +18,10 @@
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -58,9 +61,16 @@
 #include <optional>
 #include <utility>
 
+namespace {
+// A request to switch the notebook again waits for the steps that posted it to end.
+const QByteArray kDelaySwitchTopic = QByteArrayLiteral("delaySwitchTopic:");
+constexpr int kDelaySwitchTopicMs = 200;
+} // namespace
+
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>(
         [](const QList<QColor> &colors) { return std::make_shared<NEOColorPickerViewController>(colors); }))
+    , fNotificationController(std::make_shared<NotificationController>())
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
     , m_linkQueue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane links")))
     , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
@@ -85,7 +95,10 @@ CvUIDetailViewController::CvUIDetailViewController()
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kEditTagOfNote, nullptr, [this](const fnd::Notification &n) { editTagOfNote(n.userInfo()); });
     observeBrowsing();
+    observeWorkspaceRequests();
     observeTopicCommands();
     observeImport();
 }
@@ -170,9 +183,30 @@ void CvUIDetailViewController::toolBarWillAppear()
 
 void CvUIDetailViewController::refreshCurrentTopic(const fnd::Notification &notification)
 {
-    if (!notification.value(QStringLiteral("force_reopen")).toBool() || m_lastBookMd5.isEmpty())
+    const QVariantMap info = notification.userInfo();
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelaySwitchTopic, {});
+    fnd::DelayedCalls::perform(
+        self, kDelaySwitchTopic, {}, kDelaySwitchTopicMs, [this, info] { delaySwitchTopic(info); });
+}
+
+void CvUIDetailViewController::delaySwitchTopic(const QVariantMap &info)
+{
+    const bool force = info.value(QStringLiteral("force_reopen")).toBool();
+    BookViewController *reader = m_bookViewController.get();
+    if (reader)
+        reader->clearAnchorHistory();
+    const std::shared_ptr<CvBook> book = reader ? reader->currBook() : nullptr;
+    if (book) {
+        // A book that names no notebook of its own stays in the one shown.
+        const QString own = book->string(attr::kCurrenttopicid);
+        if (force || (!own.isEmpty() && own != reader->currTopicId()))
+            goToItem(book->md5real(), own.isEmpty() ? reader->currTopicId() : own, {});
         return;
-    goToItem(m_lastBookMd5, m_lastTopicId, {});
+    }
+    // A book the reader left unopened (its password was asked for) opens again as it was asked.
+    if (force && !m_lastBookMd5.isEmpty())
+        goToItem(m_lastBookMd5, m_lastTopicId, {});
 }
 
 void CvUIDetailViewController::setApplePencilMode(bool on)
@@ -246,16 +280,23 @@ CvUIDetailViewController::~CvUIDetailViewController()
     m_searchQueue->cancelAllOperations();
 }
 
-void CvUIDetailViewController::willRotateToInterfaceOrientation(int orientation, double duration)
+// A card being edited in the note line is opened again for its note once the rotation is done.
+void CvUIDetailViewController::willRotateToInterfaceOrientation(int, double)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::willRotateToInterfaceOrientation"),
-        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+    if (m_bookViewController)
+        m_bookViewController->closeHighlightEdit();
+    m_rotateFocusNote.reset();
+    if (const NoteEditView *editor = fNoteLineController ? fNoteLineController->noteEditView() : nullptr)
+        if (const DigestView *card = editor->noteEditor(); card && !card->notes().isEmpty())
+            m_rotateFocusNote = card->notes().first();
 }
 
-void CvUIDetailViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
+// The desktop reports the pad idiom, whose note line stays open through a rotation.
+void CvUIDetailViewController::willAnimateRotationToInterfaceOrientation(int, double)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::willAnimateRotationToInterfaceOrientation"),
-        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+    if (const std::shared_ptr<CvBookNote> note = std::exchange(m_rotateFocusNote, nullptr))
+        fnd::NotificationCenter::defaultCenter().post(notif::kPopupEditNote, static_cast<const void *>(this),
+            { { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
 
 void CvUIDetailViewController::cropPdf()
@@ -331,6 +372,7 @@ void CvUIDetailViewController::viewDidLoad()
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
     center.addObserver(static_cast<const void *>(this), notif::kExportPdf, nullptr,
         [this](const fnd::Notification &n) { ExportPdf(n); });
+    applySliderColors();
 }
 
 QRectF CvUIDetailViewController::noteLineFrame()
@@ -477,6 +519,8 @@ void CvUIDetailViewController::popoverControllerDidDismissPopover(CvUIPopoverCon
         forgetContentsPopover();
     if (m_popoverTopicSwitch.get() == &popover)
         CvUIPopoverController::releaseLater(std::exchange(m_popoverTopicSwitch, nullptr));
+    if (m_popover.get() == &popover)
+        CvUIPopoverController::releaseLater(std::exchange(m_popover, nullptr));
 }
 
 void CvUIDetailViewController::forgetContentsPopover()

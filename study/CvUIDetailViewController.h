@@ -1,10 +1,9 @@
 #pragma once
 // The reader pane of the study workspace: one to three document readers side by side or one above
 // another, the note line and the long-lived controllers the launch hands it. Each notebook keeps
-// its own arrangement of readers ("BookViewStatus" of the UI status). The operations whose parts
-// are not built yet (the drawing palette, rotation, choosing a notebook over a rectangle) record
-// their calls (CallTrace) and change nothing. While it lives it answers whether a note may be
-// edited (NoteEditability).
+// its own arrangement of readers ("BookViewStatus" of the UI status). Closing the drawing palette,
+// which is not built yet, records the call (CallTrace) and changes nothing. While it lives it
+// answers whether a note may be edited (NoteEditability).
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NoteEditability.h"
@@ -21,6 +20,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +57,8 @@ class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
 class NoteLineViewController;
+class NotificationController;
+class iCloudSyncManager;
 class CvUIDetailViewController : public ui::ViewController,
                                  public ReaderPane,
                                  public NoteLineHost,
@@ -83,9 +85,14 @@ public:
     // when there is one reader or none contains it (null without readers).
     BookViewController *bookViewControllerWithView(ui::View *view) const;
     // Opens `bookmd5` (short or long identity) in notebook `topicid` in the pane's reader (made on
-    // first use), at `noteid` when given, else at a handed-over position or the stored one. The
-    // reader's own answer is not looked at: the book is always handed over, so this answers true.
+    // first use), at `noteid` when given, else at a handed-over position or the stored one. A book
+    // missing from the library is asked of the iCloud engine (checkDownload of the notebook).
+    // Posts BookTopicSwitch once the book is handed over. The reader's own answer is not looked
+    // at: the book is always handed over, so this answers true.
     bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid) override;
+    // The application's iCloud engine, asked for the book files of shared notebooks (installed by
+    // the launch; null: none).
+    void setCloudEngine(std::function<iCloudSyncManager *()> engine) { m_cloudEngine = std::move(engine); }
     // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
     // at a time.
     fnd::OperationQueue &queue() { return *m_queue; }
@@ -111,9 +118,13 @@ public:
     int notemode() const override { return m_notemode; }
     // Stand-in state: the note line column shown (non-zero) or not.
     void setNotemode(int mode) { m_notemode = mode; }
-    // Rotation forwarding from the root (orientation as the touch interface numbers it).
+    // Rotation forwarding from the root (orientation as the touch interface numbers it): the
+    // reader's drawing editor closes, and a card being edited in the note line opens again for
+    // its note (PopupEditNote) once the rotation is done.
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    // The note whose card editor was open when a rotation began, until it is reopened.
+    const std::shared_ptr<CvBookNote> &rotateFocusNote() const { return m_rotateFocusNote; }
 
     // ---- Drawing with the pen over the pages (asked by the reader's page gestures) -----------
     bool applePencilMode() const override { return m_applePencilMode; }
@@ -391,8 +402,9 @@ public:
     // `checked` is written only by rows that carry a check mark.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
-    // Undo and redo of the store's last edit group; the pages and the note line are drawn again
-    // from the store and the change is saved.
+    // Undo and redo: the active reader's open drawing editor takes back (or brings back) its own
+    // last stroke first, announcing nothing; otherwise the store's last edit group, after which
+    // the pages and the note line are drawn again from the store (the change is already saved).
     bool canUndo() const;
     bool canRedo() const;
     void undo();
@@ -408,6 +420,30 @@ public:
     // under a new page note beside the current page (50 points below the page's top, at least 50
     // points below the pane's). Nothing when the reader places no note there.
     void vellorance();
+
+    // ---- Popovers of the pane's own commands (CvUIDetailViewControllerCommands.cpp) -------------
+    // EditTagOfNote {note, sender, rect}: the hashtag editor for the note, as a dialog over the
+    // workspace pointing at the sender (or at `rect`, in window coordinates), with the stored
+    // hashtags; finishing closes it. Without a note only the open popover closes.
+    void editTagOfNote(const QVariantMap &info);
+    // The activity notifications of the active reader's notebook, 350 x 500 below `sender`; another
+    // notebook's list starts at its first bar, scrolled to the top.
+    void popNotifications(ui::View *sender);
+    // The list of the notebook's users below `sender`, when one was given to the pane.
+    void userList(ui::View *sender);
+    // The in-app browser (WebDownload), beside the document: a document shown alone without the
+    // note line becomes both panes first.
+    void webBrowser();
+    // Closes the pane's general popover (the layout menu, the hashtag editor, the notifications).
+    void closePopover(bool animated);
+    // Closes every popover of the pane: the switchers', the contents and the general one
+    // (DismissSummary without animation, EscapeCommand with it). ClearCloudSetting closes the
+    // switchers' alone.
+    void closePopovers(bool animated);
+    // The activity notifications of shared notebooks (never null).
+    const std::shared_ptr<NotificationController> fNotificationController;
+    // The users of a shared notebook, listed by userList (null: none).
+    std::shared_ptr<ui::ViewController> forumUserListController;
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;
@@ -432,8 +468,13 @@ private:
     // Opaque: the workspace lies over the library, whose bars must not show through the pane.
     // Applied with every layout of the reader and on RefreshTheme.
     void applyColors();
-    // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
+    void applySliderColors();
+    // RefreshCurrentTopic {force_reopen}: 0.2 s after the last one, the active reader forgets its
+    // way back and forth and reopens its book in the book's current notebook when that notebook
+    // changed, or always with force_reopen (a password was typed: a book left unopened opens as
+    // it was last asked for).
     void refreshCurrentTopic(const fnd::Notification &notification);
+    void delaySwitchTopic(const QVariantMap &info);
     // A tap beside the contents popover or the layout menu closed it: it is forgotten.
     void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
     // The divider drag begins only with two or more readers, while the active reader does not
@@ -454,6 +495,11 @@ private:
     // The shares, one per reader (equal when the stored ones do not fit), and their sum.
     double normalizedShares();
     void dismissMenu();
+    // `sender`'s bounds in the pane's view (empty without a sender).
+    QRectF anchorRect(ui::View *sender);
+    // `content` in a new general popover of `size` (its own when empty) at `rect` of `in`.
+    void presentInPopover(const std::shared_ptr<ui::ViewController> &content, const QSizeF &size,
+        const QRectF &rect, ui::View *in, unsigned arrows);
     // The header strip: made with the view, placed with every layout, coloured by the theme, its
     // title and crop button following the active reader's book.
     void buildBookHeader();
@@ -507,6 +553,7 @@ private:
     void observeBrowsing();
     void placeBrowseBar();
 
+    void observeWorkspaceRequests();
     // Switching notebooks.
     void observeTopicCommands();
     void closePopoverTopicSwitch();
@@ -518,4 +565,6 @@ private:
     std::shared_ptr<ui::BarButtonItem> m_importButton;
     std::shared_ptr<ui::AlertController> m_importAlert;
     std::function<void()> m_guidanceDismisser;
+    std::function<iCloudSyncManager *()> m_cloudEngine;
+    std::shared_ptr<CvBookNote> m_rotateFocusNote;
 };

@@ -1,11 +1,16 @@
 // The reader pane's colours from the theme: its view, the tool bar and the readers' views, applied
-// with every layout.
+// with every layout; the page slider and the search field, applied when the view loads and on
+// every theme change.
 #include "study/CvUIDetailViewController.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/FlatUIKit.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Slider.h"
+#include "platform/uikit/TextField.h"
 #include "reader/BookViewController.h"
+#include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 
 // The pane's view takes the page colour while the bars are hidden, the background colour while
@@ -23,4 +28,27 @@ void CvUIDetailViewController::applyColors()
         if (reader->isViewLoaded())
             reader->view()->setBackgroundColor(
                 dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
+}
+
+// The slider in the tint: a rounded square thumb, larger while dragged; the track before the thumb
+// in the tint, the track beyond it the tint faded towards the page colour. The search field lies
+// on the notebook colour.
+void CvUIDetailViewController::applySliderColors()
+{
+    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor darkTint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    ui::Slider &slider = *m_toolBar->slider();
+    slider.setThumbImage(FlatUIKit::imageWithColor(tint, m_style.sliderThumbRadius), ui::ControlStateNormal);
+    slider.setThumbImage(
+        FlatUIKit::imageWithColor(tint, m_style.sliderPressedThumbRadius), ui::ControlStateHighlighted);
+    slider.setMinimumTrackImage(
+        FlatUIKit::imageWithColor(darkTint, m_style.sliderTrackSize), ui::ControlStateNormal);
+    slider.setMaximumTrackImage(
+        FlatUIKit::imageWithColor(
+            FlatUIKit::mix(darkTint, page, m_style.sliderMaximumTrackTintShare), m_style.sliderTrackSize),
+        ui::ControlStateNormal);
+    m_toolBar->sliderLabel()->setTextColor(tint);
+    m_browseBar->searchField()->setBackgroundColor(
+        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
 }

@@ -172,6 +172,7 @@ void CvUIDetailViewController::toggleBar()
 void CvUIDetailViewController::refreshTheme()
 {
     applyHeaderColors();
+    applySliderColors();
     applyColors();
     m_toolBar->layoutSubviews();
     fnd::NotificationCenter::defaultCenter().post(notif::kStopBookSummary, static_cast<const void *>(this));

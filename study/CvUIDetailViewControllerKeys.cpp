@@ -10,6 +10,7 @@
 // canProcessKeyDown and does nothing in keyDown.
 #include "study/CvUIDetailViewController.h"
 
+#include "drawing/HighlightViewController.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteEditView.h"
@@ -307,19 +308,15 @@ void CvUIDetailViewController::pagedown(double step)
 
 // ---- Undo and redo --------------------------------------------------------------------------------
 
-bool CvUIDetailViewController::canUndo() const
-{
-    return CvUndoManager::sharedInstance()->canUndo();
-}
-
-bool CvUIDetailViewController::canRedo() const
-{
-    return CvUndoManager::sharedInstance()->canRedo();
-}
-
 namespace {
-// After an undo or redo the pages and the note line are drawn again from the store. The undo
-// manager commits the step itself, so the reverted state is on disk before this runs.
+// The active reader's open drawing editor (null: none), whose own strokes undo and redo first.
+HighlightViewController *drawingOf(const BookViewController *reader)
+{
+    return reader ? reader->highlightViewController().get() : nullptr;
+}
+
+// After an undo or redo of the store the pages and the note line are drawn again from it. The
+// undo manager commits the step itself, so the reverted state is on disk before this runs.
 void afterUndoRedo(const BookViewController *reader)
 {
     const QString topicid = reader ? reader->currTopicId() : QString();
@@ -328,9 +325,32 @@ void afterUndoRedo(const BookViewController *reader)
 }
 } // namespace
 
+bool CvUIDetailViewController::canUndo() const
+{
+    if (const HighlightViewController *drawing = drawingOf(m_bookViewController.get());
+        drawing && drawing->canUndo())
+        return true;
+    return CvUndoManager::sharedInstance()->canUndo();
+}
+
+// While a drawing editor is open it alone answers for redo: a stroke undone there comes back
+// before any note does.
+bool CvUIDetailViewController::canRedo() const
+{
+    if (const HighlightViewController *drawing = drawingOf(m_bookViewController.get()))
+        return drawing->canRedo();
+    return CvUndoManager::sharedInstance()->canRedo();
+}
+
+// A stroke of the open drawing editor goes first; it changes no note, so nothing is announced.
 void CvUIDetailViewController::undo()
 {
-    if (!canUndo())
+    if (HighlightViewController *drawing = drawingOf(m_bookViewController.get());
+        drawing && drawing->canUndo()) {
+        drawing->undo();
+        return;
+    }
+    if (!CvUndoManager::sharedInstance()->canUndo())
         return;
     if (m_bookViewController)
         m_bookViewController->closeHighlightEdit();
@@ -340,7 +360,11 @@ void CvUIDetailViewController::undo()
 
 void CvUIDetailViewController::redo()
 {
-    if (!canRedo())
+    if (HighlightViewController *drawing = drawingOf(m_bookViewController.get())) {
+        drawing->redo();
+        return;
+    }
+    if (!CvUndoManager::sharedInstance()->canRedo())
         return;
     CvUndoManager::sharedInstance()->redo();
     afterUndoRedo(m_bookViewController.get());

@@ -8,12 +8,15 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
+#include "outline/OutlineNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <algorithm>
 
@@ -50,6 +53,9 @@ bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &t
                 EditCommit::save();
             }
         }
+    } else if (iCloudSyncManager *engine = m_cloudEngine ? m_cloudEngine() : nullptr) {
+        // Not in the library: it may be the book of a notebook shared with the user.
+        engine->checkDownload(topic);
     }
     const int count = int(m_bookViewControllers.size());
     const auto activeSlot
@@ -126,6 +132,7 @@ bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &t
             }
         }
     }
+    fnd::NotificationCenter::defaultCenter().post(outline::kBookTopicSwitch, static_cast<const void *>(this));
     // The controls follow the book: without one there is no page to go to, no contents, no mark.
     const bool hasBook = m_bookViewController->currBook() != nullptr;
     if (m_bookHeaderView) {

@@ -13,4 +13,13 @@ struct CvUIDetailViewControllerStyle
     // The new page note goes this far below the top of the pane, or of the current page when that
     // is lower.
     qreal pageNoteTop = 50;
+    // The page slider: its thumb's corner radius at rest and while dragged (the thumb is a square
+    // twice the radius and a point wide), its tracks' pictures, and the tint's share (over the page
+    // colour) in the track beyond the thumb.
+    qreal sliderThumbRadius = 5;
+    qreal sliderPressedThumbRadius = 8;
+    QSizeF sliderTrackSize { 100, 1 };
+    qreal sliderMaximumTrackTintShare = 0.3;
+    // The activity notifications of a shared notebook.
+    QSizeF notificationsSize { 350, 500 };
 };

@@ -37,6 +37,7 @@ class CvUIHomeNotesController;
 class RidovezuzeDummyView;
 class NoteEditView;
 class NoteSearchViewController;
+class CvBookNote;
 class iCloudSyncManager;
 
 class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess, public StudyWorkspaceState
@@ -189,6 +190,12 @@ public:
     void delayRefreshUndoRedo(const QVariantMap &info);
     // Posts FocusNoteInDigestView {note} when the note still exists.
     void delayFocusInDigestView(const QString &noteid);
+    // GoMindMap, GoTableView, GoNotebook {notes}: the notebook pane shows the notes in its mind
+    // map, its outline, or rebuilt from the first of them; over the document alone the notebook
+    // comes first (display mode 0).
+    void GoMindMap(const QVariantMap &info);
+    void GoTableView(const QVariantMap &info);
+    void GoNotebook(const QVariantMap &info);
     // The library's notes list, which searches while the library shows (installed by the launch).
     void setHomeNotesList(std::weak_ptr<CvUIHomeNotesController> list) { m_homeNotesList = std::move(list); }
 
@@ -258,6 +265,8 @@ private:
     void buildGrip();
     void startRefreshUndoRedo();
     void observeRouting();
+    void showInNotebookPane(const QVariantMap &info,
+        void (NoteSearchViewController::*show)(const QList<std::shared_ptr<CvBookNote>> &));
     void scheduleFocusInDigestView(const QString &noteid, double seconds);
     // Set while the board posts OpenBookDigestView for the panes.
     bool m_lockDisplayMode = false;

@@ -10,11 +10,13 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notebook/NotebookNotifications.h"
 #include "notes/NoteEditView.h"
+#include "notes/NotesNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
+#include "study/StudyNotifications.h"
 
 #include <algorithm>
 
@@ -83,6 +85,9 @@ void CvUIRidovezuzeController::observeRouting()
     on(notif::kUpdateSearch, &CvUIRidovezuzeController::UpdateSearch);
     on(notif::kClearSearch, &CvUIRidovezuzeController::ClearSearch);
     on(notif::kRefreshAfterUndoRedo, &CvUIRidovezuzeController::RefreshAfterUndoRedo);
+    on(notif::kGoMindMap, &CvUIRidovezuzeController::GoMindMap);
+    on(notif::kGoTableView, &CvUIRidovezuzeController::GoTableView);
+    on(notif::kGoNotebook, &CvUIRidovezuzeController::GoNotebook);
 }
 
 void CvUIRidovezuzeController::OpenBookDigestView(const QVariantMap &info)
@@ -149,6 +154,35 @@ void CvUIRidovezuzeController::ActiveDigestNote(const QVariantMap &userInfo)
     m_lockDisplayMode = false;
 }
 
+void CvUIRidovezuzeController::GoMindMap(const QVariantMap &info)
+{
+    showInNotebookPane(info, &NoteSearchViewController::showMindMap);
+}
+
+void CvUIRidovezuzeController::GoTableView(const QVariantMap &info)
+{
+    showInNotebookPane(info, &NoteSearchViewController::showTableView);
+}
+
+void CvUIRidovezuzeController::GoNotebook(const QVariantMap &info)
+{
+    showInNotebookPane(info, &NoteSearchViewController::showNotebook);
+}
+
+void CvUIRidovezuzeController::showInNotebookPane(const QVariantMap &info,
+    void (NoteSearchViewController::*show)(const QList<std::shared_ptr<CvBookNote>> &))
+{
+    // Entries that are no notes (a sender's mistake) are passed over.
+    QList<std::shared_ptr<CvBookNote>> notes;
+    for (const QVariant &value : info.value(key("notes")).toList())
+        if (auto note = value.value<std::shared_ptr<CvBookNote>>())
+            notes.append(std::move(note));
+    if (m_displayMode == StudyDisplayMode::DocumentOnly)
+        setDisplayMode(StudyDisplayMode::NotebookOnly);
+    if (fSearchViewController)
+        (fSearchViewController.get()->*show)(notes);
+}
+
 void CvUIRidovezuzeController::UpdateSearch(const QVariantMap &info)
 {
     const QString text = info.value(key("text")).toString();
@@ -200,8 +234,10 @@ void CvUIRidovezuzeController::delayRefreshUndoRedo(const QVariantMap &info)
     if (m_displayMode == StudyDisplayMode::DocumentOnly)
         return;
     if (fSearchViewController && topicExists && topicid != fSearchViewController->currTopic()) {
+        fSearchViewController->closeMap();
         fSearchViewController->setCurrTopic(topicid);
         fSearchViewController->clearCache();
+        fSearchViewController->updateViewStatus();
     }
     if (noteid.isEmpty() || !tool->getNoteFromId(noteid))
         return;

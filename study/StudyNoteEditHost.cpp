@@ -35,11 +35,9 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
         center.addObserver(
             self, name, nullptr, [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
     }
-    // The card editor hands its note to the document and the notebook pane's outline or mind map,
-    // and a review's ratings ask for due counts and repetition lists again (recorded with their
-    // user info, notes by id).
-    for (const QString &name :
-        { notif::kGoNotebook, notif::kGoMindMap, notif::kRecalcDueCount, notif::kRepetitionDirty }) {
+    // A review's ratings ask for due counts and repetition lists again (recorded with their user
+    // info, notes by id).
+    for (const QString &name : { notif::kRecalcDueCount, notif::kRepetitionDirty }) {
         const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(name);
         center.addObserver(self, name, nullptr, [recorded](const fnd::Notification &n) {
             QVariantMap info = n.userInfo();

@@ -6,11 +6,27 @@
 
 namespace notif {
 
+inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
 inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
+inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
+inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDismissSummary = QStringLiteral("DismissSummary");
+inline const QString kDropboxExport = QStringLiteral("DropboxExport");
+inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");
+inline const QString kEvernoteSyncFinish = QStringLiteral("EvernoteSyncFinish");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
+inline const QString kGoTableView = QStringLiteral("GoTableView");
+inline const QString kICloudManage = QStringLiteral("iCloudManage");
+inline const QString kMindManagerExport = QStringLiteral("MindManagerExport");
+inline const QString kOmniOutlinerExport = QStringLiteral("OmniOutlinerExport");
+inline const QString kOpenFileExport = QStringLiteral("OpenFileExport");
+inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleDialog");
+inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
+inline const QString kRefreshPopoverSize = QStringLiteral("RefreshPopoverSize");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
 inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
+inline const QString kWordOutlinerExport = QStringLiteral("WordOutlinerExport");
+inline const QString kZoomNotebookView = QStringLiteral("ZoomNotebookView");
 
 } // namespace notif

@@ -183,24 +183,40 @@ TEST_F(ReaderPaneTest, HiddenBarsGiveTheirRoomToTheReader)
     EXPECT_EQ(pane->frameForBookViewController(nullptr), QRectF()) << "not a reader of this pane";
 }
 
-TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
+TEST_F(ReaderPaneTest, ARefreshOfTheNotebookReopensTheBookWhereItsNotebookChangedOrWhenForced)
 {
     const auto book = addBook(QStringLiteral("again.pdf"), 1);
+    insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T2") } });
     auto post = [](const QVariantMap &info) {
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshCurrentTopic, nullptr, info);
     };
     post({ { QStringLiteral("force_reopen"), true } });
+    fnd::Clock::advance(300);
     EXPECT_EQ(pane->fBookViewController(), nullptr) << "nothing was opened before";
     pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
     // Held here, the document first opened keeps its address: a reopening shows another.
     const auto first = pane->fBookViewController()->document().document();
     ASSERT_TRUE(first);
     post({});
-    EXPECT_EQ(pane->fBookViewController()->document().document(), first) << "only a forced refresh reopens";
+    fnd::Clock::advance(300);
+    EXPECT_EQ(pane->fBookViewController()->document().document(), first)
+        << "the book's notebook is the one shown: nothing to switch";
+
     post({ { QStringLiteral("force_reopen"), true } });
-    ASSERT_TRUE(pane->fBookViewController()->document().document());
-    EXPECT_NE(pane->fBookViewController()->document().document(), first);
+    fnd::Clock::advance(100);
+    EXPECT_EQ(pane->fBookViewController()->document().document(), first) << "0.2 s later";
+    fnd::Clock::advance(100);
+    const auto second = pane->fBookViewController()->document().document();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
     EXPECT_EQ(pane->fBookViewController()->currBook(), book);
+
+    // The book's notebook changed elsewhere (a sync): the reader follows it.
+    book->setString(attr::kCurrenttopicid, QStringLiteral("T2"));
+    post({});
+    fnd::Clock::advance(200);
+    EXPECT_EQ(pane->fBookViewController()->currTopicId(), QStringLiteral("T2"));
+    EXPECT_NE(pane->fBookViewController()->document().document(), second);
 }
 
 // The cards' connector lines reach left of the column, over the reader: a closed column shows

@@ -8,27 +8,42 @@
 #include "support/FakeStudyWorkspace.h"
 #include "support/PdfBuilder.h"
 
+#include "base/InterfaceTheme.h"
+#include "base/RgbaColor.h"
+#include "base/views/FlatUIKit.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "notes/NotesNotifications.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
+#include "sync/iCloudSyncManager.h"
 
 namespace {
 
 using vltest::PdfBuilder;
+
+// The iCloud engine's part here: which notebooks' book files were asked for.
+class FakeCloudEngine : public iCloudSyncManager
+{
+public:
+    void checkDownload(const QString &topicid) override { asked.append(topicid); }
+    QStringList asked;
+};
 
 class PaneHeaderTest : public modeltest::StoreTest
 {
@@ -69,9 +84,16 @@ protected:
 
 TEST_F(PaneHeaderTest, TheHeaderNamesTheBookAndTheControlsFollowWhetherOneIsOpen)
 {
+    FakeCloudEngine cloud;
+    pane->setCloudEngine([&cloud]() -> iCloudSyncManager * { return &cloud; });
+    int switches = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, outline::kBookTopicSwitch, pane.get(), [&switches](const fnd::Notification &) { ++switches; });
     EXPECT_TRUE(pane->bookHeaderView()->isHidden()) << "no header before a book opened";
     const auto book = addBook("header.pdf");
     ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
+    EXPECT_EQ(switches, 1) << "the notebook pane hears of the book";
+    EXPECT_TRUE(cloud.asked.isEmpty()) << "a book in the library is not fetched";
     EXPECT_FALSE(pane->bookHeaderView()->isHidden());
     EXPECT_EQ(pane->bookTitleButton()->titleForState(ui::ControlStateNormal),
         "  " + CvModelTool::sharedInstance()->getBookTitle(book));
@@ -89,6 +111,9 @@ TEST_F(PaneHeaderTest, TheHeaderNamesTheBookAndTheControlsFollowWhetherOneIsOpen
     EXPECT_FALSE(pane->fToolBar()->contentsButton()->isEnabled());
     EXPECT_FALSE(pane->browseBar()->bookmarkButton()->isEnabled());
     EXPECT_EQ(pane->fBookViewController()->currentBookMd5(), "ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(cloud.asked, QStringList({ "T1" })) << "the notebook's book file is asked of iCloud";
+    EXPECT_EQ(switches, 2);
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 TEST_F(PaneHeaderTest, WithTheNoteLineOpenTheHeaderEndsAtItsColumn)
@@ -181,3 +206,44 @@ TEST_F(PaneHeaderTest, TheBarsAndTheHeaderHideAndShowTogether)
 }
 
 } // namespace
+
+TEST_F(PaneHeaderTest, ThePageSliderAndTheSearchFieldTakeTheThemesColours)
+{
+    const RgbaColor tint = InterfaceTheme::defaultTintColor();
+    const RgbaColor page = InterfaceTheme::defaultBookPageColor();
+    const QColor tintColour = QColor::fromRgbF(float(tint.red), float(tint.green), float(tint.blue));
+    // The track beyond the thumb: three tenths tint over seven tenths page, by channel.
+    const auto channel = [](double t, double p) { return qRound((0.3 * t + 0.7 * p) * 255); };
+    const QColor faded(
+        channel(tint.red, page.red), channel(tint.green, page.green), channel(tint.blue, page.blue));
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1
+            && qAbs(a.blue() - b.blue()) <= 1;
+    };
+    const auto centre = [](const ui::Image &image) {
+        const QImage &pixels = image.qimage();
+        return pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
+    };
+
+    const auto check = [&] {
+        ui::Slider &slider = *pane->fToolBar()->slider();
+        const ui::Image thumb = slider.thumbImageForState(ui::ControlStateNormal);
+        const ui::Image pressed = slider.thumbImageForState(ui::ControlStateHighlighted);
+        EXPECT_EQ(thumb.qimage().size(), QSize(11, 11)) << "a rounded square, corner radius 5";
+        EXPECT_EQ(pressed.qimage().size(), QSize(17, 17)) << "larger while dragged, radius 8";
+        EXPECT_TRUE(near(centre(thumb), tintColour));
+        EXPECT_EQ(thumb.qimage().pixelColor(0, 0).alpha(), 0) << "its corners are cut";
+        const ui::Image before = slider.minimumTrackImageForState(ui::ControlStateNormal);
+        const ui::Image beyond = slider.maximumTrackImageForState(ui::ControlStateNormal);
+        EXPECT_EQ(before.qimage().size(), QSize(100, 1));
+        EXPECT_TRUE(near(centre(before), tintColour));
+        EXPECT_TRUE(near(centre(beyond), faded)) << centre(beyond).name().toStdString();
+        EXPECT_TRUE(near(pane->fToolBar()->sliderLabel()->textColor(), tintColour));
+        EXPECT_TRUE(near(pane->browseBar()->searchField()->backgroundColor(),
+            FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor())));
+    };
+    check();
+    // A theme change paints them again: no picture is lost on the way.
+    fnd::NotificationCenter::defaultCenter().post(InterfaceTheme::kRefreshThemeName, nullptr);
+    check();
+}

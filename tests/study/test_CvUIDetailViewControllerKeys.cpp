@@ -7,11 +7,14 @@
 #include "support/PdfBuilder.h"
 #include "support/ShotChecks.h"
 
+#include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,6 +22,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/DrawingEditor.h"
 #include "reader/PageBookmarks.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -115,6 +119,48 @@ TEST_F(PaneKeysTest, CommandZTakesTheLastHighlightOffThePageAndTheStoreFileAndSh
     EXPECT_EQ(storedNotes(), 0);
     workspace->redo(nullptr);
     EXPECT_EQ(storedNotes(), 1);
+}
+
+TEST_F(PaneKeysTest, WhileADrawingIsOpenUndoTakesBackItsStrokesFirstAndLeavesTheNotesAlone)
+{
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(tool()->savedb());
+    ASSERT_EQ(storedNotes(), 1);
+    int refreshes = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshAfterDBChange, nullptr,
+        [&refreshes](const fnd::Notification &) { ++refreshes; });
+
+    const auto drawing = std::make_shared<HighlightViewController>();
+    const QVariantList strokes { QVariantMap { { "page", 1 } }, QVariantMap { { "page", 2 } } };
+    drawing->setDrawActionList(strokes);
+    reader->drawingEditor().setEditor(drawing);
+
+    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand));
+    workspace->keyDown(QStringLiteral("z"), kCommand);
+    EXPECT_EQ(drawing->drawActionList(), strokes.mid(0, 1)) << "the last stroke is taken back";
+    EXPECT_EQ(storedNotes(), 1) << "the highlight stays in the store file";
+    EXPECT_TRUE(tool()->getNoteFromId(note->noteid()));
+    EXPECT_EQ(refreshes, 0) << "a stroke changes no note: nothing is announced";
+
+    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand | kShift));
+    workspace->keyDown(QStringLiteral("z"), kCommand | kShift);
+    EXPECT_EQ(drawing->drawActionList(), strokes) << "the stroke comes back";
+    EXPECT_FALSE(offered(QStringLiteral("z"), kCommand | kShift))
+        << "while the drawing is open only its own strokes are redone";
+
+    // All strokes taken back: the store's edit is next, and announced.
+    workspace->keyDown(QStringLiteral("z"), kCommand);
+    workspace->keyDown(QStringLiteral("z"), kCommand);
+    EXPECT_TRUE(drawing->drawActionList().isEmpty());
+    EXPECT_EQ(storedNotes(), 1);
+    workspace->keyDown(QStringLiteral("z"), kCommand);
+    EXPECT_EQ(storedNotes(), 0) << "then the highlight goes";
+    EXPECT_EQ(refreshes, 1);
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    reader->drawingEditor().setEditor(nullptr);
 }
 
 TEST_F(PaneKeysTest, NothingIsOfferedWithoutABookAndTheReaderCommandsWithOne)

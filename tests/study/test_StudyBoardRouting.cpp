@@ -11,6 +11,7 @@
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notebook/NotebookNotifications.h"
+#include "notes/NotesNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,6 +22,7 @@
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/StudyNotifications.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -241,6 +243,43 @@ TEST_F(StudyBoardRoutingTest, AfterAnUndoTheNotebookIsMarkedAndShownAndTheNoteFo
         if (c.focuses)
             EXPECT_EQ(focus[0].atMs, 400);
         tool()->getTopicFromId("T2")->setSyncdirty(false);
+    }
+}
+
+TEST_F(StudyBoardRoutingTest, ACardsMapAndOutlineCommandsShowItsNoteInTheNotebookPane)
+{
+    using M = StudyDisplayMode;
+    struct Case
+    {
+        const char *why;
+        QString name;
+        M from;
+        M to;
+        bool map;
+        bool outline;
+    };
+    const Case cases[] = {
+        { "the map over the document alone brings the notebook alone", notif::kGoMindMap, M::DocumentOnly,
+            M::NotebookOnly, true, false },
+        { "the outline beside the document keeps both panes", notif::kGoTableView, M::SideBySide,
+            M::SideBySide, false, true },
+        { "the notebook as it is shown, over the document alone", notif::kGoNotebook, M::DocumentOnly,
+            M::NotebookOnly, false, true },
+        { "the map in the notebook alone", notif::kGoMindMap, M::NotebookOnly, M::NotebookOnly, true, false },
+    };
+    const auto note = tool()->getNoteFromId("ON_PRESENT");
+    ASSERT_TRUE(note);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        board->fSearchViewController->setCurrTopic("T1");
+        startIn(c.from);
+        post(c.name, { { "notes", QVariantList { QVariant::fromValue(note), QVariant("not a note") } } });
+        EXPECT_EQ(board->displayMode(), c.to);
+        EXPECT_EQ(board->fSearchViewController->noteMindMap() != nullptr, c.map);
+        EXPECT_EQ(board->fSearchViewController->noteTableView() != nullptr, c.outline);
+        const QList<Posted> focus = postedNamed(notif::kFocusNoteInDigestView);
+        ASSERT_EQ(focus.size(), 1) << "the note is shown at once";
+        EXPECT_EQ(focus[0].info.value("note"), "ON_PRESENT");
     }
 }
 
