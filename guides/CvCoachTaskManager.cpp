@@ -108,6 +108,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::OutlineSwipe:
         setTaskOutlineSwipeCount(m_outlineSwipeCount + 1);
         return;
+    case CoachingTask::OutlinePinch:
+        setTaskOutlinePinchCount(m_outlinePinchCount + 1);
+        return;
     case CoachingTask::OutlineWrite:
         setTaskOutlineWriteCount(m_outlineWriteCount + 1);
         return;

@@ -63,6 +63,9 @@ public:
     // The counter of outline rows moved a level out (kept in memory by the stand-in).
     int taskOutlineSwipeCount() const { return m_outlineSwipeCount; }
     void setTaskOutlineSwipeCount(int count) { m_outlineSwipeCount = count; }
+    // Fold zooms of the outline that changed its remembered scale (kept in memory by the stand-in).
+    int taskOutlinePinchCount() const { return m_outlinePinchCount; }
+    void setTaskOutlinePinchCount(int count) { m_outlinePinchCount = count; }
     int taskOutlineWriteCount() const { return m_outlineWriteCount; }
     void setTaskOutlineWriteCount(int count) { m_outlineWriteCount = count; }
     // Outlines and mind maps the notebook pane made to show (kept in memory by the stand-in).
@@ -83,6 +86,7 @@ private:
     int m_velloranceCount = 0;
     int m_dragToNoteCount = 0;
     int m_outlineSwipeCount = 0;
+    int m_outlinePinchCount = 0;
     int m_outlineWriteCount = 0;
     int m_viewOutlineCount = 0;
     int m_viewMindMapCount = 0;

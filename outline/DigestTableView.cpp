@@ -80,7 +80,7 @@ void DigestTableView::initInternal()
     setDelegate(static_cast<ui::TableViewDelegate *>(this));
     setBackgroundColor(Qt::white);
 
-    // The swipe, pinch and reorder handlers come with the outline's editing; made here so that the
+    // The swipe and reorder handlers come with the outline's editing; made here so that the
     // table's own scrolling already waits for a mouse drag on a row.
     m_panGM = std::make_shared<ui::PanGestureRecognizer>();
     m_panG = std::make_shared<ui::PanGestureRecognizer>();
@@ -476,17 +476,6 @@ void DigestTableView::removeFromSuperview()
 }
 
 // ---- Recorded until built ---------------------------------------------------------------------
-
-bool DigestTableView::canProcessKeyDown(const QString &, unsigned, bool *) const
-{
-    return false;
-}
-
-void DigestTableView::keyDown(const QString &key, unsigned flags)
-{
-    CallTrace::record(QStringLiteral("DigestTableView::keyDown:modifierFlags:"),
-        { { QStringLiteral("key"), key }, { QStringLiteral("flags"), flags } });
-}
 
 void DigestTableView::renderToPDFPages(pdfkit::PdfOutput &, const QSizeF &pageSize)
 {

@@ -16,7 +16,7 @@
 // The gesture recognisers are made here; clicks, double clicks and right clicks select rows
 // (DigestTableViewTaps.cpp), the swipes, pinch and reorder drags come with the outline's editing. Editing a
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
-// folder cannot include; keys and the PDF rendering are recorded (CallTrace) until they are built.
+// folder cannot include; the PDF rendering is recorded (CallTrace) until it is built.
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
@@ -465,9 +465,37 @@ public:
     const std::shared_ptr<ui::View> &titleEditingView() const { return m_titleEditingView; }
     void setTitleEditingView(std::shared_ptr<ui::View> view) { m_titleEditingView = std::move(view); }
 
-    // ---- Recorded until built -----------------------------------------------------------------
+    // ---- Keys and menu commands (DigestTableViewKeys.cpp) ---------------------------------------
+    static constexpr int kLockSiblingMs = 400;
+    static constexpr double kCopyMessageSeconds = 2.0;
+    // Whether the outline handles the command name or arrow input now (flags: the key's modifier
+    // flags, 0 for a command name); `checked`, when given, receives a menu item's check mark.
     bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
+    // Carries out every command the key names (see the .cpp for the table).
     void keyDown(const QString &key, unsigned flags);
+    // True for 0.4 s after a row command or a new sibling row: key repeat makes one row.
+    bool lockNewSibling() const { return m_lockNewSibling; }
+    void delayCancelLockSibling();
+
+    // ---- Fold zoom (DigestTableViewZoom.cpp) ---------------------------------------------------
+    static constexpr int kSnippetStepMs = 50;
+    // A row's height at a fold scale: its compact height at 0.5, its full height at 1.5.
+    static qreal heightAtFoldScale(const NoteInfo &row, qreal scale);
+    // One fold step: the scale becomes the pinch's start scale times `scale` (kept within 0.5 and
+    // 1.5); the pinched row keeps its place on screen. Nothing without a row path.
+    void updateForPinchScale(double scale, const std::optional<ui::IndexPath> &path);
+    // Every row at the current fold scale, reloaded.
+    void updateForFoldScale();
+    // The snippet switch: from full rows to one-line rows (or back) in steps of a cube root of 3
+    // every 0.05 s around the row at the middle of the outline.
+    void switchSnippet();
+    void animateForSwitchSnippet(float scale, float step);
+    // The pinch folds the outline around the pinched row and snaps to an end when released.
+    void handlePinchGesture(ui::GestureRecognizer &recognizer);
+    // The row a fold step keeps in place (none between steps).
+    const std::optional<ui::IndexPath> &pinchedIndexPath() const { return m_pinchedIndexPath; }
+
+    // ---- Recorded until built -----------------------------------------------------------------
     // Appends the whole outline to `context` as pages of `pageSize`.
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
@@ -522,6 +550,25 @@ private:
     void confirmDelete(int count, std::function<void()> confirmed);
     // Deletes the empty new row's note; its subtree moves up a level into its place.
     void removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note);
+    // The key conditions: a row target (the focus row, or selected rows in multi-selection), the
+    // note line not reviewing, and a row command allowed now.
+    bool hasRowTarget() const;
+    bool notReviewing() const;
+    bool rowCommandAllowed() const;
+    // Sets lockNewSibling and arms its end 0.4 s later.
+    void takeSiblingLock();
+    // The notes the copy keys act on: the selected rows in row order, else the focus row.
+    QList<std::shared_ptr<CvBookNote>> keyTargetNotes() const;
+    void copyNotes(const QString &command);
+    void pasteNotes();
+    void sortNotes(bool byPage);
+    void rowCommand(const QString &command);
+    std::optional<ui::IndexPath> firstVisibleRow() const;
+    std::optional<ui::IndexPath> lastVisibleRow() const;
+    void arrowKey(const QString &key, bool shift);
+    void armSnippetStep(float scale, float step);
+    // Snaps the fold scale to `scale` (an end), reloads and remembers it for the notebook.
+    void endFoldScale(qreal scale);
     // True when no ancestor of `row` within `bound` steps is folded.
     static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
 
@@ -570,6 +617,9 @@ private:
     bool m_topicLinksDirty = false;
     bool m_disableFocusScroll = false;
     bool m_lockSelChange = false;
+    bool m_lockNewSibling = false;
+    double m_pinchInitFoldScale = 1.5;
+    std::optional<ui::IndexPath> m_pinchedIndexPath, m_pinchedIndexPathStart, m_pinchedIndexPathEnd;
     std::shared_ptr<CvBookNote> m_tempEditNote;
     std::shared_ptr<ui::AlertController> m_deleteAlert;
     std::shared_ptr<CvUIPopoverController> m_popover;

@@ -61,6 +61,8 @@ public:
     virtual ui::View *workspaceView() const = 0;
     // True while the note line has a card editor open (a row's add commands go to it at once).
     virtual bool cardEditorOpen() const = 0;
+    // True while that card editor has a comment open for typing (the outline's row commands wait).
+    virtual bool cardEditorCommenting() const = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

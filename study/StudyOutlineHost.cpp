@@ -2,6 +2,7 @@
 
 #include "model/CvBook.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
 #include "platform/uikit/ViewController.h"
@@ -110,4 +111,12 @@ ui::View *StudyOutlineHost::workspaceView() const
 bool StudyOutlineHost::cardEditorOpen() const
 {
     return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->noteEditView();
+}
+
+bool StudyOutlineHost::cardEditorCommenting() const
+{
+    if (!m_detail || !m_detail->fNoteLineController)
+        return false;
+    const NoteEditView *editor = m_detail->fNoteLineController->noteEditView();
+    return editor && editor->isCommenting();
 }

@@ -40,6 +40,7 @@ public:
     void dismissBookTips() override;
     ui::View *workspaceView() const override;
     bool cardEditorOpen() const override;
+    bool cardEditorCommenting() const override;
 
     StudyOutlineHost(const StudyOutlineHost &) = delete;
     StudyOutlineHost &operator=(const StudyOutlineHost &) = delete;

@@ -346,6 +346,53 @@ TEST_F(OutlineCommentAreaTest, WhenAnotherAudioStartsAPlayingButtonReturnsToPlay
     EXPECT_EQ(buttons[1]->image().qimage(), play);
 }
 
+TEST_F(OutlineCommentAreaTest, TheRowsAudioButtonPlaysTheNotesRecordingsAndIsBackToPlayWithin300MsOfTheirEnd)
+{
+    QHash<QString, QByteArray> media { { "aa", vltest::wavBytes(400) }, { "bb", vltest::wavBytes(400) } };
+    CvAudioPlayer player(
+        [] {
+            return std::make_unique<media::FakeAudioPlayback>(
+                [](const QByteArray &bytes) { return vltest::wavDurationMs(bytes); });
+        },
+        [&](const QString &md5) { return media.value(md5); });
+    auto t = table();
+    t->setAudioPlayer(&player);
+    auto n = note("a", 1);
+    n->setNotes({ audio("aa"), audio("bb") });
+    const auto cell = rowFor(*t, n, &window);
+    ASSERT_FALSE(cell->mediaView()->isHidden()) << "a note with recordings shows the row's audio button";
+    const QColor tint = QColor::fromRgbF(float(InterfaceTheme::defaultTintColor().red),
+        float(InterfaceTheme::defaultTintColor().green), float(InterfaceTheme::defaultTintColor().blue),
+        float(InterfaceTheme::defaultTintColor().alpha));
+    const QImage play = ui::Image::imageNamed("play60.png").imageWithTintColor(tint).qimage();
+    const QImage pause = ui::Image::imageNamed("pause60.png").imageWithTintColor(tint).qimage();
+    ASSERT_NE(play, pause);
+    AudioButton *button = cell->mediaBtn();
+    EXPECT_EQ(button->image().qimage(), play);
+
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(player.currentPlay(), "aa") << "the first recording plays";
+    // The row's own tint: the pause picture is the one shown now.
+    const QImage paused = button->image().qimage();
+    EXPECT_NE(paused, play);
+    // Both recordings play one after the other; the button keeps its pause picture meanwhile.
+    int waited = 0;
+    bool heardSecond = false;
+    while (!player.currentPlay().isEmpty() && waited < 5000) {
+        fnd::Clock::advance(10);
+        waited += 10;
+        heardSecond = heardSecond || player.currentPlay() == "bb";
+        if (!player.currentPlay().isEmpty())
+            ASSERT_EQ(button->image().qimage(), paused) << "still playing after " << waited << " ms";
+    }
+    ASSERT_TRUE(player.currentPlay().isEmpty()) << "playback ended";
+    EXPECT_TRUE(heardSecond) << "the second recording followed the first";
+    fnd::Clock::advance(DigestTableViewCell::kAudioCheckMs);
+    EXPECT_NE(button->image().qimage(), paused) << "back to play within 0.3 s of the end";
+    EXPECT_FALSE(button->image().qimage().isNull());
+    EXPECT_FALSE(cell->audioCheckRunning()) << "the watch stops";
+}
+
 TEST_F(OutlineCommentAreaTest, HotWordsOpenOnlyWebAddressesAndNothingWhileTheNoteLineReviews)
 {
     auto t = table();

@@ -46,6 +46,7 @@ public:
     void dismissBookTips() override { ++tipDismissals; }
     ui::View *workspaceView() const override { return workspace; }
     bool cardEditorOpen() const override { return cardEditor; }
+    bool cardEditorCommenting() const override { return commenting; }
 
     QHash<QString, QString> userNames;
     QStringList topics;
@@ -71,6 +72,7 @@ public:
     int tipDismissals = 0;
     ui::View *workspace = nullptr;
     bool cardEditor = false;
+    bool commenting = false;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
