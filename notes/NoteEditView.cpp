@@ -15,7 +15,6 @@
 #include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteArrow.h"
 #include "notes/comments/NoteEditHost.h"
-#include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -186,10 +185,6 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     stackSubviews();
     connectCommands();
 
-    // The card's text comment requests reach the popover comment editor.
-    DigestView::setTextCommentHandler([](const std::shared_ptr<CvBookNote> &note, int index) {
-        NotePopoverEditor::noteHighlight(note, nullptr, {}, QRectF(), index);
-    });
     DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
 
     // 12. Observers and gestures.

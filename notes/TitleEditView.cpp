@@ -3,6 +3,7 @@
 #include "model/CvBookNote.h"
 #include "outline/DigestView.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
@@ -26,9 +27,14 @@ TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::sh
     , m_editor(std::move(editor))
     , m_highlightMode(highlightMode)
 {
+    setBackgroundColor(m_style.overlay);
     m_textView->layer()->setCornerRadius(m_style.cornerRadius);
     m_textView->layer()->setBorderWidth(m_style.borderWidth);
     m_textView->layer()->setBorderColor(m_style.border);
+    m_textView->setBackgroundColor(m_style.boxBackground);
+    m_textView->setFont(m_highlightMode
+            ? ui::Font::fontWithNameOrSystem(QLatin1String(m_style.excerptFontName), m_style.excerptFontSize)
+            : ui::Font::boldSystemFont(m_style.titleFontSize));
     m_textView->setDelegate(this);
     addSubview(m_textView);
 }
@@ -44,6 +50,8 @@ std::shared_ptr<TitleEditView> TitleEditView::beginEdit(
     auto overlay = std::make_shared<TitleEditView>(window->bounds(), card.convertRectTo(rect, window), note,
         std::static_pointer_cast<DigestView>(card.sharedFromThis()), highlightMode);
     window->addSubview(overlay);
+    if (!highlightMode && card.miniMode())
+        overlay->textView()->setFont(ui::Font::boldSystemFont(overlay->style().miniTitleFontSize));
     const QString text = highlightMode ? note->highlight_text() : note->notetitle();
     overlay->textView()->setText(text);
     overlay->textView()->setSelectedRange({ int(text.size()), 0 });

@@ -199,10 +199,6 @@ public:
     // coordinates.
     QRectF titleRect() const;
 
-    // The text comment editor the note editing side used to lend; the card now opens the shared
-    // comment editor itself, anchored on its own page, so the handler is only kept.
-    using TextCommentHandler = std::function<void(const std::shared_ptr<CvBookNote> &note, int index)>;
-    static void setTextCommentHandler(TextCommentHandler handler);
     // Opens the title editor over `rect` (card coordinates) for the note's title, or its excerpt
     // with `highlightMode`; the note editing side installs it.
     using TitleEditHandler = std::function<void(
@@ -237,6 +233,8 @@ private:
     // Actions (DigestViewActions.cpp).
     bool answerAction(const QStringList &parts, bool linkClicked);
     void prelude(bool plus);
+    // The note's subtree as a read-only map in a form sheet over the window.
+    void showNoteMap(const std::shared_ptr<CvBookNote> &note);
     bool refuseWhileEditing();
     void deleteComment(const QString &noteId, int displayIndex);
     void reorderComment(const QString &noteId, int from, int to);
@@ -254,7 +252,6 @@ private:
     void post(const QString &name, const QVariantMap &info);
     std::weak_ptr<NoteEditTarget> editTarget();
     void openTextEditor(const std::shared_ptr<CvBookNote> &note, int index, const QRectF &anchor);
-    static TextCommentHandler &textCommentHandler();
     static TitleEditHandler &titleEditHandler();
 
     const DigestViewStyle m_style;

@@ -7,6 +7,7 @@
 #include "outline/DigestView.h"
 
 #include "base/views/NoteEditability.h"
+#include "mindmap/ForumMindMapController.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/CorvaneSchemeHandler.h"
@@ -152,8 +154,10 @@ bool DigestView::answerAction(const QStringList &parts, bool clicked)
     }
     if (action == QLatin1String("tapNoteMap")) {
         prelude(false);
-        if (const auto note = firstNote())
+        if (const auto note = firstNote()) {
+            showNoteMap(note);
             post(notif::kFocusNoteInDigestView, { { key("note"), QVariant::fromValue(note) } });
+        }
         return false;
     }
     int a = 0, b = 0;
@@ -201,9 +205,26 @@ bool DigestView::answerAction(const QStringList &parts, bool clicked)
     return !clicked;
 }
 
+void DigestView::showNoteMap(const std::shared_ptr<CvBookNote> &note)
+{
+    ui::Window *w = window();
+    ui::ViewController *root = w ? w->rootViewController() : nullptr;
+    if (!root)
+        return;
+    auto viewer = std::make_shared<ForumMindMapController>();
+    viewer->setTitleBar(true);
+    viewer->setNote(note);
+    viewer->setHolderController(root->shared_from_this());
+    auto navigation = std::make_shared<ui::NavigationController>(viewer);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    root->presentViewController(navigation, true);
+}
+
 void DigestView::prelude(bool plus)
 {
     ui::PopupMenu::dismissShownMenu(false);
+    if (OutlineHost *host = OutlineHost::current())
+        host->dismissBookTips();
     if (plus && m_neighbor)
         m_neighbor->noteOperation();
 }

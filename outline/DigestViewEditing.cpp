@@ -3,6 +3,7 @@
 #include "outline/DigestView.h"
 
 #include "base/Utf16Text.h"
+#include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -30,21 +31,10 @@ void changeInOneStep(const CvBookNote &note, const std::function<void()> &change
 
 } // namespace
 
-DigestView::TextCommentHandler &DigestView::textCommentHandler()
-{
-    static TextCommentHandler handler; // main thread only
-    return handler;
-}
-
 DigestView::TitleEditHandler &DigestView::titleEditHandler()
 {
     static TitleEditHandler handler; // main thread only
     return handler;
-}
-
-void DigestView::setTextCommentHandler(TextCommentHandler handler)
-{
-    textCommentHandler() = std::move(handler);
 }
 
 void DigestView::setTitleEditHandler(TitleEditHandler handler)
@@ -153,6 +143,8 @@ void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookN
     const QString old = note->notetitle();
     if (text == old || (text.isEmpty() && old.isEmpty()))
         return;
+    if (old.isEmpty() && !text.isEmpty())
+        CoachingCounters::raise(CoachingTask::NoteTitle);
     const QString title = cleanTitle(text);
     changeInOneStep(*note, [&] {
         if (!title.isEmpty()) {

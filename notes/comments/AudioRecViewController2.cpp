@@ -9,6 +9,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaPlayerPlayback.h"
 #include "platform/media/QtAudioRecorder.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/LevelMeter.h"
@@ -31,6 +32,14 @@ AudioRecViewController2::RecorderFactory &factory()
 {
     static AudioRecViewController2::RecorderFactory f
         = [] { return std::unique_ptr<media::AudioRecorder>(std::make_unique<media::QtAudioRecorder>()); };
+    return f;
+}
+
+AudioRecViewController2::PlaybackFactory &playbackFactory()
+{
+    static AudioRecViewController2::PlaybackFactory f = [] {
+        return std::unique_ptr<media::AudioPlayback>(std::make_unique<media::MediaPlayerPlayback>());
+    };
     return f;
 }
 
@@ -61,6 +70,11 @@ void AudioRecViewController2::setRecorderFactory(RecorderFactory f)
     factory() = std::move(f);
 }
 
+void AudioRecViewController2::setPlaybackFactory(PlaybackFactory f)
+{
+    playbackFactory() = std::move(f);
+}
+
 AudioRecViewController2::AudioRecViewController2(bool showSketch)
     : m_recordFilePath(newRecordFilePath())
     , m_showSketch(showSketch)
@@ -79,6 +93,7 @@ AudioRecViewController2::~AudioRecViewController2()
         m_levelMeter->setSource({});
     if (m_recorder)
         m_recorder->stop();
+    dropPlayer();
     QFile::remove(m_recordFilePath);
 }
 
@@ -116,6 +131,7 @@ void AudioRecViewController2::loadView()
 
 void AudioRecViewController2::record()
 {
+    dropPlayer();
     setLevelSource(false);
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayRecord", {});
     fnd::DelayedCalls::perform(
@@ -160,10 +176,50 @@ void AudioRecViewController2::stopRecording()
         m_sumRecordTime += double(fnd::Clock::monotonicMs() - *m_lastStartMs) / 1000.0;
         m_lastStartMs.reset();
     }
+    dropPlayer();
     if (!ran)
         return;
     m_recorder->stop();
     m_hasNewRecord = true;
+}
+
+void AudioRecViewController2::reloadFile()
+{
+    dropPlayer();
+    if (!QFileInfo::exists(m_recordFilePath))
+        return;
+    const QByteArray data = recordedData();
+    m_player = playbackFactory() ? playbackFactory()() : nullptr;
+    if (!m_player) {
+        qCWarning(lcRec) << "Error: no sound player on this computer";
+        return;
+    }
+    if (!m_player->load(data)) {
+        qCWarning(lcRec).noquote() << "Error:" << m_player->errorString();
+        m_player.reset();
+        return;
+    }
+    m_player->setListener([this](media::AudioPlayback::Event event) { playerEvent(event); });
+}
+
+void AudioRecViewController2::playerEvent(media::AudioPlayback::Event event)
+{
+    using Event = media::AudioPlayback::Event;
+    if (event == Event::EndOfItem) {
+        // The player is stopped at the end, so it plays again from the start.
+        setLevelSource(false);
+    } else if (event == Event::Error) {
+        qCWarning(lcRec).noquote() << "Error:" << m_player->errorString();
+    }
+}
+
+void AudioRecViewController2::dropPlayer()
+{
+    if (!m_player)
+        return;
+    m_player->setListener({});
+    m_player->unload();
+    m_player.reset();
 }
 
 void AudioRecViewController2::stopRecord()

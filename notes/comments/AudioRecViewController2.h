@@ -16,10 +16,15 @@
 // (hasNewRecord) only when recording really ran: a failed start, or a recorder that could not be made, is
 // logged and leaves nothing to save.
 //
+// An existing recording: the editor writes it into the record file and the recorder loads it
+// into its player (reloadFile) without recording; when playing it ends the player goes back to
+// the start. Recording again drops the player.
+//
 // Time line: recordTimeStamp() is the recorded time without the pauses (the finished stretches
 // plus the running one, on the replaceable clock); sketch actions ({"startPoint": {"timestamp"}})
 // are kept sorted by it.
 // Thread contract: main thread only.
+#include "platform/media/AudioPlayback.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/ViewController.h"
@@ -44,6 +49,9 @@ public:
     // The platform recorder of the run: Qt Multimedia's unless replaced (tests install a fake).
     // A factory that makes none leaves recording to fail, logged.
     static void setRecorderFactory(RecorderFactory factory);
+    using PlaybackFactory = std::function<std::unique_ptr<media::AudioPlayback>()>;
+    // The player of reloaded recordings: Qt Multimedia's unless replaced (tests install a fake).
+    static void setPlaybackFactory(PlaybackFactory factory);
 
     // `showSketch`: the sketch button is offered (the current reader shows a PDF).
     explicit AudioRecViewController2(bool showSketch);
@@ -68,6 +76,11 @@ public:
     // recorder moves into the workspace.
     void resignActive();
     void appendDrawActionList(const QVariantList &actions);
+    // Loads the record file into the player (recording does not start); nothing without the
+    // file, logged when it is no sound the player takes.
+    void reloadFile();
+    // The reloaded recording; null while recording or with nothing loaded.
+    media::AudioPlayback *player() const { return m_player.get(); }
 
     double recordTimeStamp() const;
     bool recording() const;
@@ -102,8 +115,11 @@ private:
     void saveDocked();
     void delayRecord();
     void setLevelSource(bool connected);
+    void dropPlayer();
+    void playerEvent(media::AudioPlayback::Event event);
 
     std::unique_ptr<media::AudioRecorder> m_recorder;
+    std::unique_ptr<media::AudioPlayback> m_player;
     QString m_recordFilePath;
     bool m_showSketch = false;
     bool m_hasNewRecord = false;

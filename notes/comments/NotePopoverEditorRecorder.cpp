@@ -76,6 +76,7 @@ void NotePopoverEditor::popoverEditAudio(const QByteArray &data, const QRectF &p
             file.write(data);
             file.commit();
         }
+        m_recorder->reloadFile();
     }
     showCover();
     if (m_view)

@@ -14,7 +14,8 @@ function setButtonLst(list) { buttonLst = list || []; }
 function setNoteBorderColor(color) { noteBorderColor = String(color); $('div.tarnel-item').css('border-color', noteBorderColor); }
 function setCurrPlayinfo(info) { curr_playinfo = info; showPlayInfo(); }
 
-function InitNotes() { $('#digest').empty(); postRects(); }
+// digestDrawn: how many comment items the page shows, posted once they are drawn.
+function InitNotes() { $('#digest').empty(); postRects(); if (window.vellorance) vellorance.mirror('digestDrawn', 0); }
 
 function appendNoteList(base64, borderColor) {
   try {

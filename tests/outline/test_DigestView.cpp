@@ -1,6 +1,7 @@
 // The outline's note card as the card editor uses it: the title and excerpt edits it stores, where
 // its boxes open, and the clicks near its edges that page to the neighbouring card.
 #include "model/ModelTestSupport.h"
+#include "support/FakeCoachingCounters.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
@@ -103,6 +104,31 @@ TEST_F(DigestViewTest, AFirstTitleOnANoteWithoutCommentsIsRemembered)
     EXPECT_FALSE(defaults.boolForKey(DigestView::kLastTitleFirstKey)) << "the note has a comment";
     card.setNoteTitle("First", note());
     EXPECT_TRUE(defaults.boolForKey(DigestView::kLastTitleFirstKey));
+}
+
+TEST_F(DigestViewTest, OnlyAFirstTitleCountsAsATitleEntered)
+{
+    vltest::FakeCoachingCounters counters;
+    DigestView card(QRectF(0, 0, 300, 400), true);
+    struct Case
+    {
+        const char *why;
+        QString old;
+        QString text;
+        int counted;
+    };
+    const Case kCases[] = {
+        { "a first title counts", "", "First", 1 },
+        { "a changed title does not", "Old", "New", 0 },
+        { "clearing a title does not", "Old", "", 0 },
+        { "an unchanged title does not", "Same", "Same", 0 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        counters.counts.clear();
+        card.setNoteTitle(c.text, note({ { "notetitle", c.old } }));
+        EXPECT_EQ(counters.count(CoachingTask::NoteTitle), c.counted);
+    }
 }
 
 TEST_F(DigestViewTest, AnEmptyExcerptEditKeepsTheExcerpt)

@@ -4,6 +4,7 @@
 #include "support/FakeNoteEditability.h"
 #include "support/FakeOutlineHost.h"
 
+#include "mindmap/ForumMindMapController.h"
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -13,6 +14,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
 
 #include <QTimeZone>
 #include <QUrl>
@@ -270,4 +274,33 @@ TEST_F(DigestViewActionsTest, ProgressAndStyleTexts)
     EXPECT_EQ(DigestView::getHighlightStyleFromColorType(11, -1), s("tarnel-annotationb"));
     EXPECT_EQ(DigestView::getHighlightStyleFromColorType(11, 2), s("tarnel-annotation2b"));
     EXPECT_EQ(DigestView::bandRect(QRectF(5, 100, 50, 60)), QRectF(5, 120, 50, 20));
+}
+
+TEST_F(DigestViewActionsTest, TheMapButtonShowsTheNotesSubtreeInASheet)
+{
+    const auto child = note({ { s("notetitle"), s("child") } });
+    const auto n = note({ { s("notetitle"), s("parent") }, { s("mindlinks"), child->noteid() } });
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 700, 500), false);
+    root->view()->addSubview(card);
+    card->setNotes({ n });
+    card->loadBookNotes({ n });
+    host.tipDismissals = 0;
+    posted.clear();
+
+    EXPECT_FALSE(tap(*card, s("tapNoteMap/")));
+    auto *navigation = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
+    ASSERT_TRUE(navigation) << "the map opens over the window";
+    EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+    auto *viewer = dynamic_cast<ForumMindMapController *>(navigation->topViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->note(), n);
+    EXPECT_TRUE(viewer->titleBar());
+    EXPECT_EQ(viewer->holderController().get(), root.get()) << "the root takes it down again";
+    EXPECT_TRUE(posted.contains(notif::kFocusNoteInDigestView));
+    EXPECT_EQ(info[notif::kFocusNoteInDigestView].value(s("note")).value<std::shared_ptr<CvBookNote>>(), n);
+    EXPECT_EQ(host.tipDismissals, 1) << "the notebook pane's book tips go first";
+    root->dismissViewController(false);
 }

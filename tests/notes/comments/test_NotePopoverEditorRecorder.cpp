@@ -1,7 +1,8 @@
 // The comment editor's voice recorder on the fake recorder and the manual clock: a new recording
 // starts by itself in a 300 x 84 popover over a cover, with its level meter and buttons; stop or
 // a click outside saves one "AudioNote" and closes; a failed start saves nothing; opening an
-// existing recording and closing it changes nothing; a text request saves the recording first;
+// existing recording loads it for playing (from the start each time) and closing it changes
+// nothing; a text request saves the recording first;
 // the second button docks the recorder into the workspace, where it pauses and resumes and saves
 // a new item (with its sorted sketch) when it is let go; the time line leaves out the pauses.
 #include "tests/notes/comments/CommentEditFixture.h"
@@ -10,6 +11,7 @@
 #include "base/views/CvUIGradientView.h"
 #include "base/views/CvUIPopoverController.h"
 #include "notes/comments/AudioRecViewController2.h"
+#include "platform/media/FakeAudioPlayback.h"
 #include "platform/media/FakeAudioRecorder.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Application.h"
@@ -19,6 +21,7 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeCommentTextEditor.h"
+#include "support/WavBytes.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,12 +43,17 @@ protected:
             fake = made.get();
             return made;
         });
+        AudioRecViewController2::setPlaybackFactory([] {
+            return std::make_unique<media::FakeAudioPlayback>(
+                [](const QByteArray &bytes) { return vltest::wavDurationMs(bytes); });
+        });
     }
     void TearDown() override
     {
         host.docked.reset();
         NotePopoverEditor::dismiss();
         AudioRecViewController2::setRecorderFactory({});
+        AudioRecViewController2::setPlaybackFactory({});
         CommentWindowTest::TearDown();
     }
     // Time passes for the recorder and the delayed calls.
@@ -153,6 +161,51 @@ TEST_F(RecorderTest, AnExistingRecordingOpensLoadedAndClosingChangesNothing)
     EXPECT_FALSE(editor().recorder()->recording()) << "an existing recording does not record";
     NotePopoverEditor::dismiss();
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo()) << "nothing changed";
+    EXPECT_EQ(audioItems(), QStringList { DataMD5Hex(old) });
+}
+
+TEST_F(RecorderTest, AnExistingRecordingIsReloadedForPlayingFromTheStart)
+{
+    const QByteArray old = vltest::wavBytes(900);
+    tool()->setMedia(old, DataMD5Hex(old));
+    setItems(
+        { QVariantMap { { "type", "AudioNote" }, { "audio", DataMD5Hex(old) }, { "compressed", false } } });
+    NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), 0);
+    wait(1000);
+    AudioRecViewController2 *recorder = editor().recorder();
+    ASSERT_TRUE(recorder);
+    EXPECT_FALSE(recorder->recording());
+    media::AudioPlayback *player = recorder->player();
+    ASSERT_TRUE(player) << "the recording is loaded from the record file";
+    EXPECT_EQ(player->format(), media::AudioFormat::Kind::Wav);
+    EXPECT_EQ(player->state(), media::AudioPlayback::State::Stopped);
+
+    for (const char *round : { "played once", "and again from the start" }) {
+        SCOPED_TRACE(round);
+        player->play();
+        wait(400);
+        EXPECT_EQ(player->positionMs(), 400);
+        wait(600);
+        EXPECT_EQ(player->state(), media::AudioPlayback::State::Stopped) << "it ended";
+        EXPECT_FALSE(recorder->levelMeter()->isConnected());
+    }
+    NotePopoverEditor::dismiss();
+    EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo()) << "nothing changed";
+    EXPECT_EQ(audioItems(), QStringList { DataMD5Hex(old) });
+}
+
+TEST_F(RecorderTest, AReloadedFileThatIsNoSoundLeavesNoPlayerAndChangesNothing)
+{
+    const QByteArray old("not a sound at all");
+    tool()->setMedia(old, DataMD5Hex(old));
+    setItems(
+        { QVariantMap { { "type", "AudioNote" }, { "audio", DataMD5Hex(old) }, { "compressed", true } } });
+    NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), 0);
+    wait(1000);
+    ASSERT_TRUE(editor().recorder());
+    EXPECT_FALSE(editor().recorder()->player());
+    NotePopoverEditor::dismiss();
+    EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
     EXPECT_EQ(audioItems(), QStringList { DataMD5Hex(old) });
 }
 
