@@ -311,6 +311,15 @@ constexpr Entry kEnglish[] = {
     { "SelectedColor", "Current" },
     { "ImportFailedTitle", "Import Failed" },
     { "ImportFailed", "The notes could not be imported." },
+    // The notebook pane's import menu; the book items end in the book's title.
+    { "ImportFromMindMap", "Import a MindManager Map…" },
+    { "ImportFromEvernote", "Import Notes from Evernote" },
+    { "CreateNoteFromTOC", "Import the Contents of " },
+    { "CreateNoteFromPDF", "Import the Annotations of " },
+    { "Import cards from other notebooks", "Import Other Notebooks' Notes on " },
+    { "MindMapImportFailed", "The file holds no MindManager map that can be read." },
+    // The notebook pane's hint over the outline.
+    { "OutlinePinchPrompt", "Pinch the outline to fold or unfold its levels." },
     // The library, the study workspace's bars and the search bar.
     { "Tags", "Tags" },
     { "BookExistPropmt", "This book is already in your library." },

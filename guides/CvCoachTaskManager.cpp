@@ -122,3 +122,32 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
         return;
     }
 }
+
+int CvCoachTaskManager::count(CoachingTask task) const
+{
+    switch (task) {
+    case CoachingTask::PDFHighlight:
+        return m_pdfHighlightCount;
+    case CoachingTask::HighlightSketch:
+        return m_highlightSketchCount;
+    case CoachingTask::NoteTitle:
+        return m_noteTitleCount;
+    case CoachingTask::NoteComment:
+        return m_noteCommentCount;
+    case CoachingTask::PageNote:
+        return m_velloranceCount;
+    case CoachingTask::DragToNote:
+        return m_dragToNoteCount;
+    case CoachingTask::OutlineSwipe:
+        return m_outlineSwipeCount;
+    case CoachingTask::OutlineWrite:
+        return m_outlineWriteCount;
+    case CoachingTask::ViewOutline:
+        return m_viewOutlineCount;
+    case CoachingTask::ViewMindMap:
+        return m_viewMindMapCount;
+    case CoachingTask::OutlinePinch:
+        return m_outlinePinchCount;
+    }
+    return 0;
+}

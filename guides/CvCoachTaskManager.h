@@ -17,7 +17,7 @@ public:
     // Stand-in state: a tour is on screen.
     void setPlaying(bool playing) { m_playing = playing; }
     // True for a short while after a coach mark was requested (hints then show without counting).
-    bool tempShowCoachMark() const { return m_tempShow; }
+    bool tempShowCoachMark() const override { return m_tempShow; }
     // Stand-in state: a coach mark was just requested.
     void setTempShowCoachMark(bool on) { m_tempShow = on; }
     // The counter of files added to the library (the import tour reads it).
@@ -42,6 +42,7 @@ public:
     void showCoachMark(const QString &name) override;
     // The counter of `task` rises by one (through its setter, so the recorded settings show it).
     void raiseCount(CoachingTask task) override;
+    int count(CoachingTask task) const override;
     // How often the coach mark was shown (0: never).
     int coachMarkShowCount(const QString &name) const;
 

@@ -14,12 +14,15 @@
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
+#include "notebook/NotebookPaneHost.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "outline/DigestTableView.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/View.h"
@@ -28,8 +31,6 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr int kImportDelayMs = 10;
-
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
@@ -58,6 +59,16 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &) { updateFromFocusChanged(); });
     center.addObserver(
         self, outline::kBookTopicSwitch, nullptr, [this](const fnd::Notification &) { BookTopicSwitch(); });
+    center.addObserver(self, notif::kOpenBookDigestView, nullptr,
+        [this](const fnd::Notification &notice) { OpenBookDigestView(notice); });
+    center.addObserver(self, ui::BackgroundMonitor::kWillResignActiveName, nullptr,
+        [this](const fnd::Notification &) { applicationWillResignActive(); });
+    center.addObserver(self, notif::kInputSuggestion, nullptr,
+        [this](const fnd::Notification &notice) { InputSuggestion(notice); });
+    center.addObserver(self, notif::kImportNotesFromEvernote, nullptr,
+        [this](const fnd::Notification &notice) { ImportNotesFromEvernote(notice); });
+    center.addObserver(self, notif::kEvernoteImportFinished, nullptr,
+        [this](const fnd::Notification &notice) { EvernoteImportFinished(notice); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {
         if (isViewLoaded())
             RefreshTheme();
@@ -68,6 +79,7 @@ NoteSearchViewController::~NoteSearchViewController()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    dismissPopover(false);
 }
 
 // ---- Display modes and the views -----------------------------------------------------------------
@@ -177,6 +189,13 @@ void NoteSearchViewController::updateViewStatus()
     loadScrollPos();
     fnd::DelayedCalls::perform(self, "restorePos", {}, m_style.restorePosMs, [this] { restorePos(); });
     viewWillLayoutSubviews();
+    if (m_noteTableView && !m_noteTableView->infoLst().isEmpty()
+        && (CoachingCounters::countOf(CoachingTask::OutlinePinch) < m_style.pinchHintCountLimit
+            || CoachingCounters::coachMarkRequested())) {
+        fnd::DelayedCalls::cancel(self, "delayShowPinchCoach", {});
+        fnd::DelayedCalls::perform(
+            self, "delayShowPinchCoach", {}, m_style.pinchHintMs, [this] { delayShowPinchCoach(); });
+    }
     m_inUpdateViewStatus = false;
 }
 
@@ -354,6 +373,9 @@ void NoteSearchViewController::viewDidDisappear(bool)
 {
     m_visibleMap = false;
     closeMap();
+    // The note line beside the document takes the notebook's changes made while the pane showed.
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->refreshNoteLine(m_style.noteLineRefreshAfterCloseMs);
 }
 
 // ---- What the outline and the reader ask of the pane ---------------------------------------------
@@ -378,30 +400,6 @@ void NoteSearchViewController::hideHighlights(bool hide, bool refresh)
         { { QStringLiteral("hide"), hide }, { QStringLiteral("refresh"), refresh } });
 }
 
-void NoteSearchViewController::CreateNoteFromTOC()
-{
-    const std::shared_ptr<CvBookNote> root = m_tocImporter ? m_tocImporter(m_currTopic) : nullptr;
-    if (root) {
-        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-            static_cast<const void *>(this),
-            { { QStringLiteral("topicid"), m_currTopic },
-                { QStringLiteral("note"), QVariant::fromValue(root) } });
-        return;
-    }
-    m_tocAlert = ui::AlertController::alertControllerWithTitle(
-        {}, QCoreApplication::translate("Localizable", "TOCEmpty"));
-    // The window may keep the alert after the pane is gone: the button checks the pane first.
-    const std::weak_ptr<ui::AlertController> shown = m_tocAlert;
-    const std::weak_ptr<ui::ViewController> self = weak_from_this();
-    m_tocAlert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
-        ui::AlertController::ActionStyle::Default, [this, self, shown] {
-            if (self.lock() && m_tocAlert == shown.lock())
-                m_tocAlert.reset();
-        } });
-    if (isViewLoaded() && view()->window())
-        m_tocAlert->showInWindow(view()->window());
-}
-
 // ---- What the card editor's leaving a review asks of the pane ------------------------------------
 
 QStringList NoteSearchViewController::reviewTopics() const
@@ -416,43 +414,4 @@ void NoteSearchViewController::setTopicList(const QStringList &topicids)
     CallTrace::record(QStringLiteral("NoteSearchViewController::setTopicList:"),
         { { QStringLiteral("topicList"), topicids } });
     m_topicList = topicids;
-}
-
-// ---- Importing the open PDF's annotations ---------------------------------------------------------
-
-// The wait display covers the pane's window; the import runs a moment later so that it shows first.
-void NoteSearchViewController::CreateNoteFromPDF()
-{
-    QVariantMap info;
-    if (isViewLoaded() && view()->window())
-        info.insert(QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()->window()));
-    const void *self = static_cast<const void *>(this);
-    fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, self, info);
-    fnd::DelayedCalls::cancel(self, "delayCreateNoteFromPDF", {});
-    fnd::DelayedCalls::perform(
-        self, "delayCreateNoteFromPDF", {}, kImportDelayMs, [this] { delayCreateNoteFromPDF(); });
-}
-
-void NoteSearchViewController::delayCreateNoteFromPDF()
-{
-    const int made = m_pdfAnnotationImport ? m_pdfAnnotationImport() : 0;
-    fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
-    if (made != 0)
-        return;
-    const QString message = QCoreApplication::translate("Localizable", "AnnotationEmpty");
-    auto alert = ui::AlertController::alertControllerWithTitle({}, message);
-    alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
-        ui::AlertController::ActionStyle::Default, {} });
-    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    const std::weak_ptr<ui::AlertController> shown = alert;
-    alert->setTapHandler([this, weakSelf, shown](int) {
-        if (weakSelf.lock() && m_alert == shown.lock())
-            m_alert.reset();
-    });
-    ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
-    if (!window || !alert->showInWindow(window)) {
-        qWarning("%s", qPrintable(message)); // no window to say it in
-        return;
-    }
-    m_alert = alert;
 }

@@ -5,13 +5,15 @@
 // releases the other, and keeps the one shown last alive for 60 s after closeMap so that showing
 // the pane again reuses it (NoteSearchViewController.cpp). Its view tree and looks are made in
 // NoteSearchViewControllerViews.cpp, its layout for every width and workspace mode in
-// NoteSearchViewControllerLayout.cpp. The contents and annotation imports and the book tips live
-// here too; the pane's other commands (filter, focus bar, positions, refresh) are not built yet.
+// NoteSearchViewControllerLayout.cpp, its imports into the notebook (a map file, the note service,
+// the open book's contents and annotations, other notebooks' notes) in
+// NoteSearchViewControllerImport.cpp.
 //
 // Which views exist after updateViewStatus: the outline when the effective hybrid mode (isMixMode)
 // holds or the two-segment control selects 0; the map when hybrid or it selects 1. The cache view,
 // when set, is a released outline or map that still lies in its container.
 // Thread contract: main thread only.
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "notebook/NotebookPaneStyle.h"
 #include "notebook/NotebookPaneViews.h"
 #include "platform/uikit/SearchBarDelegate.h"
@@ -24,6 +26,8 @@
 #include <memory>
 
 class CvBookNote;
+class CvUIPopoverController;
+class FlashcardsSettingController;
 class DigestTableView;
 class MindMapCanvas;
 class MindMapScrollView;
@@ -35,7 +39,9 @@ class AlertController;
 class SearchBar;
 } // namespace ui
 
-class NoteSearchViewController : public ui::ViewController, private ui::SearchBarDelegate
+class NoteSearchViewController : public ui::ViewController,
+                                 private ui::SearchBarDelegate,
+                                 private CvUIPopoverControllerDelegate
 {
 public:
     // Observes the notifications the pane answers; the views are made on first use of the view.
@@ -129,8 +135,20 @@ public:
     // map zooms to it 0.2 s later.
     enum RefreshFlag { kRefreshSkipsOutline = 1, kRefreshSkipsMap = 2 };
     void refreshMap(const std::shared_ptr<CvBookNote> &note, bool noupdate, int flags);
+    // The workspace loaded a notebook: the outline's rows and the map's badges and links are drawn
+    // again as they are (no new query), and a shown note line lists its notes again 0.2 s later.
+    void refreshUserGroupDisplay();
     // Shows or hides the hidden-notes button; its first showing ever points a hint at it.
     void setHiddenNotesBtnHidden(bool hidden);
+    // OpenBookDigestView {noteid, topicid, NoteClick, MindMap, hasNoteLine, FromNotebook,
+    // lockDigestPos, noselect}: the reader goes to the note (openLinkWithNote), the book summary
+    // closes (DismissSummary), and 0.2 s later the note's map opens (MindMap: GoMindMap) or its card
+    // (NoteClick: PopupEditNote). A note on a page the reader is still loading waits 0.2 s first.
+    void OpenBookDigestView(const fnd::Notification &notice);
+    void delayOpenWithNote(const QVariantMap &info);
+    void delayOpenNote(const QVariantMap &info);
+    // The window lost activation: the positions are stored and the cached view goes.
+    void applicationWillResignActive();
 
     // YES while the pane's view is on screen.
     bool visibleMap() const { return m_visibleMap; }
@@ -169,6 +187,11 @@ public:
     void saveScrollPos();
     // Applies the stored positions, then shows the notes the rebuilt views are to show.
     void restorePos();
+    // The pinch hint over the outline (ShowHUD "OutlinePinchPrompt", limited by its prompt name):
+    // scheduled 2 s after a rebuild that shows outline rows while the pinch has been counted fewer
+    // than three times or a coach mark was just asked for; nothing while the pane is off screen or
+    // the workspace shows the document alone.
+    void delayShowPinchCoach();
     // The positions last recorded for the hand-off: {"digestViewScrollPos", "mindMapScrollPos"},
     // each while its view exists.
     const QVariantMap &scrollPos() const { return m_scrollPos; }
@@ -195,18 +218,6 @@ public:
     const std::shared_ptr<CvBookNote> &editingFootNote() const { return m_editingFootNote; }
     void setEditingFootNote(std::shared_ptr<CvBookNote> note) { m_editingFootNote = std::move(note); }
 
-    // ---- Importing the open book's contents as notes (the pane's command) ---------------------
-    // The active reader's contents import, installed by the workspace (this folder cannot reach
-    // the reader): a notebook id in, the root note made out, null when there was nothing to import.
-    using TOCImporter = std::function<std::shared_ptr<CvBookNote>(const QString &topicid)>;
-    void setTOCImporter(TOCImporter importer) { m_tocImporter = std::move(importer); }
-    // Imports into currTopic: a root note is announced with RefreshAfterDBChange {topicid, note}
-    // (object: the pane); no note (or no reader) shows the alert "TOCEmpty" with "OKButton" (in the
-    // pane's window when it has one).
-    void CreateNoteFromTOC();
-    // The alert of the last import that found nothing, while it is up.
-    const std::shared_ptr<ui::AlertController> &tocAlert() const { return m_tocAlert; }
-
     // ---- What the card editor's leaving a review asks of the pane (recorded) ---------------------
     // Shows these notebooks together (empty: the current notebook alone).
     void setTopicList(const QStringList &topicids);
@@ -223,23 +234,83 @@ public:
     void loadNotes();
     // True while the field is being edited.
     bool searchBarEditing() const { return m_searchBarEditing; }
+    // The hashtags offered for the field's text, in a popover under the field: an empty list closes
+    // the pane's popover, a popover already shown stays (the list it holds is updated).
+    void checkSuggestion();
+    // InputSuggestion {text}: a suggestion the pane offered becomes the filter at once.
+    void InputSuggestion(const fnd::Notification &notice);
+    // The flashcard filter panel the field's bookmark button opens (made with the view).
+    const std::shared_ptr<FlashcardsSettingController> &flashcardsSettingController() const
+    {
+        return m_flashcardsSettingController;
+    }
     // The notebook of the current book changed: a filter applied to another notebook is emptied
     // (not while the note line reviews cards), and the cached view goes.
     void BookTopicSwitch();
 
-    // ---- Importing the open PDF's annotations as notes (CreateNoteFromPDF) --------------------
-    // Who makes the notes: the workspace installs the active reader's import, which answers how
-    // many notes it made (the notebook folder cannot reach the reader). Unset: none are made.
+    // ---- Imports into the notebook (NoteSearchViewControllerImport.cpp) ------------------------
+    // The import button's menu, in a popover pointing at `sender` (the pane's popover before it
+    // closes): a map file and the note service always; with a book in the reader also its contents
+    // and the notes other notebooks keep on it, with a PDF also its annotations. 400 points wide,
+    // 80 points per item.
+    void import(ui::View *sender);
+    // The popover the pane shows (one at a time; null when none), and closing it.
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+    void dismissPopover(bool animated);
+
+    // Asks for one ".mmap" file and imports its map as a new root of currTopic, announced with
+    // RefreshAfterDBChange {topicid} (object: the pane). A cancelled panel imports nothing; a file
+    // that holds no readable map shows "ImportFailedTitle" / "MindMapImportFailed".
+    void importFromMindmap();
+
+    // The note-service chooser in a 400 x 400 popover pointing at the import button.
+    void importFromEvernote();
+    // ImportNotesFromEvernote {"notelist"}: taken only while the pane's popover shows its chooser
+    // (another screen asked otherwise). The popover closes, the notes are queued for import into
+    // currTopic and the wait display covers the pane.
+    void ImportNotesFromEvernote(const fnd::Notification &notice);
+    // EvernoteImportFinished {"importOK"}: the wait display goes; success focuses the note made
+    // from the first chosen id (FocusNoteInDigestView), failure shows "ImportFailedTitle" /
+    // "ImportFailed".
+    void EvernoteImportFinished(const fnd::Notification &notice);
+    // The note-service ids of the running import (empty when none runs).
+    const QStringList &importNoteList() const { return m_importNoteList; }
+    // The note made from service note `guid`: a full 36-character id matches exactly, a shorter
+    // one any id beginning with it in any case; "%" and "_" are plain characters. Null: none.
+    static std::shared_ptr<CvBookNote> getNoteByEvernoteId(const QString &guid);
+
+    // The active reader's contents import, installed by the workspace (this folder cannot reach
+    // the reader): a notebook id in, the root note made out, null when there was nothing to import.
+    using TOCImporter = std::function<std::shared_ptr<CvBookNote>(const QString &topicid)>;
+    void setTOCImporter(TOCImporter importer) { m_tocImporter = std::move(importer); }
+    // Closes the popover, shows document and notebook, imports into currTopic: a root note is
+    // announced with RefreshAfterDBChange {topicid, note} (object: the pane: the outline selects it
+    // and the map zooms to it); no note (or no reader) shows the alert "TOCEmpty" with "OKButton"
+    // (in the pane's window when it has one).
+    void CreateNoteFromTOC();
+    // The alert of the last contents import that found nothing, while it is up.
+    const std::shared_ptr<ui::AlertController> &tocAlert() const { return m_tocAlert; }
+
+    // Who makes the annotation notes: the workspace installs the active reader's import, which
+    // answers how many notes it made. Unset: none are made.
     void setPdfAnnotationImport(std::function<int()> import) { m_pdfAnnotationImport = std::move(import); }
-    // The command, also run by the notification CreateNoteFromPDF: posts WaitHUD {view: the pane's
-    // window}, imports 0.01 s later, posts StopWaitHUD and, when no note was made, shows the alert
-    // "AnnotationEmpty".
+    // The command, also run by the notification CreateNoteFromPDF: closes the popover, shows
+    // document and notebook, posts WaitHUD {view: the pane's window}, imports 0.01 s later, posts
+    // StopWaitHUD and, when no note was made, shows the alert "AnnotationEmpty".
     void CreateNoteFromPDF();
     void delayCreateNoteFromPDF();
-    // The "AnnotationEmpty" alert while it is up (null otherwise).
+    // The pane's last alert ("AnnotationEmpty", a failed import) while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &alert() const { return m_alert; }
 
+    // Closes the popover, shows document and notebook and asks the reader pane to offer the notes
+    // other notebooks keep on the open book (QueryImportableNotes).
+    void importFromNotebooks();
+    // Closes the popover and shows document and notebook.
+    void CreateNoteFromHighlight();
+
 private:
+    // What the pane's popover shows.
+    enum class PopoverKind { None, ImportMenu, NoteService, Suggestions, FlashcardFilter };
     // The outline and the map made for the current notebook, inserted under the round buttons.
     void makeOutline();
     void makeMindMap();
@@ -257,12 +328,23 @@ private:
     // Which views a notice's poster (a view inside the outline or the map) keeps from reloading.
     int refreshFlags(const void *poster) const;
     void updateUndoButtons();
+    // Shows `popover` as the pane's one popover, pointing at `anchor` (in `inView`, the pane's view
+    // when null) from the `arrows` sides.
+    void presentPopover(std::shared_ptr<CvUIPopoverController> popover, PopoverKind kind,
+        const QRectF &anchor, ui::View *inView = nullptr, unsigned arrows = 0xF);
+    // Shows an alert with one "OKButton" in the pane's window as the pane's alert.
+    void showAlert(const QString &title, const QString &message);
+    // The study board shows the document beside the notebook.
+    static void showDocumentAndNotebook();
+    // CvUIPopoverControllerDelegate
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
     // ui::SearchBarDelegate
     void searchBarTextDidChange(ui::SearchBar *bar, const QString &text) override;
     void searchBarTextDidBeginEditing(ui::SearchBar *bar) override;
     void searchBarTextDidEndEditing(ui::SearchBar *bar) override;
     void searchBarSearchButtonClicked(ui::SearchBar *bar) override;
     void searchBarCancelButtonClicked(ui::SearchBar *bar) override;
+    void searchBarBookmarkButtonClicked(ui::SearchBar *bar) override;
     // The positions of the views that exist, in their stored form.
     QVariantMap currentPositions() const;
 
@@ -292,11 +374,15 @@ private:
     QStringList m_topicList;
     QString m_searchText;
     std::shared_ptr<CvBookNote> m_editingFootNote;
-    // Contents import.
+    // Imports.
+    std::shared_ptr<CvUIPopoverController> m_popover;
+    PopoverKind m_popoverKind = PopoverKind::None;
+    std::shared_ptr<FlashcardsSettingController> m_flashcardsSettingController;
+    QStringList m_importNoteList;
+    bool m_importing = false; // from ImportNotesFromEvernote to EvernoteImportFinished
     TOCImporter m_tocImporter;
     std::shared_ptr<ui::AlertController> m_tocAlert;
-
-    // Annotation import.
     std::function<int()> m_pdfAnnotationImport;
     std::shared_ptr<ui::AlertController> m_alert;
+    std::weak_ptr<ui::View> m_commandWindow; // where the annotation import was asked for
 };

@@ -3,6 +3,7 @@
 // note counts as the pane's focused one.
 #include "notebook/NoteSearchViewController.h"
 
+#include "base/views/CoachingCounters.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -15,6 +16,10 @@
 #include "outline/DigestTableViewCell.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/Window.h"
+
+#include <QCoreApplication>
 
 namespace pos = NotebookScrollPositions;
 
@@ -178,4 +183,26 @@ std::shared_ptr<CvBookNote> NoteSearchViewController::visibleFocusNote() const
         }
     }
     return nullptr;
+}
+
+// ---- The pinch hint ---------------------------------------------------------------------------------
+
+void NoteSearchViewController::delayShowPinchCoach()
+{
+    if (!m_noteTableView || documentOnly() || !isViewLoaded() || !view()->window() || view()->isHidden())
+        return;
+    // Folded beyond the first level the hint shows pinching open, else pinching closed.
+    const bool folded = m_noteTableView->foldScale() > 1;
+    const QRectF frame = m_noteTableView->convertRectTo(m_noteTableView->bounds(), view()->window());
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(this),
+        { { QStringLiteral("message"), QCoreApplication::translate("Localizable", "OutlinePinchPrompt") },
+            { QStringLiteral("frame"), frame },
+            { QStringLiteral("image"),
+                QVariant::fromValue(
+                    ui::Image::imageNamed(folded ? QStringLiteral("pinch") : QStringLiteral("pinchout"))) },
+            { QStringLiteral("duration"), m_style.pinchHintSeconds },
+            { QStringLiteral("prompt_timeout0"), m_style.pinchHintRepeatSeconds },
+            { QStringLiteral("prompt_timeout1"), m_style.pinchHintLaterSeconds },
+            { QStringLiteral("prompt_name"),
+                folded ? QStringLiteral("OutlinePinchPrompt0") : QStringLiteral("OutlinePinchPrompt1") } });
 }

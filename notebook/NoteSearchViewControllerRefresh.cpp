@@ -5,12 +5,17 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/views/JDFTooltipView.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "notebook/NotebookNotifications.h"
 #include "notebook/NotebookPaneHost.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "outline/DigestTableView.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -22,6 +27,14 @@ namespace {
 
 const QString kHiddenNotesPromptedKey = QStringLiteral("corvane_hiddenotes_prompted");
 constexpr int kArrowUp = 0;
+// The steps of opening a note: the reader's page, then the card or the map.
+constexpr int kOpenStepMs = 200;
+constexpr int kNoteLineRefreshMs = 200;
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
 
 // Whether `object` (a notice's poster) is `view` or a view inside it. Only pointers are compared.
 bool postedFrom(const void *object, const ui::View *view)
@@ -119,6 +132,20 @@ void NoteSearchViewController::refreshMap(const std::shared_ptr<CvBookNote> &not
     }
 }
 
+void NoteSearchViewController::refreshUserGroupDisplay()
+{
+    if (m_noteTableView)
+        m_noteTableView->reloadData();
+    if (MindMapCanvas *canvas = mindmapView()) {
+        for (const std::shared_ptr<MindMapNote> &node : canvas->notes())
+            node->refreshBadge();
+        canvas->refreshTiles();
+    }
+    NotebookPaneHost *host = NotebookPaneHost::current();
+    if (host && host->noteLineShown())
+        host->refreshNoteLine(kNoteLineRefreshMs);
+}
+
 void NoteSearchViewController::setHiddenNotesBtnHidden(bool hidden)
 {
     if (!isViewLoaded())
@@ -140,4 +167,64 @@ void NoteSearchViewController::setHiddenNotesBtnHidden(bool hidden)
         defaults.setBool(true, kHiddenNotesPromptedKey);
     }
     button.setHidden(hidden);
+}
+
+// ---- Opening a note -----------------------------------------------------------------------------
+
+void NoteSearchViewController::OpenBookDigestView(const fnd::Notification &notice)
+{
+    const QVariantMap info = notice.userInfo();
+    const QString noteid = info.value(key("noteid")).toString();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::shared_ptr<CvBookNote> note
+        = tool && !noteid.isEmpty() ? tool->getNoteFromId(noteid) : nullptr;
+    const NotebookPaneHost *host = NotebookPaneHost::current();
+    if (note && host && host->readerIsLoadingPage(note->startpage().toInt())) {
+        const void *self = static_cast<const void *>(this);
+        fnd::DelayedCalls::cancel(self, "delayOpenWithNote", {});
+        fnd::DelayedCalls::perform(
+            self, "delayOpenWithNote", {}, kOpenStepMs, [this, info] { delayOpenWithNote(info); });
+        return;
+    }
+    delayOpenWithNote(info);
+}
+
+void NoteSearchViewController::delayOpenWithNote(const QVariantMap &info)
+{
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = static_cast<const void *>(this);
+    center.post(outline::kOpenLinkWithNote, self, info);
+    center.post(notif::kDismissSummary, self);
+    fnd::DelayedCalls::cancel(self, "delayOpenNote", {});
+    fnd::DelayedCalls::perform(self, "delayOpenNote", {}, kOpenStepMs, [this, info] { delayOpenNote(info); });
+}
+
+void NoteSearchViewController::delayOpenNote(const QVariantMap &info)
+{
+    const QString noteid = info.value(key("noteid")).toString();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    // The note may have gone in the 0.2 s: nothing opens then.
+    const std::shared_ptr<CvBookNote> note
+        = tool && !noteid.isEmpty() ? tool->getNoteFromId(noteid) : nullptr;
+    if (!note)
+        return;
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = static_cast<const void *>(this);
+    if (info.value(key("MindMap")).toBool()) {
+        center.post(
+            notif::kGoMindMap, self, { { key("notes"), QVariantList { QVariant::fromValue(note) } } });
+        return;
+    }
+    if (info.value(key("NoteClick")).toBool())
+        center.post(notif::kPopupEditNote, self,
+            { { key("note"), QVariant::fromValue(note) },
+                { key("hasNoteLine"), info.value(key("hasNoteLine")).toBool() },
+                { key("FromNotebook"), info.value(key("FromNotebook")).toBool() },
+                { key("lockDigestPos"), info.value(key("lockDigestPos")) } });
+}
+
+void NoteSearchViewController::applicationWillResignActive()
+{
+    saveScrollPos();
+    clearCache();
 }

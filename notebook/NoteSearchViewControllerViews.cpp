@@ -14,6 +14,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Layer.h"
+#include "review/FlashcardsSettingController.h"
 
 #include <QCoreApplication>
 
@@ -121,6 +122,8 @@ void NoteSearchViewController::buildToolBar(ui::View &root)
     const auto tool = [&](qreal x, unsigned mask) { return addButton(root, QRectF(x, y, 50, 40), mask); };
     v.editmenuBtn = tool(0, kR | kT);
     v.editBtn = addButton(root, QRectF(550, y, 100, 40), kL | kT);
+    v.editBtn->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Right);
+    v.editBtn->setContentEdgeInsets({ 0, 0, 0, 10 });
     v.hideBtn = tool(542, kL | kT);
     v.deleteBtn = tool(498, kL | kT);
     v.copytoBtn = tool(454, kL | kT);
@@ -133,7 +136,7 @@ void NoteSearchViewController::buildToolBar(ui::View &root)
     v.undoBtn = tool(0, kT);
     v.redoBtn = tool(50, kT);
     v.newgroupBtn = tool(100, kT);
-    v.importBtn = tool(200, kT);
+    v.importBtn = addButton(root, QRectF(200, y, 50, 40), kT, [this] { import(m_views.importBtn.get()); });
     v.sortBtn = tool(150, kT);
 
     v.topicLabel = std::make_shared<ui::Label>(QRectF(215, 0, 220, 40));
@@ -210,6 +213,7 @@ void NoteSearchViewController::buildContainers(ui::View &container)
 void NoteSearchViewController::viewDidLoad()
 {
     NotebookPaneViews &v = m_views;
+    m_flashcardsSettingController = std::make_shared<FlashcardsSettingController>();
     const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     m_mixMode = defaults.boolForKey(kNoteViewMixModeKey);
     const int index = defaults.integerForKey(kNoteViewModeKey) != 0 ? 1 : 0;
@@ -234,6 +238,8 @@ void NoteSearchViewController::viewDidLoad()
     v.lineViewH2 = addView(container, QRectF(0, container.bounds().height() - 1, cw, 1), kW | kT);
     v.lineViewV = addView(root, QRectF(0, 0, 1, 1), 0);
 
+    // The edit button's title ends 5 points from the pane's right edge.
+    v.editBtn->setContentEdgeInsets({ 0, 0, 0, 5 });
     for (ui::Button *b : { v.colorBtn.get(), v.tagBtn.get(), v.regroupBtn.get(), v.mergeBtn.get() })
         setTitleFontSize(*b, 14);
     v.hiddenNotesBtn->setHidden(true);

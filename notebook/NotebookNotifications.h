@@ -9,6 +9,13 @@
 namespace notif {
 
 inline const QString kClearSearch = QStringLiteral("ClearSearch");
+// The note-service chooser's notes to import {"notelist"}, and the end of that import {"importOK"}.
+inline const QString kImportNotesFromEvernote = QStringLiteral("ImportNotesFromEvernote");
+inline const QString kEvernoteImportFinished = QStringLiteral("EvernoteImportFinished");
+// A hashtag suggestion was picked {"text", "userInfo"}.
+inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
+// The reader pane closes its book summary popover.
+inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 // The notebook pane asks the reader pane to offer the notes other notebooks hold on the open book.
 inline const QString kQueryImportableNotes = QStringLiteral("QueryImportableNotes");
 

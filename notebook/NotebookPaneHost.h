@@ -7,10 +7,38 @@
 // Thread contract: main thread only.
 #include <QString>
 
+#include <memory>
+
+class CvBook;
+namespace ui {
+class ViewController;
+}
+
 class NotebookPaneHost
 {
 public:
     virtual ~NotebookPaneHost() = default;
+
+    // The book open in the active document reader, and whether the reader holds it as a PDF (its
+    // own annotations can then be imported).
+    struct ReaderBook
+    {
+        std::shared_ptr<CvBook> book; // null: no reader, or no book in it
+        bool pdf = false;
+    };
+    virtual ReaderBook readerBook() const = 0;
+    // Whether the active reader is still loading its page `page` (1-based), so a note on it cannot be
+    // shown yet.
+    virtual bool readerIsLoadingPage(int page) const = 0;
+    // A new note-service chooser that lists notes (not notebooks) and, once the user chose some,
+    // posts ImportNotesFromEvernote with their ids; null when none can be made here.
+    virtual std::shared_ptr<ui::ViewController> noteServiceChooser() = 0;
+    // The reader pane's hashtag suggestion list, filled with the hashtags of notebook `topicid` (the
+    // user's stored hashtags without one) that contain `text` in any letter case, in the locale's
+    // order, and with no user info of its own; its controller, or null when nothing matches.
+    virtual std::shared_ptr<ui::ViewController> hashtagSuggestions(
+        const QString &topicid, const QString &text)
+        = 0;
 
     // Whether the workspace can undo (redo) the last edit now: the pane's undo and redo buttons
     // follow after every store change.
@@ -21,6 +49,11 @@ public:
     virtual bool noteLineReviews() const = 0;
     // The note line lists the notes that pass the pane's filter text.
     virtual void setNoteLineSearchFilter(const QString &text) = 0;
+    // Whether the reader pane shows its note line (its note mode is on).
+    virtual bool noteLineShown() const = 0;
+    // The active reader lists its note line's notes again `delayMs` later, as after a change of
+    // notes (NotesDirty).
+    virtual void refreshNoteLine(int delayMs) = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

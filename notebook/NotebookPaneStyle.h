@@ -40,5 +40,12 @@ struct NotebookPaneStyle
     int filterDelayMs = 500; // after the last keystroke
     qreal hintWidth = 200;
     int cacheReleaseMs = 60000;
-    int pinchHintMs = 2000;
+    int noteLineRefreshAfterCloseMs = 500;
+    int pinchHintMs = 2000; // after a rebuild
+    // The pinch hint shows this long, and returns after these many seconds (the first three
+    // times), then after an hour.
+    double pinchHintSeconds = 2.5;
+    double pinchHintRepeatSeconds = 20;
+    double pinchHintLaterSeconds = 3600;
+    int pinchHintCountLimit = 3;
 };

@@ -2,6 +2,7 @@
 // Names of the notifications on the default centre that the note line and the card editor posts or observes
 // and no folder below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "notebook/NotebookNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 
 #include <QString>
@@ -11,11 +12,8 @@ namespace notif {
 inline const QString kCancelPopupLink = QStringLiteral("CancelPopupLink");
 inline const QString kChangeSpeechNote = QStringLiteral("ChangeSpeechNote");
 inline const QString kDigestViewResize = QStringLiteral("DigestViewResize");
-inline const QString kEvernoteImportFinished = QStringLiteral("EvernoteImportFinished");
 inline const QString kFlipFlashcard = QStringLiteral("FlipFlashcard");
 inline const QString kGoNotebook = QStringLiteral("GoNotebook");
-inline const QString kImportNotesFromEvernote = QStringLiteral("ImportNotesFromEvernote");
-inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
 inline const QString kNewForumCommentFromStream = QStringLiteral("NewForumCommentFromStream");
 inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");

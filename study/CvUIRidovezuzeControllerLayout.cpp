@@ -282,6 +282,12 @@ void CvUIRidovezuzeController::showNotebookView()
     notebook->setHidden(false);
     if (notebook->superview() == board)
         return;
+    // Shown anew, the pane starts where the layout puts it, not at the size its view was built at:
+    // the mode's animation would grow it from there, and its first frames show its bars that narrow.
+    const QRectF place = m_displayMode == StudyDisplayMode::SideBySide
+        ? QRectF(0, 0, m_boardPanelWidth, board->bounds().height())
+        : board->bounds();
+    ui::View::performWithoutAnimation([&] { notebook->setFrame(place); });
     // The pane makes its views when it appears, and releases them when it goes.
     fSearchViewController->beginAppearanceTransition(true, false);
     if (detailController && detailController->view()->superview() == board)

@@ -1,9 +1,17 @@
 #include "study/StudyNotebookPaneHost.h"
 
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "notes/CvInputSuggestionController.h"
+#include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+
+#include <QRegularExpression>
 
 StudyNotebookPaneHost::StudyNotebookPaneHost(CvUIRidovezuzeController &workspace)
     : m_workspace(workspace)
@@ -38,4 +46,60 @@ void StudyNotebookPaneHost::setNoteLineSearchFilter(const QString &text)
     if (CvUIDetailViewController *pane = m_workspace.detailController.get();
         pane && pane->fNoteLineController)
         pane->fNoteLineController->setSearchFilter(text);
+}
+
+bool StudyNotebookPaneHost::noteLineShown() const
+{
+    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    return pane && pane->notemode() != 0;
+}
+
+void StudyNotebookPaneHost::refreshNoteLine(int delayMs)
+{
+    if (const std::shared_ptr<BookViewController> reader = ActiveReader::reader())
+        reader->refreshNotelineAsync(
+            QVariantMap { { QStringLiteral("NotesDirty"), true } }, delayMs / 1000.0);
+}
+
+NotebookPaneHost::ReaderBook StudyNotebookPaneHost::readerBook() const
+{
+    const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+    if (!reader || !reader->currBook())
+        return {};
+    return { reader->currBook(), reader->isPdf() };
+}
+
+bool StudyNotebookPaneHost::readerIsLoadingPage(int) const
+{
+    // PDF pages are drawn as they come; only EPUB books load their pages, and their reader is a
+    // stand-in that loads none.
+    return false;
+}
+
+std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::noteServiceChooser()
+{
+    const CvUIRidovezuzeController::ChooserMaker &make = m_workspace.noteServiceChooserMaker();
+    return make ? make() : nullptr;
+}
+
+std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagSuggestions(
+    const QString &topicid, const QString &text)
+{
+    CvUIDetailViewController *pane = m_workspace.detailController.get();
+    if (!pane)
+        return nullptr;
+    // The reader pane's one list, shared with the note line; made on the first offer.
+    if (!pane->suggestionController)
+        pane->suggestionController = std::make_shared<CvInputSuggestionController>();
+    const std::shared_ptr<CvInputSuggestionController> &list = pane->suggestionController;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::shared_ptr<CvTopic> topic
+        = tool && !topicid.isEmpty() ? tool->getTopicFromId(topicid) : nullptr;
+    const QStringList tags = topic
+        ? topic->hashtags().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+        : HashtagSuggestion::storedHashtags();
+    const QStringList offered = HashtagSuggestion::matches(tags, text);
+    list->setSuggestionList(offered);
+    list->setUserInfo({});
+    return offered.isEmpty() ? nullptr : list;
 }

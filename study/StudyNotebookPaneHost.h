@@ -1,7 +1,8 @@
 #pragma once
 // The study workspace's answers to the notebook pane (NotebookPaneHost). While it lives it is the
 // current host (the newest workspace's, when tests make several). Undo and redo are the shared undo
-// manager's; the note line is the reader pane's.
+// manager's; the note line and the reader's book are the reader pane's; the note-service chooser
+// is the one the shell makes for the workspace.
 // Thread contract: main thread only.
 #include "notebook/NotebookPaneHost.h"
 
@@ -20,6 +21,13 @@ public:
     bool canRedo() const override;
     bool noteLineReviews() const override;
     void setNoteLineSearchFilter(const QString &text) override;
+    bool noteLineShown() const override;
+    void refreshNoteLine(int delayMs) override;
+    ReaderBook readerBook() const override;
+    bool readerIsLoadingPage(int page) const override;
+    std::shared_ptr<ui::ViewController> noteServiceChooser() override;
+    std::shared_ptr<ui::ViewController> hashtagSuggestions(
+        const QString &topicid, const QString &text) override;
 
 private:
     CvUIRidovezuzeController &m_workspace;

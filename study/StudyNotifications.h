@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that the study workspace posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "notebook/NotebookNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -10,7 +12,6 @@ inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
 inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
-inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");
 inline const QString kEvernoteSyncFinish = QStringLiteral("EvernoteSyncFinish");

@@ -35,3 +35,13 @@ void CoachingCounters::coachMarkShown(const QString &name)
     else
         logMissing(name);
 }
+
+int CoachingCounters::countOf(CoachingTask task)
+{
+    return s_current ? s_current->count(task) : 0;
+}
+
+bool CoachingCounters::coachMarkRequested()
+{
+    return s_current && s_current->tempShowCoachMark();
+}

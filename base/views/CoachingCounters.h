@@ -36,8 +36,15 @@ public:
     // The installed counters count the showing of the tip sheet `name`; logged when none is.
     static void coachMarkShown(const QString &name);
 
+    // How often the installed counters counted `task` (0 with none installed), and whether a coach
+    // mark was just asked for, so hints show whatever the counts (false with none installed).
+    static int countOf(CoachingTask task);
+    static bool coachMarkRequested();
+
     virtual void raiseCount(CoachingTask task) = 0;
     virtual void showCoachMark(const QString &name) = 0;
+    virtual int count(CoachingTask task) const = 0;
+    virtual bool tempShowCoachMark() const = 0;
 
 private:
     static inline CoachingCounters *s_current = nullptr;

@@ -194,11 +194,33 @@ QSizeF Button::imageSize() const
     return img.isNull() ? QSizeF(0, 0) : img.size();
 }
 
+void Button::setContentHorizontalAlignment(ContentHorizontalAlignment alignment)
+{
+    if (m_contentAlignment == alignment)
+        return;
+    m_contentAlignment = alignment;
+    setNeedsLayout();
+}
+
+qreal Button::pairLeft(const QRectF &content, qreal width) const
+{
+    // A pair wider than the content starts at its left edge whatever the alignment.
+    const qreal spare = qMax<qreal>(0, content.width() - width);
+    switch (m_contentAlignment) {
+    case ContentHorizontalAlignment::Left:
+        return content.left();
+    case ContentHorizontalAlignment::Right:
+        return content.left() + spare;
+    case ContentHorizontalAlignment::Center:
+        break;
+    }
+    return content.left() + spare / 2;
+}
+
 QRectF Button::imageRectForContentRect(const QRectF &content) const
 {
     const QSizeF is = imageSize(), ts = titleSize();
-    const qreal total = is.width() + ts.width();
-    const qreal left = content.left() + qMax<qreal>(0, (content.width() - total) / 2);
+    const qreal left = pairLeft(content, is.width() + ts.width());
     QRectF r(left, content.top() + (content.height() - is.height()) / 2, is.width(), is.height());
     return r.translated(m_imageInsets.left - m_imageInsets.right, m_imageInsets.top - m_imageInsets.bottom);
 }
@@ -206,8 +228,7 @@ QRectF Button::imageRectForContentRect(const QRectF &content) const
 QRectF Button::titleRectForContentRect(const QRectF &content) const
 {
     const QSizeF is = imageSize(), ts = titleSize();
-    const qreal total = is.width() + ts.width();
-    const qreal left = content.left() + qMax<qreal>(0, (content.width() - total) / 2) + is.width();
+    const qreal left = pairLeft(content, is.width() + ts.width()) + is.width();
     const qreal width = qMin(ts.width(), content.right() - left);
     QRectF r(left, content.top() + (content.height() - ts.height()) / 2, qMax<qreal>(0, width), ts.height());
     return r.translated(m_titleInsets.left - m_titleInsets.right, m_titleInsets.top - m_titleInsets.bottom);

@@ -2,7 +2,8 @@
 // A push button with per-state title, attributed title, title colour, image and background image.
 // A value set for the exact state wins; highlighted+selected falls back to selected; everything
 // falls back to the normal state. The image sits left of the title and the pair is centred in the
-// content rectangle (bounds less contentEdgeInsets), each part shifted by its own insets.
+// content rectangle (bounds less contentEdgeInsets), or put against its left or right edge by the
+// content alignment, each part shifted by its own insets.
 // The system type draws titles and template images in the tint colour and dims them while
 // highlighted; the custom type draws exactly what it is given.
 // Thread contract: main thread only.
@@ -23,6 +24,8 @@ class Button : public Control
 {
 public:
     enum class ButtonType { Custom, System };
+    // Where the image and title pair sits across the content rectangle.
+    enum class ContentHorizontalAlignment { Center, Left, Right };
 
     explicit Button(ButtonType type = ButtonType::Custom, const QRectF &frame = {});
     static std::shared_ptr<Button> buttonWithType(ButtonType type);
@@ -56,6 +59,9 @@ public:
     EdgeInsets imageEdgeInsets() const { return m_imageInsets; }
     void setImageEdgeInsets(const EdgeInsets &insets);
 
+    ContentHorizontalAlignment contentHorizontalAlignment() const { return m_contentAlignment; }
+    void setContentHorizontalAlignment(ContentHorizontalAlignment alignment);
+
     QRectF titleRectForContentRect(const QRectF &contentRect) const;
     QRectF imageRectForContentRect(const QRectF &contentRect) const;
     QSizeF sizeThatFits(const QSizeF &size) const override;
@@ -71,6 +77,8 @@ private:
     void updateContent();
     QSizeF titleSize() const;
     QSizeF imageSize() const;
+    // The left edge of the image and title pair, `width` wide, in `content`.
+    qreal pairLeft(const QRectF &content, qreal width) const;
 
     ButtonType m_type;
     QHash<ControlState, QString> m_titles;
@@ -84,6 +92,7 @@ private:
     EdgeInsets m_contentInsets;
     EdgeInsets m_titleInsets;
     EdgeInsets m_imageInsets;
+    ContentHorizontalAlignment m_contentAlignment = ContentHorizontalAlignment::Center;
 };
 
 } // namespace ui

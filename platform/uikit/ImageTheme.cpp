@@ -112,6 +112,12 @@ constexpr Row kRows[] = {
     { "cloud64", "weather-overcast-symbolic", 0 },
     // Importing other notebooks' notes into the open one.
     { "download50", "document-save-symbolic", 0 },
+    // The notebook pane's import menu: a map file, the note service, the book's contents and its
+    // PDF annotations.
+    { "mindmanager64", "document-open-symbolic", 0 },
+    { "evernote64", "emblem-documents-symbolic", 0 },
+    { "bookmark50", "user-bookmarks-symbolic", 0 },
+    { "pdf50", "text-x-generic-symbolic", 0 },
     // The notebook pane's bars: undo and redo, its menus, the selection tools, the hidden notes,
     // importing, the pane made wide or back, and the map's snippet button.
     { "undo50", "edit-undo-symbolic", 0 },
@@ -128,6 +134,9 @@ constexpr Row kRows[] = {
     { "maximize250", "view-fullscreen-symbolic", 25 },
     { "minimize250", "view-restore-symbolic", 25 },
     { "pinchvmin50", "zoom-out-symbolic", 0 },
+    // The outline's pinch hint: pinching open (the outline folded) or closed.
+    { "pinch", "zoom-in-symbolic", 50 },
+    { "pinchout", "zoom-out-symbolic", 50 },
     { "settings2", "emblem-system-symbolic", 25 },
     { "IndentLeft50", "format-indent-less-symbolic", 0 },
     { "IndentRight50", "format-indent-more-symbolic", 0 },

@@ -1,11 +1,17 @@
 // The notebook pane's filter field: the text applied once, half a second after the last
 // keystroke, without dropping the pane's other pending steps; the field hidden after editing on a
-// narrow workspace; the filter emptied on a notebook switch unless the note line reviews cards.
+// narrow workspace; the filter emptied on a notebook switch unless the note line reviews cards;
+// the hashtag suggestions while typing and the flashcard filter of the field's bookmark button.
 #include "notebook/NotebookPaneFixture.h"
 
+#include "base/views/CvUIPopoverController.h"
+#include "notebook/NotebookNotifications.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/Window.h"
+#include "review/FlashcardsSettingController.h"
 #include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +105,68 @@ TEST_F(NotebookPaneFilterTest, ANotebookSwitchEmptiesTheFilterUnlessTheNoteLineR
         EXPECT_EQ(field->text(), reviews ? "Oak" : "");
         p.setCurrTopic("T1");
     }
+}
+
+namespace {
+
+// The field and the pane in a window, where popovers show.
+class NotebookPaneSuggestionTest : public NotebookPaneFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        NotebookPaneFilterTest::SetUp();
+        host.hashtags = { "#Oak", "#elm", "#Ash" };
+        openWithField(800);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 800));
+        window->addSubview(workspace);
+    }
+    bool showsSuggestions() const
+    {
+        return pane->popover() && pane->popover()->contentViewController() == host.suggestions.get();
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+} // namespace
+
+TEST_F(NotebookPaneSuggestionTest, TypingOffersTheMatchingHashtagsInOnePopoverAndAChosenOneAppliesAtOnce)
+{
+    field->setText("o");
+    ASSERT_TRUE(showsSuggestions());
+    EXPECT_EQ(host.suggested, QStringList { "#Oak" });
+    EXPECT_EQ(pane->popover()->popoverContentSize(), QSizeF(200, 44));
+    CvUIPopoverController *shown = pane->popover();
+    field->setText("");
+    EXPECT_EQ(pane->popover(), shown) << "the list shown is updated, no second popover";
+    EXPECT_EQ(host.suggested.size(), 3) << "an empty field offers every hashtag";
+    field->setText("zz");
+    EXPECT_EQ(pane->popover(), nullptr) << "nothing matches: the popover closes";
+
+    field->setText("e");
+    ASSERT_TRUE(showsSuggestions());
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kInputSuggestion, host.suggestions.get(), { { "text", "#elm" } });
+    EXPECT_EQ(pane->popover(), nullptr);
+    EXPECT_EQ(field->text(), "#elm");
+    EXPECT_EQ(outlineFilter(), "#elm") << "applied at once";
+    advance(500);
+    EXPECT_EQ(outlineFilter(), "#elm") << "the typed letter's pending filter does not come back";
+
+    fnd::NotificationCenter::defaultCenter().post(notif::kInputSuggestion, nullptr, { { "text", "#Ash" } });
+    EXPECT_EQ(field->text(), "#elm") << "no suggestions shown: offered to another field";
+}
+
+TEST_F(NotebookPaneSuggestionTest, TheBookmarkButtonOpensTheFlashcardFilterWhichTypingLeavesOpen)
+{
+    field->setShowsBookmarkButton(true);
+    field->bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_NE(pane->popover(), nullptr);
+    EXPECT_EQ(pane->popover()->contentViewController(),
+        static_cast<ui::ViewController *>(pane->flashcardsSettingController().get()));
+    EXPECT_EQ(pane->popover()->popoverContentSize(), QSizeF(200, 734)) << "no hashtag rows listed";
+    field->setText("o");
+    EXPECT_EQ(pane->popover()->contentViewController(),
+        static_cast<ui::ViewController *>(pane->flashcardsSettingController().get()))
+        << "no second popover over the filter";
 }

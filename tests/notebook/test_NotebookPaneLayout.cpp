@@ -4,6 +4,7 @@
 
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "platform/uikit/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,18 @@ TEST_F(NotebookPaneTest, ARootFocusNoteShowsTheWholeNotebookButtonAndItselfOnly)
     for (int k = 1; k <= 9; ++k)
         EXPECT_TRUE(v.focusAncestorButtons[k]->isHidden()) << k;
     EXPECT_EQ(v.focusButton->titleForState(ui::ControlStateNormal), "Oak");
+}
+
+TEST_F(NotebookPaneTest, TheEditButtonsTitleEndsFivePointsFromThePanesRightEdge)
+{
+    for (const qreal width : { 400.0, 800.0 }) {
+        SCOPED_TRACE(width);
+        NoteSearchViewController &p = open(width);
+        ui::Button &edit = *p.views().editBtn;
+        ASSERT_FALSE(edit.isHidden());
+        edit.layoutSubviews();
+        const QRectF title = edit.titleLabel()->convertRectTo(edit.titleLabel()->bounds(), p.view());
+        EXPECT_NEAR(title.right(), width - 5, 0.5);
+        EXPECT_GT(title.width(), 10) << "the title shows";
+    }
 }

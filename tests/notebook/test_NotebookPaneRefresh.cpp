@@ -106,3 +106,27 @@ TEST_F(NotebookPaneRefreshTest, ABurstOfNoticesReloadsOnceATenthOfASecondAfterTh
     EXPECT_TRUE(outlineLists("e"));
     EXPECT_TRUE(mapShows("e"));
 }
+
+TEST_F(NotebookPaneRefreshTest, AUserGroupRefreshRedrawsTheMapsBadgesAndAShownNoteLine)
+{
+    vltest::FakeNotebookPaneHost host;
+    const auto nodeOf = [&](const QString &id) -> std::shared_ptr<MindMapNote> {
+        for (const auto &node : pane->mindmapView()->notes())
+            if (node->note() && node->note()->noteid() == id)
+                return node;
+        return nullptr;
+    };
+    const std::shared_ptr<MindMapNote> oak = nodeOf("n1");
+    ASSERT_NE(oak, nullptr);
+    oak->note()->setValue("startpos", QStringLiteral("10,20"));
+    oak->note()->setValue("startpage", 7);
+    ASSERT_FALSE(oak->content().badgeText.contains("7")) << "drawn as it was";
+    pane->refreshUserGroupDisplay();
+    EXPECT_EQ(nodeOf("n1"), oak) << "the same node: no new query";
+    EXPECT_TRUE(oak->content().badgeText.contains("7")) << oak->content().badgeText.toStdString();
+    EXPECT_TRUE(host.noteLineRefreshes.isEmpty()) << "no note line shown";
+
+    host.noteLine = true;
+    pane->refreshUserGroupDisplay();
+    EXPECT_EQ(host.noteLineRefreshes, QList<int> { 200 });
+}

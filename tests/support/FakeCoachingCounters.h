@@ -22,10 +22,12 @@ public:
     void raiseCount(CoachingTask task) override { ++counts[task]; }
     void showCoachMark(const QString &name) override { coachMarks << name; }
 
-    int count(CoachingTask task) const { return counts.value(task); }
+    int count(CoachingTask task) const override { return counts.value(task); }
+    bool tempShowCoachMark() const override { return tempShow; }
 
     QMap<CoachingTask, int> counts;
     QStringList coachMarks;
+    bool tempShow = false;
 };
 
 } // namespace vltest

@@ -1,6 +1,8 @@
 #pragma once
 // What the notebook pane asks of the workspace, as tests need it. Installed for the life of the object.
+#include "model/CvBook.h"
 #include "notebook/NotebookPaneHost.h"
+#include "platform/uikit/ViewController.h"
 
 namespace vltest {
 
@@ -20,11 +22,43 @@ public:
     bool canRedo() const override { return redo; }
     bool noteLineReviews() const override { return reviews; }
     void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
+    bool noteLineShown() const override { return noteLine; }
+    void refreshNoteLine(int delayMs) override { noteLineRefreshes << delayMs; }
+    ReaderBook readerBook() const override { return reader; }
+    // The tags of `hashtags` containing the text, in the order given.
+    std::shared_ptr<ui::ViewController> hashtagSuggestions(const QString &, const QString &text) override
+    {
+        suggested.clear();
+        for (const QString &tag : hashtags)
+            if (tag.contains(text, Qt::CaseInsensitive))
+                suggested << tag;
+        if (suggested.isEmpty())
+            return nullptr;
+        if (!suggestions)
+            suggestions = std::make_shared<ui::ViewController>();
+        suggestions->setPreferredContentSize(QSizeF(200, 44 * suggested.size()));
+        return suggestions;
+    }
+    bool readerIsLoadingPage(int page) const override { return loadingPages.contains(page); }
+    std::shared_ptr<ui::ViewController> noteServiceChooser() override
+    {
+        chooser = std::make_shared<ui::ViewController>();
+        return chooser;
+    }
 
     bool undo = false;
     bool redo = false;
     bool reviews = false;
     QString noteLineFilter;
+    bool noteLine = false;
+    QList<int> noteLineRefreshes; // the delays the note line was asked to list its notes again after
+    ReaderBook reader;
+    QStringList hashtags; // what the suggestions choose from
+    QStringList suggested; // the last list offered
+    std::shared_ptr<ui::ViewController> suggestions;
+    QList<int> loadingPages; // pages the reader is still loading
+    // The last chooser made for the pane.
+    std::shared_ptr<ui::ViewController> chooser;
 };
 
 } // namespace vltest

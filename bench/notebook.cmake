@@ -1,0 +1,6 @@
+# The notebook pane showing a 5,000-note mind map again within a minute of closing it, against
+# building that map anew, in the same run.
+if(TARGET vl_notebook)
+    vl_add_bench(NAME bench_notebook_pane SOURCES ${CMAKE_CURRENT_LIST_DIR}/notebook/NotebookPaneBench.cpp
+                 LIBS vl_notebook Qt6::Gui)
+endif()

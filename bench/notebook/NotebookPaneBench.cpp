@@ -1,0 +1,136 @@
+// The notebook pane's view cache against a fresh build, in the same run, over a generated notebook
+// of 5,000 notes (titles of 2-12 words, excerpts of 20-60 words, trees of 1-25 notes) shown as its
+// mind map in a 1,000 x 800 workspace.
+//   Reference R: closeMap, clearCache, updateViewStatus: the map built anew from the store.
+//   CacheReuse: closeMap, updateViewStatus within the minute: the map closed a moment ago shown
+//             again. Goal: at most 0.1 x R (counter "ratio").
+#include "bench/AgainstReference.h"
+#include "bench/TemporaryHome.h"
+#include "bench/mindmap/RandomWords.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapScrollView.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/View.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <random>
+
+namespace {
+
+constexpr int kNotes = 5000;
+const QString kBook = QString(32, QLatin1Char('b'));
+
+using mindmapbench::words;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppStoreServices> services;
+    std::shared_ptr<ui::View> workspace;
+    std::shared_ptr<NoteSearchViewController> pane;
+
+    Fixture()
+    {
+        services = std::make_unique<AppStoreServices>(dir.path());
+        AppStoreServices::setCurrent(services.get());
+        auto context = services->managedObjectContext();
+        context->insertNewObject("Book")->setValue("md5", kBook);
+        auto topic = context->insertNewObject("Topic");
+        topic->setValue("topicid", QStringLiteral("T"));
+        topic->setValue("localbookmd5", kBook);
+        std::mt19937 random(66);
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
+        int n = 0;
+        while (n < kNotes) {
+            // One tree: a root and its children, one level down.
+            const int size = std::min(kNotes - n, std::uniform_int_distribution<int>(1, 25)(random));
+            QStringList children;
+            for (int k = 1; k < size; ++k)
+                children << QStringLiteral("n%1").arg(n + k);
+            for (int k = 0; k < size; ++k) {
+                auto r = context->insertNewObject("BookNote");
+                r->setValue("noteid", QStringLiteral("n%1").arg(n + k));
+                r->setValue("topicid", QStringLiteral("T"));
+                r->setValue("bookmd5", kBook);
+                r->setValue("zindex", 0);
+                r->setValue("startpage", 1 + (n + k) % 300);
+                r->setValue("highlight_date", base.addSecs(n + k));
+                r->setValue("note_date", base.addSecs(n + k));
+                r->setValue("notetitle", words(random, std::uniform_int_distribution<int>(2, 12)(random)));
+                r->setValue(
+                    "highlight_text", words(random, std::uniform_int_distribution<int>(20, 60)(random)));
+                if (k == 0 && !children.isEmpty())
+                    r->setValue("mindlinks", children.join(QLatin1Char('|')));
+            }
+            n += size;
+        }
+        CvModelTool::sharedInstance()->savedb();
+
+        fnd::UserDefaults::standardUserDefaults().setInteger(1, NoteSearchViewController::kNoteViewModeKey);
+        pane = std::make_shared<NoteSearchViewController>();
+        pane->setCurrTopic(QStringLiteral("T"));
+        workspace = std::make_shared<ui::View>(QRectF(0, 0, 1000, 800));
+        pane->view()->setFrame(workspace->bounds());
+        workspace->addSubview(pane->sharedView());
+        pane->beginAppearanceTransition(true, false);
+        pane->endAppearanceTransition();
+    }
+    ~Fixture()
+    {
+        pane.reset();
+        AppStoreServices::setCurrent(nullptr);
+    }
+    // The map shown holds every note.
+    bool showsAll() const { return pane->noteMindMap() && pane->mindmapView()->notes().size() == kNotes; }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_CacheReuse(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    bool wrong = !f.showsAll();
+    const MindMapScrollView *reused = nullptr;
+    vlbench::againstReference(
+        state,
+        [&] {
+            const MindMapScrollView *before = f.pane->noteMindMap();
+            f.pane->closeMap();
+            f.pane->updateViewStatus();
+            reused = f.pane->noteMindMap();
+            wrong = wrong || reused != before || !f.showsAll();
+        },
+        [&] {
+            f.pane->closeMap();
+            f.pane->clearCache();
+            f.pane->updateViewStatus();
+            wrong = wrong || !f.showsAll();
+        },
+        "rebuild_ms");
+    if (wrong)
+        state.SkipWithError("the map shown was not the one closed, or not the whole notebook");
+}
+
+} // namespace
+
+BENCHMARK(BM_CacheReuse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    vlbench::guiApplicationInTemporaryHome("bench_notebook_pane");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
