@@ -23,3 +23,9 @@ if(TARGET vl_mindmap)
     vl_add_bench(NAME bench_mindmap_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapImportBench.cpp
                  LIBS vl_mindmap LibXml2::LibXml2 PkgConfig::MINIZIP Qt6::Gui)
 endif()
+# A title typed in place stored on a 5,000-note map (the note saved, its root's subtree laid out
+# and redrawn), against rebuilding the same map without the node cache in the same run.
+if(TARGET vl_mindmap)
+    vl_add_bench(NAME bench_mindmap_edit SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapEditBench.cpp
+                 LIBS vl_mindmap Qt6::Gui)
+endif()

@@ -1,8 +1,10 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/MindMapTiledView.h"
+#include "mindmap/NoteTitleBackView.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -26,16 +28,18 @@ MindMapCanvas::MindMapCanvas(const QRectF &frame)
     : ui::View(frame)
     , m_tiledView(std::make_shared<MindMapTiledView>(QRectF(QPointF(0, 0), frame.size())))
 {
-    // The taps and the mouse drag get their handlers with the selection and drag operations; the
-    // rules of gestureRecognizerShouldBegin already decide which of them a gesture reaches.
+    // The mouse drag gets its handler with the drag operations; the rules of
+    // gestureRecognizerShouldBegin already decide which recogniser a gesture reaches.
     const auto handLongPress = [this](ui::GestureRecognizer &g) { handleLongPress(g); };
     m_longG = std::make_shared<ui::LongPressGestureRecognizer>(handLongPress);
     m_longG->setMinimumPressDuration(kLongPressSeconds);
     m_panGSpace = std::make_shared<ui::PanGestureRecognizer>(handLongPress);
     m_panG = std::make_shared<ui::PanGestureRecognizer>();
     m_panG2 = std::make_shared<ui::PanGestureRecognizer>();
-    m_tapG = std::make_shared<ui::TapGestureRecognizer>();
-    m_dTapG = std::make_shared<ui::TapGestureRecognizer>();
+    m_tapG = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer &g) { handleTapGesture(g); });
+    m_dTapG = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
     m_dTapG->setNumberOfTapsRequired(2);
     for (const std::shared_ptr<ui::GestureRecognizer> &g :
         std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
@@ -46,10 +50,17 @@ MindMapCanvas::MindMapCanvas(const QRectF &frame)
     m_panG2->requireGestureRecognizerToFail(m_tapG);
     m_tiledView->setAutoresizesSubviews(true);
     addSubview(m_tiledView);
+    m_doubleClickObserver = fnd::NotificationCenter::defaultCenter().addHandler(
+        mindmap::kDoubleClickRidovezuze, nullptr, [this](const fnd::Notification &n) {
+            doubleClickRidovezuze(n.value(QStringLiteral("pos")).toPointF());
+        });
 }
 
 MindMapCanvas::~MindMapCanvas()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserverById(m_doubleClickObserver);
+    if (m_editBackView)
+        m_editBackView->setEditor(nullptr);
     for (const std::shared_ptr<ui::GestureRecognizer> &g :
         std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
             m_longG, m_panGSpace, m_panG, m_panG2, m_tapG, m_dTapG })

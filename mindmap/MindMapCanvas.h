@@ -12,23 +12,29 @@
 // Thread contract: main thread only.
 #include "mindmap/MindMapTree.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 
 #include <QList>
+#include <QVariantMap>
 
 #include <initializer_list>
 
 #include <memory>
 
+class CvBookNote;
 class MindMapNote;
 class MindMapScrollView;
 class MindMapTiledView;
+class NoteTitleBackView;
 
 namespace ui {
+class AlertController;
 class GestureRecognizer;
 class LongPressGestureRecognizer;
 class PanGestureRecognizer;
 class TapGestureRecognizer;
+class TextView;
 }
 
 // One selected node of the map, with its selection mark (none until marks are shown).
@@ -52,7 +58,7 @@ public:
     ~MindMapCanvas() override;
 
     // True while text is being typed on the canvas.
-    bool writing() const { return m_writing; }
+    bool writing() const { return m_writing || m_editBackView; }
     void setWriting(bool writing) { m_writing = writing; }
 
     MindMapScrollView *parentScrollView() const { return m_parentScrollView; }
@@ -126,7 +132,140 @@ public:
     // The selected nodes none of whose ancestors is selected, in selection order.
     QList<std::shared_ptr<MindMapNote>> getTopNoteArrayInSelection() const;
 
+    // ---- Taps (MindMapCanvasTaps.cpp) ----------------------------------------------------------
+    // The timed steps of a tap, in milliseconds.
+    static constexpr int kToggleBarDelayMs = 400;
+    static constexpr int kLinkFlashMs = 500;
+    static constexpr int kUnlockDoubleClickMs = 500;
+    static constexpr int kBookTipsDelayMs = 200;
+    static constexpr int kOpenNoteDelayMs = 100;
+    static constexpr int kEditDelayMs = 500;
+    static constexpr int kSelChangeDelayMs = 400;
+    // A click opens the node menu this much later, so that the second click of a double click
+    // reaches the map rather than closing the menu.
+    static constexpr int kClickMenuDelayMs = 300;
+    // A click on a node's label less than this long after the node's menu went away edits it.
+    static constexpr double kSecondClickSeconds = 1.0;
+    // Nodes whose left edges lie this close count as one column for the rubber band's order.
+    static constexpr qreal kRubberBandColumn = 500;
+
+    // A click: ends the editor when one is open, else answers it by region (tapPoint) and, when it
+    // met nothing, shows or hides the reader's bars kToggleBarDelayMs later (a double click
+    // cancels that). With the shift key held the multi-selection mode starts first.
+    void handleTapGesture(ui::GestureRecognizer &recognizer);
+    // A double click: edits the clicked label, opens the note elsewhere, or makes a new note on
+    // an empty spot; in multi-selection it leaves that mode.
+    void handleDTapGesture(ui::GestureRecognizer &recognizer);
+    bool rightMouseDown(ui::Event &event) override;
+    // The point's answer, by region from the topmost node down: its expand switch (40 points
+    // around), a link mark, its page badge, its audio mark, or its body (selection and, with
+    // `menu`, the node menu); on an empty spot the selection clears or the link menu opens.
+    // True when the click did something.
+    bool tapPoint(const QPointF &point, bool menu);
+    // A double click on the study workspace (a point in its view): edits the label under it.
+    void doubleClickRidovezuze(const QPointF &boardPoint);
+    // The rubber band while it is drawn (an empty rectangle takes it away), and the selection it
+    // makes: nodes read column by column, top to bottom within kRubberBandColumn.
+    void setSelectionRect(const QRectF &rect);
+    void selectNotesByRect(const QRectF &rect);
+    const std::shared_ptr<ui::View> &selectionView() const { return m_selectionView; }
+    // Collapses or expands `node` (one undo step): collapsing closes every descendant too.
+    void toggleNode(const std::shared_ptr<MindMapNote> &node);
+    // The frame flashed around a tapped link mark (null when none shows).
+    const std::shared_ptr<ui::View> &linkFlashView() const { return m_linkFlashView; }
+    // Where the last node menu was shown, in the study workspace's view.
+    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    void setFocusNote(const std::shared_ptr<MindMapNote> &node) { m_focusNote = node; }
+    // The timed steps.
+    void delayToggleBar();
+    void delayCloseLinkFlash();
+    void unlockDoubleClick();
+    void delayShowBookTips();
+    void delayExpandBoard();
+
+    // ---- The node menu and opening notes elsewhere ------------------------------------------
+    // The menu of the focus node; its commands come with the node menu's operations.
+    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
+    // The note in the card editor, or in its book.
+    void noteHighlight();
+    void gotoHighlight();
+    // Posts OpenBookDigestView with `info` and {"FromNotebook": true}.
+    void delayOpenBookDigest(const QVariantMap &info);
+
+    // ---- Links and smart zoom (MindMapCanvasLinks.cpp) ------------------------------------------
+    // A click this close to a link line (screen points) touches it.
+    static constexpr qreal kLinkHitDistance = 20;
+    // The links whose line passes within kLinkHitDistance on screen of the point (canvas), in
+    // link order; beyond a line's end the distance is to the nearer node centre, and links into
+    // collapsed or hidden branches are never touched.
+    QList<MindMapLink> tapLinks(const QPointF &point) const;
+    // The links under the last click on an empty spot.
+    const QList<MindMapLink> &tappingLinks() const { return m_tappingLinks; }
+    // How a link runs on screen ("From left to right" and the like; a tie reads vertically).
+    static QString linkDirection(const MindMapLink &link);
+    // Two items per link, in link order: give it a label, delete it.
+    QList<ui::PopupMenu::Item> linkMenuItems(const QList<MindMapLink> &links);
+    // Takes out the first link comment of the source that names the target (one undo step).
+    void deleteLink(const MindMapLink &link);
+    // Asks for the link's label; the text given (empty: the bare link) is stored in one undo step.
+    void annotateLink(const MindMapLink &link);
+    void annotateLink(const std::shared_ptr<MindMapNote> &source, const std::shared_ptr<MindMapNote> &target,
+        const QString &text);
+    // The alert of the last annotateLink (null before any).
+    const std::shared_ptr<ui::AlertController> &linkAlert() const { return m_linkAlert; }
+    // Smart zoom at a window point over the map: below 100 % to 100 %, else to 20 %, the point
+    // staying under the pointer. False (nothing changes) for a point outside the map.
+    bool SmartZoomFromWindow(const QPointF &windowPoint);
+    bool smartMagnify(ui::Event &event) override;
+
+    // ---- Arranging and neighbours (MindMapCanvasArrange.cpp) -----------------------------------
+    static constexpr qreal kArrangeGap = 50;
+    static constexpr int kArrangeReloadDelayMs = 200;
+    // Lays the roots among `nodes` whose notes may be edited out anew, each with its subtree, in
+    // columns filling a square around their centre, in the notebook's root order (one undo step).
+    void arrangeNotes(const QList<std::shared_ptr<MindMapNote>> &nodes);
+    void arrangeSelection();
+    // More than one selected node is a root.
+    bool arrangeable() const;
+    // The neighbour of `node` (null: nothing focused) on one side: the tree step the layout makes
+    // meaningful, else the nearest shown, undimmed node on that side, straight ahead counting
+    // more; the node itself (or, for null, the first node) when that side is empty.
+    std::shared_ptr<MindMapNote> leftNeighborOf(const std::shared_ptr<MindMapNote> &node) const;
+    std::shared_ptr<MindMapNote> rightNeighborOf(const std::shared_ptr<MindMapNote> &node) const;
+    std::shared_ptr<MindMapNote> topNeighborOf(const std::shared_ptr<MindMapNote> &node) const;
+    std::shared_ptr<MindMapNote> bottomNeighborOf(const std::shared_ptr<MindMapNote> &node) const;
+
+    // ---- Editing text in place (MindMapCanvasEditing.cpp) -------------------------------------
+    // The editor while text is typed, else null.
+    const std::shared_ptr<NoteTitleBackView> &editBackView() const { return m_editBackView; }
+    void clearEditBackView();
+    // Ends the open editor, storing its text.
+    void endEditing();
+    // Edits the label under the point (canvas) kEditDelayMs later, when it lies on the visible
+    // map, on text, of a note that may be edited.
+    void startEditAtPoint(const QPointF &point);
+    // Edits the focus node's last clicked label now; the next edit without a click is the title's.
+    void titleHighlight();
+    // Opens the editor over `node`'s last clicked label (its title when none), storing the text of
+    // an editor already open.
+    void beginEditNote(const std::shared_ptr<MindMapNote> &node, bool firstCreate = false);
+    // Stores the text of `node`'s part `subIndex` (1 or less the title, 2 the excerpt, 3 + i
+    // comment i, comment count + 3 a new comment) in one undo step, unless nothing changed. An
+    // emptied title of an otherwise empty note deletes the note; an excerpt is never emptied.
+    void setNoteTitle(ui::TextView *textView, const std::shared_ptr<MindMapNote> &node, int subIndex);
+    // The index in the stored excerpt (its emphasis with two-character markers) of a character
+    // index in the drawn excerpt.
+    static int correctLabelClickIndex(const QString &text, int index);
+    // A new 400 x 150 note at the point (canvas), one undo step; with `edit` its title editor
+    // opens. Null on a read-only map or without a store.
+    std::shared_ptr<MindMapNote> createNewGroup(const QPointF &point, bool edit = true);
+    // The author deletions pass on: the signed-in user in a discussion notebook, else empty.
+    QString authorForWriting() const;
+
 private:
+    enum class Side { Left, Right, Top, Bottom };
+    std::shared_ptr<MindMapNote> neighborOf(const std::shared_ptr<MindMapNote> &node, Side side) const;
+    void showLinkMenu(const QPointF &point);
     qreal zoomScale() const;
     bool spacePressed() const;
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
@@ -151,4 +290,16 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> m_dTapG;
     QPointF m_dragStartPosition;
     bool m_shiftMode = false;
+    bool m_lockDoubleClick = false;
+    QRectF m_lastContextMenuRect;
+    QVariantMap m_delayShowBookTipInfo;
+    std::shared_ptr<ui::View> m_selectionView;
+    std::shared_ptr<ui::View> m_linkFlashView;
+    std::shared_ptr<NoteTitleBackView> m_editBackView;
+    // Where a pending node menu opens (the study workspace's view) and for which node.
+    QRectF m_pendingMenuRect;
+    std::weak_ptr<MindMapNote> m_pendingMenuNode;
+    quint64 m_doubleClickObserver = 0;
+    QList<MindMapLink> m_tappingLinks;
+    std::shared_ptr<ui::AlertController> m_linkAlert;
 };

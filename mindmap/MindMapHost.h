@@ -5,7 +5,14 @@
 // operation that needs the workspace adds a pure virtual question here, never a default that
 // answers nothing.
 // Thread contract: main thread only.
+#include <QString>
 #include <QVariantMap>
+
+class CvBookNote;
+
+namespace ui {
+class View;
+}
 
 class MindMapHost
 {
@@ -17,8 +24,25 @@ public:
     virtual QVariantMap userGroupMap() const = 0;
     // The notebook pane shows the outline beside the map, so the map's edits must reach it.
     virtual bool isMixMode() const = 0;
-    // The reader lets notes be edited (not while its note line reviews flashcards).
-    virtual bool isNoteEditable() const = 0;
+    // The reader lets `note` be edited (null: notes in general): nothing while its note line
+    // reviews flashcards, and in a discussion notebook only the user's own notes.
+    virtual bool isNoteEditable(const CvBookNote *note) const = 0;
+    // The author a new comment on `note` carries (empty: none).
+    virtual QString authorOfEdit(const CvBookNote *note) const = 0;
+    // The signed-in cloud user (empty when nobody is).
+    virtual QString currentUser() const = 0;
+    // The full identity of the book the reader shows (empty with no book open).
+    virtual QString md5real() const = 0;
+    // The study workspace's view: text editors and menus of the map are laid over it.
+    virtual ui::View *workspaceView() const = 0;
+    // The reader pane shows or hides its bars.
+    virtual void toggleBar() = 0;
+    // The notebook pane switches its multi-selection (edit) mode.
+    virtual void edit() = 0;
+    // The notebook pane takes down the tips of a page badge.
+    virtual void dismissBookTips() = 0;
+    // The note line closes its card editor, when one is open.
+    virtual void closeNoteEdit() = 0;
     // Text to speech is reading notes aloud.
     virtual bool speaking() const = 0;
     // The notebook pane records where its map is scrolled to.

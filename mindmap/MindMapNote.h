@@ -241,6 +241,13 @@ public:
     MindMapLabel lastLabelClick() const { return m_lastLabelClick ? *m_lastLabelClick : MindMapLabel(); }
     qint64 lastLabelClickIndex() const { return m_lastLabelClickIndex; }
     qint64 lastNoteSubIndex() const { return m_lastNoteSubIndex; }
+    // Forgets the last hit: the next edit without a click starts on the title.
+    void clearLastLabelClick()
+    {
+        m_lastLabelClick.reset();
+        m_lastLabelClickIndex = 0;
+        m_lastNoteSubIndex = 0;
+    }
 
     // ---- Drawing (MindMapNoteDrawing.cpp) -----------------------------------------------------
     // The painter's y axis points down and its coordinates are the canvas's; the clip box is in

@@ -108,7 +108,7 @@ ui::View *MindMapScrollView::viewForZoomingInScrollView(ui::ScrollView *)
 bool MindMapScrollView::readOnly() const
 {
     const MindMapHost *host = MindMapHost::current();
-    return m_readOnly || (host && !host->isNoteEditable());
+    return m_readOnly || (host && !host->isNoteEditable(nullptr));
 }
 
 void MindMapScrollView::scrollViewDidScroll(ui::ScrollView *)

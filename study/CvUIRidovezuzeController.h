@@ -305,7 +305,7 @@ private:
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
     // while it lives).
     std::unique_ptr<StudyMindMapHost> m_mindMapHost
-        = std::make_unique<StudyMindMapHost>(fSearchViewController, detailController);
+        = std::make_unique<StudyMindMapHost>(fSearchViewController, detailController, *this);
     std::unique_ptr<StudyOutlineHost> m_outlineHost
         = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController, *this);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost

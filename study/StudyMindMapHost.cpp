@@ -1,14 +1,20 @@
 #include "study/StudyMindMapHost.h"
 
+#include "model/CvBook.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
+#include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
+#include "platform/uikit/ViewController.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderCloud.h"
 #include "study/CvUIDetailViewController.h"
 
 StudyMindMapHost::StudyMindMapHost(const std::shared_ptr<NoteSearchViewController> &pane,
-    const std::shared_ptr<CvUIDetailViewController> &detail)
+    const std::shared_ptr<CvUIDetailViewController> &detail, ui::ViewController &workspace)
     : m_pane(pane)
     , m_detail(detail)
+    , m_workspace(workspace)
 {
     setCurrent(this);
 }
@@ -24,12 +30,61 @@ bool StudyMindMapHost::isMixMode() const
     return m_pane && m_pane->isMixMode();
 }
 
-bool StudyMindMapHost::isNoteEditable() const
+bool StudyMindMapHost::isNoteEditable(const CvBookNote *note) const
 {
-    // Only an open reader restricts editing (while its note line reviews flashcards); with no
-    // book open nothing does.
+    // Only an open reader restricts editing (while its note line reviews flashcards, and other
+    // users' notes of a discussion notebook); with no book open nothing does.
     const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
-    return !reader || reader->isNoteEditable(nullptr);
+    return !reader || reader->isNoteEditable(note);
+}
+
+QString StudyMindMapHost::authorOfEdit(const CvBookNote *note) const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    return reader ? reader->authorOfEdit(note) : QString();
+}
+
+QString StudyMindMapHost::currentUser() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    return reader && reader->hosts().cloud ? reader->hosts().cloud->currentCloudUser() : QString();
+}
+
+QString StudyMindMapHost::md5real() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    const auto book = reader ? reader->currBook() : nullptr;
+    return book ? book->md5real() : QString();
+}
+
+ui::View *StudyMindMapHost::workspaceView() const
+{
+    return m_workspace.isViewLoaded() ? m_workspace.view() : nullptr;
+}
+
+void StudyMindMapHost::toggleBar()
+{
+    if (m_detail)
+        m_detail->toggleBar();
+}
+
+void StudyMindMapHost::edit()
+{
+    if (m_pane)
+        m_pane->edit();
+}
+
+void StudyMindMapHost::dismissBookTips()
+{
+    if (m_pane)
+        m_pane->dismissBookTips();
+}
+
+void StudyMindMapHost::closeNoteEdit()
+{
+    NoteLineViewController *line = m_detail ? m_detail->fNoteLineController.get() : nullptr;
+    if (line && line->noteEditView())
+        line->noteEditView()->closeNoteEdit();
 }
 
 bool StudyMindMapHost::speaking() const

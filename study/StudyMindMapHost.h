@@ -9,19 +9,31 @@
 class CvUIDetailViewController;
 class NoteSearchViewController;
 
+namespace ui {
+class ViewController;
+}
+
 class StudyMindMapHost : public MindMapHost
 {
 public:
     // `pane` and `detail` are the workspace's notebook pane and reader pane members, which outlive
     // this host; while a member is null its questions answer as if that pane were not shown.
     StudyMindMapHost(const std::shared_ptr<NoteSearchViewController> &pane,
-        const std::shared_ptr<CvUIDetailViewController> &detail);
+        const std::shared_ptr<CvUIDetailViewController> &detail, ui::ViewController &workspace);
     ~StudyMindMapHost() override;
 
     // No notebook is shared with other users yet: no participants.
     QVariantMap userGroupMap() const override { return {}; }
     bool isMixMode() const override;
-    bool isNoteEditable() const override;
+    bool isNoteEditable(const CvBookNote *note) const override;
+    QString authorOfEdit(const CvBookNote *note) const override;
+    QString currentUser() const override;
+    QString md5real() const override;
+    ui::View *workspaceView() const override;
+    void toggleBar() override;
+    void edit() override;
+    void dismissBookTips() override;
+    void closeNoteEdit() override;
     bool speaking() const override;
     void updateScrollPos() override;
 
@@ -31,4 +43,5 @@ public:
 private:
     const std::shared_ptr<NoteSearchViewController> &m_pane;
     const std::shared_ptr<CvUIDetailViewController> &m_detail;
+    ui::ViewController &m_workspace;
 };

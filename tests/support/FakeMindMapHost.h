@@ -2,6 +2,8 @@
 // What the mind map asks of the workspace, as tests need it. Installed for the life of the object.
 #include "mindmap/MindMapHost.h"
 
+#include <QSet>
+
 namespace vltest {
 
 class FakeMindMapHost : public MindMapHost
@@ -15,7 +17,19 @@ public:
     }
     QVariantMap userGroupMap() const override { return participants; }
     bool isMixMode() const override { return mixMode; }
-    bool isNoteEditable() const override { return noteEditable; }
+    bool isNoteEditable(const CvBookNote *note) const override
+    {
+        return noteEditable && (!note || !readOnlyNotes.contains(note));
+    }
+    QString authorOfEdit(const CvBookNote *) const override { return editAuthor; }
+    QString currentUser() const override { return user; }
+    QString md5real() const override { return bookMd5real; }
+    ui::View *workspaceView() const override { return workspace; }
+    // The panes' stand-ins: count what they were asked to do.
+    void toggleBar() override { ++barToggles; }
+    void edit() override { ++editToggles; }
+    void dismissBookTips() override { ++bookTipDismissals; }
+    void closeNoteEdit() override { ++noteEditCloses; }
     bool speaking() const override { return isSpeaking; }
     // The pane's stand-in: counts the scroll positions it was asked to record.
     void updateScrollPos() override { ++scrollPosUpdates; }
@@ -24,6 +38,15 @@ public:
     bool mixMode = false;
     bool noteEditable = true;
     bool isSpeaking = false;
+    QSet<const CvBookNote *> readOnlyNotes;
+    QString editAuthor;
+    QString user;
+    QString bookMd5real;
+    ui::View *workspace = nullptr;
+    int barToggles = 0;
+    int editToggles = 0;
+    int bookTipDismissals = 0;
+    int noteEditCloses = 0;
     int scrollPosUpdates = 0;
 
     FakeMindMapHost(const FakeMindMapHost &) = delete;
