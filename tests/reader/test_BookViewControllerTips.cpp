@@ -38,6 +38,11 @@ struct CoachHost : CoachingCounters
         calls << QStringLiteral("showCoachMark ") + name;
         CvCoachTaskManager::sharedInstance().showCoachMark(name);
     }
+    int count(CoachingTask task) const override { return CvCoachTaskManager::sharedInstance().count(task); }
+    bool tempShowCoachMark() const override
+    {
+        return CvCoachTaskManager::sharedInstance().tempShowCoachMark();
+    }
     QStringList calls;
 };
 
