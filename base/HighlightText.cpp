@@ -173,3 +173,17 @@ HighlightText::Stripped HighlightText::emphasisRuns(const QString &text)
         out.text, [](const QString &inner) { return inner; }, &out.runs);
     return out;
 }
+
+int HighlightText::storedIndexOfShown(const QString &text, int shownIndex)
+{
+    // Every emphasised run that starts before the index hides one marker before it, and one more
+    // when it also ends before it. Both tests use the shown index.
+    int r = shownIndex;
+    for (const auto &[start, length] : emphasisRuns(text).runs) {
+        if (start < shownIndex)
+            r += 2;
+        if (start + length < shownIndex)
+            r += 2;
+    }
+    return r;
+}

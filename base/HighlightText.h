@@ -45,6 +45,9 @@ public:
         QList<std::pair<qsizetype, qsizetype>> runs;
     };
     static Stripped emphasisRuns(const QString &text);
+    // The index in `text` of the character shown at `shownIndex` in its styled form, which shows
+    // each emphasis without its two markers of two characters.
+    static int storedIndexOfShown(const QString &text, int shownIndex);
 
     static QString escapeHtml(const QString &text);
 };

@@ -168,17 +168,7 @@ void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
 
 int DigestTableView::correctLabelClickIndex(const QString &text, int index)
 {
-    // The label shows each emphasis without its two markers of two characters: every emphasised
-    // run that starts before the click hides one marker before it, and one more when it also ends
-    // before it. Both tests use the shown index.
-    int r = index;
-    for (const auto &[start, length] : HighlightText::emphasisRuns(text).runs) {
-        if (start < index)
-            r += 2;
-        if (start + length < index)
-            r += 2;
-    }
-    return r;
+    return HighlightText::storedIndexOfShown(text, index);
 }
 
 bool DigestTableView::startEditAtPoint(const QPointF &point)
