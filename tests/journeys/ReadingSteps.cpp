@@ -295,4 +295,21 @@ int storedNotes(const Journey &journey)
     return rows.isEmpty() ? -1 : rows.first().toInt();
 }
 
+QString openAndHighlightFirstLine(Journey &journey, const QString &title)
+{
+    if (!openBookFromCover(journey, title))
+        return QStringLiteral("the book did not open: ") + journey.screen().describe();
+    const QVector<QRect> lines = scrollToText(journey);
+    if (lines.size() < 3)
+        return QStringLiteral("the reader shows no lines of text");
+    if (!highlightLine(journey, lines.at(0), 1))
+        return QStringLiteral("the first line was not highlighted");
+    if (noteMenu(journey).isEmpty())
+        return QStringLiteral("the new note's menu did not show");
+    journey.click(QPoint(journey.screen().host.left() + 40, lines.at(0).top() - 120));
+    if (!journey.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        return QStringLiteral("the note's menu did not close: ") + journey.screen().describe();
+    return {};
+}
+
 } // namespace vltest

@@ -68,4 +68,9 @@ bool highlightLine(Journey &journey, const QRect &line, int notesAfter);
 // The number of notes the store holds.
 int storedNotes(const Journey &journey);
 
+// Opens the book `title` from its cover, highlights the first line of text the reader shows and
+// closes the new note's menu with a click on the page's blank margin: the one note the notebook
+// journeys start from. Empty when all went so; otherwise what went wrong, with the screen.
+QString openAndHighlightFirstLine(Journey &journey, const QString &title);
+
 } // namespace vltest

@@ -41,14 +41,9 @@ TEST(Journey, AMindManagerMapImportsIntoTheNotebookThroughThePanesMenu)
     ASSERT_TRUE(QDir().mkpath(j.profile().home() + "/Maps"));
     vltest::writeZip(mapPath, { { "Document.xml", kMap } });
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 1));
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the new note's menu shows";
-    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
-        << j.screen().describe().toStdString();
+    // A highlight; a click on the page's blank margin closes its note's menu.
+    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
     const QString notes = QStringLiteral("select count(*) from e_BookNote where notetitle in "
                                          "('Imported centre', 'First branch', 'Second branch')");
     ASSERT_EQ(j.rows(notes), QStringList { "0" });

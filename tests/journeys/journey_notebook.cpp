@@ -23,15 +23,9 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
     ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
     // A highlight; a click on the page's blank margin closes its note's menu.
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 1));
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the new note's menu shows";
-    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
-        << j.screen().describe().toStdString();
+    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline: the notebook alone, as its outline, with the note's row.
     const QString row = QStringLiteral("Page 2 starts with a quiet sentence abo");
