@@ -6,6 +6,7 @@
 
 #include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
+#include "support/FakeOutlineHost.h"
 
 #include <QBuffer>
 
@@ -218,6 +219,9 @@ TEST_F(NoteEditReviewTest, ADamagedProgressMapReadsAsEmpty)
 
 TEST_F(NoteEditReviewTest, TheContentsOverlayOpensOnceAndATapOnTheDimmedGroundClosesIt)
 {
+    // The workspace answers the outline that the note line is reviewing, as it does in a review.
+    vltest::FakeOutlineHost outlineHost;
+    outlineHost.reviewing = true;
     NoteEditView &e = study(storeCards(2));
     PostRecorder posted({ "FocusNoteInDigestView" });
     e.popupContents();
