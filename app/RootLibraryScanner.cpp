@@ -1,7 +1,6 @@
 #include "app/RootLibraryScanner.h"
 
 #include "app/AppNotifications.h"
-#include "base/CallTrace.h"
 #include "guides/CvCoachTaskManager.h"
 #include "library/BookInfoLoader.h"
 #include "library/LibraryPopulate.h"
@@ -70,7 +69,6 @@ void RootLibraryScanner::monitorDocDir(const QDateTime &startTime)
     qInfo("%s", qUtf8Printable(folder));
     m_watch = std::make_unique<services::FolderWatch>(folder);
     m_watch->setHandler([this](const services::FolderWatch::Change &) { m_refresh->folderChanged(); });
-    CallTrace::record(QStringLiteral("RootLibraryScanner::monitorDocDir"));
 }
 
 void RootLibraryScanner::populate(bool inBackground)

@@ -70,8 +70,9 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
     bool copied = false;
     const auto result = app.run({}, script, 90000, [&] {
         // The quiet seconds count from when the root starts watching the documents folder, which on
-        // a slow machine is seconds after the touch launch began building it.
-        if (!traceShows(app.home() + "/trace-1.jsonl", "\"RootLibraryScanner::monitorDocDir\"", 30000))
+        // a slow machine is seconds after the touch launch began building it; the root starts
+        // sharing the library on the network right after that.
+        if (!traceShows(app.home() + "/trace-1.jsonl", "\"BonjourServer::start\"", 30000))
             return;
         // The watch ignores changes in its first quiet seconds; the books arrive after them.
         QThread::msleep(LibraryRefresh::kStartQuietMs + 1000);
