@@ -64,14 +64,32 @@ void paintOrder(ui::View *view, ui::View *root, const QRectF &clip, qreal opacit
         paintOrder(sub, root, inner, opacity, upper, lower, above);
 }
 
-// Whether a view painted after `view` covers its point with an opaque ground: a pane, a sheet or
-// a bar in front of it. Clear and dimming covers do not hide what lies under them, and a ground
-// that the window as drawn does not show there (`shown`) is not in front.
-bool covered(const QList<Painted> &order, ui::View *view, const QPointF &point, const QImage &shown)
+// Whether a view painted after `view` covers it with an opaque ground: a pane, a sheet or a bar in
+// front of it. Clear and dimming covers do not hide what lies under them, and a ground that the
+// window as drawn does not show there (`shown`) is not in front. The ground is looked for at the
+// centre and four points around it, as the cover's own drawing (a slider's track, a title) may
+// lie right over the centre.
+bool covered(const QList<Painted> &order, ui::View *view, const QRectF &frame, const QImage &shown)
 {
     const qreal dpr = shown.devicePixelRatio();
-    const QPoint pixel = (point * dpr).toPoint();
-    const QColor there = shown.valid(pixel) ? shown.pixelColor(pixel) : QColor();
+    const QPointF centre = frame.center();
+    const qreal dx = frame.width() / 4, dy = frame.height() / 4;
+    const QPointF samples[] = { centre, centre + QPointF(-dx, -dy), centre + QPointF(dx, -dy),
+        centre + QPointF(-dx, dy), centre + QPointF(dx, dy) };
+    const auto showsGround = [&](const Painted &p) {
+        const QColor ground = p.view->backgroundColor();
+        for (const QPointF &point : samples) {
+            const QPoint pixel = (point * dpr).toPoint();
+            if (!p.shown.contains(point) || !shown.valid(pixel))
+                continue;
+            const QColor there = shown.pixelColor(pixel);
+            if (qAbs(there.red() - ground.red()) + qAbs(there.green() - ground.green())
+                    + qAbs(there.blue() - ground.blue())
+                < 24)
+                return true;
+        }
+        return false;
+    };
     qsizetype i = 0;
     while (i < order.size() && order.at(i).view != view)
         ++i;
@@ -79,12 +97,7 @@ bool covered(const QList<Painted> &order, ui::View *view, const QPointF &point, 
         return true; // not drawn at all
     for (++i; i < order.size(); ++i) {
         const Painted &p = order.at(i);
-        const QColor ground = p.view->backgroundColor();
-        const bool showsGround = there.isValid()
-            && qAbs(there.red() - ground.red()) + qAbs(there.green() - ground.green())
-                    + qAbs(there.blue() - ground.blue())
-                < 24;
-        if (p.opaque && showsGround && !p.view->isDescendantOfView(view) && p.shown.contains(point))
+        if (p.opaque && !p.view->isDescendantOfView(view) && p.shown.contains(centre) && showsGround(p))
             return true;
     }
     return false;
@@ -99,7 +112,7 @@ void collect(
         return;
     if (auto *button = dynamic_cast<ui::Button *>(view)) {
         const QRectF frame = shownRect(button, root, button->bounds());
-        if (covered(order, button, frame.center(), shown))
+        if (covered(order, button, frame, shown))
             return;
         ui::Label *label = button->titleLabel();
         const QString title = label->isHidden() ? QString() : label->text();
@@ -117,7 +130,7 @@ void collect(
         return;
     }
     if (auto *menu = dynamic_cast<ui::EditMenuView *>(view);
-        menu && !covered(order, menu, shownRect(menu, root, menu->bounds()).center(), shown)) {
+        menu && !covered(order, menu, shownRect(menu, root, menu->bounds()), shown)) {
         for (int i = 0; i < menu->segments().size(); ++i) {
             const ui::EditMenuView::Segment &s = menu->segments().at(i);
             const QRectF r = shownRect(menu, root, menu->segmentRect(i));
@@ -132,7 +145,7 @@ void collect(
         }
     }
     if (auto *popup = dynamic_cast<ui::PopupMenu *>(view);
-        popup && !covered(order, popup, shownRect(popup, root, popup->bounds()).center(), shown)) {
+        popup && !covered(order, popup, shownRect(popup, root, popup->bounds()), shown)) {
         for (int i = 0; i < popup->items().size(); ++i) {
             const ui::PopupMenu::Item &item = popup->items().at(i);
             if (item.separator)

@@ -47,6 +47,18 @@ QRect reopenedPassage(Journey &j)
     return passage;
 }
 
+// The highlighted line where the reader shows it now.
+QRect shownPassage(Journey &j)
+{
+    const QImage shot = j.grab();
+    QRect passage;
+    for (const QRect &line : vltest::textLines(shot, vltest::readerArea(j.screen()))) {
+        if (vltest::yellowPixels(shot, line) > line.width())
+            passage = line;
+    }
+    return passage;
+}
+
 } // namespace
 
 TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
@@ -120,8 +132,11 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     // over it, and the title typed there is stored when Return ends the box.
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.webs.isEmpty(); }))
         << "the card closes: " << j.screen().describe().toStdString();
+    // Closing the card turns the reader to its note, which may move the passage.
     ASSERT_TRUE(j.waitForQuiet());
-    j.click(passage.center());
+    const QRect moved = shownPassage(j);
+    ASSERT_FALSE(moved.isEmpty()) << "the passage is still yellow once the card has closed";
+    j.click(moved.center());
     const QVector<Screen::Label> cardMenu = vltest::noteMenu(j);
     ASSERT_FALSE(cardMenu.isEmpty()) << "a click on the passage opens its note's menu";
     j.click(cardMenu.at(vltest::kNoteMenuCard).rect.center());
