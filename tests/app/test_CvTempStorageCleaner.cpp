@@ -17,9 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -179,19 +181,57 @@ TEST(TempStorageClean, MissingFoldersFinishWithNothingFreed)
     EXPECT_EQ(cleared, 1) << "and the media step still runs";
 }
 
-TEST(TempStorageClean, UnreadableEntriesAreLeftAndOnlyWhatWasReadCounts)
+// Walks a cache with a folder its user may not read; answers what went wrong, empty when nothing.
+QString unreadableWalk(const QString &cache)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
-    const QString cache = scratch();
-    writeFile(cache + "/readable.bin", 300);
-    writeFile(cache + "/locked/hidden.bin", 5000);
-    ASSERT_EQ(::chmod(QFile::encodeName(cache + "/locked").constData(), 0), 0);
+    const auto put = [](const QString &path, qint64 size) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, 'x')) == size;
+    };
+    if (!put(cache + "/readable.bin", 300) || !put(cache + "/locked/hidden.bin", 5000))
+        return QStringLiteral("the cache could not be written in %1").arg(cache);
+    if (::chmod(QFile::encodeName(cache + "/locked").constData(), 0) != 0)
+        return QStringLiteral("the folder could not be locked");
     const qint64 freed = CvTempStorageCleaner::removeContents(cache);
     ::chmod(QFile::encodeName(cache + "/locked").constData(), 0700);
-    EXPECT_EQ(freed, 300) << "only what could be read and removed counts";
-    EXPECT_FALSE(exists(cache + "/readable.bin"));
-    EXPECT_TRUE(exists(cache + "/locked/hidden.bin")) << "an unreadable folder is left as it is";
+    QStringList faults;
+    if (freed != 300)
+        faults << QStringLiteral("freed %1 bytes, not the 300 that could be read and removed").arg(freed);
+    if (exists(cache + "/readable.bin"))
+        faults << QStringLiteral("the readable file stayed");
+    if (!exists(cache + "/locked/hidden.bin"))
+        faults << QStringLiteral("the unreadable folder was not left as it was");
+    return faults.join(QStringLiteral("; "));
+}
+
+TEST(TempStorageClean, UnreadableEntriesAreLeftAndOnlyWhatWasReadCounts)
+{
+    if (::geteuid() != 0) {
+        EXPECT_EQ(unreadableWalk(scratch()).toStdString(), "");
+        return;
+    }
+    // Permissions do not stop the superuser: the walk runs as an ordinary user, in a child.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        char folder[] = "/tmp/vl-clean-XXXXXX";
+        if (!::mkdtemp(folder))
+            ::_exit(4);
+        const QString fault = unreadableWalk(QString::fromLocal8Bit(folder));
+        QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+        if (!fault.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(fault));
+        ::_exit(fault.isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the walk went wrong (the child's message is above), 3: no ordinary user to run as, "
+           "4: no scratch folder";
 }
 
 TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePrivateTemporaryFolder)
