@@ -56,7 +56,9 @@ QList<MindMapLink> MindMapCanvas::tapLinks(const QPointF &q) const
             c = t < 0 ? a : (t > 1 ? b : a + t * ab);
         }
         const QPointF d = q - c;
-        if (std::hypot(d.x(), d.y()) * zoom <= kLinkHitDistance)
+        // A click exactly kLinkHitDistance away still touches: rounding in the projection must
+        // not move it out.
+        if (std::hypot(d.x(), d.y()) * zoom <= kLinkHitDistance + 1e-6)
             hits.append(link);
     }
     return hits;

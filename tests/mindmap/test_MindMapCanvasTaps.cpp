@@ -220,3 +220,20 @@ TEST_F(MindMapCanvasTapsTest, TheRubberBandReadsNodesColumnByColumn)
     // a, b and d lie within 500 points of each other: top to bottom; c is a column of its own.
     EXPECT_EQ(order, (QStringList { "b", "a", "d", "c" }));
 }
+TEST_F(MindMapCanvasTapsTest, ADoubleClickOnABadgeOpensTheNoteAndNeverEdits)
+{
+    FakeWorkspace workspace;
+    note("a", 1,
+        { { "notetitle", "Alpha" }, { "highlight_text", "Quoted" }, { "startpage", 3 },
+            { "startpos", "1.0,2.0" }, { "mindpos", "0,0;;;" } });
+    ASSERT_TRUE(tool()->savedb());
+    show();
+    watchOpens();
+    const auto a = nodeOf("a");
+    ASSERT_FALSE(a->badgeFrame().isEmpty());
+    workspace.mode = StudyDisplayMode::SideBySide;
+    tap(inWindow(a->badgeFrame().center()), 2);
+    wait(0.6);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(m_opened, QStringList { "a" });
+}

@@ -263,3 +263,30 @@ TEST_F(MindMapEditingTest, TheCaretLandsAfterTheMarkersOfAnEmphasisBeforeTheClic
         EXPECT_EQ(MindMapCanvas::correctLabelClickIndex(c.text, c.shown), c.stored);
     }
 }
+
+TEST_F(MindMapEditingTest, TheEditorShowsTheNodesSizeOnScreenWithTheCaretAtTheClick)
+{
+    note("a", 1, { { "notetitle", "Alpha beta" }, { "mindpos", "0,0;;;" } });
+    ASSERT_TRUE(tool()->savedb());
+    for (const qreal zoom : { 0.25, 2.0 }) {
+        SCOPED_TRACE(zoom);
+        show(zoom);
+        const MindMapLabel label = nodeOf("a")->labelOfSubIndex(1);
+        const QRectF onScreen = canvas()->convertRectTo(label.rect, nullptr);
+        // The click lands on the left quarter of "beta"'s "b".
+        const QRectF b = MindMapNote::boundingRectForCharacter(label.attrtext, 6, 1, label.rect.size());
+        const QPointF click
+            = inWindow(QPointF(label.rect.left() + b.left() + b.width() * 0.25, label.rect.center().y()));
+        tap(click, 2);
+        wait(0.7);
+        ASSERT_NE(editorWidget(), nullptr);
+        ui::View *box = editor()->containerView();
+        const QRectF shown = box->convertRectTo(box->bounds(), nullptr);
+        EXPECT_NEAR(shown.width(), onScreen.width(), 1);
+        EXPECT_NEAR(shown.left(), onScreen.left(), 1);
+        EXPECT_NEAR(editor()->textView()->font().pointSizeF() * editor()->textView()->fontScaleFactor(),
+            label.font.pointSizeF() * zoom, 0.5);
+        EXPECT_EQ(editor()->textView()->selectedRange().location, 6) << "the caret at the clicked character";
+        endEditing();
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "model/CvBookNote.h"
 
+#include <cmath>
+
 using namespace mindmaptest;
 
 namespace {
@@ -182,4 +184,107 @@ TEST_F(MindMapLinksTest, TheArrowKeysFollowTheTreeElseTheNearestNodeOnThatSide)
     EXPECT_NE(canvas()->leftNeighborOf(nullptr), far);
     EXPECT_EQ(canvas()->rightNeighborOf(nullptr), canvas()->notes().first())
         << "an empty side: the first node";
+}
+
+TEST_F(MindMapLinksTest, AClickTouchesLinesWithin20ScreenPointsAtAnyZoom)
+{
+    note(
+        "a", 1, { { "notetitle", "A" }, { "mindpos", "0,0;;;" }, { "notes", QVariantList { linkTo("b") } } });
+    note("b", 2, { { "notetitle", "B" }, { "mindpos", "3000,0;;;" } });
+    note("p", 3, { { "notetitle", "P" }, { "mindpos", "0,3000;;;" }, { "mindlinks", "q" } });
+    note("q", 4, { { "notetitle", "Q" } });
+    note("r", 5,
+        { { "notetitle", "R" }, { "mindpos", "3000,3000;;;" }, { "notes", QVariantList { linkTo("q") } } });
+    ASSERT_TRUE(tool()->savedb());
+    show();
+    ASSERT_EQ(canvas()->links().size(), 2) << canvas()->notes().size() << " nodes";
+    const QPointF a = nodeOf("a")->frame().center(), b = nodeOf("b")->frame().center();
+    const QPointF mid = (a + b) / 2;
+    // Off the line means along its normal: the two centres need not lie level.
+    const QPointF along = (b - a) / std::hypot(b.x() - a.x(), b.y() - a.y());
+    const QPointF normal(-along.y(), along.x());
+    const struct
+    {
+        const char *why;
+        qreal zoom;
+        QPointF point;
+        int hits;
+    } kCases[] = {
+        { "20 screen points off the line", 1, mid + normal * 20, 1 },
+        { "21 screen points off the line", 1, mid + normal * 21, 0 },
+        { "40 canvas points at zoom 0.5", 0.5, mid + normal * 40, 1 },
+        { "42 canvas points at zoom 0.5", 0.5, mid + normal * 42, 0 },
+        { "beyond the end, measured to the nearer centre", 1, b + along * 20, 1 },
+        { "beyond the end, too far from it", 1, b + along * 21, 0 },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_view->setZoomScale(c.zoom);
+        EXPECT_EQ(canvas()->tapLinks(c.point).size(), c.hits);
+    }
+    // A link into a collapsed branch is never touched.
+    m_view->setZoomScale(1);
+    canvas()->toggleNode(nodeOf("p"));
+    ASSERT_TRUE(nodeOf("q")->isHidden());
+    const QPointF r = nodeOf("r")->frame().center(), q = nodeOf("q")->frame().center();
+    EXPECT_TRUE(canvas()->tapLinks((r + q) / 2).isEmpty());
+}
+
+TEST_F(MindMapLinksTest, ArrangingPutsEditableRootsInColumnsFillingASquare)
+{
+    // Placed roots near the canvas's corner (stored places count from 480000, 480000); r3 with a
+    // child; other's note belongs to someone else.
+    note("r1", 1, { { "notetitle", "One" }, { "mindpos", "-470000,-470000;;;" } });
+    note("r2", 2, { { "notetitle", "Two" }, { "mindpos", "-469000,-470000;;;" } });
+    note("r3", 3, { { "notetitle", "Three" }, { "mindpos", "-470000,-469000;;;" }, { "mindlinks", "c" } });
+    note("c", 4, { { "notetitle", "Child" } });
+    note("other", 5, { { "notetitle", "Not mine" }, { "mindpos", "0,3000;;;" } });
+    ASSERT_TRUE(tool()->savedb());
+    show();
+    m_host.readOnlyNotes.insert(nodeOf("other")->note().get());
+    const QRectF childBefore = nodeOf("c")->frame().translated(-nodeOf("r3")->frame().topLeft());
+    const QRectF otherBefore = nodeOf("other")->frame();
+    canvas()->setSelViewLst({ { nodeOf("r3"), nullptr } });
+    EXPECT_FALSE(canvas()->arrangeable()) << "one root";
+    canvas()->setSelViewLst({});
+    EXPECT_FALSE(canvas()->arrangeable()) << "nothing";
+    canvas()->setSelViewLst(
+        { { nodeOf("r1"), nullptr }, { nodeOf("r3"), nullptr }, { nodeOf("c"), nullptr } });
+    EXPECT_TRUE(canvas()->arrangeable());
+
+    const auto oldNode = nodeOf("r1");
+    canvas()->arrangeNotes({ nodeOf("r3"), nodeOf("c"), nodeOf("r2"), nodeOf("r1"), nodeOf("other") });
+    // Their centre lay outside the canvas's middle half: the square is centred on (500000, 500000).
+    const QRectF r1 = nodeOf("r1")->allBounds(), r2 = nodeOf("r2")->allBounds(),
+                 r3 = nodeOf("r3")->allBounds();
+    const qreal area = r1.width() * r1.height() + r2.width() * r2.height() + r3.width() * r3.height();
+    const qreal side = std::sqrt(1.5 * area);
+    EXPECT_NEAR(r1.left(), 500000 - side / 2, 0.5);
+    EXPECT_NEAR(r1.top(), 500000 - side / 2, 0.5);
+    EXPECT_LT(r1.top(), r2.top()) << "modification then creation order";
+    EXPECT_EQ(nodeOf("other")->frame(), otherBefore) << "a note the reader may not edit stays";
+    EXPECT_EQ(nodeOf("c")->frame().translated(-nodeOf("r3")->frame().topLeft()), childBefore)
+        << "a child moves with its root";
+    EXPECT_NEAR(
+        stored("r1", "mindpos").section(',', 0, 0).toDouble(), nodeOf("r1")->frame().x() - 480000, 0.01)
+        << "positions stored";
+    wait(0.3);
+    EXPECT_EQ(nodeOf("r1"), oldNode) << "placed roots need no reload";
+}
+
+TEST_F(MindMapLinksTest, NeverPlacedRootsStoreTheirPlacesAndTheMapReloadsShortlyAfter)
+{
+    note("r1", 1, { { "notetitle", "One" } });
+    note("r2", 2, { { "notetitle", "Two" } });
+    ASSERT_TRUE(tool()->savedb());
+    show();
+    const auto oldNode = nodeOf("r1");
+    canvas()->arrangeNotes({ nodeOf("r1"), nodeOf("r2") });
+    EXPECT_EQ(rows("select count(*) from e_BookNote where noteid in ('r1','r2') and mindpos like '%,%'"),
+        QStringList { "2" })
+        << "positions stored";
+    wait(0.1);
+    EXPECT_EQ(nodeOf("r1"), oldNode);
+    wait(0.2);
+    EXPECT_NE(nodeOf("r1"), oldNode) << "reloaded";
 }

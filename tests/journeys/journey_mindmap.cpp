@@ -1,0 +1,136 @@
+// The mind map edited where it is drawn: a highlight made in a book, View > Mind Map (Ctrl+7)
+// shows the notebook as its map; a click selects the note's node, a double click on its title
+// opens the text editor over the node at the node's size on screen, and the typed title is stored
+// when Return is pressed. A double click on the empty map makes a new note there with its title
+// editor open. The process is then killed at once: both titles survive, and the map shows both
+// nodes with their titles once the book is opened again.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Field Notes");
+
+bool isYellow(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return r > 200 && g > 180 && b < 210 && r - b > 40;
+}
+
+// The bounding box of the yellow pixels of `area` (every other pixel looked at).
+QRect yellowBox(const QImage &shot, const QRect &area)
+{
+    QRect box;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2)
+            if (isYellow(shot.pixel(x, y)))
+                box = box.united(QRect(x, y, 2, 2));
+    return box;
+}
+
+// The map's part of the screen once the notebook shows alone: below the pane's mode control
+// ("Outline", "Mind Map", "Both").
+QRect mapArea(const Screen &s)
+{
+    const QRect mode = s.label("Mind Map");
+    const int top = mode.isEmpty() ? s.host.top() + 80 : mode.bottom() + 10;
+    return QRect(s.host.left() + 4, top, s.host.width() - 8, s.host.bottom() - top - 4);
+}
+
+} // namespace
+
+TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
+{
+    Journey j("mindmap");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
+    const QString noteid = j.rows("select noteid from e_BookNote").value(0);
+    ASSERT_FALSE(noteid.isEmpty());
+
+    // View > Mind Map: the notebook alone as its map, the note's node in its yellow.
+    j.key("ctrl+7");
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Outline") && shown.shows("Both"); },
+            Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    const QRect area = mapArea(s);
+    QRect node;
+    ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
+        node = yellowBox(shot, area);
+        return node.width() > 100 && node.height() > 100;
+    })) << "the map shows the note's node";
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // A click selects the node; its menu opens beside it, and a click elsewhere closes it.
+    const QPoint title(node.center().x(), node.top() + std::max(6, node.height() / 12));
+    j.click(title);
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }))
+        << "the node's menu: " << j.screen().describe().toStdString();
+    j.click(QPoint(area.left() + 30, area.top() + 30));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << j.screen().describe().toStdString();
+
+    // A double click on the title strip (its three dots: no title yet) edits the title over it.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QImage before = j.grab();
+    j.doubleClick(title);
+    ASSERT_TRUE(j.waitForShot("editing", [&](const QImage &shot) {
+        // The editor's box covers the title strip in a colour of its own.
+        int changed = 0;
+        for (int x = node.left() + 10; x < node.right() - 10; x += 4)
+            changed += shot.pixel(x, title.y()) != before.pixel(x, title.y());
+        return changed > (node.width() - 20) / 8;
+    })) << "the editor shows over the node";
+    ASSERT_TRUE(j.waitForQuiet(1000)) << "the editor takes keys half a second after it shows";
+    j.type("Renamed in place");
+    j.key("Return");
+    ASSERT_TRUE(j.waitForRows("select notetitle from e_BookNote where noteid = '" + noteid + "'",
+        [](const QStringList &r) { return r == QStringList { "Renamed in place" }; }))
+        << "the title is stored";
+
+    // A double click on the empty map makes a note there, its title editor open at once.
+    const QPoint empty(area.left() + 60, area.bottom() - 260);
+    j.doubleClick(empty);
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote", [](const QStringList &r) {
+        return r == QStringList { "2" };
+    })) << "a second note";
+    ASSERT_TRUE(j.waitForQuiet(1000));
+    j.shot("new-note");
+    j.type("Second thought");
+    j.key("Return");
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notetitle = 'Second thought'",
+        [](const QStringList &r) { return r == QStringList { "1" }; }));
+    j.kill();
+    EXPECT_EQ(j.rows("select notetitle from e_BookNote order by notetitle"),
+        (QStringList { "Renamed in place", "Second thought" }))
+        << "both titles survive a kill right after the edit";
+
+    // After a new start the book's cover opens its notebook as it was left; its Mind Map
+    // segment shows both nodes with their titles.
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Mind Map") && shown.shows("Both"); },
+            Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(s.label("Mind Map").center());
+    QRect shown;
+    EXPECT_TRUE(j.waitForShot("both-titled", [&](const QImage &shot) {
+        // The renamed note's node in its yellow, large, and text drawn on the map.
+        shown = yellowBox(shot, mapArea(s));
+        return shown.width() > 100 && shown.height() > 100 && vltest::darkPixels(shot, mapArea(s)) > 400;
+    })) << "the map shows the nodes";
+}
