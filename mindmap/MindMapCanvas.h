@@ -18,6 +18,7 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <functional>
 #include <initializer_list>
 
 #include <memory>
@@ -262,10 +263,48 @@ public:
     // The author deletions pass on: the signed-in user in a discussion notebook, else empty.
     QString authorForWriting() const;
 
+    // ---- Deleting, colouring and the selection's operations (MindMapCanvasOperations.cpp) -----
+    // Deletes the focus node's note; its children take its place in its parent's order.
+    void deleteCard();
+    // Asks (counting the node and its whole subtree), then deletes the focus node's subtree; in a
+    // discussion notebook only the user's own notes go.
+    void deleteTree();
+    // The alert of the last deletion that asked (null before any).
+    const std::shared_ptr<ui::AlertController> &deleteAlert() const { return m_deleteAlert; }
+    // The focus node's colour from slot 0-3 of the recently used colours; its fill type stays.
+    void setColorType(int slot);
+    void highStyleColor0() { setColorType(0); }
+    void highStyleColor1() { setColorType(1); }
+    void highStyleColor2() { setColorType(2); }
+    void highStyleColor3() { setColorType(3); }
+    // "tarnel-annotation" + the fill digit (none for a negative fill) + the colour's hex digit.
+    static QString getHighlightStyleFromColorType(int color, int fillType);
+    // Deletes the selected notes, collapsed ones with their subtrees; asks when two or more go.
+    void multiDelete();
+    // Deletes the selected notes alone (children move up); asks when two or more go.
+    void deleteMultiCard();
+    void deleteMultiCard(bool autoDeleteTree);
+    // Deletes the top selected nodes with their subtrees, without asking.
+    void deleteMultiTree();
+    // Hides the top selected nodes with their subtrees.
+    void multiHide();
+    // Opens or closes every note with children in the top selected nodes' subtrees.
+    void multiExpandOrCollapse(bool expand);
+    // A new note as the last child of the one selected node (`child`), else as its next sibling (a
+    // root's first child), selected with its title editor open. Null unless one node is selected.
+    std::shared_ptr<MindMapNote> newChildOrSibling(bool child);
+    // Offers the colour picker for the selected notes, pointing at `sender`.
+    void multiColor(ui::View *sender);
+
 private:
     enum class Side { Left, Right, Top, Bottom };
     std::shared_ptr<MindMapNote> neighborOf(const std::shared_ptr<MindMapNote> &node, Side side) const;
     void showLinkMenu(const QPointF &point);
+    // The notebook an edit of `node` belongs to: its note's, else the map's.
+    QString topicOfEdit(const std::shared_ptr<MindMapNote> &node) const;
+    // Asks whether `count` notes may go; only the first button runs `confirmed`.
+    void confirmDelete(int count, std::function<void()> confirmed);
+    void deleteTreeOf(const QString &noteid);
     qreal zoomScale() const;
     bool spacePressed() const;
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
@@ -302,4 +341,5 @@ private:
     quint64 m_doubleClickObserver = 0;
     QList<MindMapLink> m_tappingLinks;
     std::shared_ptr<ui::AlertController> m_linkAlert;
+    std::shared_ptr<ui::AlertController> m_deleteAlert;
 };
