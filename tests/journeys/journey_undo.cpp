@@ -45,11 +45,12 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     const QVector<QRect> lines = vltest::scrollToText(j);
     ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
     const QRect line = lines.at(1);
-    const QRect passage = line.adjusted(0, -3, 0, 3);
+    // The page is looked at whole: bringing a note back turns the reader to it, which may move it.
+    const QRect page = vltest::readerArea(j.screen());
     const auto yellow
-        = [&](const QImage &shot) { return vltest::yellowPixels(shot, passage) > line.width() * 2; };
+        = [&](const QImage &shot) { return vltest::yellowPixels(shot, page) > line.width() * 2; };
     const auto plain
-        = [&](const QImage &shot) { return vltest::yellowPixels(shot, passage) < line.width() / 4; };
+        = [&](const QImage &shot) { return vltest::yellowPixels(shot, page) < line.width() / 4; };
 
     // A highlight, shown on the page, stored, and on the note line with its comment editor; Done
     // leaves the card on the note line with nothing typed.
@@ -108,9 +109,8 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "a click on the passage opens its note's menu";
     j.key("ctrl+BackSpace");
     EXPECT_EQ(storedNotesNow(j, 0), 0) << "Ctrl+Backspace deleted the note";
-    EXPECT_TRUE(j.waitForShot("deleted", [&](const QImage &shot) {
-        return vltest::yellowPixels(shot, kept.adjusted(0, -3, 0, 3)) < kept.width() / 4;
-    })) << "the passage is plain again";
-    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
-        << "the deleted note's menu is gone";
+    EXPECT_TRUE(j.waitForShot("deleted", plain)) << "the page is plain again";
+    EXPECT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, Journey::kWaitMs, &s))
+        << "the deleted note's menu is gone: " << s.describe().toStdString();
 }
