@@ -12,9 +12,10 @@
 namespace ui {
 
 namespace {
+// Each thread has its own current painters: image contexts may be drawn off the main thread.
 std::vector<QPainter *> &stack()
 {
-    static std::vector<QPainter *> s;
+    thread_local std::vector<QPainter *> s;
     return s;
 }
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // The painter that drawing code without a painter argument draws with (the touch interface's
 // current graphics context): set while drawRect runs and while an image context is open.
-// Thread contract: main thread only (tile drawing on workers passes its painter explicitly).
+// Thread contract: the current painter is per thread; an image context may be opened, drawn and
+// closed on any one thread (notebook pictures are drawn on workers). Everything else main thread
+// only.
 #include <QColor>
 #include <QImage>
 #include <QPointF>

@@ -32,6 +32,7 @@ public:
     static qreal reach(qreal radius) { return radius; }
     // The shadow of a picture drawn at `size` points: its coverage (alpha) blurred by `radius`
     // and filled with `color`, `reach(radius)` larger on every side. Not cached: pictures differ.
+    // Keeps no state: safe on any thread.
     static QImage blurredImage(
         const QImage &image, const QSizeF &size, qreal radius, qreal scale, const QColor &color);
 
