@@ -135,7 +135,7 @@ public:
             if (r.m_hosts.workspace)
                 r.m_hosts.workspace->saveBookViewStatus();
             if (r.m_hosts.notebookPane
-                && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_currTopicId))
+                && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_book->topicId()))
                 r.m_hosts.notebookPane->hideHighlights(true, true);
         }
         r.dismissReference();
@@ -173,7 +173,8 @@ private:
 // The queue exists from construction on: page views made before the view loads queue on it. Its
 // width is set again in loadView (one operation until a book has opened).
 BookViewController::BookViewController()
-    : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
+    : m_book(std::make_unique<OpenBook>(m_hosts, static_cast<const void *>(this)))
+    , m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
     , m_position(std::make_unique<ReadingPosition>(*m_document))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(makeFocus())
@@ -246,7 +247,6 @@ void BookViewController::loadView()
     // 3, 4.
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     m_autoDictionaryMode = defaults.boolForKey(QStringLiteral("corvane_autodictionary"));
-    m_pageLoadingMap.clear();
     // 5. Any non-zero layout value is the vertical layout (2 and -1 too).
     const std::optional<QVariantMap> uiStatus = CvModelTool::sharedInstance()->getUiStatus();
     m_layout->setViewmode(uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0);
@@ -392,7 +392,7 @@ bool BookViewController::isNoteEditable(const CvBookNote *note) const
 {
     if (m_hosts.noteLine && m_hosts.noteLine->noteLineReviewing())
         return false;
-    if (!note || !m_currTopicIsForum || note->author().isEmpty())
+    if (!note || !m_book->topicIsForum() || note->author().isEmpty())
         return true;
     // Nobody signed in: a discussion notebook's authored notes stay read-only.
     const QString user = m_hosts.cloud ? m_hosts.cloud->currentCloudUser() : QString();

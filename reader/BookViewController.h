@@ -39,6 +39,7 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookContentsHost.h"
 #include "reader/BookLocation.h"
+#include "reader/OpenBook.h"
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
 #include "reader/ReadingPosition.h"
@@ -141,19 +142,19 @@ public:
     // {"selectionImage": QImage, "selectionText"} for an area; empty when nothing is selected.
     QVariantMap selectionData() const;
 
+    // The open book: its name, notebook, records, what the opening learnt and the upload check
+    // (OpenBook).
+    OpenBook &openedBook() { return *m_book; }
+    const OpenBook &openedBook() const { return *m_book; }
     // The identity of the document shown (null when none) and the notebook it is read in. Stand-in
     // state: what a test opens.
-    QString currentBookMd5() const { return m_currentBookMd5; }
-    QString currTopicId() const { return m_currTopicId; }
-    void setCurrentBook(const QString &bookmd5, const QString &topicId)
-    {
-        m_currentBookMd5 = bookmd5;
-        m_currTopicId = topicId;
-    }
+    QString currentBookMd5() const { return m_book->md5(); }
+    QString currTopicId() const { return m_book->topicId(); }
+    void setCurrentBook(const QString &bookmd5, const QString &topicId) { m_book->setName(bookmd5, topicId); }
     // The shown document's Book record; null while it has none.
-    std::shared_ptr<CvBook> currBook() const { return m_currBook; }
+    std::shared_ptr<CvBook> currBook() const { return m_book->book(); }
     // Stand-in state: the Book record of the shown document.
-    void setCurrBook(std::shared_ptr<CvBook> book) { m_currBook = std::move(book); }
+    void setCurrBook(std::shared_ptr<CvBook> book) { m_book->setBook(std::move(book)); }
 
     // ---- The open PDF --------------------------------------------------------------------
     // The open document itself: the engine's handle, the file, the platform documents the pages
@@ -230,11 +231,11 @@ public:
     int currPage() const { return m_position->currPage(); }
     double currPagePercent() const { return m_position->currPagePercent(); }
     // True while the open book is an EPUB (the reader's EPUB document exists).
-    bool isEpub() const { return m_epub; }
+    bool isEpub() const { return m_book->isEpub(); }
     // Moves an EPUB reader to a page and a percent inside it.
     void openLinkWithEpubPageNo(int page, double percent);
     // Stand-in state.
-    void setEpub(bool epub) { m_epub = epub; }
+    void setEpub(bool epub) { m_book->setEpub(epub); }
     // ---- Set-up, teardown and services ---------------------------------------------------------
     // (set-up block)
     // The process-wide render context every reader opens its PDFs on, made on first use.
@@ -268,8 +269,8 @@ public:
     // The name to stamp on an edit of another user's note (corvane_icloudcurrentuser), or null.
     QString authorOfEdit(const CvBookNote *note) const;
     // The notebook is a discussion notebook (its record has a forumid); the opening sets it.
-    bool currTopicIsForum() const { return m_currTopicIsForum; }
-    void setCurrTopicIsForum(bool forum) { m_currTopicIsForum = forum; }
+    bool currTopicIsForum() const { return m_book->topicIsForum(); }
+    void setCurrTopicIsForum(bool forum) { m_book->setTopicIsForum(forum); }
     // Escape, asked of the active reader: a running PDF export stops after the page it draws.
     void EscapeCommand();
     // The page container under a point of the reader's view; between two pages, the current one.
@@ -299,7 +300,7 @@ public:
     void setToolBarControls(std::shared_ptr<ui::Slider> slider, std::shared_ptr<ui::Label> sliderLabel,
         std::shared_ptr<ui::ProgressView> progressView, std::shared_ptr<ui::Label> progressInfo);
     // The open book's configuration record (null when none) and the position it opened at.
-    const std::shared_ptr<CvBookConfig> &currBookCfg() const { return m_currBookCfg; }
+    const std::shared_ptr<CvBookConfig> &currBookCfg() const { return m_book->config(); }
     const std::optional<BookLocation> &currBookLocation() const { return m_position->currBookLocation(); }
     // Height over width of the pages in the vertical layout (VerticalPageRatio).
     double verticalPageRatio() const { return m_layout->verticalPageRatio(); }
@@ -439,7 +440,7 @@ public:
     void setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode);
     // The once per opened book upload check of its file (a new note's follow-up).
     void delayCheckiCloudSyncing();
-    bool iCloudSyncChecked() const { return m_iCloudSyncChecked; }
+    bool iCloudSyncChecked() const { return m_book->uploadChecked(); }
     // The alert the last creation raised (an empty selection, a failed save) while it is up.
     const std::shared_ptr<ui::AlertController> &highlightAlert() const { return m_highlightAlert; }
 
@@ -558,7 +559,7 @@ public:
 
     // ---- The note line (NoteLineRefresh works its entries out and hands them over) --------------
     // The reader shows a shared notebook's discussion: the note line shows every note's card.
-    bool forumMode() const { return m_forumMode; }
+    bool forumMode() const { return m_book->forumMode(); }
     NoteLineRefresh &noteLineRefresh() { return *m_noteLineRefresh; }
     // The refreshes the panes and the note editor ask for (see NoteLineRefresh): later and at once
     // (the pane drops the pending ones through noteLineRefresh().dropPending when the column closes).
@@ -595,9 +596,7 @@ public:
     const ReaderLasso &lasso() const { return *m_lasso; }
 
 private:
-    QString m_currentBookMd5;
-    QString m_currTopicId;
-    std::shared_ptr<CvBook> m_currBook;
+    std::unique_ptr<OpenBook> m_book;
     std::unique_ptr<ReaderDocument> m_document;
     std::unique_ptr<ReadingPosition> m_position;
     std::unique_ptr<fnd::OperationQueue> m_queue;
@@ -615,7 +614,6 @@ private:
     std::unique_ptr<BookSearch> m_search;
     ReaderHosts m_hosts;
     std::unique_ptr<DrawingEditor> m_drawingEditor;
-    bool m_epub = false;
 
     // ---- Reader state: read and written by every source of the reader ------------------------
     // Views and page containers.
@@ -627,18 +625,6 @@ private:
     std::unique_ptr<NoteLineRefresh> m_noteLineRefresh;
     std::unique_ptr<PageScroller> m_scroller;
     bool m_keyboardShowing = false;
-    QPointF m_focusPdfPoint;
-    // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).
-    std::shared_ptr<CvBookConfig> m_currBookCfg;
-    bool m_currTopicIsForum = false;
-    bool m_forumMode = false;
-    bool m_iCloudSyncChecked = false;
-    // EPUB (m_epub above until the EPUB document is built).
-    int m_epubFontSize = 116;
-    QString m_epubFontName = QStringLiteral("Helvetica Neue");
-    bool m_disableRefreshEpubPages = false;
-    int m_lastFocusEpubPage = 0;
-    QVariantMap m_pageLoadingMap;
     // Navigation, tools and modes (highlight and blur mode above).
     // What the position history asks of the reader (BookViewControllerHistory.cpp).
     class PositionReader;
@@ -647,7 +633,6 @@ private:
     double m_blurWidth = 20;
     bool m_autoDictionaryMode = false;
     // Other state.
-    QVariantMap m_waitingMap;
     QVariantList m_filtedUserIdLst;
     QVariantList m_filteredNoteList;
 
@@ -670,17 +655,8 @@ private:
     // What the opening asks of the reader (BookViewControllerOpen.cpp).
     class OpeningReader;
     std::unique_ptr<BookOpening> makeOpening();
-    // Sets the study workspace's display mode.
-    void changeDisplayMode(StudyDisplayMode mode);
     // The study workspace's display mode; document only when the reader stands in no workspace.
     static StudyDisplayMode studyDisplayMode();
-    // The paging scroll view back at its origin with the frame and content size of the layout.
-    void resetPagingScrollView();
-    // Engine viewport of the vertical layout: the view's width, that width times the page ratio.
-    void resizeVerticalViewport();
-    // The reader view's size (the engine's viewport) and the screen scale.
-    QSizeF readerViewSize() const;
-    static double screenScale();
     // Enables or disables the recognisers that act on pages.
     void setPageRecognisersEnabled(bool enabled);
 
@@ -691,8 +667,6 @@ private:
     // (layout members)
     // Frame of the paging scroll view (screenOnly: without the bars' room).
     QRectF frameForPagingScrollView(bool screenOnly) const;
-    // Device pixels per view point (the main screen's scale; 1 without the shell's services).
-    float getPdfScale() const;
     // The layout over this reader's pages and what it asks of the reader: its page count, the
     // current page, the set-up of a container for a page, the frame, the engine's viewport and what
     // follows a relayout (BookViewControllerLayout.cpp).
@@ -813,8 +787,6 @@ private:
     std::unique_ptr<PdfExportJob> makePdfExport();
     std::unique_ptr<PdfExportJob> m_pdfExport;
     // (bookmark members)
-    // The identity of the open book as notes name it (its md5real; the md5 asked for without one).
-    QString openBookMd5() const;
     // What the bookmarks ask of the reader, answered from its state (BookViewControllerBookmarks.cpp).
     class BookmarkReader;
     std::unique_ptr<PageBookmarks> makeBookmarks();

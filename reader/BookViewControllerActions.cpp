@@ -35,7 +35,7 @@ public:
     void appendComment(const QVariant &sender) override { m_reader.m_noteCommands->appendHighlight(sender); }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     bool isBareHighlight(const CvBookNote &note) const override { return FocusNote::isBareHighlight(note); }
     QList<PDFPageView *> pageViews() const override
     {

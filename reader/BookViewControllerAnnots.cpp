@@ -24,8 +24,8 @@ public:
         : m_reader(reader)
     {
     }
-    QString topicId() const override { return m_reader.m_currTopicId; }
-    QString bookMd5() const override { return m_reader.openBookMd5(); }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int page) override
     {
         return m_reader.highlightWithRect(rect, page);

@@ -19,8 +19,6 @@
 namespace {
 
 const QByteArray kAppendSubnote = QByteArrayLiteral("appendSubnoteToNote");
-const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
-constexpr int kICloudCheckMs = 500;
 constexpr double kNotelineDelay = 0.2;
 
 } // namespace
@@ -49,13 +47,6 @@ void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &
         });
 }
 
-// ---- The open book's identity ---------------------------------------------------------------------
-
-QString BookViewController::openBookMd5() const
-{
-    return m_currBook ? m_currBook->md5real() : m_currentBookMd5;
-}
-
 // ---- What the page bookmarks ask of the reader -----------------------------------------------------
 
 // The reader as its bookmark part sees it; it lives inside that part, so never longer than the
@@ -67,17 +58,17 @@ public:
         : m_reader(reader)
     {
     }
-    QString bookMd5() const override { return m_reader.openBookMd5(); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     int currentPdfPage() const override
     {
-        return m_reader.isPdf() && !m_reader.m_epub ? m_reader.currPage() : 0;
+        return m_reader.isPdf() && !m_reader.m_book->isEpub() ? m_reader.currPage() : 0;
     }
     std::optional<PageBookmarks::PagePoint> pagePointAt(
         const QPointF &windowPoint, double xFraction) const override
     {
         ui::View *view = m_reader.readerView();
-        if (!m_reader.isPdf() || m_reader.m_epub || !view)
+        if (!m_reader.isPdf() || m_reader.m_book->isEpub() || !view)
             return std::nullopt;
         const QPointF inView = view->convertPointFrom(windowPoint, nullptr);
         std::shared_ptr<PDFPageScrollView> container;
@@ -102,11 +93,8 @@ public:
     }
     void focusNewNote(const std::shared_ptr<CvBookNote> &note) override
     {
-        BookViewController &reader = m_reader;
-        if (!reader.m_iCloudSyncChecked)
-            fnd::DelayedCalls::perform(static_cast<const void *>(&reader), kDelayCheckiCloud, {},
-                kICloudCheckMs, [&reader] { reader.delayCheckiCloudSyncing(); });
-        reader.setFocusNote(note, false);
+        m_reader.m_book->checkUploadLater();
+        m_reader.setFocusNote(note, false);
     }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
 

@@ -3,29 +3,24 @@
 // Thread contract: main thread only.
 #include "reader/BookViewController.h"
 
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/BookContents.h"
+#include "reader/OpenBook.h"
 #include "reader/ReaderNotifications.h"
-
-namespace {
-const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
-constexpr int kICloudCheckMs = 500;
-} // namespace
 
 QString BookViewController::contentsBookMd5() const
 {
-    return openBookMd5();
+    return m_book->notesMd5();
 }
 
 QString BookViewController::contentsTopicId() const
 {
-    return m_currTopicId;
+    return m_book->topicId();
 }
 
 bool BookViewController::contentsBookIsEpub() const
 {
-    return m_epub;
+    return m_book->isEpub();
 }
 
 int BookViewController::contentsCurrentPage() const
@@ -51,7 +46,5 @@ void BookViewController::contentsRowChosen()
 
 void BookViewController::contentsTurnedIntoNotes()
 {
-    if (!m_iCloudSyncChecked)
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayCheckiCloud, {}, kICloudCheckMs,
-            [this] { delayCheckiCloudSyncing(); });
+    m_book->checkUploadLater();
 }

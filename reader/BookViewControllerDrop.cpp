@@ -15,7 +15,7 @@ public:
     {
     }
     bool isActiveReader() const override { return ActiveReader::reader().get() == &m_reader; }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     std::shared_ptr<CvBookNote> highlightFromSelection() override
     {

@@ -43,11 +43,11 @@ public:
     bool isActiveReader() const override { return m_reader.isActiveReader(); }
     void becomeActive() override { m_reader.delayActiveBookViewController(); }
     void closeNoteMenus() override { m_reader.m_menus->closeNoteEditContextMenu(); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     QString activeTopicId() const override
     {
         const std::shared_ptr<BookViewController> active = ActiveReader::reader();
-        return active ? active->currTopicId() : m_reader.m_currTopicId;
+        return active ? active->currTopicId() : m_reader.m_book->topicId();
     }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
     const SelectionModel &selection() const override { return m_reader.m_selection; }
@@ -75,7 +75,7 @@ public:
     }
     PDFPageView *pageView(int pageNo) const override { return m_reader.getPageViewByNo(pageNo); }
     bool isVertical() const override { return m_reader.pageLayout() == 0; }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     std::shared_ptr<CvBookNote> makeDrawingNote(const QRectF &rect, int pageNo) override
     {
         return m_reader.highlightWithRect(rect, pageNo);

@@ -4,36 +4,24 @@
 // upload check.
 #include "reader/BookViewController.h"
 #include "reader/NoteCommands.h"
+#include "reader/OpenBook.h"
 #include "reader/ReaderMenus.h"
 
 #include "model/CvBook.h"
-#include "model/CvModelTool.h"
-#include "model/CvTopic.h"
-#include "platform/foundation/DelayedCalls.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Window.h"
 #include "reader/HighlightMaker.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderCloud.h"
 #include "reader/SelectionGestures.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
-constexpr int kICloudCheckMs = 500;
-
 QString localized(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
-}
-
-bool boolDefault(const char *key)
-{
-    return fnd::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
 }
 
 } // namespace
@@ -49,9 +37,9 @@ public:
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
     int pageCount() const override { return m_reader.imageCount(); }
-    bool isEpub() const override { return m_reader.m_epub; }
-    QString bookMd5() const override { return m_reader.openBookMd5(); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    bool isEpub() const override { return m_reader.m_book->isEpub(); }
+    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
     _PDF_Selection selectionRequest() const override { return m_reader.m_selectionGestures->selState().sel; }
     void setSelectionPieces(const SelectionPieces &pieces, bool textMode) override
@@ -80,13 +68,7 @@ public:
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }
     ReaderNotebookPane *notebookPane() const override { return m_reader.m_hosts.notebookPane; }
     StudyDisplayMode displayMode() const override { return studyDisplayMode(); }
-    void checkBookUploadLater() override
-    {
-        if (m_reader.m_iCloudSyncChecked)
-            return;
-        fnd::DelayedCalls::perform(static_cast<const void *>(&m_reader), kDelayCheckiCloud, {},
-            kICloudCheckMs, [reader = &m_reader] { reader->delayCheckiCloudSyncing(); });
-    }
+    void checkBookUploadLater() override { m_reader.m_book->checkUploadLater(); }
 
 private:
     BookViewController &m_reader;
@@ -167,15 +149,5 @@ void BookViewController::showHighlightAlert(const QString &message)
 
 void BookViewController::delayCheckiCloudSyncing()
 {
-    if (m_iCloudSyncChecked)
-        return;
-    m_iCloudSyncChecked = true;
-    if (!m_currBook || !boolDefault("corvane_useicloudsync") || boolDefault("corvane_disableautobooksync"))
-        return;
-    const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
-    if (topic && topic->syncmode().toInt() == 1)
-        return;
-    ReaderCloud *cloud = m_hosts.cloud;
-    if (cloud && cloud->iCloudAuthenticated())
-        cloud->iCloudSyncBook(m_currBook);
+    m_book->checkUpload();
 }

@@ -19,19 +19,16 @@ public:
         : m_reader(reader)
     {
     }
-    bool hasBook() const override { return m_reader.m_currBook != nullptr; }
-    QString bookMd5() const override
-    {
-        return m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
-    }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    bool hasBook() const override { return m_reader.m_book->book() != nullptr; }
+    QString bookMd5() const override { return m_reader.m_book->md5real(); }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     const BookLocation *location() const override
     {
         const std::optional<BookLocation> &location = m_reader.m_position->currBookLocation();
         return location ? &*location : nullptr;
     }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
-    bool showsEpub() const override { return m_reader.m_epub; }
+    bool showsEpub() const override { return m_reader.m_book->isEpub(); }
     bool isVertical() const override { return m_reader.m_layout->isVertical(); }
     ui::ScrollView *scrollView() const override { return m_reader.m_pagingScrollView.get(); }
     ui::View *view() const override { return m_reader.readerView(); }

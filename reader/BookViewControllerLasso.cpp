@@ -48,7 +48,7 @@ public:
             pane->showBar(true);
     }
     double scratchWidth() const override { return m_reader.m_blurWidth; }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
     pdfkit::PdfDocument *textDocument() const override { return m_reader.m_document->document().get(); }
     std::shared_ptr<CvBookNote> makePictureNote(const QRectF &rect, int pageNo) override

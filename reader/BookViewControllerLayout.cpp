@@ -55,21 +55,27 @@ public:
     bool showsPdf() const override { return m_reader.isPdf(); }
     int currentIndex() const override { return m_reader.currPage() - 1; }
     void setCurrentIndex(int index) override { m_reader.m_position->gotoPage(index + 1); }
-    bool showsBook() const override { return m_reader.isPdf() || m_reader.m_epub; }
+    bool showsBook() const override { return m_reader.isPdf() || m_reader.m_book->isEpub(); }
 
     QRectF viewFrame() const override { return m_reader.frameForPagingScrollView(false); }
+    QSizeF viewSize() const override
+    {
+        return m_reader.isViewLoaded() ? const_cast<BookViewController &>(m_reader).view()->bounds().size()
+                                       : QSizeF();
+    }
     void resizeViewport(const QSizeF &size) override
     {
-        const float s = m_reader.getPdfScale();
+        const double s = PageLayout::screenScale();
         if (PdfModel *pdf = m_reader.pdfHandle())
-            PdfViewResize(pdf, int(size.width() * s), int(size.height() * s));
+            PdfViewResize(pdf, qMax(1, int(size.width() * s)), qMax(1, int(size.height() * s)));
     }
     // Kept in the book configuration's fontName before its first ';' (a PDF has no font).
     double horizontalFraction() const override
     {
-        if (!m_reader.m_currBookCfg)
+        if (!m_reader.m_book->config())
             return 0;
-        const QString kept = m_reader.m_currBookCfg->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
+        const QString kept
+            = m_reader.m_book->config()->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
         bool ok = false;
         const double ratio = kept.toDouble(&ok);
         return ok && std::isfinite(ratio) ? ratio : 0;
@@ -126,8 +132,7 @@ public:
         view->setZoomScale(vertical ? 1 : r.m_layout->pdfZoomScale());
         view->setControllerThatObserves(r.m_pageObserver.get());
         PDFPageView *page = view->imageView();
-        page->setBookNotes(PageLayout::getBookNotes(
-            r.m_currBook ? r.m_currBook->md5real() : QString(), r.m_currTopicId, index + 1));
+        page->setBookNotes(PageLayout::getBookNotes(r.m_book->md5real(), r.m_book->topicId(), index + 1));
         r.refreshSelection(view.get());
         page->refreshUserLayer();
         page->refreshPaintViews();
@@ -157,7 +162,7 @@ private:
             || PdfViewPageToScreen(pdf, index + 1, x, y, &x0, &y0) != 0
             || PdfViewPageToScreen(pdf, index + 1, x + w, y + h, &x1, &y1) != 0)
             return {};
-        const float scale = m_reader.getPdfScale();
+        const double scale = PageLayout::screenScale();
         return { std::abs(x1 - x0) / scale, std::abs(y1 - y0) / scale };
     }
 
@@ -189,11 +194,6 @@ int BookViewController::imageCount() const
     if (pdfHandle() && PdfViewGetPageCount(pdfHandle(), &count) != 0)
         return 0;
     return qMax(0, count);
-}
-
-float BookViewController::getPdfScale() const
-{
-    return AppServices::current() ? float(AppServices::current()->getMainScreenScale()) : 1.0f;
 }
 
 QList<std::shared_ptr<ui::View>> BookViewController::getVisbleViewSet() const

@@ -24,7 +24,7 @@ public:
     }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
-    bool showsEpub() const override { return m_reader.m_epub; }
+    bool showsEpub() const override { return m_reader.m_book->isEpub(); }
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces) const override
     {
@@ -44,10 +44,10 @@ public:
         return pages;
     }
     bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
-    bool forumMode() const override { return m_reader.m_forumMode; }
+    bool forumMode() const override { return m_reader.m_book->forumMode(); }
     StudyDisplayMode displayMode() const override { return BookViewController::studyDisplayMode(); }
     bool isActiveReader() const override { return m_reader.isActiveReader(); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }
     bool isDoubleClick(const QVariant &sender) const override
     {

@@ -11,23 +11,21 @@
 #include "reader/BookOpening.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/DrawingEditor.h"
+#include "reader/OpenBook.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotebookPane.h"
 
-#include "base/AppServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
-#include "pdf/view/PdfView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
-#include "platform/uikit/EdgeInsets.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
@@ -55,13 +53,11 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (!isActiveReader())
         return;
     const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-    if (!m_document->takeCropInView(
-            inView, m_position->currPage(), m_currBook ? m_currBook->md5real() : QString())
-        || !pdfHandle())
+    if (!m_document->takeCropInView(inView, m_position->currPage(), m_book->md5real()) || !pdfHandle())
         return;
     m_layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
     if (m_layout->isVertical())
-        resizeVerticalViewport();
+        m_layout->resizeVerticalViewport();
     // A new crop changes every page's picture and size: containers are made again.
     m_layout->clearPages();
     m_layout->tilePages();
@@ -94,15 +90,14 @@ public:
         if (m_reader.m_verticalZoomView)
             m_reader.m_verticalZoomView->setHidden(paged);
     }
-    QSizeF viewSize() const override { return m_reader.readerViewSize(); }
-    double screenScale() const override { return BookViewController::screenScale(); }
-    void resizeVerticalViewport() override { m_reader.resizeVerticalViewport(); }
+    QSizeF viewSize() const override { return m_reader.m_layout->readerViewSize(); }
+    double screenScale() const override { return PageLayout::screenScale(); }
+    void resizeVerticalViewport() override { m_reader.m_layout->resizeVerticalViewport(); }
     void setOpenedBook(std::shared_ptr<CvBook> book, std::shared_ptr<CvBookConfig> config) override
     {
-        m_reader.m_currBook = std::move(book);
-        m_reader.m_currBookCfg = std::move(config);
+        m_reader.m_book->setRecords(std::move(book), std::move(config));
     }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     void restoreStoredZoom() override;
     void setPageAtIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
     void setPageRecognisersEnabled(bool enabled) override { m_reader.setPageRecognisersEnabled(enabled); }
@@ -129,7 +124,7 @@ private:
 void BookViewController::OpeningReader::restoreStoredZoom()
 {
     BookViewController &r = m_reader;
-    const std::shared_ptr<CvBookConfig> &config = r.m_currBookCfg;
+    const std::shared_ptr<CvBookConfig> &config = r.m_book->config();
     const QVariant keptScale = config ? config->value(QString(attr::kFontScale)) : QVariant();
     if (r.m_layout->scrollDelegateLocked() && r.m_pagingScrollView)
         r.m_pagingScrollView->setZoomScale(1);
@@ -139,7 +134,7 @@ void BookViewController::OpeningReader::restoreStoredZoom()
 
     if (r.m_pagingScrollView)
         r.m_pagingScrollView->setDelegate(nullptr);
-    r.resetPagingScrollView();
+    r.m_layout->resetPagingScrollView();
     const float storedScale = keptScale.toFloat();
     r.setPdfZoomScale(storedScale != 0 ? storedScale : 1.0f);
     if (r.m_pagingScrollView)
@@ -169,23 +164,17 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     const std::optional<BookLocation> &location)
 {
     // The pane names the book before it opens it; the close in between must not lose that.
-    const QString md5 = m_currentBookMd5;
+    const QString md5 = m_book->md5();
     closeBook();
-    m_iCloudSyncChecked = false;
-    m_currentBookMd5 = md5;
+    m_book->setName(md5, QString());
 
-    resetPagingScrollView();
+    m_layout->resetPagingScrollView();
     if (m_pagingScrollView)
         m_pagingScrollView->setDirectionalLockEnabled(true);
 
     CvModelTool *tool = CvModelTool::sharedInstance();
-    m_currTopicId = topicid;
-    m_currTopicIsForum = !tool->getTopicInfoFromId(topicid, { QString(attr::kForumid) })
-                              .value(QString(attr::kForumid))
-                              .toString()
-                              .isEmpty();
+    m_book->open(topicid);
     m_layout->setLowMemoryMode(false);
-    m_forumMode = false;
 
     const std::shared_ptr<ReaderPane> pane = readerPane();
     if (!book) {
@@ -221,12 +210,10 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
 // position, pages, focus, selection and document go, and the page recognisers turn off.
 void BookViewController::closeBook()
 {
-    if (m_hosts.notebookPane && !m_currTopicId.isEmpty()
-        && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
+    if (m_hosts.notebookPane && !m_book->topicId().isEmpty()
+        && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_book->topicId()))
         m_hosts.notebookPane->hideHighlights(true, false);
-    m_currentBookMd5.clear();
-    m_currTopicIsForum = false;
-    m_iCloudSyncChecked = false;
+    m_book->beginClose();
 
     m_lasso->cancelLasso();
     m_lasso->cancelScratch();
@@ -243,8 +230,7 @@ void BookViewController::closeBook()
     m_motionCues->cancelPending();
 
     m_contents->clear();
-    m_currBook.reset();
-    m_currBookCfg.reset();
+    m_book->setRecords(nullptr, nullptr);
     m_position->bookClosed();
 
     m_layout->clearPages();
@@ -254,10 +240,9 @@ void BookViewController::closeBook()
         pane->endNoteLineEditing();
 
     m_document->close();
-    m_currTopicId.clear();
+    m_book->close();
 
     setPageRecognisersEnabled(false);
-    m_forumMode = false;
     m_annotationImport->resetPrompt();
     if (m_pagingScrollView)
         m_pagingScrollView->setDirectionalLockEnabled(false);
@@ -266,8 +251,8 @@ void BookViewController::closeBook()
 void BookViewController::setPdfZoomScale(float scale)
 {
     m_layout->setPdfZoomScale(scale);
-    if (m_currBookCfg)
-        m_currBookCfg->setValue(QString(attr::kFontScale), double(scale));
+    if (m_book->config())
+        m_book->config()->setValue(QString(attr::kFontScale), double(scale));
     if (pageLayout() != 1) {
         if (m_pagingScrollView && m_pagingScrollView->zoomScale() != scale)
             m_pagingScrollView->setZoomScale(scale);
@@ -276,12 +261,6 @@ void BookViewController::setPdfZoomScale(float scale)
     for (const auto &page : m_layout->visiblePages())
         if (page->zoomScale() != scale)
             page->setZoomScale(scale);
-}
-
-void BookViewController::changeDisplayMode(StudyDisplayMode mode)
-{
-    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
-        workspace->setDisplayMode(mode);
 }
 
 void BookViewController::showSlider(bool show)
@@ -298,39 +277,6 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
 }
 
 // ---- Private ----------------------------------------------------------------------------------
-
-void BookViewController::resetPagingScrollView()
-{
-    if (!m_pagingScrollView)
-        return;
-    m_pagingScrollView->setContentInset(ui::EdgeInsets {});
-    m_pagingScrollView->setFrame(frameForPagingScrollView(false));
-    const QSizeF content = m_layout->contentSize();
-    m_pagingScrollView->setContentSize(content);
-    m_layout->placeZoomView(content);
-    m_pagingScrollView->setContentOffset(QPointF(0, 0));
-}
-
-void BookViewController::resizeVerticalViewport()
-{
-    if (!pdfHandle())
-        return;
-    const double width = readerViewSize().width();
-    const double scale = screenScale();
-    PdfViewResize(pdfHandle(), qMax(1, int(width * scale)),
-        qMax(1, int(width * m_layout->verticalPageRatio() * scale)));
-}
-
-QSizeF BookViewController::readerViewSize() const
-{
-    return isViewLoaded() ? const_cast<BookViewController *>(this)->view()->bounds().size() : QSizeF();
-}
-
-double BookViewController::screenScale()
-{
-    const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;
-    return scale > 0 ? scale : 1;
-}
 
 void BookViewController::setPageRecognisersEnabled(bool enabled)
 {

@@ -25,8 +25,8 @@ public:
     ReaderLibrary *library() const override { return m_reader.m_hosts.library; }
     ui::View *view() const override { return m_reader.isViewLoaded() ? m_reader.view() : nullptr; }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
-    std::shared_ptr<CvBook> book() const override { return m_reader.m_currBook; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
+    std::shared_ptr<CvBook> book() const override { return m_reader.m_book->book(); }
     std::shared_ptr<pdfkit::PdfDocument> textDocument() const override
     {
         return m_reader.document().document();
@@ -35,15 +35,14 @@ public:
     int currentPage() const override { return m_reader.currPage(); }
     bool pageHasNotes(int page) const override
     {
-        const QString md5 = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
-        return !PageLayout::getBookNotes(md5, m_reader.m_currTopicId, page).isEmpty();
+        const QString md5 = m_reader.m_book->md5real();
+        return !PageLayout::getBookNotes(md5, m_reader.m_book->topicId(), page).isEmpty();
     }
     double pageRatio() const override { return m_reader.verticalPageRatio(); }
     bool scrollsVertically() const override { return m_reader.pageLayout() == 0; }
     void switchLayout() override { m_reader.m_layout->transLayoutDir(); }
     void clearSelection() override
     {
-        m_reader.m_pageLoadingMap.clear();
         if (m_reader.isPdf()) {
             m_reader.setPDFSelection(nullptr, false);
             m_reader.setPdfFocusNote(nullptr);

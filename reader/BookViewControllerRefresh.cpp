@@ -40,12 +40,12 @@ public:
     }
     QList<std::shared_ptr<CvBookNote>> notesOfPage(int pageNo) const override
     {
-        const QString book = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
-        return PageLayout::getBookNotes(book, m_reader.m_currTopicId, pageNo);
+        const QString book = m_reader.m_book->md5real();
+        return PageLayout::getBookNotes(book, m_reader.m_book->topicId(), pageNo);
     }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     StudyDisplayMode displayMode() const override { return BookViewController::studyDisplayMode(); }
     void clearPages() override { m_reader.m_layout->clearPages(); }
     bool noteLineShown() const override

@@ -138,17 +138,17 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         const ui::ScrollView &s = *scrollView;
         // The vertical layout keeps its horizontal scroll fraction ahead of the book's font name
         // ("fraction;..."), the field the paged layout leaves unused for a PDF.
-        if (m_layout->isVertical() && m_currBookCfg && !m_layout->tilingLocked()
+        if (m_layout->isVertical() && m_book->config() && !m_layout->tilingLocked()
             && s.contentSize().width() > 0) {
             const double r = s.contentOffset().x() / s.contentSize().width();
-            const QString stored = m_currBookCfg->value(attr::kFontName).toString();
+            const QString stored = m_book->config()->value(attr::kFontName).toString();
             const double old = stored.section(QLatin1Char(';'), 0, 0).toDouble();
             if (std::abs(r - old) > kFractionEpsilon)
-                m_currBookCfg->setValue(attr::kFontName, QString::number(r));
+                m_book->config()->setValue(attr::kFontName, QString::number(r));
         }
         const int before = m_position->currPage();
         m_layout->tilePages();
-        if (m_epub && m_position->currPage() != before) {
+        if (m_book->isEpub() && m_position->currPage() != before) {
             // One fling must not run through several spine pages.
             m_scroller->holdScrolling();
         }
@@ -253,14 +253,14 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 void BookViewController::verticalScrollup(double distance)
 {
     // An EPUB steps inside its spine page first; EPUB pages are not shown by this reader yet.
-    if (!m_layout->isVertical() || m_epub)
+    if (!m_layout->isVertical() || m_book->isEpub())
         return;
     m_scroller->scrollUp(distance);
 }
 
 void BookViewController::verticalScrolldown(double distance)
 {
-    if (!m_layout->isVertical() || m_epub)
+    if (!m_layout->isVertical() || m_book->isEpub())
         return;
     m_scroller->scrollDown(distance);
 }

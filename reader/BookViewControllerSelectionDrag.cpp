@@ -81,7 +81,7 @@ public:
         fnd::DelayedCalls::perform(self, kRefreshHighlights, {}, kRefreshHighlightsDelayMs,
             [reader = &m_reader] { reader->RefreshHighlights({}); });
     }
-    QString topicId() const override { return m_reader.m_currTopicId; }
+    QString topicId() const override { return m_reader.m_book->topicId(); }
     void highlight(const QVariant &sender) override { m_reader.highlight(sender); }
 
 private:
@@ -95,12 +95,12 @@ std::unique_ptr<SelectionGestures> BookViewController::makeSelectionGestures()
 
 void BookViewController::reloadVisibleNotes()
 {
-    const QString bookmd5 = m_currBook ? m_currBook->md5real() : QString();
+    const QString bookmd5 = m_book->md5real();
     for (const auto &container : m_layout->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (!page)
             continue;
-        page->setBookNotes(PageLayout::getBookNotes(bookmd5, m_currTopicId, int(container->index()) + 1));
+        page->setBookNotes(PageLayout::getBookNotes(bookmd5, m_book->topicId(), int(container->index()) + 1));
         page->refreshUserLayer();
     }
 }

@@ -1,8 +1,10 @@
 #include "reader/PageLayout.h"
 
+#include "base/AppServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/StoreQuery.h"
+#include "platform/uikit/EdgeInsets.h"
 #include "platform/uikit/ScrollView.h"
 #include "reader/PDFPageScrollView.h"
 
@@ -270,6 +272,39 @@ QPointF PageLayout::keptOffset(const QSizeF &content, double horizontalFraction)
     if (!isVertical())
         return { offset, 0 };
     return { content.width() * horizontalFraction, offset };
+}
+
+// ---- The views and the engine's viewport as a book opens -------------------------------------------
+
+void PageLayout::resetPagingScrollView()
+{
+    if (!m_scrollView)
+        return;
+    m_scrollView->setContentInset(ui::EdgeInsets {});
+    m_scrollView->setFrame(m_pages->viewFrame());
+    const QSizeF content = contentSize();
+    m_scrollView->setContentSize(content);
+    placeZoomView(content);
+    m_scrollView->setContentOffset(QPointF(0, 0));
+}
+
+void PageLayout::resizeVerticalViewport()
+{
+    if (!m_pages->showsPdf())
+        return;
+    const double width = readerViewSize().width();
+    m_pages->resizeViewport(QSizeF(width, width * m_verticalPageRatio));
+}
+
+QSizeF PageLayout::readerViewSize() const
+{
+    return m_pages->viewSize();
+}
+
+double PageLayout::screenScale()
+{
+    const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;
+    return scale > 0 ? scale : 1;
 }
 
 // ---- Relayout, rotation, layout switch and theme ------------------------------------------------

@@ -54,7 +54,10 @@ public:
     // ---- What a relayout, a layout switch and a theme change ask of the reader ---------------
     // The frame the reader's view takes now (the pane decides where each of its readers sits).
     virtual QRectF viewFrame() const = 0;
-    // The engine lays its pages out for a viewport of `size` view points (PDF only).
+    // The size of the reader's view in points as it stands (empty before it is made).
+    virtual QSizeF viewSize() const = 0;
+    // The engine lays its pages out for a viewport of `size` view points, at least one device
+    // pixel each way (PDF only).
     virtual void resizeViewport(const QSizeF &size) = 0;
     // The vertical layout's horizontal scroll position kept with the book, as a fraction of the
     // content width (0: none).
@@ -170,6 +173,19 @@ public:
     // The content offset that shows the kept position again; in the vertical layout x is
     // `horizontalFraction` of the content width.
     QPointF keptOffset(const QSizeF &content, double horizontalFraction) const;
+
+    // ---- The views and the engine's viewport as a book opens ----------------------------------------
+    // The paging scroll view back at its origin with no insets, the reader's frame and the layout's
+    // content size (the zoom view placed in it); nothing without a scroll view.
+    void resetPagingScrollView();
+    // The engine's viewport of the vertical layout: the view's width, that width times the page
+    // ratio; nothing without a PDF.
+    void resizeVerticalViewport();
+    // The reader view's size in points (the engine's viewport of the paged layout).
+    QSizeF readerViewSize() const;
+    // Device pixels per view point: the main screen's, 1 without the shell's services or when the
+    // screen answers none.
+    static double screenScale();
 
     // ---- Relayout, rotation, layout switch and theme --------------------------------------------
     // Lays the pages out again for the reader's current frame. Without force, a frame that did not

@@ -27,6 +27,7 @@ struct NoPages : PageLayoutPages
     void setCurrentIndex(int) override { }
     bool showsBook() const override { return true; }
     QRectF viewFrame() const override { return {}; }
+    QSizeF viewSize() const override { return {}; }
     void resizeViewport(const QSizeF &) override { }
     double horizontalFraction() const override { return 0; }
     void pagesLaidOut() override { }

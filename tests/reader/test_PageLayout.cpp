@@ -1,5 +1,6 @@
 // The page layout on its own: which pages get a container for a scroll position, which containers
 // leave, and the position and zoom kept across a new frame, with a stand-in reader of ten pages.
+#include "platform/uikit/EdgeInsets.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "reader/PDFPageScrollView.h"
@@ -29,6 +30,7 @@ public:
     void setCurrentIndex(int index) override { current = index; }
     bool showsBook() const override { return pdf; }
     QRectF viewFrame() const override { return frame; }
+    QSizeF viewSize() const override { return frame.size(); }
     void resizeViewport(const QSizeF &size) override { viewport = size; }
     double horizontalFraction() const override { return 0; }
     void pagesLaidOut() override { }
@@ -365,6 +367,33 @@ TEST_F(PageLayoutTest, ADragPinsTheZoomUnlessAPinchRunsAndGivesTheLimitsBack)
     EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), 20);
     layout->endDrag(*scroll);
     EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), 20);
+}
+
+TEST_F(PageLayoutTest, AnOpeningPutsTheScrollViewBackAtItsOriginInTheReadersFrame)
+{
+    layOut(0);
+    scroll->setContentInset(ui::EdgeInsets { 10, 0, 10, 0 });
+    scroll->setContentOffset(QPointF(3 * kW, 0));
+    pages->frame = QRectF(20, 0, 300, 500);
+    layout->resetPagingScrollView();
+    EXPECT_EQ(scroll->frame(), pages->frame);
+    EXPECT_EQ(scroll->contentInset(), ui::EdgeInsets {});
+    EXPECT_EQ(scroll->contentSize(), QSizeF(10 * 300, 500)) << "one slot of the new frame per page";
+    EXPECT_EQ(scroll->contentOffset(), QPointF(0, 0));
+}
+
+TEST_F(PageLayoutTest, TheVerticalViewportIsTheViewsWidthByThatWidthTimesThePageRatio)
+{
+    layOut(1);
+    layout->setVerticalPageRatio(1.5);
+    pages->frame = QRectF(0, 0, 320, 480);
+    layout->resizeVerticalViewport();
+    EXPECT_EQ(pages->viewport, QSizeF(320, 480));
+
+    pages->viewport = QSizeF();
+    pages->pdf = false;
+    layout->resizeVerticalViewport();
+    EXPECT_FALSE(pages->viewport.isValid()) << "no engine to resize without a PDF";
 }
 
 } // namespace
