@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
+#include "reader/PositionHistory.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
@@ -101,7 +102,7 @@ void RootBookOpening::openBook(const QVariantMap &info)
     // 4.
     if (info.value(kClearHis).toBool() && m_panes.readerPane()) {
         if (auto reader = m_panes.readerPane()->fBookViewController())
-            reader->clearAnchorHistory();
+            reader->positionHistory().clearAnchorHistory();
     }
     // 5.
     cancelPending();

@@ -367,8 +367,8 @@ void BookViewController::QuickLookFromWindow(const QPointF &windowPoint, const u
         return;
     PDFPageView *image = page->imageView();
     const QPointF inPage = image->viewToCvt(image->convertPointFrom(location, view));
-    setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
-    refreshSelection();
+    m_pageSelection->setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
+    m_pageSelection->refreshSelection();
     m_commands->goDictionary({});
 }
 

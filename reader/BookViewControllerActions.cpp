@@ -7,8 +7,10 @@
 
 #include "model/CvBookNote.h"
 #include "reader/DictionaryLookUp.h"
+#include "reader/HighlightMaker.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderMenus.h"
@@ -29,9 +31,9 @@ public:
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces, bool *atTop) const override
     {
-        return m_reader.getContextPoint(pieces, atTop);
+        return m_reader.m_pageSelection->getContextPoint(pieces, atTop);
     }
-    void highlight(const QVariant &sender) override { m_reader.highlight(sender); }
+    void highlight(const QVariant &sender) override { m_reader.m_highlightMaker->highlight(sender); }
     void appendComment(const QVariant &sender) override { m_reader.m_noteCommands->appendHighlight(sender); }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
@@ -53,7 +55,7 @@ public:
     {
         return m_reader.m_focus->noteFromSelection();
     }
-    void highlightAlone() override { m_reader.highlightInner(); }
+    void highlightAlone() override { m_reader.m_highlightMaker->highlightInner(); }
     bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
     bool autoDictionary() const override { return m_reader.m_autoDictionaryMode; }
     ui::View *menuAnchorView() const override { return m_reader.m_menus->menuAnchorView(); }
@@ -83,7 +85,3 @@ void BookViewController::copyHighlight(const QVariant &sender)
 {
     m_commands->copyHighlight(sender);
 }
-
-#include "reader/ReaderDocument.h"
-#include "reader/ReaderLasso.h"
-#include "reader/SelectionCommands.h"

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
+#include "reader/HighlightMaker.h"
 #include "reader/PdfAnnotationImport.h"
 
 #include <QUrl>
@@ -28,7 +29,7 @@ public:
     QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int page) override
     {
-        return m_reader.highlightWithRect(rect, page);
+        return m_reader.m_highlightMaker->highlightWithRect(rect, page);
     }
     // Keyed as every other delayed highlight refresh of the reader, so that they run once.
     void refreshHighlightsSoon() override

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/BookContents.h"
 #include "reader/OpenBook.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 
 QString BookViewController::contentsBookMd5() const
@@ -36,7 +37,7 @@ int BookViewController::contentsPageCount() const
 // openLinkWithPdfPageNo records the place left in the history itself.
 void BookViewController::openContentsPage(int page)
 {
-    openLinkWithPdfPageNo(page);
+    m_positions->openLinkWithPdfPageNo(page);
 }
 
 void BookViewController::contentsRowChosen()

@@ -10,6 +10,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
+#include "reader/HighlightMaker.h"
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -78,7 +79,7 @@ public:
     QString topicId() const override { return m_reader.m_book->topicId(); }
     std::shared_ptr<CvBookNote> makeDrawingNote(const QRectF &rect, int pageNo) override
     {
-        return m_reader.highlightWithRect(rect, pageNo);
+        return m_reader.m_highlightMaker->highlightWithRect(rect, pageNo);
     }
     void redrawPages() override { m_reader.refreshVisibleUserLayers(); }
     void reopen() override { m_reader.m_noteCommands->penHighlight(std::nullopt); }

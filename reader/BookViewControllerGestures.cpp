@@ -7,6 +7,8 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSelection.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderMenus.h"
@@ -62,14 +64,17 @@ public:
     void editFocusNoteCard() override { m_reader.m_noteCommands->noteHighlight(QVariant()); }
     bool isOverText(int page, const QPointF &point) const override
     {
-        return m_reader.isOverText(page, point);
+        return m_reader.m_pageSelection->isOverText(page, point);
     }
-    void selectAt(int page, const QPointF &point) override { m_reader.setPDFSelectionAtPoint(page, point); }
-    void clearSelection() override { m_reader.setPDFSelection(nullptr, false); }
-    void showSelection() override { m_reader.refreshSelection(); }
+    void selectAt(int page, const QPointF &point) override
+    {
+        m_reader.m_pageSelection->setPDFSelectionAtPoint(page, point);
+    }
+    void clearSelection() override { m_reader.m_pageSelection->setPDFSelection(nullptr, false); }
+    void showSelection() override { m_reader.m_pageSelection->refreshSelection(); }
     QPointF selectionMenuPoint(const SelectionPieces &pieces, bool *atTop) const override
     {
-        return m_reader.getContextPoint(pieces, atTop);
+        return m_reader.m_pageSelection->getContextPoint(pieces, atTop);
     }
     void openSelectionMenu(const QPointF &point, bool atTop) override
     {
@@ -84,7 +89,7 @@ public:
         if (m_reader.m_hosts.audio)
             m_reader.m_hosts.audio->playStopAudioList(audios, note);
     }
-    void openPage(int pageNo) override { m_reader.openLinkWithPdfPageNo(pageNo); }
+    void openPage(int pageNo) override { m_reader.m_positions->openLinkWithPdfPageNo(pageNo); }
 
 private:
     BookViewController &m_reader;

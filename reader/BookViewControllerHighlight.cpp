@@ -13,6 +13,7 @@
 #include "reader/HighlightMaker.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/SelectionGestures.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,9 @@ public:
     _PDF_Selection selectionRequest() const override { return m_reader.m_selectionGestures->selState().sel; }
     void setSelectionPieces(const SelectionPieces &pieces, bool textMode) override
     {
-        m_reader.setPdfSelectionPieces(pieces, textMode);
+        m_reader.m_pageSelection->setPdfSelectionPieces(pieces, textMode);
     }
-    void showSelection() override { m_reader.refreshSelection(); }
+    void showSelection() override { m_reader.m_pageSelection->refreshSelection(); }
     QList<PDFPageView *> pageViews() const override
     {
         QList<PDFPageView *> pages;
@@ -79,54 +80,28 @@ std::unique_ptr<HighlightMaker> BookViewController::makeHighlightMaker()
     return std::make_unique<HighlightMaker>(m_selection, std::make_unique<HighlightReader>(*this));
 }
 
-void BookViewController::highlight(const QVariant &sender)
-{
-    m_highlightMaker->highlight(sender);
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &rect, int pageNo)
-{
-    return m_highlightMaker->highlightWithRect(rect, pageNo);
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
-{
-    return m_highlightMaker->highlightFromSelection();
-}
-
-void BookViewController::highlightInner()
-{
-    m_highlightMaker->highlightInner();
-}
-
 void BookViewController::highlightType1(const QVariant &sender)
 {
     m_noteCommands->setColorType(0, false);
-    highlight(sender);
+    m_highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType2(const QVariant &sender)
 {
     m_noteCommands->setColorType(1, false);
-    highlight(sender);
+    m_highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType3(const QVariant &sender)
 {
     m_noteCommands->setColorType(2, false);
-    highlight(sender);
+    m_highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType4(const QVariant &sender)
 {
     m_noteCommands->setColorType(3, false);
-    highlight(sender);
-}
-
-void BookViewController::setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode)
-{
-    m_selection.setPieces(pieces, texSelMode);
-    updateSelState();
+    m_highlightMaker->highlight(sender);
 }
 
 void BookViewController::showHighlightAlert(const QString &message)

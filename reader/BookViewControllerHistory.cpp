@@ -75,18 +75,3 @@ std::unique_ptr<PositionHistory> BookViewController::makePositionHistory()
     return std::make_unique<PositionHistory>(
         std::make_unique<PositionReader>(*this), m_hosts, static_cast<const void *>(this));
 }
-
-void BookViewController::addCurrToAnchorHistory()
-{
-    m_positions->addCurrToAnchorHistory();
-}
-
-void BookViewController::clearAnchorHistory()
-{
-    m_positions->clearAnchorHistory();
-}
-
-void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect)
-{
-    m_positions->openLinkWithPdfPageNo(pageNo, rect);
-}

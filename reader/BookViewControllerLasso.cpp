@@ -11,6 +11,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/FocusNote.h"
+#include "reader/HighlightMaker.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderDocument.h"
@@ -54,7 +55,7 @@ public:
     std::shared_ptr<CvBookNote> makePictureNote(const QRectF &rect, int pageNo) override
     {
         m_reader.m_focus->setRedrawHeld(true);
-        auto note = m_reader.highlightWithRect(rect, pageNo);
+        auto note = m_reader.m_highlightMaker->highlightWithRect(rect, pageNo);
         m_reader.m_focus->setRedrawHeld(false);
         return note;
     }

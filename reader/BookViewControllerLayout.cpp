@@ -18,6 +18,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PageContainerObserver.h"
 #include "reader/PageScroller.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
@@ -133,7 +134,7 @@ public:
         view->setControllerThatObserves(r.m_pageObserver.get());
         PDFPageView *page = view->imageView();
         page->setBookNotes(PageLayout::getBookNotes(r.m_book->md5real(), r.m_book->topicId(), index + 1));
-        r.refreshSelection(view.get());
+        r.m_pageSelection->refreshSelection(view.get());
         page->refreshUserLayer();
         page->refreshPaintViews();
         if (const auto &selectionPan = r.m_gestures->selectionPan(); selectionPan && view->panG())

@@ -6,7 +6,9 @@
 
 #include "model/CvBookNote.h"
 #include "platform/foundation/Notification.h"
+#include "reader/HighlightMaker.h"
 #include "reader/NoteCommands.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderMenuHost.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
@@ -22,6 +24,10 @@ template <void (BookViewController::*Method)(const QVariant &)>
 void onReader(BookViewController &reader, const QVariant &sender)
 {
     (reader.*Method)(sender);
+}
+void onHighlighter(BookViewController &reader, const QVariant &sender)
+{
+    reader.highlightMaker().highlight(sender);
 }
 template <void (SelectionCommands::*Method)(const QVariant &)>
 void onCommands(BookViewController &reader, const QVariant &sender)
@@ -45,7 +51,7 @@ const QHash<QString, Command> &commands()
         { QStringLiteral("setCommentHighlight:"), &onCommands<&SelectionCommands::setCommentHighlight> },
         { QStringLiteral("dragDrop:"), &onCommands<&SelectionCommands::dragDrop> },
         { QStringLiteral("speechText:"), &onCommands<&SelectionCommands::speechText> },
-        { QStringLiteral("highlight:"), &onReader<&B::highlight> },
+        { QStringLiteral("highlight:"), &onHighlighter },
         { QStringLiteral("highlightType1:"), &onReader<&B::highlightType1> },
         { QStringLiteral("highlightType2:"), &onReader<&B::highlightType2> },
         { QStringLiteral("highlightType3:"), &onReader<&B::highlightType3> },
@@ -129,7 +135,7 @@ public:
     void refreshWebLookUp() override { m_reader.m_commands->goWiki({}, true); }
     std::optional<QPointF> noteMenuPoint(const CvBookNote &note, bool *atTop) const override
     {
-        const QPointF point = m_reader.getContextPoint(
+        const QPointF point = m_reader.m_pageSelection->getContextPoint(
             SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList()), atTop);
         if (point == QPointF(-1, -1))
             return std::nullopt;

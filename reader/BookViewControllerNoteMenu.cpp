@@ -9,6 +9,7 @@
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
@@ -28,7 +29,7 @@ public:
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces) const override
     {
-        return m_reader.getContextPoint(pieces, nullptr);
+        return m_reader.m_pageSelection->getContextPoint(pieces, nullptr);
     }
     PDFPageView *pageViewAt(const QPointF &point) const override
     {

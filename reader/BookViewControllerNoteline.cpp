@@ -7,6 +7,7 @@
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderPane.h"
 
 namespace {
@@ -47,7 +48,7 @@ public:
     QPointF contextPoint(const QVariantList &selLst) const override
     {
         bool atTop = false;
-        return m_reader.getContextPoint(SelectionPiece::fromList(selLst), &atTop);
+        return m_reader.m_pageSelection->getContextPoint(SelectionPiece::fromList(selLst), &atTop);
     }
 
 private:

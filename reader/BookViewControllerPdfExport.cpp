@@ -9,6 +9,7 @@
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/PdfExportJob.h"
 
 // The reader as a run sees it; it lives inside the reader's export part, so never longer than the
@@ -44,7 +45,7 @@ public:
     void clearSelection() override
     {
         if (m_reader.isPdf()) {
-            m_reader.setPDFSelection(nullptr, false);
+            m_reader.m_pageSelection->setPDFSelection(nullptr, false);
             m_reader.setPdfFocusNote(nullptr);
         }
     }

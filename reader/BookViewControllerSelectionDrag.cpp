@@ -7,8 +7,10 @@
 #include "model/CvBook.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/MenuController.h"
+#include "reader/HighlightMaker.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/SelectionGestures.h"
 
 namespace {
@@ -50,14 +52,17 @@ public:
     bool wholeWord() const override { return m_reader.wholeWordSetting(); }
     bool isOverText(int page, const QPointF &point) const override
     {
-        return m_reader.isOverText(page, point);
+        return m_reader.m_pageSelection->isOverText(page, point);
     }
-    void selectAt(int page, const QPointF &point) override { m_reader.setPDFSelectionAtPoint(page, point); }
+    void selectAt(int page, const QPointF &point) override
+    {
+        m_reader.m_pageSelection->setPDFSelectionAtPoint(page, point);
+    }
     void select(const _PDF_Selection *request, bool textMode, bool wholeWord) override
     {
-        m_reader.setPDFSelection(request, textMode, wholeWord);
+        m_reader.m_pageSelection->setPDFSelection(request, textMode, wholeWord);
     }
-    void showSelection() override { m_reader.refreshSelection(); }
+    void showSelection() override { m_reader.m_pageSelection->refreshSelection(); }
     _PDF_Selection correctedRequest(const SelectionPieces &pieces, bool textMode, int selType) const override
     {
         return m_reader.findCorrectSelection(pieces, textMode, selType);
@@ -67,7 +72,7 @@ public:
         m_reader.m_menus->showContextMenu(false);
         ui::MenuController::shared().setMenuVisible(false, true);
     }
-    void openSelectionMenu() override { m_reader.openSelectionMenu(); }
+    void openSelectionMenu() override { m_reader.m_pageSelection->openSelectionMenu(); }
     void openNoteMenu(const std::shared_ptr<CvBookNote> &note) override
     {
         m_reader.m_menus->openNoteEditContextMenu(note);
@@ -82,7 +87,7 @@ public:
             [reader = &m_reader] { reader->RefreshHighlights({}); });
     }
     QString topicId() const override { return m_reader.m_book->topicId(); }
-    void highlight(const QVariant &sender) override { m_reader.highlight(sender); }
+    void highlight(const QVariant &sender) override { m_reader.m_highlightMaker->highlight(sender); }
 
 private:
     BookViewController &m_reader;

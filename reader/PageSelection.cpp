@@ -42,6 +42,12 @@ void PageSelection::refreshSelection()
         refreshSelection(page.get());
 }
 
+void PageSelection::setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode)
+{
+    m_selection.setPieces(pieces, texSelMode);
+    updateSelState();
+}
+
 void PageSelection::updateSelState()
 {
     if (m_selection.pieces() && !m_selection.pieces()->isEmpty())

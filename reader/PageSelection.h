@@ -72,6 +72,9 @@ public:
     // The selection gestures' request becomes the corrected corners of the selection (nothing
     // when it has no pieces).
     void updateSelState();
+    // Makes `pieces` the selection as they are, with no request behind them, and the selection
+    // gestures' request the corrected corners of them.
+    void setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode);
     // Whether the engine reports text at any corner of a 4-unit square around a page point.
     bool isOverText(int pageNo, const QPointF &point) const;
     // Where the selection menu of `pieces` anchors, in the reader's view; *atTop tells whether it

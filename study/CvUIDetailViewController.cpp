@@ -597,7 +597,7 @@ void CvUIDetailViewController::searchResultPicked(const QVariantMap &hit)
 {
     if (!m_bookViewController || !m_bookViewController->isPdf())
         return;
-    m_bookViewController->openLinkWithPdfPageNo(hit.value(QStringLiteral("page")).toInt());
+    m_bookViewController->positionHistory().openLinkWithPdfPageNo(hit.value(QStringLiteral("page")).toInt());
     fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
     m_browseBar->setHits({});
     placeBrowseBar();

@@ -11,6 +11,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFRenderOperation.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderWorkspace.h"
 
@@ -23,7 +24,7 @@ void CvUIDetailViewController::noteLineSetFocusNote(const std::shared_ptr<CvBook
 void CvUIDetailViewController::noteLineOpenPdfPage(int pageNo)
 {
     if (m_bookViewController && m_bookViewController->isPdf())
-        m_bookViewController->openLinkWithPdfPageNo(pageNo);
+        m_bookViewController->positionHistory().openLinkWithPdfPageNo(pageNo);
 }
 
 std::optional<NoteLineHost::PdfPageBox> CvUIDetailViewController::noteLinePdfPage(int pageNo) const

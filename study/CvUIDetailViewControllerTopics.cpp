@@ -23,6 +23,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 #include "study/StudyNotifications.h"
 
@@ -119,7 +120,7 @@ void CvUIDetailViewController::ChangeCurrentTopic(const QVariantMap &info)
         reader->setFiltedUserIdLst(std::nullopt);
     center.post(notif::kResetNoteline, static_cast<const void *>(this));
     if (reader)
-        reader->addCurrToAnchorHistory();
+        reader->positionHistory().addCurrToAnchorHistory();
     // 6. Not over a card being edited.
     if (!fNoteLineController->noteEditView()) {
         const ui::Window *window = isViewLoaded() ? view()->window() : nullptr;

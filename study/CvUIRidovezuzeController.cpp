@@ -26,6 +26,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PageBookmarks.h"
 #include "reader/PdfAnnotationImport.h"
+#include "reader/PositionHistory.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
 #include "study/StudyNotifications.h"
@@ -121,7 +122,7 @@ void CvUIRidovezuzeController::goRoot()
     if (detailController) {
         detailController->saveBookViewStatus();
         if (const std::shared_ptr<BookViewController> reader = detailController->fBookViewController()) {
-            reader->addCurrToAnchorHistory();
+            reader->positionHistory().addCurrToAnchorHistory();
             reader->setFiltedUserIdLst(std::nullopt);
             detailController->setMultiViewCount(1);
             reader->closeBook();

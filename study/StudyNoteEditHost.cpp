@@ -15,6 +15,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/HighlightMaker.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/NotebookSpeech.h"
@@ -195,7 +196,7 @@ std::shared_ptr<CvBookNote> StudyNoteEditHost::highlightWithRect(const QRectF &r
 {
     const auto &pane = m_workspace.detailController;
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
-    return reader && reader->isPdf() ? reader->highlightWithRect(rect, pageNo) : nullptr;
+    return reader && reader->isPdf() ? reader->highlightMaker().highlightWithRect(rect, pageNo) : nullptr;
 }
 
 bool StudyNoteEditHost::readerShowsPdf() const

@@ -15,6 +15,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
@@ -268,7 +269,7 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
         auto reader = std::make_shared<BookViewController>();
         if (c.selection) {
             reader->document().setHandle(engine.handle);
-            reader->setPdfSelectionPieces(engine->selectWord(1, 70, 763), true);
+            reader->pageSelection().setPdfSelectionPieces(engine->selectWord(1, 70, 763), true);
         }
         s.reader->setBookViewController(reader);
         if (c.browserOnScreen) {

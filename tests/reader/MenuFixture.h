@@ -25,6 +25,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderDocument.h"
 
 #include <QDateTime>
@@ -240,7 +241,7 @@ protected:
     bool select(const QPointF &from, const QPointF &to, bool text)
     {
         const _PDF_Selection sel { 1, from, 1, to };
-        reader->setPDFSelection(&sel, text, false);
+        reader->pageSelection().setPDFSelection(&sel, text, false);
         return reader->pdfSelectionLst().has_value() && !reader->pdfSelectionLst()->isEmpty();
     }
 };

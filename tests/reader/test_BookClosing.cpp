@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "reader/DrawingEditor.h"
 #include "reader/LassoView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderLasso.h"
 
 #include <QImage>
@@ -32,7 +33,7 @@ TEST_F(BookClosingTest, ClosingStoresWhatWasDrawnAndEndsTheSelection)
         = { { QStringLiteral("uiImage"), stroke }, { QStringLiteral("pdf_rect"), QRectF(200, 300, 40, 20) },
               { QStringLiteral("pdf_page"), objects.first().pdfPageNo } };
     editor->setDrawn(objects, true);
-    reader->setPDFSelectionAtPoint(3, QPointF(120, 480));
+    reader->pageSelection().setPDFSelectionAtPoint(3, QPointF(120, 480));
     ASSERT_TRUE(reader->pdfSelectionLst().has_value()) << "a selection on the page";
     const int editingEnded = pane->editingEnded;
 

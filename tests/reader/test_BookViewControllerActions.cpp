@@ -8,6 +8,7 @@
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/AlertController.h"
 #include "reader/FocusNote.h"
+#include "reader/PageSelection.h"
 #include "reader/SelectionCommands.h"
 
 #include <QCoreApplication>
@@ -82,14 +83,14 @@ TEST_F(ActionsTest, CopyAndSpeechSayTheSelectionIsEmptyAndDoNothingWithoutOne)
 {
     for (const char *action : { "copy:", "speechText:" }) {
         SCOPED_TRACE(action);
-        reader->setPdfSelectionPieces({}, true);
+        reader->pageSelection().setPdfSelectionPieces({}, true);
         ui::Pasteboard::generalPasteboard()->setString("before");
         ASSERT_TRUE(reader->performMenuAction(QString::fromLatin1(action), {}));
         EXPECT_EQ(alertMessage(), localized("SelectionEmpty"));
         reader->highlightAlert()->dismissWithButtonIndex(0);
         EXPECT_EQ(reader->highlightAlert(), nullptr);
 
-        reader->setPDFSelection(nullptr, true);
+        reader->pageSelection().setPDFSelection(nullptr, true);
         ASSERT_FALSE(reader->pdfSelectionLst().has_value());
         reader->performMenuAction(QString::fromLatin1(action), {});
         EXPECT_EQ(reader->highlightAlert(), nullptr) << "no selection at all: no alert";
@@ -129,13 +130,13 @@ TEST_F(ActionsTest, OneLineOfUpTo255CharactersIsReadWithTheTextAroundItAsLanguag
             EXPECT_TRUE(asked.section('|', 1).contains("Neighbour")) << "the line above is within 100 units";
         }
     }
-    reader->setPDFSelection(nullptr, true);
+    reader->pageSelection().setPDFSelection(nullptr, true);
     reader->document().setHandle(m_bridge->handle);
 }
 
 TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
 {
-    reader->setPdfSelectionPieces({}, true);
+    reader->pageSelection().setPdfSelectionPieces({}, true);
     EXPECT_TRUE(reader->selectionData().isEmpty()) << "an empty selection hands nothing to a drag";
     EXPECT_TRUE(reader->selectionCommands().isSelectionEmpty());
 
@@ -163,7 +164,7 @@ TEST_F(ActionsTest, DragCopiesThenStartsAtTheMenuPointInWindowCoordinatesAndShar
     ASSERT_EQ(log.names(), QStringList { "CreateDraggingAtPoint" });
     EXPECT_EQ(log.posts.first().sender, static_cast<const void *>(reader.get()));
     bool atTop = false;
-    const QPointF menuPoint = reader->getContextPoint(*reader->pdfSelectionLst(), &atTop);
+    const QPointF menuPoint = reader->pageSelection().getContextPoint(*reader->pdfSelectionLst(), &atTop);
     EXPECT_EQ(log.last("CreateDraggingAtPoint").value("point").toPointF(),
         readerView->convertPointTo(menuPoint, nullptr));
     EXPECT_TRUE(ui::Pasteboard::generalPasteboard()->string().startsWith("Page 1 line 1")) << "copied first";
@@ -187,7 +188,7 @@ TEST_F(ActionsTest, HighlightsGoOnToACommentOrARecordingOnTheNewNote)
 
     ASSERT_TRUE(select({ 56, 751 }, { 200, 751 }, true));
     bool atTop = false;
-    const QPointF point = reader->getContextPoint(*reader->pdfSelectionLst(), &atTop);
+    const QPointF point = reader->pageSelection().getContextPoint(*reader->pdfSelectionLst(), &atTop);
     reader->performMenuAction("audioHighlight:", {});
     ASSERT_NE(reader->focusNote(), nullptr);
     EXPECT_EQ(host.actions, QStringList { "audioHighlight " + reader->focusNote()->noteid() });

@@ -8,6 +8,7 @@
 #include "model/CvUndoManager.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "reader/NoteDrop.h"
+#include "reader/PageSelection.h"
 #include "reader/SelectionCommands.h"
 
 #include <QFile>
@@ -231,7 +232,7 @@ TEST_F(DropTest, CutUrlsInPlainTextAreTextAndACutUrlLeavesTheUndoStackAsItWas)
 TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
 {
     const _PDF_Selection sel { 1, { 56, 764 }, 1, { 300, 764 } };
-    reader->setPDFSelection(&sel, true, false);
+    reader->pageSelection().setPDFSelection(&sel, true, false);
     ASSERT_TRUE(reader->pdfSelectionLst().has_value()) << "the reader makes no selection from a request";
 
     storedNote("HOLDS", { { "mindlinks", "BARE" } });
@@ -251,7 +252,7 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
     EXPECT_EQ(commentTexts(*made), QStringList { "my comment" });
     EXPECT_EQ(dropHost.drags(), 1);
 
-    reader->setPDFSelection(&sel, true, false);
+    reader->pageSelection().setPDFSelection(&sel, true, false);
     const auto excerpt = storedNote("EXCERPT", { { "highlight_text", "an excerpt" } });
     ASSERT_TRUE(tool()->savedb());
     dropOn(excerpt, { "selected text" }, {}, { { "draggingFromSelection", true } });

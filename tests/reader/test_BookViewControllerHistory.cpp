@@ -133,8 +133,8 @@ private:
 
 TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
 {
-    reader->openLinkWithPdfPageNo(5);
-    reader->openLinkWithPdfPageNo(2);
+    reader->positionHistory().openLinkWithPdfPageNo(5);
+    reader->positionHistory().openLinkWithPdfPageNo(2);
     EXPECT_EQ(reader->currPage(), 2);
     EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), (QList<int> { 3, 5 }));
 
@@ -143,7 +143,7 @@ TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
     EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), QList<int> { 3 });
     EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorForward()), QList<int> { 2 });
 
-    reader->openLinkWithPdfPageNo(4);
+    reader->positionHistory().openLinkWithPdfPageNo(4);
     EXPECT_TRUE(reader->positionHistory().bookAnchorForward().isEmpty())
         << "a new jump forgets the way forward";
     EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), (QList<int> { 3, 5 }));
@@ -162,19 +162,19 @@ TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
 TEST_F(HistoryTest, AnInactiveReaderRecordsItsPlaceButPostsNothing)
 {
     ActiveReader::setReader(nullptr);
-    reader->openLinkWithPdfPageNo(5);
+    reader->positionHistory().openLinkWithPdfPageNo(5);
     EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), QList<int> { 3 });
     EXPECT_EQ(reader->currPage(), 5);
     post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 5) << "only the active reader goes back";
     EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1);
-    reader->clearAnchorHistory();
+    reader->positionHistory().clearAnchorHistory();
     EXPECT_TRUE(reader->positionHistory().bookAnchorBack().isEmpty());
     EXPECT_TRUE(counts().isEmpty());
 
     ActiveReader::setReader(reader);
-    reader->openLinkWithPdfPageNo(2);
-    reader->clearAnchorHistory();
+    reader->positionHistory().openLinkWithPdfPageNo(2);
+    reader->positionHistory().clearAnchorHistory();
     EXPECT_EQ(counts(), (QStringList { "1/0", "0/0" }));
 }
 
@@ -197,7 +197,7 @@ TEST_F(HistoryTest, ARectangleComesToTheMiddleOfTheVerticalLayoutNeverAboveTheTo
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->openLinkWithPdfPageNo(c.page, c.rect);
+        reader->positionHistory().openLinkWithPdfPageNo(c.page, c.rect);
         EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1 + int(&c - cases));
         if (c.clamped) {
             EXPECT_EQ(reader->pagingScrollView()->contentOffset().y(), 0);
@@ -211,25 +211,25 @@ TEST_F(HistoryTest, ARectangleComesToTheMiddleOfTheVerticalLayoutNeverAboveTheTo
 TEST_F(HistoryTest, ARectangleNeedsTheVerticalLayoutAndAPlacedPage)
 {
     // The paged layout: the page fills the view whatever the rectangle.
-    reader->openLinkWithPdfPageNo(5, QRectF(100, 400, 200, 50));
+    reader->positionHistory().openLinkWithPdfPageNo(5, QRectF(100, 400, 200, 50));
     EXPECT_EQ(reader->pagingScrollView()->contentOffset(), QPointF(4 * 800, 0));
 
     // The vertical layout with the page's container gone: the page's top stays at the top.
     vertical(4);
     const QPointF top = reader->pagingScrollView()->contentOffset();
     reader->layout().clearPages();
-    reader->openLinkWithPdfPageNo(4, QRectF(100, 400, 200, 50));
+    reader->positionHistory().openLinkWithPdfPageNo(4, QRectF(100, 400, 200, 50));
     EXPECT_EQ(reader->pagingScrollView()->contentOffset(), top);
 }
 
 TEST_F(HistoryTest, WithNoBookOpenTheBackListKeepsItsLengthAndTheForwardListEmpties)
 {
-    reader->openLinkWithPdfPageNo(5);
-    reader->openLinkWithPdfPageNo(2);
+    reader->positionHistory().openLinkWithPdfPageNo(5);
+    reader->positionHistory().openLinkWithPdfPageNo(2);
     post(notif::kGoBackAnchorHistory);
     ASSERT_EQ(reader->positionHistory().bookAnchorForward().size(), 1);
     reader->setCurrBook(nullptr);
-    reader->addCurrToAnchorHistory();
+    reader->positionHistory().addCurrToAnchorHistory();
     EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1);
     EXPECT_TRUE(reader->positionHistory().bookAnchorForward().isEmpty());
     EXPECT_EQ(counts().last(), "1/0") << "the active reader still reports";

@@ -7,6 +7,7 @@
 #include "platform/uikit/MenuController.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/FocusNote.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
 #include "reader/SelectionMenuText.h"
@@ -43,7 +44,7 @@ protected:
     bool select(const QPointF &from, const QPointF &to, bool text)
     {
         const _PDF_Selection sel { 1, from, 1, to };
-        reader->setPDFSelection(&sel, text, false);
+        reader->pageSelection().setPDFSelection(&sel, text, false);
         return reader->pdfSelectionLst().has_value();
     }
 };

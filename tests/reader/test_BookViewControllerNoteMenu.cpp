@@ -13,6 +13,7 @@
 #include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
 #include "reader/NoteMenuItems.h"
+#include "reader/PageSelection.h"
 #include "study/CvUIDetailViewController.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
     EXPECT_EQ(shown->items().size(), reader->noteCommands().noteMenuItems(note).size());
     // The selection is near the top of the page: the menu stands below it, 20 points down.
     bool atTop = true;
-    const QPointF anchor = reader->getContextPoint(
+    const QPointF anchor = reader->pageSelection().getContextPoint(
         SelectionPiece::fromList(note->userData().value("selLst").toList()), &atTop);
     EXPECT_FALSE(atTop);
     const QPointF expected = readerView->convertPointTo(anchor + QPointF(0, 20), workspace.get());

@@ -28,6 +28,7 @@
 #include "reader/DictionaryReferenceController.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderObserverTable.h"
@@ -412,7 +413,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         host.workspace.mode = StudyDisplayMode(c.displayMode);
         reader->document().setHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
-        reader->setPDFSelection(nullptr, false);
+        reader->pageSelection().setPDFSelection(nullptr, false);
         reader->SmartZoomFromWindow(c.location, window.get());
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
         reader->QuickLookFromWindow(c.location, window.get());

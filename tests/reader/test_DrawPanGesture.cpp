@@ -19,6 +19,7 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
@@ -218,7 +219,7 @@ TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
     // The current selection's end handle at (400, 400).
     const QRectF area = endingAt({ 400, 400 });
     const _PDF_Selection sel = selection(1, area.topLeft(), 1, area.bottomRight());
-    reader->setPDFSelection(&sel, false, false);
+    reader->pageSelection().setPDFSelection(&sel, false, false);
     drag({ 400, 400 }, ui::Touch::Type::Direct);
     EXPECT_TRUE(gesture->hitNote());
     EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";

@@ -9,6 +9,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/FocusNote.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionModel.h"
 
@@ -236,7 +237,7 @@ TEST_F(FocusChangeTest, TheNoteUnderASelectionIsTheOneNoteAllItsPiecesLieOn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setPdfSelectionPieces(SelectionPiece::fromList(c.pieces), c.textMode);
+        reader->pageSelection().setPdfSelectionPieces(SelectionPiece::fromList(c.pieces), c.textMode);
         EXPECT_EQ(reader->focus().noteFromSelection(), c.expected);
     }
     reader->document().setHandle(nullptr);

@@ -13,6 +13,7 @@
 #include "platform/store/StoreCoordinator.h"
 #include "platform/uikit/PopupMenu.h"
 #include "reader/HighlightMaker.h"
+#include "reader/PageSelection.h"
 
 #include <sqlite3.h>
 
@@ -100,7 +101,8 @@ TEST_F(CreationTest, TheFourHighlightCommandsTakeTheirColourSlotAsTheNewDefault)
     showPages();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.style);
-        reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
+        reader->pageSelection().setPdfSelectionPieces(
+            SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
         (reader.get()->*c.command)({});
         ASSERT_TRUE(reader->pdfFocusNote());
         EXPECT_EQ(reader->pdfFocusNote()->highlight_style(), QString::fromLatin1(c.style))
@@ -118,8 +120,9 @@ TEST_F(CreationTest, ZLevelCountsEveryVisiblePageAndOnlyTheNotesPagesShowIt)
     showPages();
     ASSERT_TRUE(pageView(2) && pageView(3) && pageView(4));
     const int before2 = int(pageView(2)->bookNotes().size());
-    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList {
-                                      piece(3, { 72, 700, 200, 14 }), piece(4, { 72, 740, 100, 14 }) }),
+    reader->pageSelection().setPdfSelectionPieces(
+        SelectionPiece::fromList(
+            QVariantList { piece(3, { 72, 700, 200, 14 }), piece(4, { 72, 740, 100, 14 }) }),
         true);
     reader->highlightMaker().highlight({});
     const auto note = reader->pdfFocusNote();
@@ -193,7 +196,7 @@ TEST_F(CreationTest, AnEmptySelectionSaysSoAndNoSelectionDoesNothing)
     reader->highlightMaker().highlightInner();
     EXPECT_FALSE(reader->highlightAlert()) << "no selection at all: silent";
 
-    reader->setPdfSelectionPieces({}, true);
+    reader->pageSelection().setPdfSelectionPieces({}, true);
     reader->highlightMaker().highlight({});
     ASSERT_TRUE(reader->highlightAlert());
     EXPECT_EQ(reader->highlightAlert()->message(), QStringLiteral("SelectionEmpty"));
@@ -225,7 +228,8 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
         if (c.rectangle) {
             reader->highlightMaker().highlightWithRect(kArea, 3);
         } else {
-            reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
+            reader->pageSelection().setPdfSelectionPieces(
+                SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
             reader->highlightMaker().highlight({});
         }
         const auto menu = ui::PopupMenu::shownMenu();
@@ -241,7 +245,8 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
 TEST_F(CreationTest, TheNewHighlightsMenuLetsTheReadersDelayedWorkGoOnWhileItStaysOpen)
 {
     showPages();
-    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
+    reader->pageSelection().setPdfSelectionPieces(
+        SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     reader->highlightMaker().highlight({});
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
@@ -323,7 +328,8 @@ TEST_F(CreationTest, AHighlightMadeForADragIntoANoteNeverMerges)
     const auto focused = storedNote(5, 1, { { "notetitle", "Title" } });
     host.paneFocus = focused;
     showPages();
-    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
+    reader->pageSelection().setPdfSelectionPieces(
+        SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     const auto note = reader->highlightMaker().highlightFromSelection();
     ASSERT_TRUE(note);
     advance(1);
@@ -434,7 +440,8 @@ TEST_F(CreationTest, PagesOutsideTheDocumentOrNoDocumentMakeNothing)
     EXPECT_FALSE(reader->highlightMaker().highlightWithRect(kArea, 7));
     reader->document().setHandle(nullptr);
     EXPECT_FALSE(reader->highlightMaker().highlightWithRect(kArea, 3));
-    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
+    reader->pageSelection().setPdfSelectionPieces(
+        SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     reader->highlightMaker().highlight({});
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(reader->pdfFocusNote());

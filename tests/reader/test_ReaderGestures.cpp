@@ -28,6 +28,7 @@
 #include "reader/LassoView.h"
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSelection.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderPane.h"
@@ -311,7 +312,7 @@ TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
         const QPointF corner = currentPage().convertPointFrom(c.at, nullptr) - QPointF(0, 5);
         const QRectF ending = currentPage().viewRectToCvt(QRectF(corner - QPointF(50, 15), corner));
         const _PDF_Selection sel { c.page, ending.topLeft(), c.page, ending.bottomRight() };
-        reader->setPDFSelection(c.handle == SelectionHandle ? &sel : nullptr, false, false);
+        reader->pageSelection().setPDFSelection(c.handle == SelectionHandle ? &sel : nullptr, false, false);
         const PDFPageView::NoteList notesBefore = currentPage().bookNotes();
         QVariantMap userDataBefore;
         if (handleNote) {
@@ -647,7 +648,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     // A drag of five 12-point steps, lifted; what it left on the page.
     const auto drag = [&] {
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
-        reader->setPDFSelection(nullptr, false);
+        reader->pageSelection().setPDFSelection(nullptr, false);
         reader->setPdfFocusNote(nullptr); // the note the last drag made, and its menu over the page
         reader->menus().closeNoteEditContextMenu();
         // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
@@ -692,7 +693,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     reader->setHighlightMode(0);
     host.reviewing = false;
     ui::PopupMenu::dismissShownMenu(false);
-    reader->setPDFSelection(nullptr, false);
+    reader->pageSelection().setPDFSelection(nullptr, false);
     reader->setPdfFocusNote(nullptr);
     reader->menus().closeNoteEditContextMenu();
     const qsizetype notesBefore = notesOnDisk();

@@ -5,6 +5,7 @@
 #include "reader/NoteCommands.h"
 #include "reader/TextSelectionFixture.h"
 
+#include "reader/PageSelection.h"
 #include "reader/SelectionGestures.h"
 
 using namespace textselection;
@@ -93,7 +94,7 @@ TEST_F(SelectionGesturesTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBe
     reader->focus().setNote(focus);
     host.reviewing = false;
     _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 314 }));
-    reader->setPDFSelection(&area, false, false);
+    reader->pageSelection().setPDFSelection(&area, false, false);
     const SelectionGestures::SelectionGrab grab
         = reader->selectionGestures().willModifySelection(end, 1, view);
     EXPECT_EQ(grab.ret, 2);
@@ -179,7 +180,7 @@ TEST_F(SelectionGesturesTest, APressOnTheSelectionDragsItOutOfTheWindow)
     readerView->setFrame(QRectF(0, 0, kW, kH));
     PDFPageView *view = place(1);
     _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 320 }));
-    reader->setPDFSelection(&area, false, false);
+    reader->pageSelection().setPDFSelection(&area, false, false);
     SelectionPanGesture pan;
     struct Case
     {

@@ -102,7 +102,7 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
     EXPECT_FALSE(bar().backButton()->isEnabled());
     EXPECT_FALSE(bar().forwardButton()->isEnabled());
 
-    reader->openLinkWithPdfPageNo(3);
+    reader->positionHistory().openLinkWithPdfPageNo(3);
     EXPECT_TRUE(bar().backButton()->isEnabled());
     EXPECT_FALSE(bar().forwardButton()->isEnabled());
 

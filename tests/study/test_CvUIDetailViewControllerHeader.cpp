@@ -28,6 +28,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PositionHistory.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
@@ -159,7 +160,7 @@ TEST_F(PaneHeaderTest, AHandedOverPositionIsUsedOnce)
     ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
     EXPECT_EQ(pane->fBookViewController()->currPage(), 5);
     EXPECT_TRUE(pane->handoffBookLocationMap().isEmpty());
-    pane->fBookViewController()->openLinkWithPdfPageNo(2);
+    pane->fBookViewController()->positionHistory().openLinkWithPdfPageNo(2);
     pane->saveBookViewStatus();
     ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
     EXPECT_EQ(pane->fBookViewController()->currPage(), 2) << "then the book's own position";

@@ -23,6 +23,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/DrawingEditor.h"
+#include "reader/HighlightMaker.h"
 #include "reader/PageBookmarks.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -97,7 +98,7 @@ TEST_F(PaneKeysTest, CommandZTakesTheLastHighlightOffThePageAndTheStoreFileAndSh
 {
     const auto reader = openBook(3);
     ASSERT_TRUE(reader && reader->pdfHandle());
-    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
     ASSERT_TRUE(note);
     const QString noteid = note->noteid();
     ASSERT_TRUE(tool()->savedb());
@@ -187,7 +188,7 @@ TEST_F(PaneKeysTest, NothingIsOfferedWithoutABookAndTheReaderCommandsWithOne)
     }
     const auto reader = openBook(3);
     ASSERT_TRUE(reader && reader->pdfHandle());
-    ASSERT_TRUE(reader->highlightWithRect(QRectF(40, 40, 120, 60), 1));
+    ASSERT_TRUE(reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_TRUE(offered(c.command, c.flags));
@@ -207,7 +208,7 @@ TEST_F(PaneKeysTest, TheCommandsActOnTheFocusNoteAndThePage)
     workspace->keyDown(QStringLiteral("BookMarkRemove"), 0);
     EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking());
 
-    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
     ASSERT_TRUE(note);
     const QString noteid = note->noteid();
     workspace->keyDown(QStringLiteral("EditDeleteNote"), 0);
@@ -226,7 +227,7 @@ TEST_F(PaneKeysTest, TheNoteMenusCommentOpensTheNoteLineOnANewCommentOfTheNote)
 {
     const auto reader = openBook(3);
     ASSERT_TRUE(reader && reader->pdfHandle());
-    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
     ASSERT_TRUE(note);
     ASSERT_EQ(pane->notemode(), 0);
     ASSERT_TRUE(reader->performMenuAction(QStringLiteral("appendHighlight:"), {}));

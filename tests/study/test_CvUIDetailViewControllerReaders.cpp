@@ -32,6 +32,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageLayout.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
@@ -365,7 +366,7 @@ TEST_F(ReaderSlotsTest, EachNotebookKeepsItsReadersAndOpensWithThem)
 
     // One reader: the notebook's entry goes, and the reader's position is the book's.
     pane->setMultiViewCount(1);
-    pane->fBookViewController()->openLinkWithPdfPageNo(5);
+    pane->fBookViewController()->positionHistory().openLinkWithPdfPageNo(5);
     pane->saveBookViewStatus();
     EXPECT_FALSE(layouts().contains("T1"));
     EXPECT_EQ(pane->fBookViewController()->currBookCfg()->value(attr::kCurrpage).toInt(), 5);
