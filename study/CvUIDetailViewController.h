@@ -305,6 +305,12 @@ public:
     CvUIPopoverController *popover() const { return m_popover.get(); }
     // Every reader lays its pages out again; the tool bar and the note line follow.
     void layoutDetailView();
+    // The pane keeps no navigation bar of its own over the readers: it is never hidden, and hiding
+    // it changes nothing. Text selections do not snap to whole words (the pane offers no such
+    // setting).
+    bool navigationBarHidden() const override { return false; }
+    void setNavigationBarHidden(bool) override { }
+    bool wholeWord() const override { return false; }
     bool toolBarHidden() const override { return !m_barsShown; }
     void setToolBarHidden(bool hidden) override { showBar(!hidden); }
     double notelinePaneWidth() const override;

@@ -17,7 +17,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/ReaderPane.h"
+#include "support/FakeReaderPane.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -284,7 +284,7 @@ TEST(CvUIKitView, ModifierFlagsFollowTheLastKeyEventBits17To20)
 namespace {
 
 // The pane of a reader without a book, where a tap shows or hides the bars.
-struct BarPane : ReaderPane
+struct BarPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -22,16 +22,16 @@
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
-#include "reader/ReaderPane.h"
 #include "support/CallRecorder.h"
 #include "support/FakeReaderHosts.h"
+#include "support/FakeReaderPane.h"
 
 #include <optional>
 
 namespace vltest {
 
 // The pane the reader sits in: whole-word selections, the note line column and its inline editing.
-struct HighlightPane : ReaderPane
+struct HighlightPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -11,13 +11,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/ActiveReader.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderPane.h"
 #include "support/FakeReaderHosts.h"
+#include "support/FakeReaderPane.h"
 
 namespace vltest {
 
 // A pane that shows the note line (unless told otherwise) and gives its reader 800 x 600 points.
-struct NoteLinePane : ReaderPane
+struct NoteLinePane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

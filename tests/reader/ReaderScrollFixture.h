@@ -9,13 +9,13 @@
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
-#include "reader/ReaderPane.h"
+#include "support/FakeReaderPane.h"
 
 namespace vltest {
 
 // The pane a reader sits in, as far as its scrolling asks: note line mode, bars, the book header
 // and the contents popover.
-struct RecordingPane : ReaderPane
+struct RecordingPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -20,10 +20,10 @@
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/ReaderPane.h"
 #include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
+#include "support/FakeReaderPane.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -49,7 +49,7 @@ struct Posts
     fnd::NotificationCenter::ObserverId token = 0;
 };
 
-struct Pane : ReaderPane
+struct Pane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

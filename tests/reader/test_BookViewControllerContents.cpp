@@ -28,8 +28,8 @@
 #include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "reader/CvUIBookScrollView.h"
-#include "reader/ReaderPane.h"
 #include "reader/TOCCell.h"
+#include "support/FakeReaderPane.h"
 
 #include <sqlite3.h>
 
@@ -357,7 +357,7 @@ TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
 }
 
 // The reader pane with its contents popover open or closed.
-struct ContentsPane : ReaderPane
+struct ContentsPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -14,7 +14,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/ReaderPane.h"
+#include "support/FakeReaderPane.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ using namespace vltest;
 namespace {
 
 // A pane that places its reader where the test says and tells how many readers it holds.
-struct FakePane : ReaderPane
+struct FakePane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

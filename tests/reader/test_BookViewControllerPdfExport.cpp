@@ -18,8 +18,8 @@
 #include "reader/ActiveReader.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/ReaderPane.h"
 #include "support/FakeReaderHosts.h"
+#include "support/FakeReaderPane.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ using namespace vltest;
 const QString kBook = QString(32, QLatin1Char('b'));
 
 // A pane with a view of its own around the reader, which records what the export asks of it.
-struct ExportPane : ReaderPane
+struct ExportPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -36,7 +36,7 @@ struct ColumnZoom : ui::ScrollViewDelegate
 };
 
 // A pane that gives its reader the window's whole 800 x 600.
-struct WholeWindowPane : ReaderPane
+struct WholeWindowPane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

@@ -11,7 +11,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/services/FakeSavePanel.h"
 #include "platform/uikit/View.h"
-#include "reader/ReaderPane.h"
+#include "support/FakeReaderPane.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ namespace {
 
 const QString kBook = QString(32, QLatin1Char('e'));
 
-struct Pane : ReaderPane
+struct Pane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return false; }
     void setApplePencilMode(bool) override { }

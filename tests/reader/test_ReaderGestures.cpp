@@ -31,10 +31,10 @@
 #include "reader/PageSelection.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderLasso.h"
-#include "reader/ReaderPane.h"
 #include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
+#include "support/FakeReaderPane.h"
 
 #include <list>
 
@@ -57,7 +57,7 @@ struct Posts
 
 // The pane the reader sits in: it places the reader over the whole window and records what the
 // gestures ask of it.
-struct GesturePane : ReaderPane
+struct GesturePane : vltest::FakeReaderPane
 {
     bool applePencilMode() const override { return pencilMode; }
     void setApplePencilMode(bool on) override { pencilMode = on; }
