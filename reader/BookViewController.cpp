@@ -138,7 +138,7 @@ public:
                 && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_book->topicId()))
                 r.m_hosts.notebookPane->hideHighlights(true, true);
         }
-        r.dismissReference();
+        r.m_dictionary->dismissReference();
         if (r.m_hosts.audio && r.m_hosts.audio->hasActionsPlayController())
             r.m_hosts.audio->stopAudioPlayer();
         fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(&r));

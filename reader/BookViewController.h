@@ -19,20 +19,14 @@
 #include "reader/ReadingPosition.h"
 #include "reader/SelectionModel.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
-#include <QSet>
 #include <QStringList>
-#include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
-
-class QImage;
 
 class CvBook;
 class CvBookConfig;
@@ -273,9 +267,9 @@ public:
     PositionHistory &positionHistory() const { return *m_positions; }
 
     // ---- The tool bar's page slider (PageSlider) and bars ---------------------------------------
+    // The slider shown or hidden (showSlider), its label and the progress bar as this reader
+    // drives them.
     PageSlider &pageSlider() const { return *m_slider; }
-    // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
-    void showSlider(bool show);
     // The tool bar's controls the pane hands to its active reader; null for a reader that stops
     // being active. Only the reader holding them drives them.
     void setToolBarControls(std::shared_ptr<ui::Slider> slider, std::shared_ptr<ui::Label> sliderLabel,
@@ -407,24 +401,17 @@ public:
     bool performMenuAction(const QString &action, const QVariant &sender);
     // Copying, sharing, reading aloud, looking up and dragging the selection, making it a title,
     // an emphasis or a comment, highlighting with a comment, copying, deleting and hiding the
-    // focus note.
+    // focus note (copyHighlight).
     SelectionCommands &selectionCommands() { return *m_commands; }
     const SelectionCommands &selectionCommands() const { return *m_commands; }
-    // The popover editor copies the focus note ("copy:" of the selection is
-    // selectionCommands().copySelection).
-    void copyHighlight(const QVariant &sender);
-    // The note menu's commands on the focus note, its items and the colours of the colour queue.
+    // The note menu's commands on the focus note (doCommand; visibleFocusNote for the study pane's
+    // key commands and marks), its items and the colours of the colour queue.
     NoteCommands &noteCommands() { return *m_noteCommands; }
     const NoteCommands &noteCommands() const { return *m_noteCommands; }
-    // Forwarded to the part for the study pane's key commands and marks.
-    std::shared_ptr<CvBookNote> visibleFocusNote() const;
-    void doCommand(const QString &command);
     // The reader's popover went away by itself: the reader forgets it.
     void popoverControllerDidDismissPopover();
-    // The dictionary look-up's popover (presentReference, referenceController); closing it
-    // (nothing when none is open).
+    // The dictionary look-up's popover (presentReference, referenceController, dismissReference).
     DictionaryLookUp &dictionary() const { return *m_dictionary; }
-    void dismissReference();
 
     // ---- The store (ReaderStoreRefresh) and the note line (NoteLineRefresh) -------------------
     // The notes of the visible pages following the store: the store-change observers, the focus

@@ -80,8 +80,3 @@ QVariantMap BookViewController::selectionData() const
 {
     return m_commands->selectionData();
 }
-
-void BookViewController::copyHighlight(const QVariant &sender)
-{
-    m_commands->copyHighlight(sender);
-}

@@ -2,6 +2,7 @@
 // gestures part (ReaderGestures); this source answers what the part asks of the reader.
 // Thread contract: main thread only, like the recognisers that call in.
 #include "reader/BookViewController.h"
+#include "reader/DictionaryLookUp.h"
 
 #include "platform/foundation/Notification.h"
 #include "reader/CvUIBookScrollView.h"
@@ -81,7 +82,7 @@ public:
         m_reader.m_menus->openContextualMenuAt(point, atTop);
     }
     void showNoteMenus() override { m_reader.m_menus->showContextMenu(true); }
-    void dismissReference() override { m_reader.dismissReference(); }
+    void dismissReference() override { m_reader.m_dictionary->dismissReference(); }
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
     void refreshNoteLineLater() override { m_reader.refreshNotelineAsync(QVariant(), kNotelineDelay); }
     void playNoteAudio(const QStringList &audios, const std::shared_ptr<CvBookNote> &note) override

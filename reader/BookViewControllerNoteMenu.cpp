@@ -80,16 +80,6 @@ std::unique_ptr<NoteCommands> BookViewController::makeNoteCommands()
 
 // ---- The commands callers outside the reader name ---------------------------------------------
 
-std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
-{
-    return m_noteCommands->visibleFocusNote();
-}
-
-void BookViewController::doCommand(const QString &command)
-{
-    m_noteCommands->doCommand(command);
-}
-
 // ---- Popovers -----------------------------------------------------------------------------------
 
 void BookViewController::popoverControllerDidDismissPopover()

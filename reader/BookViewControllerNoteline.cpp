@@ -48,7 +48,7 @@ public:
     QPointF contextPoint(const QVariantList &selLst) const override
     {
         bool atTop = false;
-        return m_reader.m_pageSelection->getContextPoint(SelectionPiece::fromList(selLst), &atTop);
+        return m_reader.pageSelection().getContextPoint(SelectionPiece::fromList(selLst), &atTop);
     }
 
 private:

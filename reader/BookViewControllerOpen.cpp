@@ -263,11 +263,6 @@ void BookViewController::setPdfZoomScale(float scale)
             page->setZoomScale(scale);
 }
 
-void BookViewController::showSlider(bool show)
-{
-    m_slider->showSlider(show);
-}
-
 void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
     std::shared_ptr<ui::Label> sliderLabel, std::shared_ptr<ui::ProgressView> progressView,
     std::shared_ptr<ui::Label> progressInfo)

@@ -21,8 +21,3 @@ _PDF_Selection BookViewController::findCorrectSelection(
     return SelectionCorrection::findCorrectSelection(
         pieces, textSelMode, type, pane && pane->wholeWord(), *engine);
 }
-
-void BookViewController::dismissReference()
-{
-    m_dictionary->dismissReference();
-}

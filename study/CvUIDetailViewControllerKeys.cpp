@@ -8,6 +8,7 @@
 //
 // Failure modes: a command the pane does not know, or one whose condition fails, is refused by
 // canProcessKeyDown and does nothing in keyDown.
+#include "reader/NoteCommands.h"
 #include "study/CvUIDetailViewController.h"
 
 #include "drawing/HighlightViewController.h"
@@ -152,7 +153,7 @@ bool CvUIDetailViewController::canProcessKeyDown(const QString &command, unsigne
     if ((is(command, "EditCopy") || is(command, "EditCopyLink")) && flags == 0) {
         return reader
             && (reader->canPerformAction(QStringLiteral("copy:"), {})
-                || reader->visibleFocusNote() != nullptr);
+                || reader->noteCommands().visibleFocusNote() != nullptr);
     }
     if (is(command, "PdfZoomIn") || is(command, "=") || is(command, "PdfZoomOut") || is(command, "-"))
         return reader && reader->pdfHandle();
@@ -181,8 +182,8 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
     if (is(command, "EditCopy") || is(command, "EditCopyLink")) {
         if (reader->canPerformAction(QStringLiteral("copy:"), {}))
             reader->selectionCommands().copySelection({});
-        else if (const std::shared_ptr<CvBookNote> note = reader->visibleFocusNote())
-            reader->copyHighlight({});
+        else if (const std::shared_ptr<CvBookNote> note = reader->noteCommands().visibleFocusNote())
+            reader->selectionCommands().copyHighlight({});
         return;
     }
     if (is(command, "EditNewBookmark")) {
@@ -195,7 +196,7 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
     }
     if (noteEditCommands().contains(command)) {
         if (reader->focusNote())
-            reader->doCommand(command);
+            reader->noteCommands().doCommand(command);
         else
             vellorance();
         return;

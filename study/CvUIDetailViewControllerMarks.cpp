@@ -1,6 +1,7 @@
 // The reader pane's page bookmark and page note commands (see the marks block of
 // CvUIDetailViewController.h). The contents pane's marks tab is not built yet, so the bookmark
 // toggle does not switch to it.
+#include "reader/NoteCommands.h"
 #include "study/CvUIDetailViewController.h"
 
 #include "model/CvBookNote.h"
@@ -26,7 +27,7 @@ void CvUIDetailViewController::vellorance()
     BookViewController *reader = m_bookViewController.get();
     if (!reader || !isViewLoaded())
         return;
-    std::shared_ptr<CvBookNote> target = reader->visibleFocusNote();
+    std::shared_ptr<CvBookNote> target = reader->noteCommands().visibleFocusNote();
     if (!target) {
         QPointF point(0, m_style.pageNoteTop);
         const auto container = reader->currPageView();

@@ -1,5 +1,6 @@
 // The reader pane's one to three readers: their slots, frames and borders, the active reader, the
 // divider drag and the layout menu.
+#include "reader/PageSlider.h"
 #include "study/CvUIDetailViewController.h"
 
 #include "base/AppServices.h"
@@ -125,7 +126,7 @@ void CvUIDetailViewController::makeActive(std::shared_ptr<BookViewController> re
         return;
     m_bookViewController->setToolBarControls(
         m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
-    m_bookViewController->showSlider(true);
+    m_bookViewController->pageSlider().showSlider(true);
     m_bookViewController->contents().setTocView(m_skUIView->fSummaryTableView());
     if (contentsPopover())
         m_skUIView->fSummaryTableView()->reloadData();

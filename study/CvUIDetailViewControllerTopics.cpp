@@ -1,6 +1,7 @@
 // The reader pane's commands on notebooks: switching the workspace to another notebook and book
 // (ChangeCurrentTopic), the book a notebook opens with, copying one note into another notebook
 // and opening the notebook chooser in the clone pane.
+#include "reader/DictionaryLookUp.h"
 #include "study/CvUIDetailViewController.h"
 
 #include "base/BookIdentity.h"
@@ -166,7 +167,7 @@ void CvUIDetailViewController::selectTopicOnRect(
     // The active reader leaves its editing; the store is saved before the copy starts.
     if (m_bookViewController) {
         m_bookViewController->closeHighlightEdit();
-        m_bookViewController->dismissReference();
+        m_bookViewController->dictionary().dismissReference();
     }
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelaySaveDb, {});
     fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelaySaveDb, {}, kDelaySaveDbMs, [this] {

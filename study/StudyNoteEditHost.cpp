@@ -1,4 +1,5 @@
 #include "study/StudyNoteEditHost.h"
+#include "reader/DictionaryLookUp.h"
 
 #include "base/CallTrace.h"
 #include "library/CvUIHashtagViewController.h"
@@ -90,7 +91,7 @@ void StudyNoteEditHost::closeReaderEditors()
     const auto &pane = m_workspace.detailController;
     if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr) {
         reader->closeHighlightEdit();
-        reader->dismissReference();
+        reader->dictionary().dismissReference();
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         reader->drawingEditor().setEditor(std::make_shared<HighlightViewController>());
         MenuLog log(kPosted);
         chooser->setNotes({});
-        reader->doCommand(QString::fromLatin1(c.command));
+        reader->noteCommands().doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
         EXPECT_EQ(chooser->notes(),
             c.choosesNotebook ? QList<std::shared_ptr<CvBookNote>> { focus }
@@ -238,7 +238,7 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
     }
     reader->focus().setNote(nullptr);
     MenuLog log(kPosted);
-    reader->doCommand("EditAddTitle");
+    reader->noteCommands().doCommand("EditAddTitle");
     EXPECT_TRUE(log.posts.isEmpty()) << "no focus note: no card editor";
 }
 
@@ -251,7 +251,7 @@ TEST_F(NoteMenuTest, AKeyCommandClosesTheNoteMenuAsAChoiceFromItWould)
         fnd::Clock::advance(1000);
         reader->menus().openNoteEditContextMenu(note);
         ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
-        reader->doCommand(QString::fromLatin1(command));
+        reader->noteCommands().doCommand(QString::fromLatin1(command));
         EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no menu left over what the command opens";
     }
 }
@@ -347,11 +347,11 @@ TEST_F(NoteMenuTest, APictureNoteGetsAPenStripWithFourPensATextNoteAnEmptyOne)
 TEST_F(NoteMenuTest, VisibleFocusNoteIsTheFocusNoteOnlyWhileItsMenuPointIsOnScreen)
 {
     auto note = highlightNote("N1");
-    EXPECT_EQ(reader->visibleFocusNote(), nullptr) << "no focus note";
+    EXPECT_EQ(reader->noteCommands().visibleFocusNote(), nullptr) << "no focus note";
     reader->focus().setNote(note);
-    EXPECT_EQ(reader->visibleFocusNote(), note);
+    EXPECT_EQ(reader->noteCommands().visibleFocusNote(), note);
     auto elsewhere = highlightNote("N2");
     elsewhere->setUserData({ { "selLst", QVariantList { piece(2, QRectF(56, 757, 244, 13)) } } });
     reader->focus().setNote(elsewhere);
-    EXPECT_EQ(reader->visibleFocusNote(), nullptr) << "its page is not shown";
+    EXPECT_EQ(reader->noteCommands().visibleFocusNote(), nullptr) << "its page is not shown";
 }

@@ -5,6 +5,7 @@
 #include "model/ModelTestSupport.h"
 #include "pdf/view/ViewNotifications.h"
 #include "reader/PageFixtures.h"
+#include "reader/PageSlider.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderOpenFixture.h"
@@ -370,7 +371,7 @@ TEST_F(BookOpenTest, SliderRunsOverThePagesAndHidesWithoutABook)
     EXPECT_EQ(label->alpha(), 1);
     EXPECT_TRUE(progress->isHidden()) << "the progress gives way to the slider";
     EXPECT_TRUE(caption->isHidden());
-    reader->showSlider(false);
+    reader->pageSlider().showSlider(false);
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_EQ(slider->alpha(), 0);
     EXPECT_EQ(label->alpha(), 0);

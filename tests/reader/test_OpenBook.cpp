@@ -67,7 +67,7 @@ protected:
         book->setRecords(record, nullptr);
     }
 
-    FakeAppServices services;
+    vltest::FakeAppServices services;
     Cloud cloud;
     ReaderHosts hosts;
     std::shared_ptr<CvBook> record;

@@ -5,6 +5,7 @@
 #include "base/views/NoteEditability.h"
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/PageSlider.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "support/CallRecorder.h"
@@ -164,7 +165,7 @@ TEST_F(ReaderPaneTest, ToolBarControlsCallTheActiveReader)
     // A reader that stops being active lets go of the controls.
     const auto first = pane->fBookViewController();
     pane->setBookViewController(std::make_shared<BookViewController>());
-    first->showSlider(false);
+    first->pageSlider().showSlider(false);
     EXPECT_TRUE(pane->fToolBar()->slider()->isEnabled()) << "only the active reader drives the slider";
     first->closeBook();
 }
