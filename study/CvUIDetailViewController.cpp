@@ -195,7 +195,7 @@ void CvUIDetailViewController::delaySwitchTopic(const QVariantMap &info)
     const bool force = info.value(QStringLiteral("force_reopen")).toBool();
     BookViewController *reader = m_bookViewController.get();
     if (reader)
-        reader->clearAnchorHistory();
+        reader->positionHistory().clearAnchorHistory();
     const std::shared_ptr<CvBook> book = reader ? reader->currBook() : nullptr;
     if (book) {
         // A book that names no notebook of its own stays in the one shown.
