@@ -126,7 +126,7 @@ TEST_F(PaneKeysTest, WhileADrawingIsOpenUndoTakesBackItsStrokesFirstAndLeavesThe
 {
     const auto reader = openBook(3);
     ASSERT_TRUE(reader && reader->pdfHandle());
-    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
     ASSERT_TRUE(note);
     ASSERT_TRUE(tool()->savedb());
     ASSERT_EQ(storedNotes(), 1);
