@@ -282,6 +282,9 @@ constexpr Entry kEnglish[] = {
     { "ExportingPdf2", "A long book takes a while." },
     { "The PDF file could not be saved.", "The PDF file could not be saved." },
     { "ExportWarning0", "This notebook has no notes to export yet." },
+    // The library's book grid: where a book's file is kept.
+    { "LocalOnly", "On this computer" },
+    { "iCloud", "In the cloud" },
     // An outline row's menu: show only the note's subtree.
     { "Focus", "Focus" },
     // The card editor: its bars, its more menu, its notices.

@@ -1,8 +1,498 @@
 #include "library/CvUITopicSwitchController.h"
 
+#include "base/BookIdentity.h"
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FUISegmentedControl.h"
+#include "base/views/FlatUIKit.h"
+#include "library/BookCloudHost.h"
+#include "library/BookGridHost.h"
+#include "library/CvBookCollectionViewCell.h"
+#include "model/BookNoteCount.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvBookTag.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
+#include "model/StoreQuery.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PngImage.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/uikit/BadgeView.h"
+#include "platform/uikit/CollectionView.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/TextMeasure.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The grid's flow layout.
+constexpr QSizeF kItemSize(160, 220);
+constexpr qreal kLineSpacing = 30;
+constexpr qreal kItemSpacing = 10;
+constexpr ui::EdgeInsets kSectionInsets { 40, 20, 40, 20 };
+
+// Titles are fitted under the cover: measured in this face against this width, they must stay
+// lower than the limit; sizes go from the largest down to the smallest.
+const QString kTitleFace = QStringLiteral("Helvetica");
+constexpr qreal kTitleMeasureWidth = 90;
+constexpr qreal kTitleHeightLimit = 70;
+constexpr int kLargestTitleSize = 16;
+constexpr int kSmallestTitleSize = 9;
+constexpr qreal kTagsFontSize = 12;
+
+constexpr qreal kFormatBadgeScale = 0.8;
+constexpr qreal kCountBadgeScale = 0.6;
+constexpr qreal kVeilAlpha = 0.7;
+constexpr int kReloadAfterRenameMs = 200;
+// The height estimate: a row per book, a short row per further notebook.
+constexpr int kBookRowHeight = 140;
+constexpr int kNotebookRowHeight = 46;
+
+const QString kObjectID = QStringLiteral("objectID");
+const QString kMd5Key = QStringLiteral("localbookmd5");
+const QString kVisitKey = QStringLiteral("lastvisit");
+const QString kDateKey = QStringLiteral("date");
+const QString kTopicKey = QStringLiteral("topicid");
+const QByteArray kPublishAction = "loadTopicsObjects";
+
+QDateTime epoch()
+{
+    return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+}
+
+QDateTime dateOr(const QVariant &value, const QDateTime &fallback)
+{
+    const QDateTime date = value.toDateTime();
+    return date.isValid() ? date : fallback;
+}
+
+QColor themeColor(const RgbaColor &c)
+{
+    return FlatUIKit::toQColor(c);
+}
+
+QImage coverOf(const std::shared_ptr<CvBook> &book)
+{
+    if (!book)
+        return {};
+    const QVariant value = book->value(attr::kThumbnail);
+    const QByteArray bytes
+        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
+    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+}
+
+std::shared_ptr<ui::BadgeView> makeBadge(const QString &text, qreal scale)
+{
+    ui::BadgeViewStyle style;
+    style.text = themeColor(InterfaceTheme::defaultTintColor());
+    style.inset = themeColor(InterfaceTheme::defaultNotebookColor());
+    style.framed = false;
+    style.frame = Qt::white;
+    style.shining = false;
+    style.scale = scale;
+    auto badge = std::make_shared<ui::BadgeView>();
+    badge->setStyle(style);
+    badge->setText(text);
+    badge->setUserInteractionEnabled(false);
+    return badge;
+}
+
+} // namespace
 
 CvUITopicSwitchController::CvUITopicSwitchController()
 {
     CallTrace::record(QStringLiteral("CvUITopicSwitchController::init"));
+}
+
+CvUITopicSwitchController::~CvUITopicSwitchController()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
+
+const QString CvUITopicSwitchController::kSortKey = QStringLiteral("corvane_currentbooksort");
+
+CvUITopicSwitchController::BookSort CvUITopicSwitchController::currentSort()
+{
+    const qint64 stored = fnd::UserDefaults::standardUserDefaults().integerForKey(kSortKey);
+    return stored == 1 ? BookSort::Name : stored == 2 ? BookSort::Date : BookSort::Recent;
+}
+
+int CvUITopicSwitchController::loadTopics(const QString &text)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QDateTime now = fnd::Clock::now();
+    const std::shared_ptr<CvTopic> current
+        = m_currentTopic.isEmpty() ? nullptr : tool->getTopicFromId(m_currentTopic);
+    const QString currentBook = current ? current->localbookmd5() : QString();
+
+    CvModelTool::TopicSearchOptions options;
+    options.includingNoBook = false;
+    options.includingForum = m_forumListMode;
+    options.includingHidden = true;
+    const QString tag = text.isEmpty() && m_gridHost ? m_gridHost->currentTag() : QString();
+    QList<QVariantMap> entries = tool->searchTopicsAsID(text, tag, options);
+
+    // Group by book: sorted by the book key, then every run of one book (a short and a long form
+    // of one identity among them) carries the key of its last entry.
+    std::stable_sort(entries.begin(), entries.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return a.value(kMd5Key).toString() < b.value(kMd5Key).toString();
+    });
+    for (qsizetype i = entries.size() - 1; i >= 1; --i) {
+        const QString later = entries.at(i).value(kMd5Key).toString();
+        if (isEqualToMd5(later, entries.at(i - 1).value(kMd5Key).toString()))
+            entries[i - 1].insert(kMd5Key, later);
+    }
+
+    const BookSort sort = currentSort();
+    QHash<QString, QVariant> keys;
+    keys.reserve(1543);
+    if (sort != BookSort::Name) {
+        for (const QVariantMap &e : std::as_const(entries)) {
+            const QString md5 = e.value(kMd5Key).toString();
+            const auto known = keys.constFind(md5);
+            if (sort == BookSort::Recent) {
+                const QDateTime visit = !currentBook.isNull() && isEqualToMd5(md5, currentBook)
+                    ? now
+                    : dateOr(e.value(kVisitKey), epoch());
+                if (known == keys.constEnd() || known->toDateTime() < visit)
+                    keys.insert(md5, visit);
+            } else {
+                // A notebook without a creation date counts as made at the epoch.
+                const QDateTime made = dateOr(e.value(kDateKey), epoch());
+                if (known == keys.constEnd() || known->toDateTime() > made)
+                    keys.insert(md5, made);
+            }
+        }
+    } else if (const auto context = tool->managedObjectContext()) {
+        // Records without an identity or a file name have no name to sort by.
+        const auto books = StoreQuery(context, entity::kBook)
+                               .properties({ attr::kMd5, attr::kMd5long, attr::kFile })
+                               .dictionaries();
+        for (const QVariantMap &b : books) {
+            const QString md5 = b.value(attr::kMd5).toString();
+            const QString file = b.value(attr::kFile).toString();
+            if (md5.isEmpty() || file.isEmpty())
+                continue;
+            const QString name = QFileInfo(file).completeBaseName();
+            keys.insert(md5, name);
+            const QString md5long = b.value(attr::kMd5long).toString();
+            if (!md5long.isEmpty())
+                keys.insert(md5long, name);
+        }
+        const auto configs = StoreQuery(context, entity::kBookConfig)
+                                 .properties({ attr::kMd5, attr::kMd5long, attr::kTitle })
+                                 .dictionaries();
+        for (const QVariantMap &c : configs) {
+            const QString md5 = c.value(attr::kMd5).toString();
+            const QString title = c.value(attr::kTitle).toString();
+            if (md5.isEmpty() || title.isEmpty())
+                continue;
+            keys.insert(md5, title);
+            const QString md5long = c.value(attr::kMd5long).toString();
+            if (!md5long.isEmpty())
+                keys.insert(md5long, title);
+        }
+    }
+
+    // Names compare as a reader expects in any locale: letters before case.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QString currentTopic = m_currentTopic;
+    const auto visitOf = [&](const QVariantMap &e) {
+        return !currentTopic.isEmpty() && e.value(kTopicKey).toString() == currentTopic
+            ? now
+            : dateOr(e.value(kVisitKey), epoch());
+    };
+    // Equal keys keep the order by book key (a stable sort), so each book's entries stay together.
+    std::stable_sort(entries.begin(), entries.end(), [&](const QVariantMap &a, const QVariantMap &b) {
+        const QString ma = a.value(kMd5Key).toString();
+        const QString mb = b.value(kMd5Key).toString();
+        if (ma == mb)
+            return visitOf(b) < visitOf(a);
+        if (sort == BookSort::Name)
+            return collator.compare(keys.value(ma).toString(), keys.value(mb).toString()) < 0;
+        return keys.value(mb).toDateTime() < keys.value(ma).toDateTime();
+    });
+
+    cancelPendingSteps();
+    m_lastBook = entries.isEmpty() ? QString(QLatin1String("")) : entries.first().value(kMd5Key).toString();
+    m_lastTopicCount = 0;
+    m_lastTopicOff = 0;
+    m_books.clear();
+    m_topicInfoList.clear();
+    m_pending = std::move(entries);
+    loadTopicsObjects();
+    const qsizetype k = keys.size();
+    return int(k * kBookRowHeight + (m_pending.size() - k) * kNotebookRowHeight);
+}
+
+void CvUITopicSwitchController::loadTopicsObjects()
+{
+    QList<QVariantMap> acc = m_topicInfoList;
+    qsizetype i = m_lastTopicOff;
+    const auto closeGroup = [this] {
+        // A book whose entries were all dropped gets no item.
+        if (m_lastTopicCount > 0)
+            m_books.append(BookGroup { m_lastBook, m_lastTopicOff, m_lastTopicCount, 0 });
+    };
+    while (i < m_pending.size()) {
+        const QString md5 = m_pending.at(i).value(kMd5Key).toString();
+        if (!isEqualToMd5(md5, m_lastBook)) {
+            closeGroup();
+            m_lastTopicCount = 0;
+            m_lastBook = md5;
+            m_lastTopicOff = int(i);
+            if (acc.size() - m_topicInfoList.size() > kPublishBatch) {
+                m_topicInfoList = acc;
+                if (m_collectionView)
+                    m_collectionView->reloadData();
+                fnd::DelayedCalls::perform(static_cast<const void *>(this), kPublishAction, {},
+                    kPublishStepMs, [this] { loadTopicsObjects(); });
+                return;
+            }
+        }
+        if (m_pending.at(i).contains(kObjectID)) {
+            acc.append(m_pending.at(i));
+            ++m_lastTopicCount;
+            ++i;
+        } else {
+            m_pending.removeAt(i); // an entry without a record cannot be opened
+        }
+    }
+    if (m_lastTopicCount == 0) {
+        if (m_collectionView)
+            m_collectionView->reloadData();
+        return;
+    }
+    m_topicInfoList = acc;
+    closeGroup();
+    if (m_collectionView)
+        m_collectionView->reloadData();
+    m_lastTopicOff += m_lastTopicCount;
+    // The load is published: a later step (none is pending) finds nothing more to group.
+    m_lastTopicCount = 0;
+}
+
+void CvUITopicSwitchController::cancelPendingSteps()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
+
+void CvUITopicSwitchController::clear()
+{
+    cancelPendingSteps();
+    m_lastBook.clear();
+    m_lastTopicCount = 0;
+    m_lastTopicOff = 0;
+    m_books.clear();
+    m_topicInfoList.clear();
+    m_pending.clear();
+    if (m_collectionView)
+        m_collectionView->reloadData();
+}
+
+void CvUITopicSwitchController::loadView()
+{
+    auto root = std::make_shared<ui::View>(QRectF(0, 0, 500, 300));
+    root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_collectionView = std::make_shared<ui::CollectionView>(
+        QRectF(0, kHeaderHeight, root->bounds().width(), root->bounds().height() - kHeaderHeight));
+    m_collectionView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_collectionView->setAllowsMultipleSelection(true);
+    m_collectionView->registerCellFactory(CvBookCollectionViewCell::kReuseIdentifier,
+        [] { return std::make_shared<CvBookCollectionViewCell>(QRectF(QPointF(), kItemSize)); });
+    m_collectionView->setDataSource(this);
+    m_collectionView->setDelegate(this);
+    root->addSubview(m_collectionView);
+    setView(root);
+}
+
+int CvUITopicSwitchController::numberOfSectionsInCollectionView(ui::CollectionView *)
+{
+    return 1;
+}
+
+int CvUITopicSwitchController::numberOfItemsInSection(ui::CollectionView *, int)
+{
+    return int(m_books.size());
+}
+
+std::shared_ptr<ui::TableViewCell> CvUITopicSwitchController::cellForItemAtIndexPath(
+    ui::CollectionView *collectionView, const ui::IndexPath &indexPath)
+{
+    auto cell = std::static_pointer_cast<CvBookCollectionViewCell>(
+        collectionView->dequeueReusableCell(CvBookCollectionViewCell::kReuseIdentifier, indexPath));
+    const int row = indexPath.row;
+    fillCell(*cell, row >= 0 && row < m_books.size() ? m_books.at(row).localbookmd5 : QString());
+    return cell;
+}
+
+std::optional<QSizeF> CvUITopicSwitchController::sizeForItemAtIndexPath(
+    ui::CollectionView *, const ui::IndexPath &)
+{
+    return kItemSize;
+}
+
+std::optional<qreal> CvUITopicSwitchController::minimumLineSpacingForSectionAtIndex(ui::CollectionView *, int)
+{
+    return kLineSpacing;
+}
+
+std::optional<qreal> CvUITopicSwitchController::minimumInteritemSpacingForSectionAtIndex(
+    ui::CollectionView *, int)
+{
+    return kItemSpacing;
+}
+
+std::optional<ui::EdgeInsets> CvUITopicSwitchController::insetForSectionAtIndex(ui::CollectionView *, int)
+{
+    return kSectionInsets;
+}
+
+void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const QString &bookmd5)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    cell.controller = this;
+    cell.multiSelView()->setHidden(!m_editing);
+    cell.book = bookmd5.isEmpty() ? nullptr : tool->getBookFromMd5(bookmd5);
+    const std::shared_ptr<CvBook> &book = cell.book;
+
+    QStringList tagNames;
+    if (!m_cloudSettingMode && book) {
+        for (const auto &tag : tool->getBookTags(book))
+            if (tag && !tag->tagname().isEmpty())
+                tagNames.append(tag->tagname());
+    }
+
+    const QString title = book ? tool->getBookTitle(book) : QString();
+    ui::Label *titleLabel = cell.titleLabel();
+    titleLabel->setText(title);
+    titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    titleLabel->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    titleLabel->setNumberOfLines(0);
+    titleLabel->setFont(ui::Font::systemFont(titleFontSize(title)));
+
+    ui::Label *tagsLabel = cell.tagsLabel();
+    tagsLabel->setFont(ui::Font::systemFont(kTagsFontSize));
+    tagsLabel->setTextAlignment(ui::TextAlignment::Center);
+    tagsLabel->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
+    tagsLabel->setText(tagNames.join(QLatin1Char(';')));
+
+    const QImage cover = blendedImage(coverOf(book));
+    cell.imageView()->setImage(cover.isNull() ? ui::Image() : ui::Image(cover));
+    cell.imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
+    ui::Layer *coverLayer = cell.imageView()->layer();
+    coverLayer->setShadowOffset(QSizeF(0, 0));
+    coverLayer->setShadowColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1));
+    coverLayer->setShadowRadius(3);
+    coverLayer->setShadowOpacity(0.5);
+
+    const QColor notebookColor = themeColor(InterfaceTheme::defaultNotebookColor());
+    FUISegmentedControl *cloudSwitch = cell.cloudModeSwitchControl();
+    cloudSwitch->setHidden(!m_cloudSettingMode);
+    cloudSwitch->setSelectedSegmentIndex(m_cloudHost && book && m_cloudHost->containsBook(book) ? 1 : 0);
+    cloudSwitch->setBackgroundColor(notebookColor);
+    cell.grayView()->setHidden(!m_cloudSettingMode);
+    QColor veil = notebookColor;
+    veil.setAlphaF(kVeilAlpha);
+    cell.grayView()->setBackgroundColor(veil);
+
+    const bool epub = book && QFileInfo(book->file()).suffix().toLower() == QLatin1String("epub");
+    cell.setFormatBadge(makeBadge(epub ? QStringLiteral("ePub") : QStringLiteral("PDF"), kFormatBadgeScale));
+    const int notes = book ? getNoteCount(book->md5real()) : 0;
+    cell.setNoteCountBadge(notes != 0 ? makeBadge(QString::number(notes), kCountBadgeScale) : nullptr);
+    cell.layoutSubviews();
+}
+
+void CvUITopicSwitchController::cloudSetting()
+{
+    m_cloudSettingMode = !m_cloudSettingMode;
+    if (m_collectionView)
+        m_collectionView->reloadData();
+    if (m_cloudSettingMode && m_cloudHost)
+        m_cloudHost->updateFiles();
+}
+
+void CvUITopicSwitchController::setTitle(const QString &title, const std::shared_ptr<CvBook> &book)
+{
+    if (!book)
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString current = tool->getBookTitle(book);
+    if (!current.isNull() && current == title)
+        return;
+    const QString oldDefault = tool->getDefaultTopicTitle(book);
+    const auto topics = tool->getTopicsOfBook(book->md5real());
+    const std::shared_ptr<CvBookConfig> config = tool->getBookConfigFromMd5(book->md5real());
+    if (!config)
+        return;
+    EditCommit edit;
+    config->setTitle(title);
+    const QString newDefault = tool->getDefaultTopicTitle(book);
+    // Asking for the title fills an empty one from the file name; an empty title stays empty.
+    config->setTitle(title);
+    for (const auto &topic : topics) {
+        if (topic && topic->title() == oldDefault) {
+            topic->setTitle(newDefault);
+            edit.markTopicDirty(topic->topicid());
+        }
+    }
+    edit.commit();
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("BookMetaDirty"), static_cast<const void *>(this));
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "reloadData", {}, kReloadAfterRenameMs, [this] {
+            if (m_collectionView)
+                m_collectionView->reloadData();
+        });
+}
+
+int CvUITopicSwitchController::getNoteCount(const QString &bookmd5) const
+{
+    return getNoteCountOfBook(*CvModelTool::sharedInstance(), bookmd5);
+}
+
+QImage CvUITopicSwitchController::blendedImage(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    const QColor blend = themeColor(InterfaceTheme::defaultHighlightBlendColor());
+    if (blend.rgba() == QColor(Qt::white).rgba())
+        return image;
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (tinted.isNull())
+        return image; // no memory for the canvas: shown untinted
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(tinted.rect(), blend);
+    return tinted;
+}
+
+QSizeF CvUITopicSwitchController::heightFromString(const QString &text, const QFont &font, qreal width)
+{
+    return ui::TextMeasure::sizeOfString(text, font, width);
+}
+
+qreal CvUITopicSwitchController::titleFontSize(const QString &title)
+{
+    for (int size = kLargestTitleSize; size >= kSmallestTitleSize; --size) {
+        const QFont face = ui::Font::fontWithNameOrSystem(kTitleFace, size);
+        if (heightFromString(title, face, kTitleMeasureWidth).height() < kTitleHeightLimit)
+            return size;
+    }
+    return kSmallestTitleSize;
 }

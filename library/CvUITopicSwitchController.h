@@ -1,12 +1,137 @@
 #pragma once
-// The shelf's notebook switcher.
-// A stand-in until the pane is built: made at launch like the real one, it records its creation
-// (CallTrace) and shows nothing.
+// The books page of the home shelf: a grid of the books that have notebooks, one item per book,
+// each a CvBookCollectionViewCell. This controller is the grid's source and delegate; it fills the
+// cells, measures their titles, tints their covers, counts their notes and renames books.
 // Thread contract: main thread only.
+#include "platform/uikit/CollectionViewDataSource.h"
+#include "platform/uikit/CollectionViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 
-class CvUITopicSwitchController : public ui::ViewController
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+class BookCloudHost;
+class BookGridHost;
+class CvBook;
+class CvBookCollectionViewCell;
+
+namespace ui {
+class CollectionView;
+}
+
+class CvUITopicSwitchController : public ui::ViewController,
+                                  private ui::CollectionViewDataSource,
+                                  private ui::CollectionViewDelegate
 {
 public:
+    // One item of the grid: a book and where its notebooks lie in the published entries.
+    struct BookGroup
+    {
+        QString localbookmd5;
+        int offset = 0;
+        int count = 0;
+        int forumcount = 0;
+    };
+
+    static constexpr qreal kHeaderHeight = 90;
+    // The library's sort order, kept in the user default "corvane_currentbooksort".
+    enum class BookSort { Recent = 0, Name = 1, Date = 2 };
+    static const QString kSortKey;
+    // More entries than this gathered at a book boundary are shown before the rest is grouped;
+    // the next step follows after kPublishStepMs.
+    static constexpr int kPublishBatch = 50;
+    static constexpr int kPublishStepMs = 100;
+
     CvUITopicSwitchController();
+    ~CvUITopicSwitchController() override;
+
+    void loadView() override;
+
+    ui::CollectionView *collectionView() const { return m_collectionView.get(); }
+    // The groups shown, one per item, and the notebook entries published so far, in display
+    // order (each group's entries are consecutive).
+    const QList<BookGroup> &books() const { return m_books; }
+    const QList<QVariantMap> &topicInfoList() const { return m_topicInfoList; }
+
+    // The notebook counted as current: its book sorts first in Recent order, and it comes first
+    // in its book.
+    QString currentTopic() const { return m_currentTopic; }
+    void setCurrentTopic(const QString &topicid) { m_currentTopic = topicid; }
+    bool forumListMode() const { return m_forumListMode; }
+    void setForumListMode(bool on) { m_forumListMode = on; }
+    static BookSort currentSort();
+
+    // Rebuilds the grid from the notebooks found by `text` (the tag filter applies to an empty
+    // text), sorted in the stored order; the first step is shown at once, the rest in steps.
+    // Answers an estimate of the content height.
+    int loadTopics(const QString &text);
+    // Stops a pending load and empties the grid.
+    void clear();
+
+    // The shell's answers (not owned); none: no tag filter.
+    BookGridHost *gridHost() const { return m_gridHost; }
+    void setGridHost(BookGridHost *host) { m_gridHost = host; }
+
+    bool isEditing() const { return m_editing; }
+    bool cloudSettingMode() const { return m_cloudSettingMode; }
+    // Enters or leaves cloud setting mode: each book shows its local-or-cloud switch.
+    void cloudSetting();
+
+    // The cloud file service the start-up installs (not owned); none: nothing is in the cloud.
+    BookCloudHost *cloudHost() const { return m_cloudHost; }
+    void setCloudHost(BookCloudHost *host) { m_cloudHost = host; }
+
+    // Shows the book of `bookmd5` in the cell for the current modes (no book for an unknown md5).
+    void fillCell(CvBookCollectionViewCell &cell, const QString &bookmd5);
+
+    using ui::ViewController::setTitle;
+    // Renames the book: its settings title, and the notebooks still carrying the old default title
+    // (marked dirty). Its own title again changes nothing and posts nothing.
+    void setTitle(const QString &title, const std::shared_ptr<CvBook> &book);
+
+    // Helpers of the cells.
+    // Notes on the book outside the bookmark notebook and outside groups.
+    int getNoteCount(const QString &bookmd5) const;
+    // The cover tinted with the theme's highlight blend colour (itself when that is white).
+    static QImage blendedImage(const QImage &image);
+    // The size the text takes in `font` wrapped at `width` (an empty text: width by 0).
+    static QSizeF heightFromString(const QString &text, const QFont &font, qreal width);
+    // The largest size from 16 down to 9 at which the title fits under the cover.
+    static qreal titleFontSize(const QString &title);
+
+private:
+    // One step of the publishing: groups entries up to a book boundary past the batch size.
+    void loadTopicsObjects();
+    void cancelPendingSteps();
+
+    int numberOfItemsInSection(ui::CollectionView *collectionView, int section) override;
+    int numberOfSectionsInCollectionView(ui::CollectionView *collectionView) override;
+    std::shared_ptr<ui::TableViewCell> cellForItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    std::optional<QSizeF> sizeForItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> minimumLineSpacingForSectionAtIndex(
+        ui::CollectionView *collectionView, int section) override;
+    std::optional<qreal> minimumInteritemSpacingForSectionAtIndex(
+        ui::CollectionView *collectionView, int section) override;
+    std::optional<ui::EdgeInsets> insetForSectionAtIndex(
+        ui::CollectionView *collectionView, int section) override;
+
+    std::shared_ptr<ui::CollectionView> m_collectionView;
+    QList<BookGroup> m_books;
+    QList<QVariantMap> m_topicInfoList;
+    QList<QVariantMap> m_pending; // the sorted entries of the load under way
+    QString m_currentTopic;
+    QString m_lastBook;
+    int m_lastTopicCount = 0;
+    int m_lastTopicOff = 0;
+    bool m_forumListMode = false;
+    BookGridHost *m_gridHost = nullptr;
+    bool m_editing = false;
+    bool m_cloudSettingMode = false;
+    BookCloudHost *m_cloudHost = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
+#include "model/BookNoteCount.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -380,6 +381,15 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
         return {};
     setTopicDirty(topic->topicid());
     return topic->topicid();
+}
+
+int getNoteCountOfBook(CvModelTool &tool, const QString &bookmd5)
+{
+    return int(StoreQuery(tool.managedObjectContext(), entity::kBookNote,
+        QStringLiteral("bookmd5 = %@ and groupnoteid = nil and topicid != %@"), { bookmd5, kBookmarkTopicId })
+                   .properties({ attr::kNoteid })
+                   .dictionaries()
+                   .size());
 }
 
 std::shared_ptr<CvTopic> CvModelTool::getBookmarkTopic()

@@ -22,6 +22,9 @@ struct Row
 constexpr Row kRows[] = {
     // The library's bar and the window's drag indicator.
     { "plus50", "list-add-symbolic", 0 },
+    // The library's book grid: a book's selection mark in edit mode, chosen and not.
+    { "selectmark", "checkbox-checked-symbolic", 32 },
+    { "selectmark0", "checkbox-symbolic", 32 },
     { "dropbox64", "emblem-synchronizing-symbolic", 0 },
     { "settings50", "emblem-system-symbolic", 0 },
     { "help64", "help-browser-symbolic", 0 },

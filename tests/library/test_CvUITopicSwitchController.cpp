@@ -1,0 +1,147 @@
+// The library's book grid: which books it shows in which order (one fixture store, each order),
+// publishing a large library in steps on the fake clock, and renaming a book.
+#include "BookGridFixture.h"
+
+#include "model/CvBookConfig.h"
+#include "model/CvTopic.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+
+using namespace vltest;
+
+namespace {
+
+class BookGrid : public BookGridFixture
+{
+protected:
+    void advance(qint64 ms)
+    {
+        for (qint64 done = 0; done < ms; done += 10) {
+            fnd::Clock::advance(10);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Books: A (visited long ago, oldest notebook newest), B (the current notebook's book), C
+    // (never visited), D (a short and a long identity), E (titled in its settings).
+    void makeLibrary()
+    {
+        addBook(md5Of("A"), "zebra.pdf");
+        addBook(md5Of("B"), "mango.pdf");
+        addBook(md5Of("C"), "apple.epub");
+        addBook(md5Of("D"), "kiwi.pdf", longMd5Of("D"));
+        addBook(md5Of("E"), "file-of-e.pdf");
+        addConfig(md5Of("E"), "Banana");
+        addTopic("a1", md5Of("A"), day(50), day(40));
+        addTopic("a2", md5Of("A"), day(60), day(45));
+        addTopic("b1", md5Of("B"), day(10), day(5));
+        addTopic("b2", md5Of("B"), day(20), day(6));
+        addTopic("c1", md5Of("C"), {}, day(30));
+        addTopic("d1", md5Of("D"), day(30), day(1));
+        addTopic("d2", longMd5Of("D"), day(40), day(2));
+        addTopic("e1", md5Of("E"), day(35), {});
+        save();
+    }
+};
+
+TEST_F(BookGrid, OrdersBooksByRecentUseNameOrDate)
+{
+    makeLibrary();
+    const struct
+    {
+        CvUITopicSwitchController::BookSort sort;
+        QStringList books; // by their first notebook
+        const char *why;
+    } kCases[] = {
+        { CvUITopicSwitchController::BookSort::Recent, { "b1", "a2", "d2", "e1", "c1" },
+            "the current notebook's book first whatever its dates, then by the latest visit, never-visited "
+            "books last; in a book the current notebook first" },
+        { CvUITopicSwitchController::BookSort::Name, { "c1", "e1", "d2", "b1", "a2" },
+            "apple, Banana (settings title), kiwi (both identities), mango, zebra" },
+        { CvUITopicSwitchController::BookSort::Date, { "a2", "c1", "b1", "d2", "e1" },
+            "by the oldest notebook's creation date, newest first; no date counts as the epoch" },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        setSort(c.sort);
+        grid().setCurrentTopic("b1");
+        grid().loadTopics({});
+        QStringList firsts;
+        for (int i = 0; i < grid().books().size(); ++i)
+            firsts.append(notebooksOf(i).first());
+        EXPECT_EQ(firsts, c.books);
+    }
+}
+
+TEST_F(BookGrid, KeepsABooksNotebooksTogetherNewestVisitFirst)
+{
+    makeLibrary();
+    grid().setCurrentTopic("b1");
+    grid().loadTopics({});
+    ASSERT_EQ(grid().books().size(), 5);
+    EXPECT_EQ(notebooksOf(0), QStringList({ "b1", "b2" })) << "the current notebook leads its book";
+    EXPECT_EQ(notebooksOf(1), QStringList({ "a2", "a1" }));
+    EXPECT_EQ(notebooksOf(2), QStringList({ "d2", "d1" }))
+        << "a short and a long identity of one book form one group";
+    EXPECT_EQ(grid().books().at(2).localbookmd5, longMd5Of("D")) << "the group carries the long identity";
+}
+
+TEST_F(BookGrid, PublishesALargeLibraryInStepsAtBookBoundaries)
+{
+    for (const char *name : { "X", "Y", "Z" }) {
+        addBook(md5Of(name), QString(name) + ".pdf");
+        for (int i = 0; i < 40; ++i)
+            addTopic(QStringLiteral("%1%2").arg(name).arg(i), md5Of(name), day(i + (name[0] - 'X') * 50));
+    }
+    save();
+    const int height = grid().loadTopics({});
+    EXPECT_EQ(height, 3 * 140 + (120 - 3) * 46);
+    EXPECT_EQ(grid().books().size(), 2) << "two books published when more than 50 entries gathered";
+    EXPECT_EQ(grid().topicInfoList().size(), 80);
+    advance(90);
+    EXPECT_EQ(grid().books().size(), 2) << "the next step waits 0.1 s";
+    advance(20);
+    EXPECT_EQ(grid().books().size(), 3);
+    EXPECT_EQ(grid().topicInfoList().size(), 120);
+    EXPECT_EQ(grid().books().at(2).offset, 80);
+    EXPECT_EQ(grid().books().at(2).count, 40);
+
+    // A new load drops the old load's pending steps.
+    grid().loadTopics({});
+    ASSERT_EQ(grid().books().size(), 2);
+    grid().loadTopics(QStringLiteral("no such notebook"));
+    advance(300);
+    EXPECT_TRUE(grid().books().isEmpty());
+    EXPECT_TRUE(grid().topicInfoList().isEmpty());
+}
+
+TEST_F(BookGrid, RenamesABookAndTheNotebooksWithItsDefaultTitle)
+{
+    addBook(md5Of("R"), "rivers.pdf");
+    addConfig(md5Of("R"), "Rivers");
+    const QString prefix = QCoreApplication::translate("Localizable", "DefaultTopicPrefix");
+    addTopic("r1", md5Of("R"), day(1), day(1), prefix + "Rivers");
+    addTopic("r2", md5Of("R"), day(2), day(1), "My own title");
+    save();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const auto book = tool->getBookFromMd5(md5Of("R"));
+    int posted = 0;
+    const auto observer = fnd::NotificationCenter::defaultCenter().addHandler(
+        QStringLiteral("BookMetaDirty"), nullptr, [&](const fnd::Notification &) { ++posted; });
+
+    grid().setTitle("Rivers", book);
+    EXPECT_EQ(posted, 0) << "its own title changes nothing";
+    EXPECT_FALSE(tool->getTopicFromId("r1")->boolValue(attr::kSyncdirty));
+
+    grid().setTitle("Great Rivers", book);
+    EXPECT_EQ(posted, 1);
+    fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
+
+    // Read back from the store file: the rename is on disk.
+    EXPECT_EQ(rows("SELECT topicid, title, syncdirty FROM e_Topic ORDER BY topicid"),
+        QStringList({ "r1|" + prefix + "Great Rivers|1", "r2|My own title|~" }))
+        << "only the notebook with the old default title follows, marked dirty";
+    EXPECT_EQ(rows("SELECT title FROM e_BookConfig"), QStringList({ "Great Rivers" }));
+}
+
+} // namespace
