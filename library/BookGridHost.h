@@ -1,8 +1,16 @@
 #pragma once
 // What the library's book grid asks of the shell that hosts it: the tag the library is filtered
-// by. Installed by the start-up; with none installed the grid lists every tag's books.
+// by, turning the study workspace to the document, and showing a book's notebook list as a sheet.
+// Installed by the start-up; with none installed the grid lists every tag's books, and opening a
+// book only announces the notebook ("ChangeCurrentTopic").
 // Thread contract: main thread only.
+#include <QRectF>
 #include <QString>
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
 
 class BookGridHost
 {
@@ -11,4 +19,12 @@ public:
 
     // The library's tag filter: a tag id, "Uncategorized", or null for all books.
     virtual QString currentTag() const = 0;
+    // The study workspace's display mode (2: the document alone).
+    virtual void setStudyDisplayMode(int mode) = 0;
+    // The height of the window's root view, which bounds the sheet.
+    virtual qreal rootViewHeight() const = 0;
+    // Presents `list` as a form sheet of `preferredRect` with a "Close" button, titled by the list.
+    virtual void presentNotebookList(
+        const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect)
+        = 0;
 };

@@ -8,6 +8,7 @@
 #include "library/BookCloudHost.h"
 #include "library/BookGridHost.h"
 #include "library/CvBookCollectionViewCell.h"
+#include "library/CvUIUserSwitchController.h"
 #include "model/BookNoteCount.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -22,6 +23,7 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/store/Record.h"
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/CollectionView.h"
 #include "platform/uikit/Font.h"
@@ -31,6 +33,7 @@
 #include "platform/uikit/TextMeasure.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -61,6 +64,11 @@ constexpr int kReloadAfterRenameMs = 200;
 // The height estimate: a row per book, a short row per further notebook.
 constexpr int kBookRowHeight = 140;
 constexpr int kNotebookRowHeight = 46;
+// The notebook list sheet: rows of 160 points, 440 wide, at most the window less 20.
+constexpr qreal kSheetWidth = 440;
+constexpr qreal kSheetRowHeight = 160;
+constexpr qreal kSheetMargin = 20;
+constexpr int kDocumentOnlyMode = 2;
 
 const QString kObjectID = QStringLiteral("objectID");
 const QString kMd5Key = QStringLiteral("localbookmd5");
@@ -133,6 +141,7 @@ CvUITopicSwitchController::BookSort CvUITopicSwitchController::currentSort()
 
 int CvUITopicSwitchController::loadTopics(const QString &text)
 {
+    m_searchText = text;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QDateTime now = fnd::Clock::now();
     const std::shared_ptr<CvTopic> current
@@ -282,6 +291,8 @@ void CvUITopicSwitchController::loadTopicsObjects()
     closeGroup();
     if (m_collectionView)
         m_collectionView->reloadData();
+    if (m_editing)
+        updateSelection();
     m_lastTopicOff += m_lastTopicCount;
     // The load is published: a later step (none is pending) finds nothing more to group.
     m_lastTopicCount = 0;
@@ -495,4 +506,116 @@ qreal CvUITopicSwitchController::titleFontSize(const QString &title)
             return size;
     }
     return kSmallestTitleSize;
+}
+
+void CvUITopicSwitchController::didSelectItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &indexPath)
+{
+    if (m_editing) {
+        updateSelection();
+        return;
+    }
+    if (m_cloudSettingMode)
+        return;
+    openBookAt(indexPath.row);
+    // The book is open or its list shown; a later tap on it opens it again.
+    if (m_collectionView)
+        m_collectionView->deselectItemAtIndexPath(indexPath, false);
+}
+
+void CvUITopicSwitchController::didDeselectItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &)
+{
+    if (m_editing)
+        updateSelection();
+}
+
+void CvUITopicSwitchController::openBookAt(int item)
+{
+    if (item < 0 || item >= m_books.size())
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const BookGroup group = m_books.at(item);
+    const std::shared_ptr<CvBook> book = tool->getBookFromMd5(group.localbookmd5);
+    if (!book)
+        return;
+    const QString md5 = book->md5real();
+
+    // The book's own current notebook when it is still its main book and visible; else the
+    // group's first, and for a hidden one a notebook referring to the book, or the hidden one
+    // shown again.
+    std::shared_ptr<CvTopic> topic;
+    const QString remembered = book->string(attr::kCurrenttopicid);
+    if (!remembered.isEmpty()) {
+        const auto candidate = tool->getTopicFromId(remembered);
+        if (candidate && isEqualToMd5(candidate->localbookmd5(), md5) && candidate->isNil(attr::kHistorydate))
+            topic = candidate;
+    }
+    if (!topic && group.offset >= 0 && group.offset < m_topicInfoList.size())
+        topic = tool->getTopicFromId(m_topicInfoList.at(group.offset).value(kTopicKey).toString());
+    if (!topic)
+        return;
+    if (!topic->isNil(attr::kHistorydate)) {
+        const auto referring = tool->getRefTopicsOfBook(md5);
+        if (!referring.isEmpty()) {
+            topic = referring.first();
+        } else {
+            EditCommit edit;
+            topic->setValue(attr::kHistorydate, QVariant());
+            edit.markTopicDirty(topic->topicid());
+            edit.commit();
+        }
+    }
+
+    int n = 1;
+    if (m_userSwitch) {
+        m_userSwitch->updateDB(md5);
+        n = int(m_userSwitch->topics().size() + m_userSwitch->refTopics().size());
+    }
+    if (n < 2 || !m_gridHost) {
+        if (m_gridHost)
+            m_gridHost->setStudyDisplayMode(kDocumentOnlyMode);
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeCurrentTopic"),
+            static_cast<const void *>(this),
+            { { kTopicKey, topic->topicid() }, { QStringLiteral("bookmd5"), md5 } });
+        return;
+    }
+    m_userSwitch->setEditMode(false);
+    m_userSwitch->setImportNotesMode(false);
+    const qreal height = n * kSheetRowHeight;
+    m_userSwitch->setPreferredContentSize(QSizeF(kSheetWidth, height));
+    m_userSwitch->setTitle(QCoreApplication::translate("Localizable", "SelectBoard"));
+    m_gridHost->presentNotebookList(
+        m_userSwitch, QRectF(0, 0, kSheetWidth, qMin(m_gridHost->rootViewHeight() - kSheetMargin, height)));
+}
+
+void CvUITopicSwitchController::setEditing(bool editing)
+{
+    m_editing = editing;
+    if (!m_collectionView)
+        return;
+    for (const ui::IndexPath &path : m_collectionView->indexPathsForSelectedItems())
+        m_collectionView->deselectItemAtIndexPath(path, false);
+}
+
+void CvUITopicSwitchController::updateSelection()
+{
+    QVariantList selection;
+    if (m_collectionView) {
+        CvModelTool *tool = CvModelTool::sharedInstance();
+        for (const ui::IndexPath &path : m_collectionView->indexPathsForSelectedItems()) {
+            if (path.row < 0 || path.row >= m_books.size())
+                continue;
+            // Books gone from the library are left out.
+            if (const auto book = tool->getBookFromMd5(m_books.at(path.row).localbookmd5))
+                selection.append(QVariant::fromValue(store::RecordPtr(book)));
+        }
+    }
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateShelfEditSelection"),
+        static_cast<const void *>(this), { { QStringLiteral("selection"), selection } });
+}
+
+void CvUITopicSwitchController::updateSort(BookSort sort)
+{
+    fnd::UserDefaults::standardUserDefaults().setInteger(int(sort), kSortKey);
+    cancelPendingSteps();
+    loadTopics(m_searchText);
 }

@@ -18,6 +18,7 @@ class BookCloudHost;
 class BookGridHost;
 class CvBook;
 class CvBookCollectionViewCell;
+class CvUIUserSwitchController;
 
 namespace ui {
 class CollectionView;
@@ -77,6 +78,19 @@ public:
     void setGridHost(BookGridHost *host) { m_gridHost = host; }
 
     bool isEditing() const { return m_editing; }
+    // Edit mode: taps only select books for the shelf's bulk commands. Every change deselects all.
+    void setEditing(bool editing);
+    // Tells the shelf the books selected in edit mode ("UpdateShelfEditSelection").
+    void updateSelection();
+    // Stores the sort order and loads again with the search text of the last load.
+    void updateSort(BookSort sort);
+    // The reader pane's notebook list, which a book with several notebooks shows (set at start-up).
+    void setUserSwitchController(std::shared_ptr<CvUIUserSwitchController> list)
+    {
+        m_userSwitch = std::move(list);
+    }
+    // A tap on an item: opens the book's notebook, or offers its notebooks.
+    void openBookAt(int item);
     bool cloudSettingMode() const { return m_cloudSettingMode; }
     // Enters or leaves cloud setting mode: each book shows its local-or-cloud switch.
     void cloudSetting();
@@ -120,6 +134,10 @@ private:
         ui::CollectionView *collectionView, int section) override;
     std::optional<ui::EdgeInsets> insetForSectionAtIndex(
         ui::CollectionView *collectionView, int section) override;
+    void didSelectItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    void didDeselectItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
 
     std::shared_ptr<ui::CollectionView> m_collectionView;
     QList<BookGroup> m_books;
@@ -131,6 +149,8 @@ private:
     int m_lastTopicOff = 0;
     bool m_forumListMode = false;
     BookGridHost *m_gridHost = nullptr;
+    std::shared_ptr<CvUIUserSwitchController> m_userSwitch;
+    QString m_searchText;
     bool m_editing = false;
     bool m_cloudSettingMode = false;
     BookCloudHost *m_cloudHost = nullptr;

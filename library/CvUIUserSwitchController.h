@@ -26,6 +26,9 @@ public:
     void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
     // Lists the notebooks with notes on `books` (ids of books), the current one left out.
     void updateDBFromBookList(const QStringList &books);
+    // Lists one book's notebooks: its own (linked ones only with a signed-in note service) newest
+    // visit first, and those holding it as a further book. A null md5 is ignored.
+    void updateDB(const QString &bookmd5);
     QStringList bookList() const { return m_bookList; }
     // The notebooks of the book (none in import mode) and the other notebooks listed.
     QStringList topics() const { return m_topics; }

@@ -1,6 +1,7 @@
 #pragma once
 // A small library for the book grid's tests: books (with a cover, a settings title, tags), their
 // notebooks (visit and creation dates, hidden or not) and notes, in a store of its own.
+#include "library/CvBookCollectionViewCell.h"
 #include "library/CvUITopicSwitchController.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -10,9 +11,13 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/CollectionView.h"
+#include "platform/uikit/Window.h"
 #include "support/TestHome.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -49,6 +54,7 @@ protected:
     void TearDown() override
     {
         fnd::DelayedCalls::cancelAll(static_cast<const void *>(m_grid.get()));
+        m_window.reset();
         m_grid.reset();
         fnd::Clock::setSystem();
         AppStoreServices::setCurrent(nullptr);
@@ -175,6 +181,43 @@ protected:
         return out;
     }
 
+    // The grid in a window of `height`, loaded in Name order.
+    void show(qreal height = 600)
+    {
+        setSort(CvUITopicSwitchController::BookSort::Name);
+        ui::AnimationClock::shared().setManual(true);
+        m_window = std::make_shared<ui::Window>(QRectF(0, 0, 500, height));
+        grid().view()->setFrame(m_window->bounds());
+        m_window->addSubview(grid().sharedView());
+        grid().loadTopics({});
+        grid().collectionView()->layoutSubviews();
+    }
+    CvBookCollectionViewCell *cellAt(int item)
+    {
+        return static_cast<CvBookCollectionViewCell *>(
+            grid().collectionView()->cellForItemAtIndexPath({ 0, item }));
+    }
+    void tap(const QPointF &inWindow)
+    {
+        static double t = 5000;
+        t += 1;
+        ui::AnimationClock::shared().advanceTo(t);
+        const int id = m_window->beginTouch(inWindow, t);
+        m_window->endTouch(id, inWindow, t + 0.05);
+    }
+    QPointF centreOf(const ui::View &view)
+    {
+        return view.convertRectTo(view.bounds(), m_window.get()).center();
+    }
+    static void advance(qint64 ms)
+    {
+        for (qint64 done = 0; done < ms; done += 10) {
+            fnd::Clock::advance(10);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::shared_ptr<ui::Window> m_window;
     AppStoreServices m_services { QString::fromStdString(makeTempDir("bookgrid")) };
     std::shared_ptr<CvUITopicSwitchController> m_grid;
 };

@@ -27,41 +27,6 @@ const QString kBookmarks = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A"
 class BookCells : public BookGridFixture
 {
 protected:
-    // The grid in a window of `height`, loaded in Name order.
-    void show(qreal height = 600)
-    {
-        setSort(CvUITopicSwitchController::BookSort::Name);
-        ui::AnimationClock::shared().setManual(true);
-        m_window = std::make_shared<ui::Window>(QRectF(0, 0, 500, height));
-        grid().view()->setFrame(m_window->bounds());
-        m_window->addSubview(grid().sharedView());
-        grid().loadTopics({});
-        grid().collectionView()->layoutSubviews();
-    }
-    CvBookCollectionViewCell *cellAt(int item)
-    {
-        return static_cast<CvBookCollectionViewCell *>(
-            grid().collectionView()->cellForItemAtIndexPath({ 0, item }));
-    }
-    void tap(const QPointF &inWindow)
-    {
-        static double t = 5000;
-        t += 1;
-        ui::AnimationClock::shared().advanceTo(t);
-        const int id = m_window->beginTouch(inWindow, t);
-        m_window->endTouch(id, inWindow, t + 0.05);
-    }
-    QPointF centreOf(const ui::View &view)
-    {
-        return view.convertRectTo(view.bounds(), m_window.get()).center();
-    }
-    void advance(qint64 ms)
-    {
-        for (qint64 done = 0; done < ms; done += 10) {
-            fnd::Clock::advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
     BookTitleEditView *editor()
     {
         for (const auto &v : grid().view()->subviews())
@@ -69,8 +34,6 @@ protected:
                 return e;
         return nullptr;
     }
-
-    std::shared_ptr<ui::Window> m_window;
 };
 
 TEST_F(BookCells, ShowFormatNoteCountAndTags)
@@ -177,7 +140,9 @@ TEST_F(BookCells, TapsOnTagsTitleAndElsewhere)
     const auto observer = fnd::NotificationCenter::defaultCenter().addHandler(
         QStringLiteral("ShelfEditTags"), nullptr, [&](const fnd::Notification &) { ++tagEditors; });
 
-    // Book a has no tags: a tap on its (empty) tags line selects the item.
+    // In edit mode a selected item stays selected. Book a has no tags: a tap on its (empty) tags
+    // line selects the item.
+    grid().setEditing(true);
     tap(centreOf(*cellAt(0)->tagsLabel()));
     EXPECT_EQ(grid().collectionView()->indexPathsForSelectedItems(), QList<ui::IndexPath>({ { 0, 0 } }));
     EXPECT_EQ(tagEditors, 0);

@@ -2,9 +2,13 @@
 // publishing a large library in steps on the fake clock, and renaming a book.
 #include "BookGridFixture.h"
 
+#include "library/BookGridHost.h"
+#include "library/CvUIUserSwitchController.h"
+#include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/ImageView.h"
 
 #include <QCoreApplication>
 
@@ -15,13 +19,6 @@ namespace {
 class BookGrid : public BookGridFixture
 {
 protected:
-    void advance(qint64 ms)
-    {
-        for (qint64 done = 0; done < ms; done += 10) {
-            fnd::Clock::advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
     // Books: A (visited long ago, oldest notebook newest), B (the current notebook's book), C
     // (never visited), D (a short and a long identity), E (titled in its settings).
     void makeLibrary()
@@ -142,6 +139,131 @@ TEST_F(BookGrid, RenamesABookAndTheNotebooksWithItsDefaultTitle)
         QStringList({ "r1|" + prefix + "Great Rivers|1", "r2|My own title|~" }))
         << "only the notebook with the old default title follows, marked dirty";
     EXPECT_EQ(rows("SELECT title FROM e_BookConfig"), QStringList({ "Great Rivers" }));
+}
+
+// The shell as the grid sees it: the workspace's display mode and the sheet it shows.
+class FakeBookGridHost : public BookGridHost
+{
+public:
+    QString currentTag() const override { return {}; }
+    void setStudyDisplayMode(int mode) override { displayMode = mode; }
+    qreal rootViewHeight() const override { return 300; }
+    void presentNotebookList(
+        const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
+    {
+        sheet = list;
+        sheetRect = preferredRect;
+    }
+
+    int displayMode = 0;
+    std::shared_ptr<ui::ViewController> sheet;
+    QRectF sheetRect;
+};
+
+class OpeningBooks : public BookGrid
+{
+protected:
+    void SetUp() override
+    {
+        BookGrid::SetUp();
+        grid().setGridHost(&m_host);
+        grid().setUserSwitchController(m_list);
+        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
+            QStringLiteral("ChangeCurrentTopic"), nullptr, [this](const fnd::Notification &n) {
+                opened.append(n.userInfo().value("topicid").toString() + "@"
+                    + n.userInfo().value("bookmd5").toString());
+            });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserverById(m_observer);
+        BookGrid::TearDown();
+    }
+    // A tap on the cover of the item.
+    void tapBook(int item) { tap(centreOf(*cellAt(item)->imageView())); }
+
+    FakeBookGridHost m_host;
+    std::shared_ptr<CvUIUserSwitchController> m_list = std::make_shared<CvUIUserSwitchController>();
+    fnd::NotificationCenter::ObserverId m_observer {};
+    QStringList opened;
+};
+
+TEST_F(OpeningBooks, OneNotebookOpensAtOnceSeveralOfferTheList)
+{
+    addBook(md5Of("one"), "a-one.pdf");
+    addTopic("only", md5Of("one"), day(1));
+    addBook(md5Of("two"), "b-two.pdf");
+    addTopic("first", md5Of("two"), day(1));
+    addTopic("second", md5Of("two"), day(2));
+    save();
+    show(300);
+
+    tapBook(0);
+    EXPECT_EQ(opened, QStringList({ "only@" + md5Of("one") }));
+    EXPECT_EQ(m_host.displayMode, 2) << "the document alone";
+    EXPECT_EQ(m_host.sheet, nullptr);
+    EXPECT_TRUE(grid().collectionView()->indexPathsForSelectedItems().isEmpty());
+
+    m_host.displayMode = 0;
+    opened.clear();
+    tapBook(1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(m_host.displayMode, 0);
+    ASSERT_EQ(m_host.sheet, m_list);
+    EXPECT_EQ(m_host.sheetRect, QRectF(0, 0, 440, 280)) << "two rows of 160, at most the window less 20";
+    EXPECT_EQ(m_list->preferredContentSize(), QSizeF(440, 320));
+    EXPECT_EQ(m_list->title(), QCoreApplication::translate("Localizable", "SelectBoard"));
+    EXPECT_EQ(m_list->topics(), QStringList({ "second", "first" }));
+}
+
+TEST_F(OpeningBooks, AnOnlyHiddenNotebookIsShownAgainAndOpened)
+{
+    addBook(md5Of("h"), "hidden.pdf");
+    addTopic("hid", md5Of("h"), day(1))->setValue(attr::kHistorydate, day(1));
+    save();
+    show(300);
+    ASSERT_EQ(grid().books().size(), 1) << "hidden notebooks are listed";
+    tapBook(0);
+    EXPECT_EQ(opened, QStringList({ "hid@" + md5Of("h") }));
+    EXPECT_EQ(rows("SELECT historydate FROM e_Topic WHERE topicid = 'hid'"), QStringList({ "~" }));
+}
+
+TEST_F(OpeningBooks, EditModeOnlySelectsCloudModeOpensNothing)
+{
+    addBook(md5Of("e"), "e.pdf");
+    addTopic("te", md5Of("e"), day(1));
+    save();
+    show(300);
+    QVariantList selection;
+    const auto observer = fnd::NotificationCenter::defaultCenter().addHandler(
+        QStringLiteral("UpdateShelfEditSelection"), nullptr,
+        [&](const fnd::Notification &n) { selection = n.userInfo().value("selection").toList(); });
+    grid().setEditing(true);
+    tapBook(0);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(selection.size(), 1);
+    EXPECT_EQ(selection.first().value<store::RecordPtr>()->value(attr::kMd5).toString(), md5Of("e"));
+    tapBook(0);
+    EXPECT_TRUE(selection.isEmpty()) << "a second tap deselects";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
+
+    grid().setEditing(false);
+    grid().cloudSetting();
+    tapBook(0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(m_host.sheet, nullptr);
+}
+
+TEST_F(OpeningBooks, ABookWithNoRecordOpensNothing)
+{
+    addBook(md5Of("g"), "gone.pdf");
+    addTopic("tg", md5Of("g"), day(1));
+    save();
+    show(300);
+    context()->deleteObject(CvModelTool::sharedInstance()->getBookFromMd5(md5Of("g")));
+    save();
+    grid().openBookAt(0);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace
