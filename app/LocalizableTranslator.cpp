@@ -283,6 +283,10 @@ constexpr Entry kEnglish[] = {
     { "The PDF file could not be saved.", "The PDF file could not be saved." },
     { "ExportWarning0", "This notebook has no notes to export yet." },
     // The library's book grid: where a book's file is kept.
+    { "Search books", "Search books" },
+    { "Recent", "Recent" },
+    { "Name", "Name" },
+    { "Date", "Date" },
     { "SelectBoard", "Choose a notebook" },
     { "LocalOnly", "On this computer" },
     { "iCloud", "In the cloud" },

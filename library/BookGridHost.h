@@ -9,8 +9,9 @@
 #include <memory>
 
 namespace ui {
+class View;
 class ViewController;
-}
+} // namespace ui
 
 class BookGridHost
 {
@@ -23,6 +24,8 @@ public:
     virtual void setStudyDisplayMode(int mode) = 0;
     // The height of the window's root view, which bounds the sheet.
     virtual qreal rootViewHeight() const = 0;
+    // The add-file button: offers to add book files to the library (`sender` anchors the offer).
+    virtual void addBook(ui::View *sender) = 0;
     // Presents `list` as a form sheet of `preferredRect` with a "Close" button, titled by the list.
     virtual void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect)

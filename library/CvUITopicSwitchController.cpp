@@ -6,6 +6,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookCloudHost.h"
+#include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
 #include "library/CvBookCollectionViewCell.h"
 #include "library/CvUIUserSwitchController.h"
@@ -25,12 +26,15 @@
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/BadgeView.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/CollectionView.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/TextMeasure.h"
+#include "platform/uikit/Window.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -329,7 +333,101 @@ void CvUITopicSwitchController::loadView()
     m_collectionView->setDataSource(this);
     m_collectionView->setDelegate(this);
     root->addSubview(m_collectionView);
+
+    m_header = std::make_unique<BookGridHeader>(*root);
+    m_header->searchBar()->setDelegate(this);
+    m_header->addBtn()->addTarget(
+        [this](ui::Control &sender, ui::Event *) {
+            if (m_gridHost)
+                m_gridHost->addBook(&sender);
+        },
+        ui::ControlEventTouchUpInside);
+    m_header->editBtn()->addTarget(
+        [this](ui::Control &, ui::Event *) { edit(); }, ui::ControlEventTouchUpInside);
+    m_header->sortSegment()->setSelectedSegmentIndex(int(currentSort()));
+    m_header->sortSegment()->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            updateSort(BookSort(qBound(0, m_header->sortSegment()->selectedSegmentIndex(), 2)));
+        },
+        ui::ControlEventValueChanged);
+    m_header->cloudBtn()->addTarget(
+        [this](ui::Control &, ui::Event *) { cloudSetting(); }, ui::ControlEventTouchUpInside);
     setView(root);
+}
+
+void CvUITopicSwitchController::viewWillLayoutSubviews()
+{
+    if (!m_header)
+        return;
+    const ui::View *rootView = view()->window() ? static_cast<const ui::View *>(view()->window()) : view();
+    m_header->layout(view()->bounds().width(), rootView->bounds().width());
+}
+
+void CvUITopicSwitchController::viewWillAppear(bool)
+{
+    m_cloudSettingMode = false;
+    refreshUI();
+    if (m_cloudHost)
+        m_cloudHost->updateFiles();
+}
+
+void CvUITopicSwitchController::viewWillDisappear(bool)
+{
+    // An unfinished publishing stops; what was published stays.
+    cancelPendingSteps();
+    m_lastBook = QStringLiteral("");
+    m_lastTopicCount = 0;
+    m_lastTopicOff = 0;
+}
+
+void CvUITopicSwitchController::refreshUI()
+{
+    if (m_header)
+        m_header->refreshUI(m_cloudSettingMode);
+}
+
+void CvUITopicSwitchController::edit()
+{
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("CloseCategory"), static_cast<const void *>(this));
+    const bool entering = !m_editing;
+    center.post(QStringLiteral("SwitchBar"), static_cast<const void *>(this),
+        { { QStringLiteral("editmode"), entering } });
+    if (m_header) {
+        m_header->editBtn()->setTitle(
+            QCoreApplication::translate("Localizable", entering ? "Done" : "Edit"), ui::ControlStateNormal);
+        m_header->cloudBtn()->setHidden(entering);
+    }
+    setEditing(entering);
+    if (entering) {
+        m_cloudSettingMode = false;
+        if (m_header)
+            m_header->updateCloudButton(false);
+    }
+    if (m_collectionView)
+        m_collectionView->reloadData();
+}
+
+void CvUITopicSwitchController::searchBarTextDidChange(ui::SearchBar *, const QString &searchText)
+{
+    cancelPendingSteps();
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "loadTopics", {}, kSearchDelayMs,
+        [this, searchText] { loadTopics(searchText); });
+}
+
+void CvUITopicSwitchController::searchBarSearchButtonClicked(ui::SearchBar *searchBar)
+{
+    cancelPendingSteps();
+    loadTopics(searchBar->text());
+    searchBar->endEditing(true);
+}
+
+void CvUITopicSwitchController::searchBarCancelButtonClicked(ui::SearchBar *searchBar)
+{
+    searchBar->setText(QString());
+    cancelPendingSteps();
+    loadTopics(searchBar->text());
+    searchBar->endEditing(true);
 }
 
 int CvUITopicSwitchController::numberOfSectionsInCollectionView(ui::CollectionView *)
@@ -432,6 +530,8 @@ void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const Q
 void CvUITopicSwitchController::cloudSetting()
 {
     m_cloudSettingMode = !m_cloudSettingMode;
+    if (m_header)
+        m_header->updateCloudButton(m_cloudSettingMode);
     if (m_collectionView)
         m_collectionView->reloadData();
     if (m_cloudSettingMode && m_cloudHost)
@@ -616,6 +716,8 @@ void CvUITopicSwitchController::updateSelection()
 void CvUITopicSwitchController::updateSort(BookSort sort)
 {
     fnd::UserDefaults::standardUserDefaults().setInteger(int(sort), kSortKey);
+    if (m_header && m_header->sortSegment()->selectedSegmentIndex() != int(sort))
+        m_header->sortSegment()->setSelectedSegmentIndex(int(sort));
     cancelPendingSteps();
     loadTopics(m_searchText);
 }

@@ -5,6 +5,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/CollectionViewDataSource.h"
 #include "platform/uikit/CollectionViewDelegate.h"
+#include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@
 #include <memory>
 
 class BookCloudHost;
+class BookGridHeader;
 class BookGridHost;
 class CvBook;
 class CvBookCollectionViewCell;
@@ -26,7 +28,8 @@ class CollectionView;
 
 class CvUITopicSwitchController : public ui::ViewController,
                                   private ui::CollectionViewDataSource,
-                                  private ui::CollectionViewDelegate
+                                  private ui::CollectionViewDelegate,
+                                  private ui::SearchBarDelegate
 {
 public:
     // One item of the grid: a book and where its notebooks lie in the published entries.
@@ -53,6 +56,18 @@ public:
     void loadView() override;
 
     ui::CollectionView *collectionView() const { return m_collectionView.get(); }
+    // The search bar, the add, edit and cloud buttons and the sort segments.
+    BookGridHeader *header() const { return m_header.get(); }
+
+    void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // The edit button: enters or leaves edit mode, telling the shelf ("CloseCategory", "SwitchBar").
+    void edit();
+    // Re-applies the theme's colours.
+    void refreshUI();
+    // Typing searches 0.4 s after the last keystroke.
+    static constexpr int kSearchDelayMs = 400;
     // The groups shown, one per item, and the notebook entries published so far, in display
     // order (each group's entries are consecutive).
     const QList<BookGroup> &books() const { return m_books; }
@@ -134,12 +149,16 @@ private:
         ui::CollectionView *collectionView, int section) override;
     std::optional<ui::EdgeInsets> insetForSectionAtIndex(
         ui::CollectionView *collectionView, int section) override;
+    void searchBarTextDidChange(ui::SearchBar *searchBar, const QString &searchText) override;
+    void searchBarSearchButtonClicked(ui::SearchBar *searchBar) override;
+    void searchBarCancelButtonClicked(ui::SearchBar *searchBar) override;
     void didSelectItemAtIndexPath(
         ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
     void didDeselectItemAtIndexPath(
         ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
 
     std::shared_ptr<ui::CollectionView> m_collectionView;
+    std::unique_ptr<BookGridHeader> m_header;
     QList<BookGroup> m_books;
     QList<QVariantMap> m_topicInfoList;
     QList<QVariantMap> m_pending; // the sorted entries of the load under way

@@ -2,13 +2,17 @@
 // publishing a large library in steps on the fake clock, and renaming a book.
 #include "BookGridFixture.h"
 
+#include "base/views/FUISegmentedControl.h"
+#include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
 #include "library/CvUIUserSwitchController.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
+#include "platform/uikit/SearchBar.h"
 
 #include <QCoreApplication>
 
@@ -148,6 +152,7 @@ public:
     QString currentTag() const override { return {}; }
     void setStudyDisplayMode(int mode) override { displayMode = mode; }
     qreal rootViewHeight() const override { return 300; }
+    void addBook(ui::View *) override { ++addBookOffers; }
     void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
     {
@@ -156,6 +161,7 @@ public:
     }
 
     int displayMode = 0;
+    int addBookOffers = 0;
     std::shared_ptr<ui::ViewController> sheet;
     QRectF sheetRect;
 };
@@ -264,6 +270,95 @@ TEST_F(OpeningBooks, ABookWithNoRecordOpensNothing)
     save();
     grid().openBookAt(0);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(BookGrid, HeaderFitsTheWidths)
+{
+    const struct
+    {
+        qreal view, root;
+        bool cloud, edit;
+        QRectF sort;
+        qreal searchRight;
+        const char *why;
+    } kCases[] = {
+        { 500, 800, true, true, QRectF(104.29, 8, 291.43, 29), 453,
+            "a middle width: 500 * 292 / 700 kept free" },
+        { 900, 900, true, true, QRectF(300, 8, 300, 29), 853, "a wide view: segments at most 300 wide" },
+        { 300, 360, false, false, QRectF(62.57, 8, 174.86, 29), 253,
+            "narrow: no cloud button, no edit button" },
+    };
+    grid().view();
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        grid().view()->setFrame(QRectF(0, 0, c.view, 300));
+        BookGridHeader *header = grid().header();
+        header->layout(c.view, c.root);
+        EXPECT_EQ(!header->cloudBtn()->isHidden(), c.cloud);
+        EXPECT_EQ(!header->editBtn()->isHidden(), c.edit);
+        const QRectF sort = header->sortSegment()->frame();
+        EXPECT_NEAR(sort.x(), c.sort.x(), 0.01);
+        EXPECT_NEAR(sort.width(), c.sort.width(), 0.01);
+        EXPECT_EQ(header->searchBar()->frame().right(), c.searchRight)
+            << "the search bar ends at the add button";
+        EXPECT_EQ(header->searchBar()->frame().left(), 0);
+    }
+}
+
+TEST_F(BookGrid, TypingSearchesAfterAPauseAndSortsKeepTheSearch)
+{
+    addBook(md5Of("s"), "s.pdf");
+    addTopic("Rivers of Europe", md5Of("s"), day(1));
+    addBook(md5Of("t"), "t.pdf");
+    addTopic("Mountains", md5Of("t"), day(2));
+    save();
+    grid().view();
+    grid().loadTopics({});
+    ASSERT_EQ(grid().books().size(), 2);
+    grid().header()->searchBar()->setText("river");
+    advance(390);
+    EXPECT_EQ(grid().books().size(), 2) << "no search before 0.4 s without a keystroke";
+    advance(20);
+    ASSERT_EQ(grid().books().size(), 1);
+    EXPECT_EQ(notebooksOf(0), QStringList({ "Rivers of Europe" }));
+
+    grid().header()->sortSegment()->setSelectedSegmentIndex(1);
+    grid().updateSort(CvUITopicSwitchController::BookSort::Name);
+    EXPECT_EQ(
+        fnd::UserDefaults::standardUserDefaults().integerForKey(CvUITopicSwitchController::kSortKey), 1);
+    EXPECT_EQ(grid().books().size(), 1) << "the search stays";
+}
+
+TEST_F(OpeningBooks, EditButtonEntersAndLeavesEditMode)
+{
+    addBook(md5Of("e"), "e.pdf");
+    addTopic("te", md5Of("e"), day(1));
+    save();
+    show(300);
+    QList<QVariant> modes;
+    int categoriesClosed = 0;
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto a = center.addHandler(QStringLiteral("SwitchBar"), nullptr,
+        [&](const fnd::Notification &n) { modes.append(n.userInfo().value("editmode")); });
+    const auto b = center.addHandler(
+        QStringLiteral("CloseCategory"), nullptr, [&](const fnd::Notification &) { ++categoriesClosed; });
+    grid().cloudSetting();
+    tap(centreOf(*grid().header()->editBtn()));
+    EXPECT_TRUE(grid().isEditing());
+    EXPECT_FALSE(grid().cloudSettingMode()) << "edit mode ends cloud setting mode";
+    EXPECT_TRUE(grid().header()->cloudBtn()->isHidden());
+    EXPECT_EQ(grid().header()->editBtn()->titleForState(ui::ControlStateNormal),
+        QCoreApplication::translate("Localizable", "Done"));
+    tap(centreOf(*grid().header()->editBtn()));
+    EXPECT_FALSE(grid().isEditing());
+    EXPECT_FALSE(grid().header()->cloudBtn()->isHidden());
+    EXPECT_EQ(modes, QList<QVariant>({ true, false }));
+    EXPECT_EQ(categoriesClosed, 2);
+    center.removeObserverById(a);
+    center.removeObserverById(b);
+
+    tap(centreOf(*grid().header()->addBtn()));
+    EXPECT_EQ(m_host.addBookOffers, 1);
 }
 
 } // namespace
