@@ -22,6 +22,7 @@
 #include "platform/web/WebPage.h"
 #include "platform/web/WebTestSupport.h"
 #include "reader/TKAURLProtocol.h"
+#include "support/PngBytes.h"
 #include "support/TestHome.h"
 
 #include <QBuffer>
@@ -37,13 +38,7 @@ using ui::WebNavigationType;
 
 QByteArray pngBytes(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(QSize(w, h), Qt::darkCyan);
 }
 
 QString hexIdentity(int i)

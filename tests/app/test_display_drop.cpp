@@ -12,6 +12,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -47,13 +48,7 @@ std::string textPage()
 
 QByteArray pngOf(QRgb colour)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return vltest::solidPng(QSize(8, 8), QColor::fromRgb(colour));
 }
 
 // The first band of dark text rows left of the column: the page's first line.

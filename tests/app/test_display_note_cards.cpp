@@ -11,6 +11,7 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -52,13 +53,7 @@ std::string linkedPages()
 
 QByteArray png(const QColor &colour)
 {
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(QSize(200, 100), colour);
 }
 
 int pixelsNear(const QImage &shot, const QRect &area, const QColor &colour)

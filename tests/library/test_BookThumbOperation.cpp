@@ -8,6 +8,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PngImage.h"
 #include "platform/store/Context.h"
+#include "support/PngBytes.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -22,13 +23,7 @@ const QColor kRed(220, 30, 30), kGreen(30, 180, 60), kBlue(30, 60, 220), kYellow
 
 QByteArray png(const QColor &colour, QSize size = QSize(240, 320))
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(size, colour);
 }
 
 bool near(const QColor &a, const QColor &b)

@@ -5,6 +5,7 @@
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/ResolveNoteHtmlMedia.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,13 +23,7 @@ QString s(const char *text)
 
 QByteArray pngBytes()
 {
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(QSize(8, 6), Qt::darkCyan);
 }
 
 class NoteLinksTest : public StoreTest

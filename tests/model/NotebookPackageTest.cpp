@@ -2,6 +2,7 @@
 
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -364,12 +365,8 @@ TEST_F(NotebookPackages, FailedExportRemovesThePartialFile)
 // under the lower-case key the media store looks up, and the picture is found.
 TEST_F(NotebookPackages, UpperCaseMediaKeyIsStoredInLowerCaseAndFound)
 {
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = vltest::solidPng(QSize(3, 2), Qt::red);
+    ASSERT_FALSE(png.isEmpty());
     const QString key = DataMD5Hex(png);
     const QString upper = key.toUpper();
     ASSERT_NE(upper, key);

@@ -12,6 +12,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "support/FakeAppServices.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -160,11 +161,7 @@ TEST_F(FootNoteViewTest, WithTheMarginOffACardShowsABlankTitleAndOnlyItsAudioBut
 TEST_F(FootNoteViewTest, LinkedAndChildNotesBecomeRows)
 {
     const QString otherBook(32, QLatin1Char('b'));
-    QImage thumb(52, 78, QImage::Format_RGB32);
-    thumb.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    thumb.save(&buffer, "PNG");
+    const QByteArray png = vltest::solidPng(QSize(52, 78), Qt::darkGreen);
     insert(QStringLiteral("Book"), { { "md5", otherBook }, { "thumbnail", png } });
     auto child = stored("CHILD", "In another book");
     child->setBookmd5(otherBook);

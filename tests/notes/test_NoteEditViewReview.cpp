@@ -7,6 +7,7 @@
 #include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeOutlineHost.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 
@@ -286,14 +287,7 @@ TEST_F(NoteEditReviewTest, AQuestionNamingMissingMediaShowsAnEmptySide)
 
 TEST_F(NoteEditReviewTest, AQuestionPictureIsDrawnWhereItFits)
 {
-    QImage red(200, 50, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        red.save(&buffer, "PNG");
-    }
+    const QByteArray png = vltest::solidPng(QSize(200, 50), Qt::red, QImage::Format_ARGB32);
     const QString md5 = QStringLiteral("fedcba9876543210fedcba9876543210");
     tool()->setMedia(png, md5);
     insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });

@@ -2,6 +2,7 @@
 
 #include "base/media/MediaImageSources.h"
 #include "support/PdfBuilder.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -30,11 +31,7 @@ FakeSources::~FakeSources()
 
 QByteArray pngOf(const QImage &image)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return vltest::pngOf(image);
 }
 
 QImage twoBands(int width, int height, QColor top, QColor bottom)

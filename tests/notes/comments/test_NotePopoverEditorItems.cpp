@@ -7,6 +7,7 @@
 #include "base/MD5Additions.h"
 #include "base/media/PaintClipImages.h"
 #include "platform/services/FakeOpenPanel.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -24,14 +25,7 @@ QVariantMap textNote(const QString &text)
     return { { kType, "TextNote" }, { "text", text } };
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
+using vltest::pngOf;
 
 QImage drawing(QColor color, QSize size = QSize(40, 30))
 {

@@ -14,6 +14,7 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -22,14 +23,7 @@ using commenttest::CommentWindowTest;
 
 namespace {
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
+using vltest::pngOf;
 
 class PaintSheetTest : public CommentWindowTest
 {

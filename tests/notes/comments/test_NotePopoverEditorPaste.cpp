@@ -8,6 +8,7 @@
 #include "base/MD5Additions.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -22,14 +23,7 @@ ui::Pasteboard &board()
     return *ui::Pasteboard::generalPasteboard();
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
+using vltest::pngOf;
 
 // The ids of the notes merged into `note` (its items that came from another note), in order.
 QStringList linkedIds(const CvBookNote &note)

@@ -7,6 +7,7 @@
 #include "base/MD5Additions.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,14 +21,7 @@ namespace type = ui::PasteboardType;
 
 namespace {
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
+using vltest::pngOf;
 
 // What xclip reads from the clipboard under `target`. This program owns the clipboard, so its
 // event loop runs while xclip waits for the answer.

@@ -5,6 +5,7 @@
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Window.h"
+#include "support/PngBytes.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -104,11 +105,7 @@ private:
 
 QByteArray png(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::pngOf(image);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "WebTestSupport.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/web/WebView.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,13 +16,7 @@ namespace {
 
 QByteArray pngBytes(int size)
 {
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(QSize(size, size), Qt::red);
 }
 
 QVariantList evaluateList(ui::WebView &view, const QString &expression)

@@ -2,6 +2,7 @@
 #include "platform/web/WebRequestGuard.h"
 #include "platform/web/WebRestriction.h"
 #include "platform/web/WebView.h"
+#include "support/PngBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,13 +20,7 @@ namespace {
 
 QByteArray png()
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return vltest::solidPng(QSize(4, 4), Qt::green);
 }
 
 // A loopback server that counts connections and answers each request with `answer` (never, when
