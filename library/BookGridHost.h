@@ -26,6 +26,8 @@ public:
     virtual qreal rootViewHeight() const = 0;
     // The add-file button: offers to add book files to the library (`sender` anchors the offer).
     virtual void addBook(ui::View *sender) = 0;
+    // Takes down what the root view controller presents (the notebook list sheet), animated.
+    virtual void dismissModalViewController() = 0;
     // Presents `list` as a form sheet of `preferredRect` with a "Close" button, titled by the list.
     virtual void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect)

@@ -10,6 +10,7 @@
 #include "library/BookGridHost.h"
 #include "library/CvBookCollectionViewCell.h"
 #include "library/CvUIUserSwitchController.h"
+#include "library/LibraryNotifications.h"
 #include "model/BookNoteCount.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -132,6 +133,7 @@ CvUITopicSwitchController::CvUITopicSwitchController()
 
 CvUITopicSwitchController::~CvUITopicSwitchController()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
@@ -353,6 +355,41 @@ void CvUITopicSwitchController::loadView()
     m_header->cloudBtn()->addTarget(
         [this](ui::Control &, ui::Event *) { cloudSetting(); }, ui::ControlEventTouchUpInside);
     setView(root);
+    observeNotifications();
+}
+
+void CvUITopicSwitchController::observeNotifications()
+{
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const void *me = static_cast<const void *>(this);
+    const auto reload = [this](const fnd::Notification &) {
+        if (m_collectionView)
+            m_collectionView->reloadData();
+    };
+    // New covers, or a changed set of files in the cloud (the switches follow it).
+    center.addObserver(me, notif::kRefreshBookThumbmails, nullptr, reload);
+    center.addObserver(me, notif::kICloudFilesDidChange, nullptr, reload);
+    center.addObserver(me, notif::kRenameShelfItem, nullptr, [this](const fnd::Notification &n) {
+        renameShelfItem(n.userInfo().value(QStringLiteral("item")).value<store::RecordPtr>());
+    });
+    // The notebook list chose a notebook: its sheet goes away.
+    center.addObserver(me, notif::kCloseTopicSwitchPopover, nullptr, [this](const fnd::Notification &) {
+        if (m_gridHost)
+            m_gridHost->dismissModalViewController();
+    });
+}
+
+void CvUITopicSwitchController::renameShelfItem(const store::RecordPtr &item)
+{
+    const auto book = std::dynamic_pointer_cast<CvBook>(item);
+    if (!book || !m_collectionView)
+        return;
+    const QString md5 = book->md5real();
+    for (ui::TableViewCell *visible : m_collectionView->visibleCells()) {
+        auto *cell = dynamic_cast<CvBookCollectionViewCell *>(visible);
+        if (cell && cell->book && cell->book->md5real() == md5)
+            cell->renameBookTitle();
+    }
 }
 
 void CvUITopicSwitchController::viewWillLayoutSubviews()
@@ -389,10 +426,10 @@ void CvUITopicSwitchController::refreshUI()
 void CvUITopicSwitchController::edit()
 {
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("CloseCategory"), static_cast<const void *>(this));
+    center.post(notif::kCloseCategory, static_cast<const void *>(this));
     const bool entering = !m_editing;
-    center.post(QStringLiteral("SwitchBar"), static_cast<const void *>(this),
-        { { QStringLiteral("editmode"), entering } });
+    center.post(
+        notif::kSwitchBar, static_cast<const void *>(this), { { QStringLiteral("editmode"), entering } });
     if (m_header) {
         m_header->editBtn()->setTitle(
             QCoreApplication::translate("Localizable", entering ? "Done" : "Edit"), ui::ControlStateNormal);
@@ -563,8 +600,7 @@ void CvUITopicSwitchController::setTitle(const QString &title, const std::shared
         }
     }
     edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("BookMetaDirty"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kBookMetaDirty, static_cast<const void *>(this));
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "reloadData", {}, kReloadAfterRenameMs, [this] {
             if (m_collectionView)
@@ -709,7 +745,7 @@ void CvUITopicSwitchController::updateSelection()
                 selection.append(QVariant::fromValue(store::RecordPtr(book)));
         }
     }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateShelfEditSelection"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateShelfEditSelection,
         static_cast<const void *>(this), { { QStringLiteral("selection"), selection } });
 }
 

@@ -22,6 +22,9 @@ class CvBook;
 class CvBookCollectionViewCell;
 class CvUIUserSwitchController;
 
+namespace store {
+class Record;
+}
 namespace ui {
 class CollectionView;
 }
@@ -132,7 +135,11 @@ public:
     // The largest size from 16 down to 9 at which the title fits under the cover.
     static qreal titleFontSize(const QString &title);
 
+    // Starts the title editor of every visible book that is `item` (a book; anything else: nothing).
+    void renameShelfItem(const std::shared_ptr<store::Record> &item);
+
 private:
+    void observeNotifications();
     // One step of the publishing: groups entries up to a book boundary past the batch size.
     void loadTopicsObjects();
     void cancelPendingSteps();

@@ -9,5 +9,14 @@ namespace notif {
 inline const QString kRefreshBookThumbmails = QStringLiteral("RefreshBookThumbmails");
 // The notebook chooser copied or imported the notes: the clone pane that hosts it closes.
 inline const QString kDismissClone = QStringLiteral("DismissClone");
+// The book grid: a book's title or tags changed for sync; the shelf's edit bar and selection; a
+// book to rename in place; the cloud file list changed; the notebook list chose a notebook.
+inline const QString kBookMetaDirty = QStringLiteral("BookMetaDirty");
+inline const QString kUpdateShelfEditSelection = QStringLiteral("UpdateShelfEditSelection");
+inline const QString kSwitchBar = QStringLiteral("SwitchBar");
+inline const QString kCloseCategory = QStringLiteral("CloseCategory");
+inline const QString kRenameShelfItem = QStringLiteral("RenameShelfItem");
+inline const QString kICloudFilesDidChange = QStringLiteral("iCloudFilesDidChange");
+inline const QString kCloseTopicSwitchPopover = QStringLiteral("CloseTopicSwitchPopover");
 
 } // namespace notif

@@ -5,7 +5,9 @@
 #include "base/views/FUISegmentedControl.h"
 #include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
+#include "library/BookTitleEditView.h"
 #include "library/CvUIUserSwitchController.h"
+#include "library/LibraryNotifications.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvTopic.h"
@@ -13,6 +15,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/TextField.h"
 
 #include <QCoreApplication>
 
@@ -153,6 +156,7 @@ public:
     void setStudyDisplayMode(int mode) override { displayMode = mode; }
     qreal rootViewHeight() const override { return 300; }
     void addBook(ui::View *) override { ++addBookOffers; }
+    void dismissModalViewController() override { sheet.reset(); }
     void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
     {
@@ -359,6 +363,47 @@ TEST_F(OpeningBooks, EditButtonEntersAndLeavesEditMode)
 
     tap(centreOf(*grid().header()->addBtn()));
     EXPECT_EQ(m_host.addBookOffers, 1);
+}
+
+TEST_F(OpeningBooks, ShelfRequestsRenameReloadAndCloseTheSheet)
+{
+    addBook(md5Of("p"), "p.pdf");
+    addTopic("p1", md5Of("p"), day(1));
+    addTopic("p2", md5Of("p"), day(2));
+    addBook(md5Of("q"), "q.pdf", {}, Qt::blue);
+    addTopic("q1", md5Of("q"), day(1));
+    save();
+    show(600);
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+
+    // The shelf's edit bar renames book q: its cell's title editor opens.
+    center.post(notif::kRenameShelfItem, nullptr,
+        { { "item", QVariant::fromValue(store::RecordPtr(tool->getBookFromMd5(md5Of("q")))) } });
+    BookTitleEditView *editor = nullptr;
+    for (const auto &v : grid().view()->subviews())
+        if (auto *e = dynamic_cast<BookTitleEditView *>(v.get()))
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->textView()->text(), "q");
+    // A touch on the veil ends the edit and takes the editor away.
+    tap(QPointF(490, 590));
+    for (const auto &v : grid().view()->subviews())
+        EXPECT_EQ(dynamic_cast<BookTitleEditView *>(v.get()), nullptr);
+
+    // New covers show after "RefreshBookThumbmails".
+    EXPECT_TRUE(cellAt(0)->imageView()->image().isNull());
+    tool->getBookFromMd5(md5Of("p"))
+        ->setValue(attr::kThumbnail, QVariant::fromValue(fnd::PngImage(png(Qt::red))));
+    save();
+    center.post(notif::kRefreshBookThumbmails, nullptr);
+    EXPECT_FALSE(cellAt(0)->imageView()->image().isNull());
+
+    // The list sheet goes away once the list chose a notebook.
+    tapBook(0);
+    ASSERT_NE(m_host.sheet, nullptr);
+    center.post(notif::kCloseTopicSwitchPopover, nullptr);
+    EXPECT_EQ(m_host.sheet, nullptr);
 }
 
 } // namespace
