@@ -95,6 +95,8 @@ void DigestTableView::initInternal()
     m_dtapG->setNumberOfTapsRequired(2);
     m_tapG->addTarget([this](ui::GestureRecognizer &g) { handleTapGesture(g); });
     m_dtapG->addTarget([this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
+    // A pinch (or Ctrl with the wheel) folds every row towards one line and back.
+    m_pinchG->addTarget([this](ui::GestureRecognizer &g) { handlePinchGesture(g); });
     m_gestureRules = std::make_unique<GestureRules>(*this);
     for (const std::shared_ptr<ui::GestureRecognizer> &g :
         std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {

@@ -29,6 +29,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ QColor colorOf(const RgbaColor &c)
 ui::Image menuIcon(const char *name)
 {
     return ui::Image::imageNamed(QString::fromLatin1(name))
-        .imageWithTintColor(colorOf(InterfaceTheme::defaultHighlightBlendColor()));
+        .imageWithTintColor(DigestTableViewCell::menuIconTint());
 }
 
 // The view the row's menus and editors lie over: the study workspace's, else the row's window.
@@ -178,6 +179,14 @@ bool DigestTableViewCell::checkDirectComment(const QRectF &rect) const
         return r.intersects(reach);
     }
     return false;
+}
+
+QColor DigestTableViewCell::menuIconTint()
+{
+    const QColor text = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
+    const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
+    return QColor::fromRgbF(float(text.redF() * blend.red), float(text.greenF() * blend.green),
+        float(text.blueF() * blend.blue), float(text.alphaF()));
 }
 
 std::shared_ptr<ui::PopupMenu> DigestTableViewCell::createMenuForNote(const std::shared_ptr<CvBookNote> &note)

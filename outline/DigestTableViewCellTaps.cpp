@@ -25,12 +25,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextFormats.h"
-#include "platform/uikit/TextLayoutGeometry.h"
+#include "platform/uikit/TextMeasure.h"
 #include "platform/uikit/Window.h"
 
-#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -291,19 +292,41 @@ ui::AttributedString DigestTableViewCell::attributedTextOfLabel(const ui::Label 
 
 int DigestTableViewCell::checkTapCharIndex(const QPointF &point, const ui::Label &label) const
 {
-    qreal h = 0;
-    const ui::AttributedString text = attributedTextOfLabel(label, &h);
+    if (label.text().isEmpty() && !label.hasAttributedText())
+        return 0;
+    const ui::AttributedString text = label.attributedText();
     if (text.string().isEmpty())
         return 0;
-    const qreal offset = std::max<qreal>(0, (label.bounds().height() - h) / 2 - 2);
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setTextWidth(label.bounds().width());
-    ui::TextFormats::fill(document, text, label.font(), label.textColor());
-    const ui::TextLayoutGeometry geometry(document, QPointF(), int(text.string().size()));
-    qreal fraction = 0;
-    const int index = geometry.indexAtPoint(QPointF(point.x(), point.y() - offset), &fraction);
-    return index + (fraction > 0.5 ? 1 : 0);
+    // One layout answers both the text's height (where the label centres it) and the character
+    // under the point: the lines a label of this font and width draws.
+    const QFont base = label.font();
+    QString s = text.string();
+    s.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(s, base);
+    QList<QTextLayout::FormatRange> formats;
+    for (const ui::AttributedString::Run &r : text.runs()) {
+        if (r.attributes.font.value_or(base) != base || r.attributes.kern != 0)
+            formats.append({ r.start, r.length, ui::TextFormats::charFormat(r.attributes, base, QColor()) });
+    }
+    layout.setFormats(formats);
+    QTextOption option(ui::TextFormats::qtAlignment(ui::TextAlignment::Natural));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal width = label.bounds().width();
+    const ui::TextMeasure::Lines lines
+        = ui::TextMeasure::layOutLines(layout, text, width > 0 ? width : 1e7, 1e7, 0, false);
+    if (lines.lineY.isEmpty())
+        return 0;
+    // The height a bounding measure gives (rounded up to even points), without its inset.
+    const qreal h = 2 * std::ceil(lines.height / 2);
+    const qreal y = point.y() - std::max<qreal>(0, (label.bounds().height() - h) / 2 - 2);
+    int row = 0;
+    while (row + 1 < lines.lineY.size() && y >= lines.lineY.at(row + 1))
+        ++row;
+    const QTextLine line = layout.lineAt(row);
+    // The nearest boundary between characters (never inside a surrogate pair).
+    const int index = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+    return std::clamp(index, 0, int(s.size()));
 }
 
 // ---- The fold button ------------------------------------------------------------------------------

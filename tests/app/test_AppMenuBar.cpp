@@ -150,6 +150,9 @@ TEST(AppMenuBar, AutoTranslatedTitlesComeFromTheStringTableAndProductTitlesKeepT
         { "BookMode", "Book", "the key MenuBookMode is replaced by its text" },
         { "EditCopy", "Copy", "Edit items too" },
         { "UserGuide", "User Guide", "Help items too" },
+        { "EditCopyLink", "Copy Link", "the outline's and the map's commands without a shortcut" },
+        { "SortOutlineDate", "Sort by Date", "...in the Study menu too" },
+        { "EditGroupNotes", "Group Notes", "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -311,10 +311,16 @@ void Journey::move(const QPoint &at)
 // with the pointer's arrival as no click on a link.
 const char kHoverPause[] = "0.2";
 
-void Journey::click(const QPoint &at, int button)
+void Journey::click(const QPoint &at, int button, const QString &mods)
 {
-    xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
-        QString::number(button) });
+    if (mods.isEmpty()) {
+        xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
+            QString::number(button) });
+        return;
+    }
+    activateMain(); // held keys go to the active window
+    xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "keydown",
+        mods, "click", QString::number(button), "keyup", mods });
 }
 
 void Journey::doubleClick(const QPoint &at)

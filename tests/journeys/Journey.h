@@ -147,7 +147,8 @@ public:
     // Real input through xdotool, at screen pixels. Keys and typing go to the active window, so
     // they first make the main window active unless a window of the application already is.
     void move(const QPoint &at);
-    void click(const QPoint &at, int button = 1);
+    // `mods` like "shift" are held during the click.
+    void click(const QPoint &at, int button = 1, const QString &mods = {});
     void doubleClick(const QPoint &at);
     // Press at `from`, move in `steps` steps to `to`, release.
     void drag(const QPoint &from, const QPoint &to, int steps = 20);

@@ -18,6 +18,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeNoteEditability.h"
 #include "support/FakeStudyWorkspace.h"
@@ -30,11 +31,10 @@ namespace {
 
 enum class Clipboard { Empty, Text, CutNote };
 
-// The pictures the menu may show, drawn as the row draws them (the theme's blend colour).
+// The pictures the menu may show, drawn as the row draws them.
 QHash<QString, QImage> menuPictures()
 {
-    const RgbaColor c = InterfaceTheme::defaultHighlightBlendColor();
-    const QColor tint = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+    const QColor tint = DigestTableViewCell::menuIconTint();
     QHash<QString, QImage> pictures;
     for (const char *name : { "card50", "micro50", "tag50", "merge50", "unmerge50", "IndentLeft50",
              "IndentRight50", "active_directory50", "google50", "trash50", "paste50", "copy50" }) {
@@ -180,6 +180,15 @@ TEST_F(OutlineRowMenuTest, TheMenuOffersWhatTheNoteTheOutlineAndTheClipboardAllo
     const QHash<QString, QImage> pictures = menuPictures();
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
         ASSERT_FALSE(it.value().isNull()) << it.key().toStdString();
+        // Drawn on the menu's light ground, a picture's strokes stand out from it.
+        const QColor ground = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).background;
+        int strokes = 0;
+        for (int y = 0; y < it.value().height(); ++y)
+            for (int x = 0; x < it.value().width(); ++x) {
+                const QColor c = it.value().pixelColor(x, y);
+                strokes += c.alphaF() > 0.5 && qAbs(qGray(c.rgb()) - qGray(ground.rgb())) > 100;
+            }
+        EXPECT_GT(strokes, 20) << it.key().toStdString() << " shows on the menu";
         for (auto other = pictures.cbegin(); other != it; ++other)
             ASSERT_NE(it.value(), other.value())
                 << it.key().toStdString() << " looks like " << other.key().toStdString();

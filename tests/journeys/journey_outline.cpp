@@ -1,0 +1,334 @@
+// The outline as a tree a person edits: three passages highlighted in a book become three rows of
+// the notebook's outline (View > Outline, Ctrl+6). Clicks select rows, the row menu indents and
+// outdents a row, the fold marker folds and opens a parent, and every step is read back from the
+// store: the parent's child list and the notebook's root list. A SIGKILL right after an indent
+// loses nothing.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Field Notes");
+// The first words of the three passages, as their rows show them.
+const QString kFirst = QStringLiteral("Page 2 starts");
+const QString kSecond = QStringLiteral("Vellum quinces");
+const QString kThird = QStringLiteral("A student keeps");
+
+// The row menu's pictures for a root note that may be edited, has no merged notes and is not
+// followed by its own child: comment, voice, colour, tags, outdent, indent, ...; "Focus" last.
+constexpr int kMenuOutdent = 4;
+constexpr int kMenuIndent = 5;
+
+// The outline's label that starts with `words` (empty when none shows).
+QRect rowLabel(const Screen &s, const QString &words)
+{
+    for (const Screen::Label &label : s.labelsContaining(words)) {
+        if (label.text.startsWith(words))
+            return label.rect;
+    }
+    return {};
+}
+
+// The id of the note whose excerpt starts with `words`.
+QString noteId(const Journey &j, const QString &words)
+{
+    return j.rows(QStringLiteral("select noteid from e_BookNote where highlight_text like '%1%'").arg(words))
+        .value(0);
+}
+
+// A note's stored child list (empty for none).
+QString childList(const Journey &j, const QString &noteid)
+{
+    return j
+        .rows(
+            QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(noteid))
+        .value(0);
+}
+
+// The notebook's stored root list.
+QString rootList(const Journey &j, const QString &noteid)
+{
+    return j
+        .rows(
+            QStringLiteral("select coalesce(t.mindlinks, '') from e_Topic t join e_BookNote n on n.topicid = "
+                           "t.topicid where n.noteid = '%1'")
+                .arg(noteid))
+        .value(0);
+}
+
+// The row menu (its pictures and its "Focus" item), waiting for it to show.
+QVector<Screen::Label> rowMenu(Journey &j, Screen *last = nullptr)
+{
+    QVector<Screen::Label> items;
+    j.waitForScreen(
+        [&](const Screen &shown) {
+            for (const Screen::Window &menu : shown.menus()) {
+                if (!menu.item(QStringLiteral("Focus")).isEmpty() && menu.items.size() > kMenuIndent) {
+                    items = menu.items;
+                    return true;
+                }
+            }
+            return false;
+        },
+        Journey::kWaitMs, last);
+    return items;
+}
+
+// Right-clicks the row showing `words` and picks the menu's picture number `item`.
+bool pickFromRowMenu(Journey &j, const QString &words, int item)
+{
+    const QRect row = rowLabel(j.screen(), words);
+    if (row.isEmpty())
+        return false;
+    j.click(row.center(), 3);
+    const QVector<Screen::Label> items = rowMenu(j);
+    if (items.size() <= item)
+        return false;
+    j.click(items.at(item).rect.center());
+    return j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); });
+}
+
+// The fold marker of the row whose label is `row`: the dark mark left of the row's bar, in its
+// indentation; a null point when none shows.
+QPoint foldMarker(Journey &j, const QRect &row)
+{
+    const QImage shot = j.grab();
+    const QRect area(
+        QPoint(j.screen().host.left(), row.top() - 6), QPoint(row.left() - 20, row.bottom() + 6));
+    qint64 sx = 0, sy = 0, n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 150) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n > 10 ? QPoint(int(sx / n), int(sy / n)) : QPoint();
+}
+
+// The first line of text the reader shows after its last yellow line (the first line when none
+// is yellow); empty when there is none.
+QRect nextPlainLine(Journey &j)
+{
+    const QImage shot = j.grab();
+    const QVector<QRect> lines = vltest::textLines(shot, vltest::readerArea(j.screen()));
+    int next = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (vltest::yellowPixels(shot, lines.at(i).adjusted(0, -2, 0, 2)) > 200)
+            next = i + 1;
+    }
+    return lines.value(next);
+}
+
+// Starts the application on a book with three highlighted passages and opens View > Outline:
+// three root rows in the order of the passages. Answers the notes' ids, first to third; none
+// after a failure, with what went wrong in `why`.
+QStringList threeRowsInTheOutline(Journey &j, QString *why)
+{
+    const auto fail = [&](const QString &what) {
+        *why = what + QStringLiteral(": ") + j.failure() + QStringLiteral(" ") + j.screen().describe();
+        return QStringList();
+    };
+    if (!j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 }))
+        || !j.profile().seedDefaults(vltest::AppRun::promptsSeen()) || !j.start()
+        || !vltest::openBookFromCover(j, kTitle))
+        return fail(QStringLiteral("the book did not open"));
+    if (vltest::scrollToText(j).size() < 3)
+        return fail(QStringLiteral("the reader shows no lines of text"));
+    // Three passages, three notes; a click on the page's blank margin closes each note's menu.
+    // The page may move after a highlight: each passage is found on a fresh look at the page, as
+    // the line after the last yellow one.
+    for (int i = 0; i < 3; ++i) {
+        const QRect line = nextPlainLine(j);
+        if (line.isEmpty())
+            return fail(QStringLiteral("no line left to highlight for note %1").arg(i + 1));
+        if (!vltest::highlightLine(j, line, i + 1))
+            return fail(QStringLiteral("note %1 was not made").arg(i + 1));
+        if (vltest::noteMenu(j).isEmpty())
+            return fail(QStringLiteral("the menu of note %1 did not show").arg(i + 1));
+        const int margin = qMax(line.top() - 120, vltest::readerArea(j.screen()).top() + 10);
+        j.click(QPoint(j.screen().host.left() + 40, margin));
+        // The reader shows no selection menu for the next drag until a second click on the page
+        // after the note's menu closed (a fault of the reader's, reported).
+        j.waitForQuiet();
+        j.click(QPoint(j.screen().host.left() + 40, margin));
+        if (!j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); })
+            || !j.waitForQuiet())
+            return fail(QStringLiteral("the menu of note %1 did not close").arg(i + 1));
+    }
+    const QStringList ids { noteId(j, QStringLiteral("Page 2")), noteId(j, QStringLiteral("Vellum")),
+        noteId(j, QStringLiteral("A student")) };
+    j.key("ctrl+6");
+    if (!j.waitForScreen([&](const Screen &shown) {
+            return !rowLabel(shown, kFirst).isEmpty() && !rowLabel(shown, kSecond).isEmpty()
+                && !rowLabel(shown, kThird).isEmpty();
+        }))
+        return fail(QStringLiteral("the outline does not show three rows"));
+    j.waitForQuiet();
+    return ids;
+}
+
+} // namespace
+
+TEST(Journey, OutlineRowsAreIndentedOutdentedAndFoldedAndTheTreeIsStored)
+{
+    // 1, 2. Three passages, three notes, three root rows in the outline in the passages' order.
+    Journey j("outline");
+    QString why;
+    const QStringList ids = threeRowsInTheOutline(j, &why);
+    ASSERT_EQ(ids.size(), 3) << why.toStdString();
+    const QString first = ids[0], second = ids[1], third = ids[2];
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty() || third.isEmpty());
+    Screen s = j.screen();
+    const QRect rootRow = rowLabel(s, kSecond);
+    EXPECT_LT(rowLabel(s, kFirst).top(), rootRow.top());
+    EXPECT_LT(rootRow.top(), rowLabel(s, kThird).top());
+
+    // 3. The row menu's indent puts the second note under the first.
+    ASSERT_TRUE(pickFromRowMenu(j, kSecond, kMenuIndent)) << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(first),
+        [&](const QStringList &rows) { return rows == QStringList { second }; }))
+        << "the first note lists the second as its child";
+    EXPECT_EQ(rootList(j, first), first + "|" + third) << "the root list no longer holds the second note";
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return rowLabel(shown, kSecond).left() > rootRow.left() + 10; },
+        Journey::kWaitMs, &s))
+        << "the second row is indented: " << s.describe().toStdString();
+
+    // 4. A click selects the child's row; the shot shows it indented under its parent.
+    j.click(rowLabel(s, kSecond).center());
+    const QVector<Screen::Label> menu = rowMenu(j);
+    ASSERT_FALSE(menu.isEmpty()) << "a click opens the row's menu a moment later";
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }));
+    const QRect child = rowLabel(j.screen(), kSecond), parent = rowLabel(j.screen(), kFirst);
+    EXPECT_TRUE(j.waitForShot("indented", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, menu.first().rect) < 5 && vltest::darkPixels(shot, child) > 100
+            && vltest::darkPixels(shot, parent) > 100;
+    })) << "the menu faded, both rows drawn, the child right of its parent";
+    EXPECT_GT(child.left(), parent.left() + 10);
+
+    // 5. The parent's fold marker folds it: the child's row goes, the fold is stored; a second
+    // click opens it again.
+    const QPoint marker = foldMarker(j, rowLabel(j.screen(), kFirst));
+    ASSERT_FALSE(marker.isNull()) << "the parent shows its fold marker";
+    j.click(marker);
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindclose, 0) from e_BookNote where noteid = '%1'").arg(first),
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }))
+        << "the fold is stored";
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return rowLabel(shown, kSecond).isEmpty(); }, Journey::kWaitMs, &s))
+        << "the folded parent hides its child: " << s.describe().toStdString();
+    j.shot("folded");
+    j.click(foldMarker(j, rowLabel(j.screen(), kFirst)));
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindclose, 0) from e_BookNote where noteid = '%1'").arg(first),
+        [](const QStringList &rows) { return rows == QStringList { "0" }; }))
+        << "the opening is stored";
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return !rowLabel(shown, kSecond).isEmpty(); }, Journey::kWaitMs, &s))
+        << "the child shows again: " << s.describe().toStdString();
+
+    // 6. The row menu's outdent makes the second note a root again, between the other two.
+    ASSERT_TRUE(pickFromRowMenu(j, kSecond, kMenuOutdent)) << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(first),
+        [&](const QStringList &rows) { return rows.value(0).isEmpty(); }))
+        << "the first note has no child";
+    EXPECT_EQ(rootList(j, first), first + "|" + second + "|" + third) << "the root list in display order";
+
+    // 7. Indent again, then a SIGKILL at once: the child list was on disk.
+    ASSERT_TRUE(pickFromRowMenu(j, kSecond, kMenuIndent)) << j.screen().describe().toStdString();
+    j.kill();
+    EXPECT_EQ(childList(j, first), second) << "the indent made right before the kill is stored";
+    EXPECT_EQ(rootList(j, first), first + "|" + third);
+}
+
+TEST(Journey, OutlineRowsAreTypedIntoShowTheirMenuAndFoldToOneLine)
+{
+    Journey j("outline-work");
+    QString why;
+    const QStringList ids = threeRowsInTheOutline(j, &why);
+    ASSERT_EQ(ids.size(), 3) << why.toStdString();
+    const QString first = ids[0], second = ids[1], third = ids[2];
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty() || third.isEmpty());
+
+    // 1. A double click at the end of the third row's excerpt puts the caret there; the words
+    // typed are stored once a click outside the editor ends it (Return would break the line).
+    Screen s = j.screen();
+    const QRect excerpt = rowLabel(s, kThird);
+    j.doubleClick(QPoint(excerpt.right() - 2, excerpt.center().y()));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type(QStringLiteral(" noted"));
+    j.click(QPoint(excerpt.center().x(), s.host.bottom() - 200));
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral(
+            "select count(*) from e_BookNote where noteid = '%1' and highlight_text like '%noted%'")
+            .arg(third),
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }))
+        << "the typed words are stored: "
+        << j.rows("select highlight_text from e_BookNote").join(" / ").toStdString();
+
+    // 2. A right click opens the edited row's menu beside it, its pictures drawn dark on its light
+    // ground.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }));
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect row = rowLabel(j.screen(), kThird);
+    j.click(row.center(), 3);
+    Screen menuShown;
+    const QVector<Screen::Label> items = rowMenu(j, &menuShown);
+    ASSERT_GT(items.size(), kMenuIndent) << menuShown.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("row-menu", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, items.first().rect) > 20
+            && vltest::darkPixels(shot, items.at(kMenuIndent).rect) > 20;
+    })) << "the menu's pictures are drawn";
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }));
+
+    // 3. Ctrl with the wheel turned down folds the rows to their compact one-line form: the rows
+    // come closer.
+    ASSERT_TRUE(j.waitForQuiet());
+    s = j.screen();
+    const int fullGap = rowLabel(s, kThird).top() - rowLabel(s, kFirst).top();
+    j.wheel(rowLabel(s, kThird).center(), 8, "ctrl");
+    Screen folded;
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            const QRect a = rowLabel(shown, kFirst), b = rowLabel(shown, kThird);
+            return !a.isEmpty() && !b.isEmpty() && b.top() - a.top() < fullGap * 9 / 10;
+        },
+        Journey::kWaitMs, &folded))
+        << "one-line rows: " << folded.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("one-line-rows");
+
+    // 4. A click on the first row, then a Shift-click on the third: all three rows are selected,
+    // their ground drawn apart from the outline's empty part below them.
+    j.click(rowLabel(j.screen(), kFirst).center());
+    ASSERT_FALSE(rowMenu(j).isEmpty()) << "the click opens the row's menu";
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }));
+    j.click(rowLabel(j.screen(), kThird).center(), 1, "shift");
+    ASSERT_TRUE(j.waitForQuiet());
+    s = j.screen();
+    const QRect a = rowLabel(s, kFirst), c = rowLabel(s, kThird);
+    ASSERT_FALSE(a.isEmpty() || c.isEmpty()) << s.describe().toStdString();
+    const auto ground = [&](const QImage &shot, const QRect &label) {
+        return shot.pixel(s.host.center().x(), label.center().y());
+    };
+    EXPECT_TRUE(j.waitForShot("multi-selection", [&](const QImage &shot) {
+        const QRgb empty = shot.pixel(s.host.center().x(), c.bottom() + 150);
+        const QRect b = rowLabel(s, kSecond);
+        return ground(shot, a) != empty && ground(shot, b) == ground(shot, a)
+            && ground(shot, c) == ground(shot, a);
+    })) << "the three rows are drawn selected";
+}
