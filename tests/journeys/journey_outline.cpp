@@ -332,3 +332,76 @@ TEST(Journey, OutlineRowsAreTypedIntoShowTheirMenuAndFoldToOneLine)
             && ground(shot, c) == ground(shot, a);
     })) << "the three rows are drawn selected";
 }
+
+TEST(Journey, OutlineOpensTheFoldedAncestorsOfALinkedNoteAndSelectsIt)
+{
+    Journey j("outline-link");
+    QString why;
+    const QStringList ids = threeRowsInTheOutline(j, &why);
+    ASSERT_EQ(ids.size(), 3) << why.toStdString();
+    const QString first = ids[0], second = ids[1], third = ids[2];
+    const QString folded
+        = QStringLiteral("select noteid from e_BookNote where mindclose = 1 order by noteid");
+
+    // 1. The row menu's indent makes a chain: the second note under the first, the third under
+    // the second (indented twice).
+    ASSERT_TRUE(pickFromRowMenu(j, kSecond, kMenuIndent)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(first),
+        [&](const QStringList &rows) { return rows == QStringList { second }; }));
+    ASSERT_TRUE(j.waitForQuiet());
+    ASSERT_TRUE(pickFromRowMenu(j, kThird, kMenuIndent)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(first),
+        [&](const QStringList &rows) { return rows == QStringList { second + "|" + third }; }));
+    ASSERT_TRUE(j.waitForQuiet());
+    ASSERT_TRUE(pickFromRowMenu(j, kThird, kMenuIndent)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(second),
+        [&](const QStringList &rows) { return rows == QStringList { third }; }))
+        << "the third note under the second";
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 2. Both ancestors folded by their markers: only the first row shows.
+    const QPoint secondMarker = foldMarker(j, rowLabel(j.screen(), kSecond));
+    ASSERT_FALSE(secondMarker.isNull());
+    j.click(secondMarker);
+    ASSERT_TRUE(
+        j.waitForRows(folded, [&](const QStringList &rows) { return rows == QStringList { second }; }));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(foldMarker(j, rowLabel(j.screen(), kFirst)));
+    ASSERT_TRUE(j.waitForRows(folded, [&](const QStringList &rows) {
+        return rows.size() == 2 && rows.contains(first) && rows.contains(second);
+    }));
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return rowLabel(shown, kSecond).isEmpty() && rowLabel(shown, kThird).isEmpty();
+        },
+        Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 3. The third note's link, opened from outside (a second start hands it to the running
+    // application): both ancestors open, stored so, and the note's row shows selected.
+    const vltest::AppRun::Result handed
+        = j.profile().run({ QStringLiteral("revuvivudivud://note/") + third }, {}, 20000);
+    EXPECT_FALSE(handed.timedOut || handed.crashed) << handed.stderrText.toStdString();
+    EXPECT_TRUE(j.waitForRows(folded, [](const QStringList &rows) { return rows.isEmpty(); }))
+        << "both ancestors open: " << j.rows(folded).join(" ").toStdString();
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return !rowLabel(shown, kThird).isEmpty() && !rowLabel(shown, kSecond).isEmpty();
+        },
+        Journey::kWaitMs, &s))
+        << "the linked note's row shows: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    s = j.screen();
+    const QRect row = rowLabel(s, kThird), top = rowLabel(s, kFirst);
+    EXPECT_GT(row.left(), rowLabel(s, kSecond).left() + 10) << "two levels in";
+    EXPECT_TRUE(j.waitForShot("link-opened", [&](const QImage &shot) {
+        const QPoint inRow(s.host.center().x(), row.center().y()),
+            inTop(s.host.center().x(), top.center().y());
+        return shot.pixel(inRow) != shot.pixel(inTop);
+    })) << "the linked note's row is drawn selected, unlike the first row";
+}
