@@ -325,6 +325,8 @@ void RovudozevAppDelegate::buildPanes()
         else if (!m_ridovezuzeController->view()->isHidden())
             goRootInner();
     });
+    // Opening a notebook empties the library shelf's lists.
+    m_ridovezuzeController->setBookShelf(shelf);
     // The workspace asks the application's iCloud engine for a shared notebook's participants.
     m_ridovezuzeController->setCloudEngine([this]() -> iCloudSyncManager * {
         return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;

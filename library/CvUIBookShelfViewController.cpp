@@ -1,6 +1,7 @@
 #include "library/CvUIBookShelfViewController.h"
 
 #include "base/CallTrace.h"
+#include "library/CvUITopicSelectController.h"
 #include "platform/uikit/View.h"
 
 namespace {
@@ -51,6 +52,13 @@ bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &)
 void CvUIBookShelfViewController::refreshHome()
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::refreshHome"));
+}
+
+void CvUIBookShelfViewController::clearTopics()
+{
+    CallTrace::record(QStringLiteral("CvUIBookShelfViewController::clearTopics"));
+    if (fTopicsController && fTopicsController->isViewLoaded())
+        fTopicsController->view()->removeFromSuperview();
 }
 
 bool CvUIBookShelfViewController::canProcessKeyDown(

@@ -34,6 +34,9 @@ public:
     bool performDragOperation(const QVariantMap &info) override;
     // Redraws the library lists (recorded until the shelf is built).
     void refreshHome();
+    // Empties the shelf's lists when a notebook opens in the workspace: the notebook chooser's
+    // view leaves wherever it showed (the rest is recorded until the shelf is built).
+    void clearTopics();
     // Key commands, as the study workspace's: the stand-in accepts none until keyAnswers() is
     // told otherwise, and records every command it runs.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;

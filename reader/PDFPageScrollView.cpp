@@ -96,6 +96,9 @@ void PDFPageScrollView::displayImage(PdfModel *pdfView, const QSizeF &pageSize)
     setContentSize(pageSize);
     setMaxMinZoomScalesForCurrentBounds();
     setZoomScale(1);
+    // The offset kept from the old picture may lie past the new one (a relayout restores the old
+    // centre before the picture is made again at the new size): it is brought back within it.
+    setContentOffset(clampedOffset(contentOffset()));
 }
 
 void PDFPageScrollView::setMaxMinZoomScalesForCurrentBounds()

@@ -48,6 +48,7 @@
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PageScroller.h"
 #include "reader/PdfExportJob.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
@@ -138,7 +139,7 @@ void CvUIDetailViewController::layoutReader()
             continue;
         readerView->setFrame(frame);
         if (relayout)
-            reader->layout().layoutBookView(true);
+            relayoutReader(*reader);
     }
     m_laidOutReaders = int(m_bookViewControllers.size());
     placeBrowseBar();
@@ -158,8 +159,17 @@ void CvUIDetailViewController::viewDidLayoutSubviews()
         if (reader->view()->frame() == frame)
             continue;
         reader->view()->setFrame(frame);
-        reader->layout().layoutBookView(true);
+        relayoutReader(*reader);
     }
+}
+
+// The pages are laid out for the reader's new frame, which keeps the column's horizontal offset
+// from the old one: a column zoomed out is centred in the new width at once, not only when the
+// reader's own layout pass comes round.
+void CvUIDetailViewController::relayoutReader(BookViewController &reader)
+{
+    reader.layout().layoutBookView(true);
+    reader.pageScroller().centreColumn();
 }
 
 void CvUIDetailViewController::sliderChanged()

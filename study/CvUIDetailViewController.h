@@ -49,6 +49,7 @@ class CvUINotebookShareController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
 class NoteSearchViewController;
+class CvBook;
 class CvBookNote;
 class CvTopic;
 class CvUIToolBar;
@@ -236,6 +237,21 @@ public:
     std::shared_ptr<CvBookNote> cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicid);
     // The notebook pane, whose cache a notebook switch clears (installed by the launch).
     void setNotebookPane(std::weak_ptr<NoteSearchViewController> pane) { m_notebookPane = std::move(pane); }
+    // The title button: the books of the active reader's notebook, below the title.
+    void popTopicList(ui::View *sender);
+    // The book switcher for notebook `topicid` in the switchers' popover, pointing at `sender`
+    // with the arrows `directions` allows (ui::PopoverArrowDirection). The reader leaves its
+    // editing and the store is saved 0.5 s later.
+    void popTopicList(ui::View *sender, const QString &topicid, unsigned directions);
+    // The notebooks of the active reader's book, beside `sender`.
+    void userSwitch(ui::View *sender);
+    // The notebook list in manage mode for `book` in the switchers' popover, to the right of
+    // `sender`: 400 wide and 160 a row plus 74 high. Nothing without a book or a list.
+    void userSwitch(ui::View *sender, const std::shared_ptr<CvBook> &book);
+    // Saves the store (saveDatabase); the switchers and the chooser run it 0.5 s after they open.
+    void delaySaveDb();
+    // The extra books of the notebook the book switcher showed last.
+    const QStringList &refBooksOfCurrentTopic() const { return m_refBooksOfCurrentTopic; }
     // The switchers' popover slot (null when none shows).
     CvUIPopoverController *popoverTopicSwitch() const { return m_popoverTopicSwitch.get(); }
 
@@ -416,12 +432,18 @@ public:
     void undo();
     void redo();
     // Paging by key: the vertical layout scrolls by `step` points, the paged one turns a page.
+    // A book header on show steps aside while the pages move and comes back 0.5 s after the
+    // last step (delayShowHeader).
     void pageup(double step);
     void pagedown(double step);
+    void delayShowHeader();
 
     // ---- Page bookmarks and page notes (CvUIDetailViewControllerMarks.cpp) ---------------------
     // The bookmark button: the active reader's current page loses its bookmark or gains one.
     void bookmark0();
+    // The notebook shows the current page's bookmark note (FocusNoteInDigestView); nothing on a
+    // page without one.
+    void focusNote();
     // The new-note command: a new comment under the reader's focus note while it is on screen, else
     // under a new page note beside the current page (50 points below the page's top, at least 50
     // points below the pane's). Nothing when the reader places no note there.
@@ -469,6 +491,7 @@ public:
 private:
     void loadView() override;
     void layoutReader();
+    void relayoutReader(BookViewController &reader);
     void viewDidLayoutSubviews() override;
     // ---- The pane's colours (its view, the tool bar, the reader's view), from the theme ---------
     // Opaque: the workspace lies over the library, whose bars must not show through the pane.
@@ -563,7 +586,14 @@ private:
     // Switching notebooks.
     void observeTopicCommands();
     void closePopoverTopicSwitch();
+    // The active reader leaves highlight editing and its reference popup; the store is saved
+    // 0.5 s later (delaySaveDb).
+    void leaveEditingAndSaveSoon();
+    // The book header hides while the pages move (see pageup).
+    void hideHeaderWhilePaging();
+    bool m_headerHiddenForPaging = false;
     std::shared_ptr<CvUIPopoverController> m_popoverTopicSwitch;
+    QStringList m_refBooksOfCurrentTopic;
     std::weak_ptr<NoteSearchViewController> m_notebookPane;
     // Importing.
     void observeImport();

@@ -48,6 +48,9 @@ void CvUIDetailViewController::buildBookHeader()
     m_bookTitleButton->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_bookTitleButton->setBackgroundColor(Qt::transparent);
     m_bookTitleButton->titleLabel()->setFont(QFont(QString(), 12));
+    m_bookTitleButton->addTarget(
+        [this](ui::Control &, ui::Event *) { popTopicList(m_bookTitleButton.get()); },
+        ui::ControlEventTouchUpInside);
     m_bookContentsButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_bookContentsButton->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
     m_bookContentsButton->addTarget(

@@ -17,6 +17,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/comments/NotePopoverEditor.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ScrollView.h"
@@ -28,6 +29,7 @@
 #include "study/CvUIToolBar.h"
 
 #include <QSet>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,9 @@ constexpr unsigned kCommand = ui::KeyModifierCommand;
 constexpr double kArrowStep = 100;
 // A page is the reader's height less this much, so a line stays in view across the step.
 constexpr double kPageOverlap = 100;
+// The book header comes back this long after the last paging step.
+const QByteArray kDelayShowHeader = QByteArrayLiteral("delayShowHeader");
+constexpr int kDelayShowHeaderMs = 500;
 // One zoom key multiplies or divides the scale by this; a step across 1 stops at 1.
 constexpr double kZoomStep = 0.7;
 
@@ -273,11 +278,35 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
 
 // ---- Paging ---------------------------------------------------------------------------------------
 
+void CvUIDetailViewController::hideHeaderWhilePaging()
+{
+    if (!m_bookHeaderView)
+        return;
+    if (!m_headerHiddenForPaging) {
+        // A header the bars or the user hid stays hidden after paging.
+        if (m_bookHeaderView->isHidden())
+            return;
+        m_bookHeaderView->setHidden(true);
+        m_headerHiddenForPaging = true;
+    }
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayShowHeader, {});
+    fnd::DelayedCalls::perform(self, kDelayShowHeader, {}, kDelayShowHeaderMs, [this] { delayShowHeader(); });
+}
+
+void CvUIDetailViewController::delayShowHeader()
+{
+    if (!std::exchange(m_headerHiddenForPaging, false) || !m_bookHeaderView)
+        return;
+    m_bookHeaderView->setHidden(false);
+}
+
 void CvUIDetailViewController::pageup(double step)
 {
     BookViewController *reader = m_bookViewController.get();
     if (!reader || !reader->isViewLoaded())
         return;
+    hideHeaderWhilePaging();
     if (reader->viewmode() == 1) {
         reader->verticalScrollup(step);
         return;
@@ -295,6 +324,7 @@ void CvUIDetailViewController::pagedown(double step)
     BookViewController *reader = m_bookViewController.get();
     if (!reader || !reader->isViewLoaded())
         return;
+    hideHeaderWhilePaging();
     if (reader->viewmode() == 1) {
         reader->verticalScrolldown(step);
         return;

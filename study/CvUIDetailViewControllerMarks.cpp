@@ -5,6 +5,8 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
@@ -20,6 +22,16 @@ void CvUIDetailViewController::bookmark0()
         reader->bookmarks().removeBookmarkOfCurrentPage();
     else
         reader->bookmarks().addBookmarkForCurrentPage();
+}
+
+void CvUIDetailViewController::focusNote()
+{
+    BookViewController *reader = m_bookViewController.get();
+    const std::shared_ptr<CvBookNote> mark = reader ? reader->bookmarks().currentBookmark() : nullptr;
+    if (!mark)
+        return;
+    fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView,
+        static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(mark) } });
 }
 
 void CvUIDetailViewController::vellorance()

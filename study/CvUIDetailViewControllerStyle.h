@@ -22,4 +22,8 @@ struct CvUIDetailViewControllerStyle
     qreal sliderMaximumTrackTintShare = 0.3;
     // The activity notifications of a shared notebook.
     QSizeF notificationsSize { 350, 500 };
+    // The notebooks of a book: a row per notebook, and the list's bar and prompt above them.
+    qreal notebookListWidth = 400;
+    qreal notebookListRowHeight = 160;
+    qreal notebookListChrome = 74;
 };

@@ -1,13 +1,17 @@
 // The reader pane's commands on notebooks: switching the workspace to another notebook and book
-// (ChangeCurrentTopic), the book a notebook opens with, copying one note into another notebook
-// and opening the notebook chooser in the clone pane.
-#include "reader/DictionaryLookUp.h"
+// (ChangeCurrentTopic), the book a notebook opens with, the switchers of a notebook's books and of
+// a book's notebooks, copying one note into another notebook and opening the notebook chooser in
+// the clone pane.
 #include "study/CvUIDetailViewController.h"
 
 #include "base/BookIdentity.h"
+#include "base/InterfaceTheme.h"
 #include "base/views/CvUIPopoverController.h"
+#include "base/views/FlatUIKit.h"
+#include "library/CvUIBookSwitchController.h"
 #include "library/CvUICloneController.h"
 #include "library/CvUITopicSelectController.h"
+#include "library/CvUIUserSwitchController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -21,9 +25,15 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationBarStyle.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/DictionaryLookUp.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 #include "study/StudyNotifications.h"
@@ -42,6 +52,14 @@ const QByteArray kDelaySaveDb = "delaySaveDb";
 constexpr int kDelaySaveDbMs = 500;
 const QByteArray kLoadTopicsForSelect = "loadTopicsForSelect";
 constexpr int kLoadTopicsForSelectMs = 100;
+
+// A switcher works while it shows, and the store is saved under it (delaySaveDb): delayed calls
+// go on while its popover is open.
+void keepTimeRunning(CvUIPopoverController &popover)
+{
+    if (ui::Popover *shown = popover.popover())
+        shown->setHoldsDelayedCalls(false);
+}
 } // namespace
 
 void CvUIDetailViewController::closePopoverTopicSwitch()
@@ -165,14 +183,7 @@ void CvUIDetailViewController::selectTopicOnRect(
     const QRectF &, const QString &topicid, const QVariantList &notes, const QString &importURL)
 {
     // The active reader leaves its editing; the store is saved before the copy starts.
-    if (m_bookViewController) {
-        m_bookViewController->closeHighlightEdit();
-        m_bookViewController->dictionary().dismissReference();
-    }
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelaySaveDb, {});
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelaySaveDb, {}, kDelaySaveDbMs, [this] {
-        fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
-    });
+    leaveEditingAndSaveSoon();
     const std::shared_ptr<CvUITopicSelectController> chooser = topicSelectController;
     if (!chooser)
         return;
@@ -211,4 +222,89 @@ void CvUIDetailViewController::selectTopicOnRect(
             : QCoreApplication::translate("Localizable", "ImportNotesTitle"));
     chooser->viewWillAppear(false);
     root->presentViewController(cloneController, true);
+}
+
+// ---- The switchers -------------------------------------------------------------------------------
+
+void CvUIDetailViewController::leaveEditingAndSaveSoon()
+{
+    if (m_bookViewController) {
+        m_bookViewController->closeHighlightEdit();
+        m_bookViewController->dictionary().dismissReference();
+    }
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelaySaveDb, {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), kDelaySaveDb, {}, kDelaySaveDbMs, [this] { delaySaveDb(); });
+}
+
+void CvUIDetailViewController::delaySaveDb()
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
+}
+
+void CvUIDetailViewController::popTopicList(ui::View *sender)
+{
+    popTopicList(sender, m_bookViewController ? m_bookViewController->currTopicId() : QString(),
+        ui::PopoverArrowDirectionUp);
+}
+
+void CvUIDetailViewController::popTopicList(ui::View *sender, const QString &topicid, unsigned directions)
+{
+    // 1. The notebook's extra books.
+    const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    m_refBooksOfCurrentTopic
+        = topic ? topic->booklist().split(QLatin1Char('|'), Qt::SkipEmptyParts) : QStringList();
+    // 2.
+    leaveEditingAndSaveSoon();
+    const std::shared_ptr<CvUIBookSwitchController> switcher = bookSwitchController;
+    closePopoverTopicSwitch();
+    if (!switcher || !isViewLoaded())
+        return;
+    // 4. Fresh for this notebook, out of the popover it showed in last.
+    switcher->view()->removeFromSuperview();
+    switcher->setSearchText(QString());
+    switcher->setCurrentTopic(topicid);
+    switcher->view()->setBackgroundColor(Qt::transparent);
+    // 3. The switcher under a navigation bar of the book header's colour.
+    auto navigation = std::make_shared<ui::NavigationController>(switcher);
+    ui::NavigationBar *bar = navigation->navigationBar();
+    ui::NavigationBarStyle barStyle = bar->style();
+    barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    bar->setStyle(barStyle);
+    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    // 5.
+    if (!view()->window())
+        return;
+    m_popoverTopicSwitch = std::make_shared<CvUIPopoverController>(navigation);
+    keepTimeRunning(*m_popoverTopicSwitch);
+    m_popoverTopicSwitch->setDelegate(this);
+    m_popoverTopicSwitch->presentPopoverFromRect(anchorRect(sender), view(), directions, true);
+}
+
+void CvUIDetailViewController::userSwitch(ui::View *sender)
+{
+    userSwitch(sender, m_bookViewController ? m_bookViewController->currBook() : nullptr);
+}
+
+void CvUIDetailViewController::userSwitch(ui::View *sender, const std::shared_ptr<CvBook> &book)
+{
+    const std::shared_ptr<CvUIUserSwitchController> list = fUserSwitchController;
+    if (!list || !book || !isViewLoaded())
+        return;
+    list->setEditMode(true);
+    list->setImportNotesMode(false);
+    list->setHolderController(nullptr);
+    list->updateDB(book->md5real());
+    const qreal rows = qreal(list->topics().size() + list->refTopics().size());
+    const QSizeF size(
+        m_style.notebookListWidth, rows * m_style.notebookListRowHeight + m_style.notebookListChrome);
+    closePopoverTopicSwitch();
+    if (!view()->window())
+        return;
+    m_popoverTopicSwitch = std::make_shared<CvUIPopoverController>(list);
+    keepTimeRunning(*m_popoverTopicSwitch);
+    m_popoverTopicSwitch->setPopoverPreferContentSize(size);
+    m_popoverTopicSwitch->setDelegate(this);
+    m_popoverTopicSwitch->presentPopoverFromRect(
+        anchorRect(sender), view(), ui::PopoverArrowDirectionLeft, true);
 }

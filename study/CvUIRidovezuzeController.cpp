@@ -4,6 +4,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
+#include "library/CvUIBookShelfViewController.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -356,6 +357,8 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
     if (!bookmd5.isEmpty())
         info.insert(QStringLiteral("bookmd5"), bookmd5);
     startUserActivity(info, title);
+    if (const std::shared_ptr<CvUIBookShelfViewController> shelf = m_bookShelf.lock())
+        shelf->clearTopics();
     if (iCloudSyncManager *engine = changed && m_cloudEngine ? m_cloudEngine() : nullptr) {
         const std::weak_ptr<bool> alive = m_alive;
         engine->fetchShareParticipants(topicid, [this, alive, topicid](const QVariantList &participants) {

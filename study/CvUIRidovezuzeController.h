@@ -33,6 +33,7 @@ class Button;
 class SearchBar;
 } // namespace ui
 class CvUIBookBoardView;
+class CvUIBookShelfViewController;
 class CvUIHomeNotesController;
 class RidovezuzeDummyView;
 class NoteEditView;
@@ -96,6 +97,9 @@ public:
     // Who answers the share participants (the application's iCloud engine, installed by the
     // launch); without one no participants are asked for.
     void setCloudEngine(std::function<iCloudSyncManager *()> engine) { m_cloudEngine = std::move(engine); }
+    // The library shelf, whose lists empty when a notebook becomes current (installed by the
+    // launch; none: nothing to empty).
+    void setBookShelf(std::weak_ptr<CvUIBookShelfViewController> shelf) { m_bookShelf = std::move(shelf); }
     void dismissGuidance();
     bool guidanceShown() const;
     // Undo and redo of the last note edit group (the reader pane's, when it can).
@@ -297,6 +301,7 @@ private:
     QString m_loadedTopicId;
     QVariantMap m_userGroup;
     std::function<iCloudSyncManager *()> m_cloudEngine;
+    std::weak_ptr<CvUIBookShelfViewController> m_bookShelf;
     // Answers that come after the workspace went find this gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void takeParticipants(const QString &topicid, const QVariantList &participants);

@@ -58,6 +58,30 @@ int columnPixels(const QImage &shot, const QRect &area, int x, const QColor &col
     return n;
 }
 
+// Whether each of `runs` (the page across a row, one per reader) lies in the middle of its
+// reader's slot: the slots run from `left` to `right` of the screen, split at the dividers.
+bool centredInSlots(const QVector<QPair<int, int>> &runs, int left, const QVector<int> &dividers, int right)
+{
+    if (runs.size() != dividers.size() + 1)
+        return false;
+    for (int k = 0; k < runs.size(); ++k) {
+        const int from = k == 0 ? left : dividers[k - 1];
+        const int to = k == dividers.size() ? right : dividers[k];
+        const int page = (runs[k].first + runs[k].second) / 2;
+        if (qAbs(page - (from + to) / 2) > 8)
+            return false;
+    }
+    return true;
+}
+
+QString describeRuns(const QVector<QPair<int, int>> &runs)
+{
+    QStringList out;
+    for (const auto &run : runs)
+        out << QStringLiteral("%1..%2").arg(run.first).arg(run.second);
+    return out.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 TEST(Journey, TwoReadersShowTheBookSideBySideAndTheDividerMovesUnderADrag)
@@ -95,6 +119,8 @@ TEST(Journey, TwoReadersShowTheBookSideBySideAndTheDividerMovesUnderADrag)
     const QRect area = vltest::readerArea(s);
     const int gap = host.left() + host.width() / 2;
     const int row = area.top() + area.height() / 3;
+    // With the note line closed the readers span the whole window, past the note line's column.
+    const QRect across(host.left(), area.top(), host.width(), area.height());
     // The widest column of the active reader's tinted border within `from`..`to`.
     const auto tintedColumn = [&area](const QImage &shot, int from, int to) {
         int best = 0;
@@ -114,6 +140,13 @@ TEST(Journey, TwoReadersShowTheBookSideBySideAndTheDividerMovesUnderADrag)
     const QImage two = j.shot("two-readers-framed");
     EXPECT_LT(tintedColumn(two, gap, gap + 20), area.height() / 10)
         << "the other reader has no tinted border";
+    // Each reader shows the page whole, in the middle of its half.
+    EXPECT_TRUE(j.waitForShot("two-readers-centred",
+        [&](const QImage &shot) {
+            runs = coverRuns(shot, across, row);
+            return centredInSlots(runs, host.left(), { gap }, host.right());
+        }))
+        << "the pages lie in the middle of their readers: " << describeRuns(runs).toStdString();
 
     // A drag from the gap to the right moves the divider: the active reader's border follows.
     const int to = gap + host.width() / 5;
@@ -122,6 +155,14 @@ TEST(Journey, TwoReadersShowTheBookSideBySideAndTheDividerMovesUnderADrag)
         return tintedColumn(shot, to - 12, to) > area.height() / 2
             && tintedColumn(shot, gap - 8, gap - 4) < area.height() / 10;
     })) << "the left reader grows with the drag";
+    // The narrower reader shows its page in the middle of its slot too.
+    EXPECT_TRUE(j.waitForShot("divider-moved-centred",
+        [&](const QImage &shot) {
+            runs = coverRuns(shot, across, row);
+            return centredInSlots(runs, host.left(), { to }, host.right());
+        }))
+        << "after the drag the pages lie in the middle of their readers: "
+        << describeRuns(runs).toStdString();
 
     j.key("ctrl+q");
     ASSERT_TRUE(j.waitForExit(30000));

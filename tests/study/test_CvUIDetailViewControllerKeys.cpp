@@ -14,12 +14,14 @@
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/DrawingEditor.h"
@@ -234,4 +236,47 @@ TEST_F(PaneKeysTest, TheNoteMenusCommentOpensTheNoteLineOnANewCommentOfTheNote)
     EXPECT_NE(pane->notemode(), 0) << "the note line opens";
     fnd::Clock::advance(500);
     EXPECT_TRUE(pane->fNoteLineController->editingFootNoteView()) << "a comment is typed on the note's card";
+}
+
+TEST_F(PaneKeysTest, PagingPutsTheBookHeaderAsideUntilHalfASecondAfterTheLastStep)
+{
+    const auto reader = openBook(6);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    ui::View *header = pane->bookHeaderView();
+    ASSERT_TRUE(header && !header->isHidden()) << "an open book shows its header";
+
+    workspace->keyDown(ui::KeyCommand::kInputRightArrow, 0);
+    EXPECT_TRUE(header->isHidden());
+    fnd::Clock::advance(300);
+    workspace->keyDown(ui::KeyCommand::kInputDownArrow, 0);
+    fnd::Clock::advance(300);
+    EXPECT_TRUE(header->isHidden()) << "every step puts the return off";
+    fnd::Clock::advance(200);
+    EXPECT_FALSE(header->isHidden());
+
+    // A header hidden before paging stays hidden.
+    header->setHidden(true);
+    workspace->keyDown(ui::KeyCommand::kInputLeftArrow, 0);
+    fnd::Clock::advance(1000);
+    EXPECT_TRUE(header->isHidden());
+}
+
+TEST_F(PaneKeysTest, FocusingThePageShowsItsBookmarkInTheNotebookAndNothingWithoutOne)
+{
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    QList<std::shared_ptr<CvBookNote>> focused;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kFocusNoteInDigestView, nullptr, [&focused](const fnd::Notification &n) {
+            focused << n.userInfo().value("note").value<std::shared_ptr<CvBookNote>>();
+        });
+    pane->focusNote();
+    EXPECT_TRUE(focused.isEmpty()) << "a page without a bookmark";
+    pane->bookmark0();
+    const auto mark = reader->bookmarks().currentBookmark();
+    ASSERT_TRUE(mark);
+    pane->focusNote();
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    ASSERT_EQ(focused.size(), 1);
+    EXPECT_EQ(focused.first(), mark);
 }

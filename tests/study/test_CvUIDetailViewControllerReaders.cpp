@@ -31,6 +31,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
 #include "reader/PageLayout.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
@@ -265,26 +266,38 @@ TEST_F(ReaderSlotsTest, EachReaderShowsItsPageInTheMiddleOfItsOwnFrame)
         const char *why;
         int count;
         QList<double> shares;
+        float zoom;
     };
     const Case cases[] = {
-        { "two equal readers", 2, {} },
-        { "a narrow second reader", 2, { 0.7, 0.3 } },
-        { "three readers", 3, {} },
+        { "two equal readers", 2, {}, 1 },
+        { "a narrow second reader", 2, { 0.7, 0.3 }, 1 },
+        { "three readers", 3, {}, 1 },
+        { "two readers, the column zoomed out", 2, {}, 0.5 },
+        { "a narrow second reader zoomed out", 2, { 0.7, 0.3 }, 0.5 },
+        { "back to equal shares zoomed out", 2, {}, 0.5 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         pane->setMultiViewCount(c.count);
+        for (const auto &reader : pane->bookViewControllers())
+            reader->setPdfZoomScale(c.zoom);
         pane->setMultiview_settings(c.shares);
         pane->layoutDetailView();
-        fnd::Clock::advance(1000);
-        for (const auto &reader : pane->bookViewControllers()) {
-            const auto pages = reader->layout().listedPages();
-            ASSERT_FALSE(pages.isEmpty());
-            ui::View *page = pages.first().get();
-            const QRectF shown = page->convertRectTo(page->bounds(), reader->view());
-            const QRectF frame = reader->view()->bounds();
-            EXPECT_NEAR(shown.center().x(), frame.center().x(), 2)
-                << "page " << shown.left() << ".." << shown.right() << " in a reader 0.." << frame.width();
+        // At once, and still after the readers' own delayed centring: the page's picture, not
+        // only its container, lies in the middle.
+        for (const int waitMs : { 0, 1000 }) {
+            fnd::Clock::advance(waitMs);
+            for (const auto &reader : pane->bookViewControllers()) {
+                const auto pages = reader->layout().listedPages();
+                ASSERT_FALSE(pages.isEmpty());
+                ui::View *picture = pages.first()->imageView();
+                ASSERT_NE(picture, nullptr);
+                const QRectF shown = picture->convertRectTo(picture->bounds(), reader->view());
+                const QRectF frame = reader->view()->bounds();
+                EXPECT_NEAR(shown.center().x(), frame.center().x(), 2)
+                    << "after " << waitMs << " ms: page " << shown.left() << ".." << shown.right()
+                    << " in a reader " << frame.left() << ".." << frame.right();
+            }
         }
     }
 }

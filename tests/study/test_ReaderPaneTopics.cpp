@@ -1,11 +1,15 @@
 // The reader pane switches the workspace to another notebook and book, picking the book the
-// notebook's saved layout or its book list names, and copies a single note into another notebook.
+// notebook's saved layout or its book list names, shows the switchers of a notebook's books and of a
+// book's notebooks, and copies a single note into another notebook.
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
+#include "base/views/CvUIPopoverController.h"
+#include "library/CvUIBookSwitchController.h"
 #include "library/CvUICloneController.h"
 #include "library/CvUITopicSelectController.h"
+#include "library/CvUIUserSwitchController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -18,7 +22,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
@@ -228,6 +234,87 @@ TEST_F(ReaderPaneTopicsTest, TheChooserOpensInTheClonePaneAndCopiesTheNotesIntoT
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
     QCoreApplication::removeTranslator(&titles);
+    pane->view()->removeFromSuperview();
+}
+
+TEST_F(ReaderPaneTopicsTest, TheSwitchersShowTheBooksOfANotebookAndTheNotebooksOfABookAndSaveSoonAfter)
+{
+    ui::AnimationClock::shared().setManual(true);
+    double time = 0;
+    const auto settle = [&time] { ui::AnimationClock::shared().advanceTo(time += 5); };
+    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+    const auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->addSubview(pane->sharedView());
+    const auto books = std::make_shared<CvUIBookSwitchController>();
+    const auto notebooks = std::make_shared<CvUIUserSwitchController>();
+    pane->bookSwitchController = books;
+    pane->fUserSwitchController = notebooks;
+    ASSERT_TRUE(pane->goToItem(kMain, "T1", {}));
+    int saves = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kSaveDatabase, nullptr, [&saves](const fnd::Notification &) { ++saves; });
+    const auto shown = [&](ui::ViewController &list) {
+        return pane->popoverTopicSwitch() && list.isViewLoaded() && list.view()->window() == window.get();
+    };
+
+    // The title button: the books of the reader's notebook, the search text cleared.
+    books->setSearchText("old");
+    pane->bookTitleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    EXPECT_TRUE(shown(*books)) << "the book switcher shows in the switchers' popover";
+    EXPECT_EQ(books->currentTopic(), "T1");
+    EXPECT_EQ(books->searchText(), QString());
+    EXPECT_TRUE(pane->refBooksOfCurrentTopic().isEmpty()) << "T1 has no extra books";
+    EXPECT_EQ(saves, 0);
+    fnd::Clock::advance(500);
+    EXPECT_EQ(saves, 1) << "the store is saved 0.5 s after the switcher opens";
+
+    // Another notebook's books, the switcher opened again at once.
+    pane->popTopicList(pane->bookTitleButton(), "T2", ui::PopoverArrowDirectionLeft);
+    settle();
+    EXPECT_TRUE(shown(*books)) << "a switcher opened twice in a row still shows";
+    EXPECT_EQ(books->currentTopic(), "T2");
+    EXPECT_EQ(pane->refBooksOfCurrentTopic(), QStringList({ "NOPE", kExtra }));
+
+    // The notebooks of a book replace the books, in manage mode, sized by their rows.
+    struct Case
+    {
+        const char *why;
+        QString md5;
+        QStringList topics, refTopics;
+    };
+    const Case cases[] = {
+        { "three notebooks of the book itself", kMain, { "T1", "T4", "T5" }, {} },
+        { "one notebook using the book as an extra book", kExtra, {}, { "T2" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        notebooks->setImportNotesMode(true);
+        pane->userSwitch(pane->bookTitleButton(), tool()->getBookFromMd5(c.md5));
+        settle();
+        EXPECT_TRUE(shown(*notebooks));
+        EXPECT_FALSE(books->view()->window()) << "the book switcher went";
+        EXPECT_TRUE(notebooks->editMode());
+        EXPECT_FALSE(notebooks->importNotesMode());
+        QStringList topics = notebooks->topics();
+        topics.sort();
+        EXPECT_EQ(topics, c.topics);
+        EXPECT_EQ(notebooks->refTopics(), c.refTopics);
+        EXPECT_EQ(pane->popoverTopicSwitch()->popoverPreferContentSize(),
+            QSizeF(400, (c.topics.size() + c.refTopics.size()) * 160 + 74));
+    }
+    // Without a book nothing changes.
+    CvUIPopoverController *open = pane->popoverTopicSwitch();
+    pane->userSwitch(nullptr, nullptr);
+    EXPECT_EQ(pane->popoverTopicSwitch(), open);
+
+    // Switching notebook closes the switcher.
+    change({ { "topicid", "T4" } });
+    settle();
+    EXPECT_EQ(pane->popoverTopicSwitch(), nullptr);
+    EXPECT_FALSE(notebooks->view()->window());
     pane->view()->removeFromSuperview();
 }
 

@@ -4,9 +4,12 @@
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 
+#include "library/CvUIBookShelfViewController.h"
+#include "library/CvUITopicSelectController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/StudyNotifications.h"
@@ -113,6 +116,25 @@ TEST_F(StudyBoardNotebookTest, AReaderPaneAtOneReaderTakesTheNotebooksArrangemen
     EXPECT_EQ(pane->bookViewControllerCount(), 3) << "several readers stay until the workspace goes home";
     board->goRoot();
     EXPECT_EQ(pane->bookViewControllerCount(), 1);
+}
+
+TEST_F(StudyBoardNotebookTest, OpeningANotebookTakesTheLibrarysNotebookChooserAway)
+{
+    insert(entity::kTopic, { { attr::kTopicid, "T1" }, { attr::kTitle, "Botany" } });
+    auto shelf = std::make_shared<CvUIBookShelfViewController>();
+    shelf->fTopicsController = std::make_shared<CvUITopicSelectController>();
+    board->setBookShelf(shelf);
+    const auto library = std::make_shared<ui::View>();
+    for (const char *id : { "T1", "T1" }) {
+        library->addSubview(shelf->fTopicsController->sharedView());
+        ASSERT_EQ(shelf->fTopicsController->view()->superview(), library.get());
+        board->loadTopic(id, {});
+        EXPECT_EQ(shelf->fTopicsController->view()->superview(), nullptr)
+            << "every load empties the shelf, the same notebook again too";
+    }
+    // A shelf that went leaves nothing to empty.
+    shelf.reset();
+    board->loadTopic("T1", {});
 }
 
 } // namespace
