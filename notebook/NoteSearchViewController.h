@@ -138,6 +138,9 @@ public:
     // The workspace loaded a notebook: the outline's rows and the map's badges and links are drawn
     // again as they are (no new query), and a shown note line lists its notes again 0.2 s later.
     void refreshUserGroupDisplay();
+    // The undo and redo buttons follow what can be undone and redone now (the workspace asks
+    // every second).
+    void updateButtonStatus() { updateUndoButtons(); }
     // Shows or hides the hidden-notes button; its first showing ever points a hint at it.
     void setHiddenNotesBtnHidden(bool hidden);
     // OpenBookDigestView {noteid, topicid, NoteClick, MindMap, hasNoteLine, FromNotebook,

@@ -64,8 +64,11 @@ void CvUIRidovezuzeController::startRefreshUndoRedo()
 
 void CvUIRidovezuzeController::delayRefreshUndoRedo()
 {
-    // The panes' undo and redo buttons and the speech bar's paging buttons are not built yet; the
-    // mode underline follows a review that started or ended in the note line.
+    // Beside or instead of the document the notebook pane's undo and redo buttons follow what can
+    // be undone; the reader pane's tool bar and the speech bar have no such buttons yet. The mode
+    // underline follows a review that started or ended in the note line.
+    if (m_displayMode != StudyDisplayMode::DocumentOnly && fSearchViewController)
+        fSearchViewController->updateButtonStatus();
     if (isViewLoaded())
         refreshDisplayModeFocus();
 }

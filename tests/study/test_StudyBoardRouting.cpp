@@ -8,14 +8,18 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notebook/NotebookNotifications.h"
+#include "notebook/NotebookPaneViews.h"
 #include "notes/NotesNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
@@ -294,6 +298,45 @@ TEST_F(StudyBoardRoutingTest, RequestsForMissingNotesAndNotebooksChangeNothing)
     EXPECT_TRUE(postedNamed(notif::kFocusNoteInDigestView).isEmpty());
     EXPECT_FALSE(main()->hasChanges()) << "nothing is written";
     EXPECT_EQ(board->fSearchViewController->currTopic(), "T1") << "no switch to a notebook that is gone";
+}
+
+TEST_F(StudyBoardRoutingTest, EverySecondTheNotebookPanesUndoAndRedoButtonsFollowWhatCanBeUndone)
+{
+    using M = StudyDisplayMode;
+    ASSERT_TRUE(board->fSearchViewController);
+    NoteSearchViewController &notebook = *board->fSearchViewController;
+    notebook.view();
+    const NotebookPaneViews &buttons = notebook.views();
+    startIn(M::NotebookOnly);
+    board->viewDidAppear(false);
+    runFor(1000);
+    EXPECT_FALSE(buttons.undoBtn->isEnabled());
+    {
+        // An edit that tells no pane: only the board's second tick brings the buttons up to date.
+        EditCommit edit(QStringLiteral("editNote"), { { "topicid", "T1" } });
+        tool()->getNoteFromId("ON_PRESENT")->setValue(attr::kNotetitle, QStringLiteral("changed"));
+        edit.commit();
+    }
+    buttons.undoBtn->setEnabled(false);
+    runFor(1000);
+    EXPECT_TRUE(buttons.undoBtn->isEnabled());
+    EXPECT_FALSE(buttons.redoBtn->isEnabled());
+    CvUndoManager::sharedInstance()->undo();
+    buttons.redoBtn->setEnabled(false);
+    runFor(1000);
+    EXPECT_FALSE(buttons.undoBtn->isEnabled());
+    EXPECT_TRUE(buttons.redoBtn->isEnabled());
+
+    // The document alone: the notebook pane's buttons are left as they are.
+    startIn(M::DocumentOnly);
+    buttons.redoBtn->setEnabled(false);
+    runFor(2000);
+    EXPECT_FALSE(buttons.redoBtn->isEnabled());
+    // Gone from the screen, the board stops asking.
+    startIn(M::SideBySide);
+    board->viewDidDisappear(false);
+    runFor(2000);
+    EXPECT_FALSE(buttons.redoBtn->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+# The reader pane's import of two notebooks' notes on the open book against the store's own clone
+# call over the same notes and one save.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_importnotes SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/ImportNotesBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()
