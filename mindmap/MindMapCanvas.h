@@ -184,12 +184,41 @@ public:
     void delayShowBookTips();
     void delayExpandBoard();
 
-    // ---- The node menu and opening notes elsewhere ------------------------------------------
-    // The menu of the focus node; its commands come with the node menu's operations.
+    // ---- The node menu and its commands (MindMapCanvasMenu.cpp) ---------------------------------
+    // The focus node's menu: card, voice, colour, tags, link, cut, look-up, delete, paste or copy
+    // and Focus, each by what the note allows and holds.
     std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
-    // The note in the card editor, or in its book.
+    // "Delete card" and "Delete tree", of the focus node or (`multi`) of the selection.
+    std::shared_ptr<ui::PopupMenu> createDeleteMenu(bool multi);
+    // The delete menu the last delHighlight showed (null before any).
+    const std::shared_ptr<ui::PopupMenu> &deleteMenu() const { return m_deleteMenu; }
+    // Deletes a leaf at once; for a node with children shows the delete menu over it.
+    void delHighlight();
+    // A command named by the map's keys ("EditDeleteNote", "EditAddTitle", "EditAddText", ...).
+    void doCommand(const QString &command);
+    // The note in the card editor, or in its book; the book's comment with the note line.
     void noteHighlight();
     void gotoHighlight();
+    void gotoComment();
+    // Records a voice comment for the focus note.
+    void addAudio();
+    // The colour picker and the tag editor for the focus note, pointing at the menu's place.
+    void goPalette();
+    void editHashtags();
+    // The notebook pane copies the selection as links, or cuts it.
+    void linkNoteTo();
+    void moveNoteTo();
+    // The reader pane's notebook chooser copies the focus note into another notebook.
+    void copyNoteTo();
+    // The clipboard's text, picture, file or note link is added to the focus note.
+    void pasteToNote();
+    // Makes the focus node the notebook's focus (opening it): the map shows only its subtree.
+    void focusCurrentNote();
+    // Looks the note's question (else its excerpt) up on the web in the language it is written
+    // in; with `update` the open research page follows it instead.
+    void goWikiNote(bool update = false);
+    // The question part when it is text, else the excerpt (empty: nothing to look up).
+    static QString lookUpText(const CvBookNote &note);
     // Posts OpenBookDigestView with `info` and {"FromNotebook": true}.
     void delayOpenBookDigest(const QVariantMap &info);
 
@@ -305,6 +334,10 @@ private:
     // Asks whether `count` notes may go; only the first button runs `confirmed`.
     void confirmDelete(int count, std::function<void()> confirmed);
     void deleteTreeOf(const QString &noteid);
+    // The view menus and editors lie over: the study workspace's, else the window.
+    ui::View *boardView() const;
+    // The last menu's place in the window.
+    QRectF menuRectInRoot() const;
     qreal zoomScale() const;
     bool spacePressed() const;
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
@@ -342,4 +375,5 @@ private:
     QList<MindMapLink> m_tappingLinks;
     std::shared_ptr<ui::AlertController> m_linkAlert;
     std::shared_ptr<ui::AlertController> m_deleteAlert;
+    std::shared_ptr<ui::PopupMenu> m_deleteMenu;
 };

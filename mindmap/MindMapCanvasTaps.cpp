@@ -451,15 +451,6 @@ void MindMapCanvas::delayExpandBoard()
 
 // ---- The node menu and opening notes elsewhere --------------------------------------------------------
 
-std::shared_ptr<ui::PopupMenu> MindMapCanvas::createMenuForNote(const std::shared_ptr<CvBookNote> &note)
-{
-    QList<ui::PopupMenu::Item> items;
-    if (note)
-        items.append(ui::PopupMenu::Item::imageItem(
-            ui::Image::imageNamed(QStringLiteral("card50")), [this] { noteHighlight(); }));
-    return std::make_shared<ui::PopupMenu>(items);
-}
-
 void MindMapCanvas::noteHighlight()
 {
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;

@@ -5,6 +5,7 @@
 // operation that needs the workspace adds a pure virtual question here, never a default that
 // answers nothing.
 // Thread contract: main thread only.
+#include <QRectF>
 #include <QString>
 #include <QVariantMap>
 
@@ -47,6 +48,18 @@ public:
     virtual bool speaking() const = 0;
     // The notebook pane records where its map is scrolled to.
     virtual void updateScrollPos() = 0;
+    // The reader pane offers the notebook chooser that copies `notes` (CvBookNote values) of
+    // notebook `topicid` into another notebook, pointing at `windowRect` (window coordinates).
+    virtual void selectTopicOnRect(
+        const QRectF &windowRect, const QString &topicid, const QVariantList &notes)
+        = 0;
+    // The note line has its card editor open (the map's add commands go to it at once).
+    virtual bool cardEditorOpen() const = 0;
+    // The reader pane shows its note line.
+    virtual bool readerNoteMode() const = 0;
+    // The notebook pane copies the selected notes as links, or cuts them, to the clipboard.
+    virtual void copylink() = 0;
+    virtual void cutnote() = 0;
 
     static MindMapHost *current() { return s_current; }
     static void setCurrent(MindMapHost *host) { s_current = host; }

@@ -1,5 +1,6 @@
 #include "reader/NoteCommands.h"
 
+#include "base/views/HighlightSwatchImages.h"
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -12,7 +13,6 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/MenuController.h"
 #include "platform/uikit/View.h"
-#include "reader/HighlightSwatchImages.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHosts.h"
 #include "reader/ReaderMenus.h"

@@ -92,6 +92,26 @@ bool StudyMindMapHost::speaking() const
     return SpeechManager::sharedInstance().speaking();
 }
 
+void StudyMindMapHost::selectTopicOnRect(
+    const QRectF &windowRect, const QString &topicid, const QVariantList &notes)
+{
+    if (!m_detail)
+        return;
+    ui::View *view = m_detail->view();
+    m_detail->selectTopicOnRect(
+        view ? view->convertRectFrom(windowRect, nullptr) : windowRect, topicid, notes);
+}
+
+bool StudyMindMapHost::cardEditorOpen() const
+{
+    return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->noteEditView();
+}
+
+bool StudyMindMapHost::readerNoteMode() const
+{
+    return m_detail && m_detail->notemode() != 0;
+}
+
 void StudyMindMapHost::updateScrollPos()
 {
     if (m_pane)

@@ -36,6 +36,13 @@ public:
     void closeNoteEdit() override;
     bool speaking() const override;
     void updateScrollPos() override;
+    void selectTopicOnRect(
+        const QRectF &windowRect, const QString &topicid, const QVariantList &notes) override;
+    bool cardEditorOpen() const override;
+    bool readerNoteMode() const override;
+    // The pane's link copy and cut come with its edit commands; until then the items do nothing.
+    void copylink() override { }
+    void cutnote() override { }
 
     StudyMindMapHost(const StudyMindMapHost &) = delete;
     StudyMindMapHost &operator=(const StudyMindMapHost &) = delete;

@@ -1,7 +1,7 @@
 // The colour swatch and palette pictures of the highlight menus, checked at pixels: size at the
 // screen scale, the circle, the ring of a chosen colour, the three slices and the theme's
 // multiply.
-#include "reader/HighlightSwatchImages.h"
+#include "base/views/HighlightSwatchImages.h"
 
 #include "PageFixtures.h"
 

@@ -33,6 +33,18 @@ public:
     bool speaking() const override { return isSpeaking; }
     // The pane's stand-in: counts the scroll positions it was asked to record.
     void updateScrollPos() override { ++scrollPosUpdates; }
+    // The reader pane's notebook chooser: what it was asked to copy.
+    void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override
+    {
+        chooserRect = rect;
+        chooserTopic = topicid;
+        chooserNotes = notes;
+    }
+    bool cardEditorOpen() const override { return cardOpen; }
+    bool readerNoteMode() const override { return noteMode; }
+    // The pane's stand-ins: count the link copies and cuts asked for.
+    void copylink() override { ++linkCopies; }
+    void cutnote() override { ++cuts; }
 
     QVariantMap participants;
     bool mixMode = false;
@@ -48,6 +60,13 @@ public:
     int bookTipDismissals = 0;
     int noteEditCloses = 0;
     int scrollPosUpdates = 0;
+    QRectF chooserRect;
+    QString chooserTopic;
+    QVariantList chooserNotes;
+    bool cardOpen = false;
+    bool noteMode = false;
+    int linkCopies = 0;
+    int cuts = 0;
 
     FakeMindMapHost(const FakeMindMapHost &) = delete;
     FakeMindMapHost &operator=(const FakeMindMapHost &) = delete;

@@ -1,4 +1,4 @@
-#include "reader/HighlightSwatchImages.h"
+#include "base/views/HighlightSwatchImages.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"

@@ -1,0 +1,321 @@
+// The node menu a click on a node opens, its delete menu, the named commands keys send to the map,
+// and the commands behind them: opening the note elsewhere, recording, colours, tags, links, cut,
+// copy to another notebook, paste, deletion, focusing the map on the node and looking the note up
+// on the web. Most hand the work on by a notification or through the map's host.
+#include "mindmap/MindMapCanvas.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/HighlightSwatchImages.h"
+#include "base/views/StudyWorkspaceState.h"
+#include "mindmap/MindMapHost.h"
+#include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapScrollView.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
+#include "notes/comments/NotePopoverEditor.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/services/LanguageGuess.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/Window.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+const void *key(const MindMapCanvas *canvas)
+{
+    return static_cast<const void *>(canvas);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+
+QColor colorOf(const RgbaColor &c)
+{
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+// A menu picture in the theme's highlight blend colour.
+ui::Image menuIcon(const char *name)
+{
+    return ui::Image::imageNamed(QString::fromLatin1(name))
+        .imageWithTintColor(colorOf(InterfaceTheme::defaultHighlightBlendColor()));
+}
+
+bool editable(const CvBookNote *note)
+{
+    const MindMapHost *host = MindMapHost::current();
+    return !host || host->isNoteEditable(note);
+}
+
+} // namespace
+
+ui::View *MindMapCanvas::boardView() const
+{
+    const MindMapHost *host = MindMapHost::current();
+    if (ui::View *board = host ? host->workspaceView() : nullptr)
+        return board;
+    return window();
+}
+
+std::shared_ptr<ui::PopupMenu> MindMapCanvas::createMenuForNote(const std::shared_ptr<CvBookNote> &note)
+{
+    using Item = ui::PopupMenu::Item;
+    QList<Item> items;
+    const bool e = note && editable(note.get());
+    items.append(Item::imageItem(menuIcon("card50"), [this] { noteHighlight(); }));
+    items.append(Item::imageItem(menuIcon("micro50"), [this] { addAudio(); }));
+    if (e) {
+        items.append(Item::imageItem(HighlightSwatchImages::getPaletteImage(false), [this] { goPalette(); }));
+        items.append(Item::imageItem(menuIcon("tag50"), [this] { editHashtags(); }));
+    }
+    items.append(Item::imageItem(menuIcon("link50"), [this] { linkNoteTo(); }));
+    if (e)
+        items.append(Item::imageItem(menuIcon("cut50"), [this] { moveNoteTo(); }));
+    if (note && !lookUpText(*note).isEmpty())
+        items.append(Item::imageItem(menuIcon("google50"), [this] { goWikiNote(); }));
+    if (e) {
+        items.append(Item::imageItem(menuIcon("trash50"), [this] { delHighlight(); }));
+        const ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
+        if (pasteboard
+            && pasteboard->containsPasteboardTypes(
+                { QStringLiteral("public.text"), QStringLiteral("public.utf8-plain-text"),
+                    QStringLiteral("public.image"), QStringLiteral("public.file-url") }))
+            items.append(Item::imageItem(menuIcon("paste50"), [this] { pasteToNote(); }));
+    } else {
+        items.append(Item::imageItem(menuIcon("copy50"), [this] { copyNoteTo(); }));
+    }
+    items.append(Item(tr("Focus"), [this] { focusCurrentNote(); }));
+    return std::make_shared<ui::PopupMenu>(items);
+}
+
+std::shared_ptr<ui::PopupMenu> MindMapCanvas::createDeleteMenu(bool multi)
+{
+    using Item = ui::PopupMenu::Item;
+    QList<Item> items;
+    if (multi) {
+        items.append(Item(tr("Delete card"), [this] { deleteMultiCard(); }));
+        items.append(Item(tr("Delete tree"), [this] { deleteMultiTree(); }));
+    } else {
+        items.append(Item(tr("Delete card"), [this] { deleteCard(); }));
+        items.append(Item(tr("Delete tree"), [this] { deleteTree(); }));
+    }
+    return std::make_shared<ui::PopupMenu>(items);
+}
+
+void MindMapCanvas::delHighlight()
+{
+    const auto node = m_focusNote;
+    const auto note = node ? node->note() : nullptr;
+    if (!note)
+        return;
+    if (note->mindlinks().isEmpty()) {
+        deleteCard();
+        return;
+    }
+    ui::View *over = m_parentScrollView ? m_parentScrollView->superview() : nullptr;
+    if (!over)
+        over = window();
+    if (!over)
+        return;
+    m_deleteMenu = createDeleteMenu(false);
+    m_deleteMenu->showFromRect(convertRectTo(node->frame(), over), over);
+}
+
+void MindMapCanvas::doCommand(const QString &command)
+{
+    // Every name is compared: one command may match more than one line.
+    if (command == QLatin1String("EditDeleteNote"))
+        delHighlight();
+    if (command == QLatin1String("EditCloneNote"))
+        copyNoteTo();
+    if (command == QLatin1String("EditTagNote"))
+        editHashtags();
+    if (command == QLatin1String("EditColorNote"))
+        goPalette();
+    if (command == QLatin1String("EditAddTitle"))
+        titleHighlight();
+    if (command == QLatin1String("EditAddText") || command == QLatin1String("EditAddPicture")
+        || command == QLatin1String("EditAddVoice") || command == QLatin1String("EditAddEvernote")) {
+        const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+        const MindMapHost *host = MindMapHost::current();
+        auto &center = fnd::NotificationCenter::defaultCenter();
+        if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
+            && host->cardEditorOpen()) {
+            center.post(notif::kNoteEditCommand, key(this),
+                { { QStringLiteral("command"), command }, { QStringLiteral("nodelay"), true } });
+        } else {
+            noteHighlight();
+            center.post(notif::kNoteEditCommand, key(this), { { QStringLiteral("command"), command } });
+        }
+    }
+}
+
+// ---- Commands handed on ------------------------------------------------------------------------------
+
+void MindMapCanvas::gotoComment()
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note || note->noteidOnBook().isEmpty())
+        return;
+    const MindMapHost *host = MindMapHost::current();
+    const QVariantMap info { { QStringLiteral("noteid"), note->noteidOnBook() },
+        { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("noselect"), false },
+        { QStringLiteral("NoteClick"), true },
+        { QStringLiteral("hasNoteLine"), host && host->readerNoteMode() } };
+    fnd::DelayedCalls::cancel(key(this), "gotoComment", {});
+    fnd::DelayedCalls::perform(
+        key(this), "gotoComment", {}, kOpenNoteDelayMs, [this, info] { delayOpenBookDigest(info); });
+}
+
+void MindMapCanvas::addAudio()
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note)
+        return;
+    ui::PopupMenu::dismissShownMenu(false);
+    NotePopoverEditor::audioHighlight(note, boardView(), {}, m_lastContextMenuRect, -1);
+}
+
+QRectF MindMapCanvas::menuRectInRoot() const
+{
+    ui::View *board = boardView();
+    return board ? board->convertRectTo(m_lastContextMenuRect, window()) : m_lastContextMenuRect;
+}
+
+void MindMapCanvas::goPalette()
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note)
+        return;
+    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
+        { { QStringLiteral("rect"), menuRectInRoot() },
+            { QStringLiteral("notes"), QVariantList { QVariant::fromValue(note) } },
+            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(window())) } });
+}
+
+void MindMapCanvas::editHashtags()
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note)
+        return;
+    fnd::NotificationCenter::defaultCenter().post(notif::kEditTagOfNote, key(this),
+        { { QStringLiteral("note"), QVariant::fromValue(note) },
+            { QStringLiteral("rect"), menuRectInRoot() } });
+}
+
+void MindMapCanvas::linkNoteTo()
+{
+    MindMapHost *host = MindMapHost::current();
+    if (host && m_focusNote && m_focusNote->note())
+        host->copylink();
+}
+
+void MindMapCanvas::moveNoteTo()
+{
+    MindMapHost *host = MindMapHost::current();
+    if (host && m_focusNote && m_focusNote->note())
+        host->cutnote();
+}
+
+void MindMapCanvas::copyNoteTo()
+{
+    MindMapHost *host = MindMapHost::current();
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!host || !note)
+        return;
+    const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : note->topicid();
+    host->selectTopicOnRect(
+        convertRectTo(m_focusNote->frame(), nullptr), topicid, { QVariant::fromValue(note) });
+}
+
+void MindMapCanvas::pasteToNote()
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note)
+        return;
+    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
+        { { QStringLiteral("draggingPasteboard"),
+              QVariant::fromValue(static_cast<void *>(ui::Pasteboard::generalPasteboard())) },
+            { QStringLiteral("note"), QVariant::fromValue(note) } });
+}
+
+void MindMapCanvas::focusCurrentNote()
+{
+    const auto node = m_focusNote;
+    const auto note = node ? node->note() : nullptr;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
+    const auto topic = tool && note ? tool->getTopicFromId(topicid) : nullptr;
+    if (!topic)
+        return;
+    {
+        EditCommit edit(QStringLiteral("changeFocusNote"), { { QStringLiteral("topicid"), topicid } });
+        QVariantMap options = topic->options().value_or(QVariantMap());
+        options.insert(QStringLiteral("FocusNoteId"), note->noteid());
+        note->setMindclose(false);
+        topic->setOptions(options);
+        edit.commit();
+    }
+    if (MindMapScrollView *scroll = m_parentScrollView) {
+        scroll->refreshFromDB();
+        scroll->zoomSelectionSet({ note }, false);
+    }
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.post(notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+    center.post(MindMapScrollView::kUpdateFromFocusChanged, key(this));
+}
+
+// ---- Looking a note up on the web -------------------------------------------------------------------
+
+QString MindMapCanvas::lookUpText(const CvBookNote &note)
+{
+    const QVariant question = note.questionPart();
+    if (question.typeId() == QMetaType::QString && !question.toString().isEmpty())
+        return question.toString();
+    return note.highlight_text();
+}
+
+void MindMapCanvas::goWikiNote(bool update)
+{
+    const auto note = m_focusNote ? m_focusNote->note() : nullptr;
+    if (!note)
+        return;
+    const QString text = lookUpText(*note);
+    if (text.isEmpty())
+        return;
+    QString other = note->allNoteText();
+    other.remove(text);
+    other.remove(QStringLiteral("\n\n"));
+    static const QRegularExpression leading(QStringLiteral("^\n"));
+    static const QRegularExpression trailing(QStringLiteral("\n$"));
+    other.replace(leading, QString());
+    other.replace(trailing, QString());
+    QString sample = text;
+    for (const QString &part : { note->notes_text(), note->notetitle(), note->highlight_text() })
+        if (!part.isEmpty())
+            sample += QLatin1Char(' ') + part;
+    const QString best = services::LanguageGuess::bestLanguage(sample);
+    const QString language = (best.isEmpty() ? services::LanguageGuess::preferredLanguage() : best).left(2);
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    if (update) {
+        center.post(notif::kUpdateResearchOnWeb, key(this),
+            { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
+                { QStringLiteral("otherText"), other } });
+        return;
+    }
+    center.post(notif::kResearchOnWeb, key(this),
+        { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
+            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(boardView())) },
+            { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("otherText"), other },
+            { QStringLiteral("browserMode"), 1 } });
+}
