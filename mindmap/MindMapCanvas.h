@@ -185,8 +185,8 @@ public:
     void delayExpandBoard();
 
     // ---- The node menu and its commands (MindMapCanvasMenu.cpp) ---------------------------------
-    // The focus node's menu: card, voice, colour, tags, link, cut, look-up, delete, paste or copy
-    // and Focus, each by what the note allows and holds.
+    // The focus node's menu: card, voice, colour, tags, merge, unmerge, link, cut, look-up,
+    // delete, paste or copy and Focus, each by what the note allows and holds.
     std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
     // "Delete card" and "Delete tree", of the focus node or (`multi`) of the selection.
     std::shared_ptr<ui::PopupMenu> createDeleteMenu(bool multi);
@@ -324,6 +324,16 @@ public:
     std::shared_ptr<MindMapNote> newChildOrSibling(bool child);
     // Offers the colour picker for the selected notes, pointing at `sender`.
     void multiColor(ui::View *sender);
+
+    // ---- Grouping and merging (MindMapCanvasGrouping.cpp) ---------------------------------------
+    // A new note at the first top selected node's place: the top selected nodes become its
+    // children (its title editor opens), or with `merge` every selected node is merged into it.
+    // Null when nothing is selected.
+    std::shared_ptr<MindMapNote> multiGroup(bool merge);
+    // Merges every note below the first selected node into it.
+    void mergeChildren();
+    // Splits the focus node's note into the notes merged into it.
+    void unmerge();
 
 private:
     enum class Side { Left, Right, Top, Bottom };

@@ -77,6 +77,10 @@ std::shared_ptr<ui::PopupMenu> MindMapCanvas::createMenuForNote(const std::share
     if (e) {
         items.append(Item::imageItem(HighlightSwatchImages::getPaletteImage(false), [this] { goPalette(); }));
         items.append(Item::imageItem(menuIcon("tag50"), [this] { editHashtags(); }));
+        if (m_focusNote && m_focusNote->expandSwitch() && !m_focusNote->childNotes().isEmpty())
+            items.append(Item::imageItem(menuIcon("merge50"), [this] { mergeChildren(); }));
+        if (note->hasMerged())
+            items.append(Item::imageItem(menuIcon("unmerge50"), [this] { unmerge(); }));
     }
     items.append(Item::imageItem(menuIcon("link50"), [this] { linkNoteTo(); }));
     if (e)

@@ -24,13 +24,29 @@ QHash<QString, QImage> menuPictures()
     const RgbaColor c = InterfaceTheme::defaultHighlightBlendColor();
     const QColor tint = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
     QHash<QString, QImage> pictures;
-    for (const char *name :
-        { "card50", "micro50", "tag50", "link50", "cut50", "google50", "trash50", "paste50", "copy50" }) {
+    for (const char *name : { "card50", "micro50", "tag50", "merge50", "unmerge50", "link50", "cut50",
+             "google50", "trash50", "paste50", "copy50" }) {
         pictures.insert(QString::fromLatin1(name),
             ui::Image::imageNamed(QString::fromLatin1(name)).imageWithTintColor(tint).qimage());
     }
     pictures.insert(QStringLiteral("palette"), HighlightSwatchImages::getPaletteImage(false).qimage());
     return pictures;
+}
+
+// The same picture, give or take the anti-aliasing of a renderer.
+bool samePicture(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (std::abs(qAlpha(p) - qAlpha(q)) > 48 || std::abs(qRed(p) - qRed(q)) > 48
+                || std::abs(qGreen(p) - qGreen(q)) > 48 || std::abs(qBlue(p) - qBlue(q)) > 48)
+                return false;
+        }
+    return true;
 }
 
 // The menu's items as the names of the pictures they draw, or their titles.
@@ -43,10 +59,13 @@ QStringList itemNames(const ui::PopupMenu &menu)
             names.append(item.title);
             continue;
         }
-        QString name = QStringLiteral("?");
+        // Pictures that draw alike (unmerge and cut share theirs) read as one name.
+        QStringList alike;
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
-            if (it.value() == item.image.qimage())
-                name = it.key();
+            if (samePicture(it.value(), item.image.qimage()))
+                alike << it.key();
+        alike.sort();
+        const QString name = alike.isEmpty() ? QStringLiteral("?") : alike.join(QLatin1Char('/'));
         names.append(name);
     }
     return names;
@@ -101,17 +120,19 @@ TEST_F(MindMapNodeMenuTest, TheMenuShowsWhatTheNoteAllows)
         bool text;
         QStringList items;
     } kCases[] = {
-        { "an editable note with an excerpt: everything but paste", "p", true, false,
-            { "card50", "micro50", "palette", "tag50", "link50", "cut50", "google50", "trash50", "Focus" } },
+        { "an editable open note with children and an excerpt: everything but paste", "p", true, false,
+            { "card50", "micro50", "palette", "tag50", "merge50", "link50", "cut50/unmerge50", "google50",
+                "trash50", "Focus" } },
         { "text on the clipboard: paste", "p", true, true,
-            { "card50", "micro50", "palette", "tag50", "link50", "cut50", "google50", "trash50", "paste50",
-                "Focus" } },
+            { "card50", "micro50", "palette", "tag50", "merge50", "link50", "cut50/unmerge50", "google50",
+                "trash50", "paste50", "Focus" } },
         { "not editable: card, voice, link, look-up, copy to a notebook", "p", false, true,
             { "card50", "micro50", "link50", "google50", "copy50", "Focus" } },
         { "a title alone is looked up", "k", true, false,
-            { "card50", "micro50", "palette", "tag50", "link50", "cut50", "google50", "trash50", "Focus" } },
+            { "card50", "micro50", "palette", "tag50", "link50", "cut50/unmerge50", "google50", "trash50",
+                "Focus" } },
         { "a picture question and no excerpt: no look-up", "pic", true, false,
-            { "card50", "micro50", "palette", "tag50", "link50", "cut50", "trash50", "Focus" } },
+            { "card50", "micro50", "palette", "tag50", "link50", "cut50/unmerge50", "trash50", "Focus" } },
     };
     ui::Pasteboard *clipboard = ui::Pasteboard::generalPasteboard();
     ASSERT_NE(clipboard, nullptr);
@@ -125,6 +146,16 @@ TEST_F(MindMapNodeMenuTest, TheMenuShowsWhatTheNoteAllows)
         EXPECT_EQ(menuOf(c.id), c.items);
     }
     clipboard->setItems({});
+
+    // Folded, a node offers no merge; a note holding merged notes offers unmerge.
+    m_host.noteEditable = true;
+    canvas()->toggleNode(nodeOf("p"));
+    EXPECT_FALSE(menuOf("p").contains("merge50"));
+    tool()->getNoteFromId("pic")->setNotes({ QVariantMap {
+        { "type", "TextNote" }, { "text", "Kid" }, { "noteid", "k" }, { "istitle", true } } });
+    EXPECT_EQ(menuOf("pic"),
+        (QStringList { "card50", "micro50", "palette", "tag50", "cut50/unmerge50", "link50",
+            "cut50/unmerge50", "trash50", "Focus" }));
 }
 
 TEST_F(MindMapNodeMenuTest, DeleteGoesAtOnceForALeafAndAsksCardOrTreeOtherwise)
