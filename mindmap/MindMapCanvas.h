@@ -344,6 +344,9 @@ private:
     // Asks whether `count` notes may go; only the first button runs `confirmed`.
     void confirmDelete(int count, std::function<void()> confirmed);
     void deleteTreeOf(const QString &noteid);
+    // After an edit that adds, removes or hides nodes: the map rebuilds from the store and tells
+    // the views beside it.
+    void reloadAfterEdit();
     // The view menus and editors lie over: the study workspace's, else the window.
     ui::View *boardView() const;
     // The last menu's place in the window.

@@ -82,6 +82,14 @@ void MindMapCanvas::confirmDelete(int count, std::function<void()> confirmed)
         m_deleteAlert = alert;
 }
 
+void MindMapCanvas::reloadAfterEdit()
+{
+    // The views beside the map reload on the refresh; the map, which posts it, reloads here.
+    if (m_parentScrollView)
+        m_parentScrollView->refreshFromDB();
+    delayRefreshDB(0);
+}
+
 // ---- The focus node ---------------------------------------------------------------------------------
 
 void MindMapCanvas::deleteCard()
@@ -103,7 +111,7 @@ void MindMapCanvas::deleteCard()
         edit.commit();
     }
     emptySelection();
-    delayRefreshDB(0);
+    reloadAfterEdit();
 }
 
 void MindMapCanvas::deleteTree()
@@ -130,6 +138,8 @@ void MindMapCanvas::deleteTreeOf(const QString &noteid)
         edit.commit();
     }
     emptySelection();
+    if (m_parentScrollView)
+        m_parentScrollView->refreshFromDB();
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
 }
@@ -215,7 +225,7 @@ void MindMapCanvas::deleteMultiCard(bool autoDeleteTree)
             tool->clearHashtagsOfTopic(topicid);
             edit.commit();
         }
-        delayRefreshDB(0);
+        reloadAfterEdit();
     };
     if (count < 2)
         remove();
@@ -240,7 +250,7 @@ void MindMapCanvas::deleteMultiTree()
         tool->clearHashtagsOfTopic(topicid);
         edit.commit();
     }
-    delayRefreshDB(0);
+    reloadAfterEdit();
 }
 
 void MindMapCanvas::multiHide()
@@ -268,7 +278,7 @@ void MindMapCanvas::multiHide()
         tool->setTopicDirty(topicid);
         edit.commit();
     }
-    delayRefreshDB(0);
+    reloadAfterEdit();
 }
 
 void MindMapCanvas::multiExpandOrCollapse(bool expand)
@@ -294,7 +304,7 @@ void MindMapCanvas::multiExpandOrCollapse(bool expand)
         }
         edit.commit();
     }
-    delayRefreshDB(0);
+    reloadAfterEdit();
 }
 
 std::shared_ptr<MindMapNote> MindMapCanvas::newChildOrSibling(bool child)

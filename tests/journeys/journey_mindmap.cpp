@@ -3,7 +3,7 @@
 // opens the text editor over the node at the node's size on screen, and the typed title is stored
 // when Return is pressed. A double click on the empty map makes a new note there with its title
 // editor open. The process is then killed at once: both titles survive, and the map shows both
-// nodes with their titles once the book is opened again.
+// nodes with their titles once the book is opened again; the new note's menu then deletes it.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -32,6 +32,18 @@ QRect yellowBox(const QImage &shot, const QRect &area)
     for (int y = a.top(); y <= a.bottom(); y += 2)
         for (int x = a.left(); x <= a.right(); x += 2)
             if (isYellow(shot.pixel(x, y)))
+                box = box.united(QRect(x, y, 2, 2));
+    return box;
+}
+
+// The bounding box of the pure white pixels of `area` (a new note's node), every other pixel.
+QRect whiteBox(const QImage &shot, const QRect &area)
+{
+    QRect box;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2)
+            if ((shot.pixel(x, y) & 0xffffff) == 0xffffff)
                 box = box.united(QRect(x, y, 2, 2));
     return box;
 }
@@ -128,9 +140,43 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     ASSERT_TRUE(j.waitForQuiet());
     j.click(s.label("Mind Map").center());
     QRect shown;
-    EXPECT_TRUE(j.waitForShot("both-titled", [&](const QImage &shot) {
-        // The renamed note's node in its yellow, large, and text drawn on the map.
+    QRect white;
+    ASSERT_TRUE(j.waitForShot("both-titled", [&](const QImage &shot) {
+        // The renamed note's node in its yellow, the new note's in white, and text drawn on the map.
         shown = yellowBox(shot, mapArea(s));
-        return shown.width() > 100 && shown.height() > 100 && vltest::darkPixels(shot, mapArea(s)) > 400;
+        // (Leaving out the zoom button's white disc at the bottom right.)
+        white = whiteBox(shot, mapArea(s).adjusted(0, 0, -120, -80));
+        return shown.width() > 100 && shown.height() > 100 && white.width() > 100
+            && vltest::darkPixels(shot, mapArea(s)) > 400;
     })) << "the map shows the nodes";
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // The new note's menu: its trash item (just before "Focus") deletes the leaf at once.
+    const QPoint onNew(white.center().x(), std::max(white.center().y(), shown.bottom() + 20));
+    ASSERT_TRUE(white.contains(onNew)) << "the new note shows below the renamed one";
+    j.click(onNew);
+    Screen withMenu;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            for (const Screen::Window &w : shown.menus())
+                if (!w.item("Focus").isEmpty())
+                    return true;
+            return false;
+        },
+        Journey::kWaitMs, &withMenu))
+        << "the node's menu: " << withMenu.describe().toStdString();
+    QRect trash;
+    for (const Screen::Window &w : withMenu.menus())
+        for (int i = 1; i < w.items.size(); ++i)
+            if (w.items.at(i).text == "Focus")
+                trash = w.items.at(i - 1).rect;
+    ASSERT_FALSE(trash.isEmpty());
+    j.click(trash.center());
+    ASSERT_TRUE(j.waitForRows("select notetitle from e_BookNote", [](const QStringList &r) {
+        return r == QStringList { "Renamed in place" };
+    })) << "the new note is deleted";
+    EXPECT_TRUE(j.waitForShot("deleted", [&](const QImage &shot) {
+        return whiteBox(shot, mapArea(s).adjusted(0, 0, -120, -80)).width() < 50
+            && yellowBox(shot, mapArea(s)).width() > 100;
+    })) << "the map shows the renamed note alone";
 }
