@@ -94,6 +94,12 @@ void AppHandOff::attach(CvUIRidovezuzeController &study)
 {
     study.setUserActivityStarter(
         [this](const QVariantMap &userInfo, const QString &title) { startUserActivity(userInfo, title); });
+    study.setUserActivityRefresher([this] {
+        if (!m_activity)
+            return;
+        m_activity->becomeCurrent();
+        m_activity->setNeedsSave(true);
+    });
 }
 
 void AppHandOff::userActivityWillSave(services::UserActivity &activity)

@@ -55,7 +55,8 @@ public:
     std::shared_ptr<services::UserActivity> userActivity() const { return m_activity; }
     // The workspace's request: a new activity of our type, or none for an empty user info.
     void startUserActivity(const QVariantMap &userInfo, const QString &title);
-    // Installs startUserActivity as the workspace's activity starter.
+    // Installs startUserActivity as the workspace's activity starter, and as its refresher what
+    // makes the current activity current again and marks it for saving.
     void attach(CvUIRidovezuzeController &study);
     void userActivityWillSave(services::UserActivity &activity);
     void userActivityDidReceiveStreams(std::shared_ptr<services::ContinuationStream> input,

@@ -69,6 +69,10 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &notice) { ImportNotesFromEvernote(notice); });
     center.addObserver(self, notif::kEvernoteImportFinished, nullptr,
         [this](const fnd::Notification &notice) { EvernoteImportFinished(notice); });
+    center.addObserver(
+        self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { EscapeCommand(); });
+    center.addObserver(self, outline::kMindMapSelChanged, nullptr,
+        [this](const fnd::Notification &notice) { MindMapSelChanged(notice); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {
         if (isViewLoaded())
             RefreshTheme();
@@ -385,19 +389,6 @@ void NoteSearchViewController::dismissBookTips()
     if (auto tips = m_bookToolTip.lock())
         tips->removeFromSuperview();
     m_bookToolTip.reset();
-}
-
-void NoteSearchViewController::edit()
-{
-    m_editing = true;
-    if (m_noteTableView)
-        m_noteTableView->setEditing(true, false);
-}
-
-void NoteSearchViewController::hideHighlights(bool hide, bool refresh)
-{
-    CallTrace::record(QStringLiteral("NoteSearchViewController::hideHighlights:refresh:"),
-        { { QStringLiteral("hide"), hide }, { QStringLiteral("refresh"), refresh } });
 }
 
 // ---- What the card editor's leaving a review asks of the pane ------------------------------------

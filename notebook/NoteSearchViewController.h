@@ -138,9 +138,6 @@ public:
     // The workspace loaded a notebook: the outline's rows and the map's badges and links are drawn
     // again as they are (no new query), and a shown note line lists its notes again 0.2 s later.
     void refreshUserGroupDisplay();
-    // The undo and redo buttons follow what can be undone and redone now (the workspace asks
-    // every second).
-    void updateButtonStatus() { updateUndoButtons(); }
     // Shows or hides the hidden-notes button; its first showing ever points a hint at it.
     void setHiddenNotesBtnHidden(bool hidden);
     // OpenBookDigestView {noteid, topicid, NoteClick, MindMap, hasNoteLine, FromNotebook,
@@ -162,10 +159,11 @@ public:
     void setBookToolTip(const ui::ViewPtr &tips) { m_bookToolTip = tips; }
     // Hides the book tips view.
     void dismissBookTips();
-    // True while the pane is in multi-edit mode.
-    bool isEditing() const { return m_editing; }
-    // Stand-in state.
-    void setEditing(bool editing) { m_editing = editing; }
+    // True while the pane is in multi-edit mode: the map's multi-selection mode when there is a
+    // map (in the hybrid layout the map decides), else the outline's editing; NO without either.
+    bool isEditing() const;
+    // Switches the mode on or off when it differs (edit).
+    void setEditing(bool editing);
 
     // The notebook the pane shows (empty when none) and the current book; the outline and the map
     // take them when they are made.
@@ -175,8 +173,6 @@ public:
     void setCurrBook(const QString &bookmd5) { m_currBook = bookmd5; }
     // Applies the saved positions of the current notebook to the views that exist.
     void loadScrollPos();
-    // Hides (or shows) the bare highlights of the notebook, refreshing when asked (recorded).
-    void hideHighlights(bool hide, bool refresh);
 
     // ---- Positions and the focused note ------------------------------------------------------
     // The pane's focused note: the edited card's while the workspace shows the document alone,
@@ -200,9 +196,13 @@ public:
     const QVariantMap &scrollPos() const { return m_scrollPos; }
 
     // ---- What the outline asks of the pane ----------------------------------------------------
-    // Enters the multi-selection mode: the pane and its outline edit (the `sender`, nil here,
-    // would be the edit button).
+    // Switches the multi-edit mode (the edit button's action): the map's multi-selection and the
+    // outline's editing follow, the button reads "Done" or "MultiEdit", and the outline reloads
+    // 0.2 s later. Outside the hybrid layout entering refreshes only the tools (MindMapSelChanged
+    // -1); in it the map's selection is handed to the outline 0.2 s later.
     void edit();
+    // MindMapSelChanged {syncIndex 1}: the map's selection is copied to the outline.
+    void delayUpdateSelection();
     // A view scrolled: the positions are recorded for the hand-off.
     void updateScrollPos();
     // On while the outline is rendered to an image or PDF, so its pictures load at once. Stand-in
@@ -250,6 +250,102 @@ public:
     // The notebook of the current book changed: a filter applied to another notebook is emptied
     // (not while the note line reviews cards), and the cached view goes.
     void BookTopicSwitch();
+
+    // ---- Keys and select all (NoteSearchViewControllerKeys.cpp) --------------------------------
+    // Whether the pane takes `command` with modifier `flags` now (a menu item's tick goes to
+    // `checked` when given): multi-edit on and off, a new note and select all are its own; the
+    // merge, group, arrange, tag, colour, title and delete commands are refused while a selected
+    // note may not be edited; with a popover open or the filter field being edited nothing else
+    // passes; the rest is the outline's answer.
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    // Runs `command`: the pane's own, then the outline's when it takes it.
+    void keyDown(const QString &command, unsigned flags);
+    // EscapeCommand: multi-edit mode ends and the pane's popover closes.
+    void EscapeCommand();
+    // The select-all button: every outline row, or every visible map node; with every row
+    // already selected, none.
+    void selall(ui::View *sender);
+    // Selects every outline row (toggle: none when all are selected) and hands the selection to
+    // the map; without an outline every visible map node, or none when every node was selected.
+    void selall(ui::View *sender, bool toggle);
+    // The new-note key: with corvane_insertafterfocus set and a focused row, a sibling after it
+    // (the outline's "NewSiblingNote"); else newGroupFree.
+    void newGroupKey();
+    // A new note at the end of the outline (its title being edited), or in the middle of the map.
+    void newGroupFree();
+    static const QString kInsertAfterFocusKey;
+
+    // ---- The selection of the outline and the map (NoteSearchViewControllerSelection.cpp) -------
+    // MindMapSelChanged {syncIndex}: 0 copies the outline's selection to the map (selected and
+    // zoomed to), 1 the map's to the outline (its last row current, scrolled into view), any other
+    // value neither; then the tools follow the selection and, 0.2 s later, the indent buttons.
+    void MindMapSelChanged(const fnd::Notification &notice);
+    // Whether every selected note (the outline's selected rows in multi-edit mode, else its current
+    // row; the map's selected nodes) may be edited in the reader; YES for no selection.
+    bool isSelectionEditable() const;
+    // The indent and outdent buttons show in multi-edit mode with an editable selection.
+    void delayUpdateIndentStatus();
+
+    // ---- Multi-edit mode and its commands (NoteSearchViewControllerEdit.cpp) --------------------
+    // Shows the select-all button in the mode, the map's question-mode switch outside it (with a
+    // map), and the indent buttons for an editable selection in the mode.
+    void refreshButtonForEditMode();
+    // The edit menu in the pane's popover, opening above `sender` (none: a zero rectangle): colour,
+    // hashtag, merge, group, link, cut, copy to, delete and hide, each disabled without a
+    // selection (merge below two notes), all but link and copy to while a selected note may not be
+    // edited. 300 points wide, 44 per item.
+    void editMenu(ui::View *sender);
+    // The commands on the selection, each closing the pane's popover first; the outline carries
+    // them out whenever it shows, else the map's canvas (delete, hide, colour). A colour choice
+    // without `sender` points at the edit-menu button.
+    void regroup(ui::View *sender);
+    void multimerge(ui::View *sender);
+    void multidel(ui::View *sender);
+    void multicopy(ui::View *sender);
+    void hide(ui::View *sender);
+    void multicolor(ui::View *sender);
+    void multitag(ui::View *sender);
+    void multiIndent(ui::View *sender);
+    void multiOutdent(ui::View *sender);
+    // The map arranges its selection; empty clears it.
+    void arrage(ui::View *sender);
+    void empty(ui::View *sender);
+    // The selected notes go on the pasteboard (cut: their cut links; copylink: their note links
+    // beside their texts) and a drag starts at the first on-screen one, else the pane's centre
+    // (CreateDraggingAtPoint {point in the window, cut}). A map without a selection leaves the
+    // pasteboard as it is; the outline always replaces it.
+    void cutnote(ui::View *sender);
+    void copylink(ui::View *sender);
+    static const QString kEditMenuPromptedKey;
+
+    // The snippet switches: the outline's rows between full and folded height, the map's question
+    // mode; the buttons follow 0.2 s later.
+    void snippet(ui::View *sender);
+    void snippetMindMap(ui::View *sender);
+    // Undo and redo follow what can be undone and redone now (the workspace asks every second);
+    // the map's question-mode button shows the map's mode.
+    void updateButtonStatus();
+
+    // ---- The sort and options menu (NoteSearchViewControllerSortMenu.cpp) ----------------------
+    // Three sections: sort, fold and arrange (sent as the pane's key commands); the map layout and
+    // the two snippet switches; hiding bare highlights and pen strokes (not in a shared notebook),
+    // new notes after the focused one, and new notes into the repetition queue. 300 points wide,
+    // 44 per item and 30 per section header.
+    void sortMenu(ui::View *sender);
+    void sortRootByPage(ui::View *sender);
+    void sortRootByDate(ui::View *sender);
+    void expandAll(ui::View *sender);
+    void collapseAll(ui::View *sender);
+    void arrangeMindmap(ui::View *sender);
+    // Each flips its setting (stored at once) and reopens the menu when it was open.
+    void toggleVerticalMindmap(ui::View *sender);
+    void toggleHideHighlights(ui::View *sender);
+    void toggleHideScribble(ui::View *sender);
+    void insertAfterFocus(ui::View *sender);
+    void insertIntoRepetition(ui::View *sender);
+    // Hides (shows) every bare highlight of the notebook (no title, comment or child) in one undo
+    // step "hideMultiNotes"; the hidden-notes button follows, and with `refresh` the views reload.
+    void hideHighlights(bool hide, bool refresh);
 
     // ---- Imports into the notebook (NoteSearchViewControllerImport.cpp) ------------------------
     // The import button's menu, in a popover pointing at `sender` (the pane's popover before it
@@ -313,7 +409,16 @@ public:
 
 private:
     // What the pane's popover shows.
-    enum class PopoverKind { None, ImportMenu, NoteService, Suggestions, FlashcardFilter };
+    enum class PopoverKind {
+        None,
+        ImportMenu,
+        NoteService,
+        Suggestions,
+        FlashcardFilter,
+        EditMenu,
+        Hashtags,
+        SortMenu
+    };
     // The outline and the map made for the current notebook, inserted under the round buttons.
     void makeOutline();
     void makeMindMap();
@@ -348,6 +453,18 @@ private:
     void searchBarSearchButtonClicked(ui::SearchBar *bar) override;
     void searchBarCancelButtonClicked(ui::SearchBar *bar) override;
     void searchBarBookmarkButtonClicked(ui::SearchBar *bar) override;
+    void copyMapSelectionToOutline(DigestTableView &outline, const MindMapCanvas &canvas);
+    // Merge, copy, link, the six note-changing tools, select all's title and arrange, for a
+    // selection of `selected` notes.
+    void updateSelectionTools(int selected);
+    // The selected notes counted by the edit mode: the map's when there is a map, else the
+    // outline's selected rows.
+    int selectionCount() const;
+    void pasteboardAndDrag(bool cut);
+    void showEditMenuHint();
+    void sendCommand(const char *command);
+    void toggleSetting(const std::function<void()> &flip);
+    void flipOption(const char *key);
     // The positions of the views that exist, in their stored form.
     QVariantMap currentPositions() const;
 
@@ -369,9 +486,10 @@ private:
     bool m_mixMode = false;
     bool m_visibleMap = false;
     bool m_inUpdateViewStatus = false;
+    bool m_inSelectionChange = false;
+    bool m_snippetMode = false; // the map's question mode as snippetBtn shows it
     QString m_currBook;
     std::weak_ptr<ui::View> m_bookToolTip;
-    bool m_editing = false;
     bool m_syncLoadImages = false;
     QString m_currTopic;
     QStringList m_topicList;

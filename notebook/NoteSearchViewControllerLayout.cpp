@@ -42,7 +42,7 @@ void NoteSearchViewController::viewWillLayoutSubviews()
         control->layer()->setCornerRadius(m_style.modeControlRadius);
         control->layer()->setMasksToBounds(true);
     }
-    if (m_editing)
+    if (isEditing())
         v.importBtn->setHidden(width < m_style.importBesideDocumentMinWidth);
     else
         v.importBtn->setHidden(width < m_style.importMinWidth);
@@ -86,7 +86,7 @@ void NoteSearchViewController::layoutDocumentBeside(qreal width, qreal focusHeig
     v.lineViewV->setFrame(QRectF(cf.width() - 1, cf.y() - m_style.lineReachAbove, 1,
         cf.height() + m_style.lineReachAbove + m_style.lineReachBelow));
 
-    if (m_editing) {
+    if (isEditing()) {
         const bool tools = width >= m_style.editToolsMinWidth;
         for (ui::Button *tool : v.selectionTools())
             tool->setHidden(!tools);
@@ -140,7 +140,7 @@ void NoteSearchViewController::layoutNotebookAlone(qreal width, qreal focusHeigh
     setHidden(
         { v.goBookBtn.get(), v.shareBtn.get(), v.flashcardsBtn.get(), v.newgroupBtn.get(), v.sortBtn.get() },
         false);
-    if (m_editing) {
+    if (isEditing()) {
         const bool tools = width >= m_style.editToolsMinWidth;
         for (ui::Button *tool : v.selectionTools())
             tool->setHidden(!tools);

@@ -3,6 +3,8 @@
 // note counts as the pane's focused one.
 #include "notebook/NoteSearchViewController.h"
 
+#include "notebook/NotebookPaneHost.h"
+
 #include "base/views/CoachingCounters.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapCanvas.h"
@@ -143,6 +145,8 @@ void NoteSearchViewController::updateScrollPos()
     if (now.contains(pos::kMindMapScrollPosKey))
         positions.insert(QStringLiteral("mindMapScrollPos"), now.value(pos::kMindMapScrollPosKey));
     m_scrollPos = positions;
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->scrollPositionsRecorded();
 }
 
 std::shared_ptr<CvBookNote> NoteSearchViewController::focusNote() const

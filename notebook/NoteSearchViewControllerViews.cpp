@@ -119,20 +119,29 @@ void NoteSearchViewController::buildToolBar(ui::View &root)
 {
     NotebookPaneViews &v = m_views;
     const qreal y = m_style.canvas.height() - m_style.toolBarHeight;
-    const auto tool = [&](qreal x, unsigned mask) { return addButton(root, QRectF(x, y, 50, 40), mask); };
-    v.editmenuBtn = tool(0, kR | kT);
-    v.editBtn = addButton(root, QRectF(550, y, 100, 40), kL | kT);
+    const auto tool
+        = [&](qreal x, unsigned mask, void (NoteSearchViewController::*run)(ui::View *) = nullptr) {
+              auto button = addButton(root, QRectF(x, y, 50, 40), mask);
+              if (run) {
+                  ui::Button *sender = button.get();
+                  button->addTarget([this, run, sender](ui::Control &, ui::Event *) { (this->*run)(sender); },
+                      ui::ControlEventTouchUpInside);
+              }
+              return button;
+          };
+    v.editmenuBtn = tool(0, kR | kT, &NoteSearchViewController::editMenu);
+    v.editBtn = addButton(root, QRectF(550, y, 100, 40), kL | kT, [this] { edit(); });
     v.editBtn->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Right);
     v.editBtn->setContentEdgeInsets({ 0, 0, 0, 10 });
-    v.hideBtn = tool(542, kL | kT);
-    v.deleteBtn = tool(498, kL | kT);
-    v.copytoBtn = tool(454, kL | kT);
-    v.cutBtn = tool(410, kL | kT);
-    v.linkBtn = tool(366, kL | kT);
-    v.regroupBtn = tool(322, kL | kT);
-    v.mergeBtn = tool(278, kL | kT);
-    v.tagBtn = tool(234, kL | kT);
-    v.colorBtn = tool(190, kL | kT);
+    v.hideBtn = tool(542, kL | kT, &NoteSearchViewController::hide);
+    v.deleteBtn = tool(498, kL | kT, &NoteSearchViewController::multidel);
+    v.copytoBtn = tool(454, kL | kT, &NoteSearchViewController::multicopy);
+    v.cutBtn = tool(410, kL | kT, &NoteSearchViewController::cutnote);
+    v.linkBtn = tool(366, kL | kT, &NoteSearchViewController::copylink);
+    v.regroupBtn = tool(322, kL | kT, &NoteSearchViewController::regroup);
+    v.mergeBtn = tool(278, kL | kT, &NoteSearchViewController::multimerge);
+    v.tagBtn = tool(234, kL | kT, &NoteSearchViewController::multitag);
+    v.colorBtn = tool(190, kL | kT, &NoteSearchViewController::multicolor);
     v.undoBtn = tool(0, kT);
     v.redoBtn = tool(50, kT);
     v.newgroupBtn = tool(100, kT);
@@ -176,17 +185,20 @@ void NoteSearchViewController::buildContainers(ui::View &container)
     v.selallBack = addView(outline, QRectF(right, bottom, s, s), kL | kT);
     v.indentBack = addView(outline, QRectF(right - 90, bottom, s, s), kL | kT);
     v.outdentBack = addView(outline, QRectF(right - 180, bottom, s, s), kL | kT);
-    v.selallBtn = addButton(outline, QRectF(right, bottom, s, s), kL | kT);
-    v.indentBtn = addButton(outline, QRectF(right - 90, bottom, s, s), kL | kT);
-    v.outdentBtn = addButton(outline, QRectF(right - 180, bottom, s, s), kL | kT);
+    v.selallBtn = addButton(
+        outline, QRectF(right, bottom, s, s), kL | kT, [this] { selall(m_views.selallBtn.get()); });
+    v.indentBtn
+        = addButton(outline, QRectF(right - 90, bottom, s, s), kL | kT, [this] { multiIndent(nullptr); });
+    v.outdentBtn
+        = addButton(outline, QRectF(right - 180, bottom, s, s), kL | kT, [this] { multiOutdent(nullptr); });
 
     ui::View &map = *v.mindmapContainer;
     v.shiftBack = addView(map, QRectF(0, bottom, s, s), kT);
     v.snippetBack = addView(map, QRectF(right, bottom, s, s), kL | kT);
     v.arrangeBack = addView(map, QRectF(0, 0, s, s), kB);
-    v.emptyBtn = addButton(map, QRectF(0, bottom, s, s), kT);
+    v.emptyBtn = addButton(map, QRectF(0, bottom, s, s), kT, [this] { empty(nullptr); });
     v.snippetBtn = addButton(map, QRectF(right, bottom, s, s), kL | kT);
-    v.arrangeBtn = addButton(map, QRectF(0, 0, s, s), kB);
+    v.arrangeBtn = addButton(map, QRectF(0, 0, s, s), kB, [this] { arrage(nullptr); });
     for (ui::Button *round : { v.emptyBtn.get(), v.selallBtn.get(), v.indentBtn.get(), v.outdentBtn.get(),
              v.snippetBtn.get(), v.arrangeBtn.get() })
         setTitleFontSize(*round, 15);

@@ -7,9 +7,14 @@
 // Thread contract: main thread only.
 #include <QString>
 
+#include <QList>
+#include <QPointF>
+
+#include <functional>
 #include <memory>
 
 class CvBook;
+class CvBookNote;
 namespace ui {
 class ViewController;
 }
@@ -40,6 +45,16 @@ public:
         const QString &topicid, const QString &text)
         = 0;
 
+    // The reader pane's hashtag editor over `notes`, offering the hashtags the user has used, with
+    // `done` run when the user finishes; null when there is none.
+    virtual std::shared_ptr<ui::ViewController> hashtagEditor(
+        const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
+        = 0;
+
+    // The shell starts a drag of the pasteboard's contents at `windowPoint` (window coordinates);
+    // `cut` when the notes were cut.
+    virtual void startDraggingAtPoint(const QPointF &windowPoint, bool cut) = 0;
+
     // Whether the workspace can undo (redo) the last edit now: the pane's undo and redo buttons
     // follow after every store change.
     virtual bool canUndo() const = 0;
@@ -54,6 +69,10 @@ public:
     // The active reader lists its note line's notes again `delayMs` later, as after a change of
     // notes (NotesDirty).
     virtual void refreshNoteLine(int delayMs) = 0;
+
+    // The pane recorded new positions of its views (scrollPos): the hand-off activity becomes
+    // current and is marked for saving, so it is filled again before it is handed on.
+    virtual void scrollPositionsRecorded() = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

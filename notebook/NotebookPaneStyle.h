@@ -42,6 +42,13 @@ struct NotebookPaneStyle
     int cacheReleaseMs = 60000;
     int noteLineRefreshAfterCloseMs = 500;
     int pinchHintMs = 2000; // after a rebuild
+    int selectAllDelayMs = 300; // after the select-all key entered the multi-edit mode
+    int editModeFollowUpMs = 200; // the outline reloads, the selection is handed over
+    qreal editMenuWidth = 300;
+    qreal editMenuRowHeight = 44;
+    qreal sortMenuWidth = 300;
+    qreal sortMenuHeaderHeight = 30;
+    int buttonStatusDelayMs = 200; // after a snippet switch
     // The pinch hint shows this long, and returns after these many seconds (the first three
     // times), then after an hour.
     double pinchHintSeconds = 2.5;

@@ -194,6 +194,8 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
     if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
         return detailController
             && (flags == kCommand ? detailController->canUndo() : detailController->canRedo());
+    if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, checked))
+        return true;
     return m_displayMode != StudyDisplayMode::NotebookOnly && detailController
         && detailController->canProcessKeyDown(command, flags, checked);
 }
@@ -228,9 +230,19 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
     }
     if (flags == 0 && keyDownDisplayMode(command))
         return;
-    if (m_displayMode != StudyDisplayMode::NotebookOnly && detailController
+    if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, nullptr))
+        fSearchViewController->keyDown(command, flags);
+    else if (m_displayMode != StudyDisplayMode::NotebookOnly && detailController
         && detailController->canProcessKeyDown(command, flags, nullptr))
         detailController->keyDown(command, flags);
+}
+
+// The notebook pane is offered a command before the reader pane, except while the document shows
+// alone or the reader's contents are open over it.
+bool CvUIRidovezuzeController::notebookPaneTakesKeys() const
+{
+    return fSearchViewController && m_displayMode != StudyDisplayMode::DocumentOnly
+        && !(detailController && detailController->summaryShown());
 }
 
 // The View menu's display commands: the panes the workspace shows, and the notebook pane's view.
@@ -392,6 +404,10 @@ void CvUIRidovezuzeController::takeParticipants(const QString &topicid, const QV
             QStringLiteral("shortName"), n == 1 ? initials : QStringLiteral("%1(%2)").arg(initials).arg(n));
         m_userGroup.insert(entry.value(QStringLiteral("id")).toString(), entry);
     }
+    // The notebook pane marks the notes of the participants it now knows.
+    const auto reader = detailController ? detailController->fBookViewController() : nullptr;
+    if (fSearchViewController && !m_userGroup.isEmpty() && reader && !reader->currTopicId().isEmpty())
+        fSearchViewController->refreshUserGroupDisplay();
 }
 
 // ---- Hand-off of the open notebook ---------------------------------------------------------------
@@ -400,6 +416,24 @@ void CvUIRidovezuzeController::startUserActivity(const QVariantMap &userInfo, co
 {
     if (m_userActivityStarter)
         m_userActivityStarter(userInfo, title);
+}
+
+QVariantMap CvUIRidovezuzeController::scrollPosOfTopic(const QString &topicid) const
+{
+    QVariantMap positions = m_scrollPos.value(topicid);
+    // The notebook pane's live positions of its notebook replace the received ones.
+    if (fSearchViewController && !topicid.isEmpty() && fSearchViewController->currTopic() == topicid) {
+        const QVariantMap &live = fSearchViewController->scrollPos();
+        for (auto it = live.cbegin(); it != live.cend(); ++it)
+            positions.insert(it.key(), it.value());
+    }
+    return positions;
+}
+
+void CvUIRidovezuzeController::refreshUserActivity()
+{
+    if (m_userActivityRefresher)
+        m_userActivityRefresher();
 }
 
 void CvUIRidovezuzeController::setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos)

@@ -156,8 +156,17 @@ public:
     // text), noteid, notehash and notedate of the newest note, editingnoteid, sharetopic and
     // booklist (the books of the notebook that exist here).
     void updateUserActivityState(QVariantMap &userInfo);
-    // A notebook's saved scroll positions (empty when none).
-    QVariantMap scrollPosOfTopic(const QString &topicid) const { return m_scrollPos.value(topicid); }
+    // A notebook's scroll positions (empty when none): those received for it, replaced by the
+    // notebook pane's live ones when it shows that notebook.
+    QVariantMap scrollPosOfTopic(const QString &topicid) const;
+    // Who keeps the activity fresh (the application delegate, installed by the launch): called when
+    // the shown state changed, so the activity becomes current and is saved again before it is
+    // handed on.
+    void setUserActivityRefresher(std::function<void()> refresher)
+    {
+        m_userActivityRefresher = std::move(refresher);
+    }
+    void refreshUserActivity();
     void setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos);
     // Narrower than this, the workspace counts as narrow (one side at a time).
     static constexpr double kNarrowWidth = 640;
@@ -250,6 +259,7 @@ private:
     bool reviewing() const;
     // Runs a display command of the View menu (false: `command` is none).
     bool keyDownDisplayMode(const QString &command);
+    bool notebookPaneTakesKeys() const;
     // The reader pane's open card editor, null when none.
     NoteEditView *openNoteEditor() const;
     StandInKeyAnswers m_keyAnswers;
@@ -292,6 +302,7 @@ private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     // Hand-off.
     UserActivityStarter m_userActivityStarter;
+    std::function<void()> m_userActivityRefresher;
     std::function<void()> m_libraryReturn;
     std::shared_ptr<ui::Button> m_rootBtn;
     ChooserMaker m_noteServiceChooserMaker;

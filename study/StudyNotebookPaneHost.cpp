@@ -1,13 +1,16 @@
 #include "study/StudyNotebookPaneHost.h"
 
+#include "library/CvUIHashtagViewController.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
@@ -102,4 +105,28 @@ std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagSuggestions(
     list->setSuggestionList(offered);
     list->setUserInfo({});
     return offered.isEmpty() ? nullptr : list;
+}
+
+void StudyNotebookPaneHost::scrollPositionsRecorded()
+{
+    m_workspace.refreshUserActivity();
+}
+
+std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagEditor(
+    const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
+{
+    CvUIDetailViewController *pane = m_workspace.detailController.get();
+    const std::shared_ptr<CvUIHashtagViewController> editor = pane ? pane->hashtagController : nullptr;
+    if (!editor)
+        return nullptr;
+    editor->setDoneBlock(std::move(done));
+    editor->setHashTagList(HashtagSuggestion::storedHashtags(), notes);
+    return editor;
+}
+
+void StudyNotebookPaneHost::startDraggingAtPoint(const QPointF &windowPoint, bool cut)
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kCreateDraggingAtPoint,
+        static_cast<const void *>(&m_workspace),
+        { { QStringLiteral("point"), windowPoint }, { QStringLiteral("cut"), cut } });
 }

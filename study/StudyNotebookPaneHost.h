@@ -25,6 +25,10 @@ public:
     void refreshNoteLine(int delayMs) override;
     ReaderBook readerBook() const override;
     bool readerIsLoadingPage(int page) const override;
+    void scrollPositionsRecorded() override;
+    void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
+    std::shared_ptr<ui::ViewController> hashtagEditor(
+        const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;
     std::shared_ptr<ui::ViewController> noteServiceChooser() override;
     std::shared_ptr<ui::ViewController> hashtagSuggestions(
         const QString &topicid, const QString &text) override;

@@ -33,6 +33,7 @@ void UserActivity::save()
 {
     if (m_valid && m_willSave)
         m_willSave(*this);
+    m_needsSave = false;
 }
 
 std::pair<UserActivity::Stream, UserActivity::Stream> UserActivity::openStreams()

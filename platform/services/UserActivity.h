@@ -56,8 +56,12 @@ public:
     bool isCurrent() const { return m_current && m_valid; }
     bool isValid() const { return m_valid; }
 
-    // Runs the will-save handler (the system asks before it hands the activity on).
+    // Runs the will-save handler (the system asks before it hands the activity on) and clears
+    // needsSave.
     void save();
+    // The state the activity holds is stale: it is saved again before it is handed on.
+    bool needsSave() const { return m_needsSave; }
+    void setNeedsSave(bool on) { m_needsSave = on; }
     // Sender side: a continuing device asks for streams. Makes the pair, gives the sender its ends
     // through the streams handler (on this thread) and answers the other device's ends
     // {input, output}; both null when the activity is invalid or has no continuation streams.
@@ -77,6 +81,7 @@ private:
     bool m_streams = false;
     bool m_current = false;
     bool m_valid = true;
+    bool m_needsSave = false;
     WillSave m_willSave;
     StreamsReceived m_streamsReceived;
     std::weak_ptr<UserActivity> m_sender; // receiver copies: the activity continued

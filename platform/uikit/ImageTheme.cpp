@@ -137,6 +137,7 @@ constexpr Row kRows[] = {
     { "maximize250", "view-fullscreen-symbolic", 25 },
     { "minimize250", "view-restore-symbolic", 25 },
     { "pinchvmin50", "zoom-out-symbolic", 0 },
+    { "pinchvmax50", "zoom-in-symbolic", 0 },
     // The outline's pinch hint: pinching open (the outline folded) or closed.
     { "pinch", "zoom-in-symbolic", 50 },
     { "pinchout", "zoom-out-symbolic", 50 },

@@ -412,3 +412,26 @@ TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFoc
     ASSERT_TRUE(continueFrom(other));
     EXPECT_TRUE(none.names().isEmpty());
 }
+
+TEST_F(HandOffFixture, AScrollOfTheNotebookPaneRefreshesTheActivityWithItsPositions)
+{
+    openReader(kBook, "T1");
+    study->loadTopic("T1", kBook);
+    study->setDisplayMode(StudyDisplayMode::NotebookOnly);
+    NoteSearchViewController &notebook = *study->fSearchViewController;
+    ASSERT_TRUE(notebook.noteTableView()) << "the notebook alone shows its outline";
+    const auto activity = handOff->userActivity();
+    ASSERT_TRUE(activity);
+    activity->save();
+    ASSERT_FALSE(activity->needsSave());
+
+    notebook.updateScrollPos();
+    EXPECT_TRUE(activity->isCurrent());
+    EXPECT_TRUE(activity->needsSave()) << "filled again before it is handed on";
+    ASSERT_TRUE(notebook.scrollPos().contains("digestViewScrollPos"));
+    const QVariantMap info = UserActivity::continuation(activity)->userInfo();
+    const QJsonObject sent = QJsonDocument::fromJson(info.value("scrollpos").toByteArray()).object();
+    EXPECT_EQ(
+        sent.value("digestViewScrollPos").toVariant(), notebook.scrollPos().value("digestViewScrollPos"))
+        << "the pane's live outline position";
+}

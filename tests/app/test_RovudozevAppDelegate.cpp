@@ -14,6 +14,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "notebook/NoteSearchViewController.h"
@@ -412,15 +413,23 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheHostsTheirPaneGi
         CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
         player.playStopAudioList({ QStringLiteral("no-such-sound") }, nullptr);
         ASSERT_FALSE(player.audioLst().isEmpty());
-        vltest::CallRecorder calls;
+        // A bare highlight of the notebook the notebook pane shows.
+        std::shared_ptr<store::Context> context = CvModelTool::sharedInstance()->managedObjectContext();
+        auto topic = context->insertNewObject(QStringLiteral("Topic"));
+        topic->setValue(QStringLiteral("topicid"), QStringLiteral("T-hide"));
+        auto bare = context->insertNewObject(QStringLiteral("BookNote"));
+        bare->setValue(QStringLiteral("noteid"), QStringLiteral("N-bare"));
+        bare->setValue(QStringLiteral("topicid"), QStringLiteral("T-hide"));
+        bare->setValue(QStringLiteral("zindex"), 0);
+        ASSERT_TRUE(CvModelTool::sharedInstance()->savedb());
+        touch->ridovezuzeController()->fSearchViewController->setCurrTopic(QStringLiteral("T-hide"));
         hosts.notebookPane->hideHighlights(true, false);
         hosts.audio->stopAudioPlayer();
         hosts.popoverEditor->layoutPopoverEditor();
         EXPECT_TRUE(player.audioLst().isEmpty()) << "the player stopped and dropped its list";
         EXPECT_TRUE(player.currentPlay().isEmpty());
-        EXPECT_EQ(calls.names(), (QStringList { "NoteSearchViewController::hideHighlights:refresh:" }));
-        EXPECT_EQ(calls.last("NoteSearchViewController::hideHighlights:refresh:"),
-            (QVariantMap { { "hide", true }, { "refresh", false } }));
+        EXPECT_TRUE(CvModelTool::sharedInstance()->getNoteFromId(QStringLiteral("N-bare"))->hidden())
+            << "the notebook pane hid the bare highlight";
     }
     EXPECT_EQ(CoachingCounters::current(), nullptr) << "no counters outlive the delegate";
 }

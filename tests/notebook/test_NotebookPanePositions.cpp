@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "notebook/NotebookScrollPositions.h"
 #include "platform/uikit/AnimationClock.h"
+#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,21 @@ TEST_F(NotebookPaneTest, InADocumentOnlyWorkspaceTheFocusedNoteIsTheEditedCards)
     p.setEditingFootNote(card);
     EXPECT_EQ(p.focusNote(), card);
     EXPECT_EQ(p.visibleFocusNote(), card);
+}
+
+TEST_F(NotebookPaneTest, AScrollRecordsThePositionsOfTheViewsThatExistAndTellsTheWorkspace)
+{
+    vltest::FakeNotebookPaneHost host;
+    fnd::UserDefaults::standardUserDefaults().setBool(true, NoteSearchViewController::kNoteViewMixModeKey);
+    NoteSearchViewController &p = open(800);
+    ASSERT_TRUE(p.noteTableView() && p.noteMindMap());
+    p.noteMindMap()->setZoomScale(2, false);
+    p.noteMindMap()->setContentOffset(QPointF(1000000, 1000000), false);
+    const int before = host.recordedPositions;
+    p.updateScrollPos();
+    EXPECT_EQ(host.recordedPositions, before + 1);
+    const QVariantMap map = p.scrollPos().value("mindMapScrollPos").toMap();
+    EXPECT_EQ(map.value("offset").toPointF(), QPointF(1.0, 1.0));
+    EXPECT_EQ(map.value("scale").toFloat(), 2.0f);
+    EXPECT_TRUE(p.scrollPos().contains("digestViewScrollPos"));
 }

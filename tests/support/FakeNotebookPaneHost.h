@@ -40,6 +40,20 @@ public:
         return suggestions;
     }
     bool readerIsLoadingPage(int page) const override { return loadingPages.contains(page); }
+    void scrollPositionsRecorded() override { ++recordedPositions; }
+    void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override
+    {
+        drags.append({ windowPoint, cut });
+    }
+    // A plain controller standing for the hashtag editor; the notes it was given are kept.
+    std::shared_ptr<ui::ViewController> hashtagEditor(
+        const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override
+    {
+        taggedNotes = notes;
+        tagsDone = std::move(done);
+        tagEditor = std::make_shared<ui::ViewController>();
+        return tagEditor;
+    }
     std::shared_ptr<ui::ViewController> noteServiceChooser() override
     {
         chooser = std::make_shared<ui::ViewController>();
@@ -57,6 +71,16 @@ public:
     QStringList suggested; // the last list offered
     std::shared_ptr<ui::ViewController> suggestions;
     QList<int> loadingPages; // pages the reader is still loading
+    int recordedPositions = 0; // how often the pane told of new positions
+    struct Drag
+    {
+        QPointF point;
+        bool cut = false;
+    };
+    QList<Drag> drags; // the drags the shell was asked to start
+    QList<std::shared_ptr<CvBookNote>> taggedNotes; // the notes the last hashtag editor was given
+    std::function<void()> tagsDone;
+    std::shared_ptr<ui::ViewController> tagEditor;
     // The last chooser made for the pane.
     std::shared_ptr<ui::ViewController> chooser;
 };
