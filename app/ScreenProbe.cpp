@@ -117,8 +117,9 @@ QString kindOf(const QWidget *w)
     return QStringLiteral("window");
 }
 
-// What a page shows: its visible text, and the pictures, links and buttons a person could point
-// at, named by their text or, for a picture, its alternative text or title.
+// What a page shows: its visible text, the text of the frames of its own origin after it (the rich
+// editor types into one), and the pictures, links and buttons a person could point at, named by
+// their text or, for a picture, its alternative text or title.
 const char kPageScript[] = R"JS((function() {
   var items = [];
   document.querySelectorAll('img, a, button, input').forEach(function(e) {
@@ -127,7 +128,14 @@ const char kPageScript[] = R"JS((function() {
     var text = e.getAttribute('alt') || e.getAttribute('title') || e.innerText || e.value || '';
     items.push({text: String(text).trim(), x: r.left, y: r.top, w: r.width, h: r.height});
   });
-  return {text: document.body ? document.body.innerText : '', items: items};
+  var text = document.body ? document.body.innerText : '';
+  document.querySelectorAll('iframe').forEach(function(f) {
+    try {
+      var body = f.contentDocument && f.contentDocument.body;
+      if (body) text += '\n' + body.innerText;
+    } catch (e) { /* another origin's frame shows nothing here */ }
+  });
+  return {text: text, items: items};
 })())JS";
 
 } // namespace

@@ -121,6 +121,10 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     j.click(editor.center());
     ASSERT_TRUE(j.waitForQuiet());
     j.type("Lamp and foxes");
+    // A person sees the words in the editor before pressing Done.
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.webText().contains("Lamp and foxes"); }, Journey::kWaitMs, &s))
+        << "the card's comment editor shows the words typed: " << s.describe().toStdString();
     j.shot("typing-in-the-card");
     j.click(j.screen().label("Done").center());
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%Lamp and foxes%'",
