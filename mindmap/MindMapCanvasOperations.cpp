@@ -4,6 +4,7 @@
 // the map is then rebuilt from the store through the refresh the canvas posts.
 #include "mindmap/MindMapCanvas.h"
 
+#include "base/views/DeleteTreeAlert.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
@@ -18,17 +19,9 @@
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/AlertController.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 const void *key(const MindMapCanvas *canvas)
 {
@@ -68,18 +61,7 @@ QString MindMapCanvas::topicOfEdit(const std::shared_ptr<MindMapNote> &node) con
 
 void MindMapCanvas::confirmDelete(int count, std::function<void()> confirmed)
 {
-    if (m_deleteAlert && m_deleteAlert->isVisible())
-        m_deleteAlert->dismissWithButtonIndex(-1);
-    m_deleteAlert.reset();
-    QString message = tr("DeleteNoteTreeWarning");
-    message.replace(QLatin1String("%d"), QString::number(count));
-    auto alert = ui::AlertController::alertControllerWithTitle(tr("DeleteNoteWarningTitle"), message);
-    // The deleting button is a plain one: Escape and a click outside cancel.
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, std::move(confirmed) });
-    alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    // No window, nobody to ask: nothing goes.
-    if (alert->showInWindow(window()))
-        m_deleteAlert = alert;
+    confirmTreeDelete(window(), count, std::move(confirmed), m_deleteAlert);
 }
 
 void MindMapCanvas::reloadAfterEdit()

@@ -11,6 +11,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/views/CvUIPopoverController.h"
+#include "base/views/DeleteTreeAlert.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -21,7 +22,6 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Uuid.h"
-#include "platform/uikit/AlertController.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ViewController.h"
 
@@ -167,18 +167,7 @@ QString DigestTableView::authorForWriting() const
 
 void DigestTableView::confirmDelete(int count, std::function<void()> confirmed)
 {
-    if (m_deleteAlert && m_deleteAlert->isVisible())
-        m_deleteAlert->dismissWithButtonIndex(-1);
-    m_deleteAlert.reset();
-    QString message = tr("DeleteNoteTreeWarning");
-    message.replace(QLatin1String("%d"), QString::number(count));
-    auto alert = ui::AlertController::alertControllerWithTitle(tr("DeleteNoteWarningTitle"), message);
-    // The confirming button is a plain one: Escape and a click outside go to Cancel, never to it.
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, std::move(confirmed) });
-    alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    // No window, nobody to ask: nothing goes.
-    if (alert->showInWindow(window()))
-        m_deleteAlert = alert;
+    confirmTreeDelete(window(), count, std::move(confirmed), m_deleteAlert);
 }
 
 void DigestTableView::deleteNoteAlone(const std::shared_ptr<CvBookNote> &note)

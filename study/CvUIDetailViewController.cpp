@@ -273,6 +273,13 @@ void CvUIDetailViewController::selectTopicOnRect(
     selectTopicOnRect(rect, topicid, notes, QString());
 }
 
+void CvUIDetailViewController::selectTopicOnWindowRect(
+    const QRectF &windowRect, const QString &topicid, const QVariantList &notes)
+{
+    ui::View *root = view();
+    selectTopicOnRect(root ? root->convertRectFrom(windowRect, nullptr) : windowRect, topicid, notes);
+}
+
 void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)
 {
     if (m_notemode)

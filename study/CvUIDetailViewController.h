@@ -220,6 +220,8 @@ public:
     void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
     void selectTopicOnRect(
         const QRectF &rect, const QString &topicid, const QVariantList &notes, const QString &importURL);
+    // The same with `windowRect` in window coordinates, as the panes inside the workspace give it.
+    void selectTopicOnWindowRect(const QRectF &windowRect, const QString &topicid, const QVariantList &notes);
 
     // ---- Switching notebooks and copying notes (CvUIDetailViewControllerTopics.cpp) ---------------
     // ChangeCurrentTopic {topicid, bookmd5}: closes the switcher popover; a notebook other than the

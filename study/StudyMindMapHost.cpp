@@ -97,9 +97,7 @@ void StudyMindMapHost::selectTopicOnRect(
 {
     if (!m_detail)
         return;
-    ui::View *view = m_detail->view();
-    m_detail->selectTopicOnRect(
-        view ? view->convertRectFrom(windowRect, nullptr) : windowRect, topicid, notes);
+    m_detail->selectTopicOnWindowRect(windowRect, topicid, notes);
 }
 
 bool StudyMindMapHost::cardEditorOpen() const
