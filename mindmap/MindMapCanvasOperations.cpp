@@ -28,28 +28,6 @@ const void *key(const MindMapCanvas *canvas)
     return static_cast<const void *>(canvas);
 }
 
-// Deletes `note` alone: when it has a parent in the store and children, the children take its
-// place in the parent's order.
-void deleteNoteKeepingChildren(CvModelTool *tool, const std::shared_ptr<CvBookNote> &note)
-{
-    const QString noteid = note->noteid();
-    const QString children = note->mindlinks();
-    if (const auto parent = tool->getParentNote(noteid); parent && !children.isEmpty()) {
-        QStringList ids = CvModelTool::mindlinksToArray(parent->mindlinks());
-        const qsizetype at = ids.indexOf(noteid);
-        if (at >= 0) {
-            ids.removeAt(at);
-            const QStringList moved = CvModelTool::mindlinksToArray(children);
-            for (qsizetype k = 0; k < moved.size(); ++k)
-                ids.insert(at + k, moved[k]);
-            parent->setMindlinks(CvModelTool::arrayToMindlinks(ids));
-            parent->setNote_date(fnd::Clock::now());
-        }
-        note->setMindlinks(QString());
-    }
-    tool->deleteBookNote(noteid);
-}
-
 } // namespace
 
 QString MindMapCanvas::topicOfEdit(const std::shared_ptr<MindMapNote> &node) const
@@ -88,7 +66,7 @@ void MindMapCanvas::deleteCard()
     {
         EditCommit edit(QStringLiteral("deleteNoteCard"),
             { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), topicid } });
-        deleteNoteKeepingChildren(tool, stored);
+        tool->deleteBookNoteKeepingChildren(stored);
         tool->clearHashtagsOfTopic(topicid);
         edit.commit();
     }
@@ -201,7 +179,7 @@ void MindMapCanvas::deleteMultiCard(bool autoDeleteTree)
                 if (autoDeleteTree && note->mindclose())
                     tool->deleteBookNoteTree(id, author);
                 else
-                    deleteNoteKeepingChildren(tool, note);
+                    tool->deleteBookNoteKeepingChildren(note);
             }
             emptySelection();
             tool->clearHashtagsOfTopic(topicid);

@@ -306,6 +306,9 @@ public:
     void deleteBookNote(const QString &noteId);
     void deleteBookNote(const QString &noteId, bool clearTopicHashtags);
     void deleteBookNote(const QString &noteId, bool clearTopicHashtags, bool undo);
+    // Deletes `note` alone: when it has a parent and children, the children take its place in the
+    // parent's child list (the parent's date is touched).
+    void deleteBookNoteKeepingChildren(const std::shared_ptr<CvBookNote> &note);
     QList<std::shared_ptr<CvBookNote>> getNotesInGroup(const QString &noteId);
     // The note and its subtree, children first; with an author, notes of other authors stay.
     void deleteBookNoteTree(const QString &noteId, const QString &author = QString());

@@ -8,6 +8,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
 #include "model/StoreQuery.h"
+#include "platform/foundation/Clock.h"
 
 namespace {
 
@@ -89,4 +90,24 @@ void CvModelTool::deleteBookNoteTree(const QString &noteId, const QString &autho
             return;
     }
     deleteBookNote(noteId);
+}
+
+void CvModelTool::deleteBookNoteKeepingChildren(const std::shared_ptr<CvBookNote> &note)
+{
+    const QString noteid = note->noteid();
+    const QString children = note->mindlinks();
+    if (const auto parent = getParentNote(noteid); parent && !children.isEmpty()) {
+        QStringList ids = mindlinksToArray(parent->mindlinks());
+        const qsizetype at = ids.indexOf(noteid);
+        if (at >= 0) {
+            ids.removeAt(at);
+            const QStringList moved = mindlinksToArray(children);
+            for (qsizetype k = 0; k < moved.size(); ++k)
+                ids.insert(at + k, moved[k]);
+            parent->setMindlinks(arrayToMindlinks(ids));
+            parent->setNote_date(fnd::Clock::now());
+        }
+        note->setMindlinks(QString());
+    }
+    deleteBookNote(noteid);
 }

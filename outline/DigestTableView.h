@@ -544,8 +544,6 @@ private:
     void armRefreshTopic(const QString &topicid);
     // Deletes `notes` in one undo step (see deleteMultiCard); `tree` decides per note.
     void deleteNotes(const QList<std::shared_ptr<CvBookNote>> &notes, bool autoDeleteTree);
-    // The note alone: its children take its place in its parent's list.
-    void deleteNoteAlone(const std::shared_ptr<CvBookNote> &note);
     // Asks whether `count` notes may go; `confirmed` runs only on the confirming button.
     void confirmDelete(int count, std::function<void()> confirmed);
     // Deletes the empty new row's note; its subtree moves up a level into its place.

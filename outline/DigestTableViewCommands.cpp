@@ -170,27 +170,6 @@ void DigestTableView::confirmDelete(int count, std::function<void()> confirmed)
     confirmTreeDelete(window(), count, std::move(confirmed), m_deleteAlert);
 }
 
-void DigestTableView::deleteNoteAlone(const std::shared_ptr<CvBookNote> &note)
-{
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const QString noteid = note->noteid();
-    const QString children = note->mindlinks();
-    if (const auto parent = note->parentNote(); parent && !children.isEmpty()) {
-        QStringList ids = CvModelTool::mindlinksToArray(parent->mindlinks());
-        const qsizetype at = ids.indexOf(noteid);
-        if (at >= 0) {
-            ids.removeAt(at);
-            const QStringList moved = CvModelTool::mindlinksToArray(children);
-            for (qsizetype k = 0; k < moved.size(); ++k)
-                ids.insert(at + k, moved[k]);
-            parent->setMindlinks(CvModelTool::arrayToMindlinks(ids));
-            parent->setNote_date(fnd::Clock::now());
-        }
-        note->setMindlinks(QString());
-    }
-    tool->deleteBookNote(noteid);
-}
-
 void DigestTableView::deleteLine(const QString &noteid)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
@@ -213,7 +192,7 @@ void DigestTableView::deleteLine(const QString &noteid)
         if (tree)
             tool->deleteBookNoteTree(noteid, author);
         else if (author.isEmpty() || note->author().isEmpty() || note->author() == author)
-            deleteNoteAlone(note);
+            tool->deleteBookNoteKeepingChildren(note);
         tool->clearHashtagsOfTopic(topicid);
         // Rebuilt inside the step: the build's repair of the root list goes back with the undo.
         loadBookNotes(nullptr, false);
@@ -247,7 +226,7 @@ void DigestTableView::deleteNotes(const QList<std::shared_ptr<CvBookNote>> &note
         if (autoDeleteTree && note->mindclose())
             tool->deleteBookNoteTree(id, author);
         else if (author.isEmpty() || note->author().isEmpty() || note->author() == author)
-            deleteNoteAlone(note);
+            tool->deleteBookNoteKeepingChildren(note);
     }
     tool->clearHashtagsOfTopic(topicid);
     edit.commit();

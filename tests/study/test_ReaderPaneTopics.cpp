@@ -82,6 +82,7 @@ protected:
     }
     void TearDown() override
     {
+        window.reset();
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         if (const auto reader = pane->fBookViewController())
             reader->closeBook();
@@ -98,6 +99,18 @@ protected:
             names << name;
         return names;
     }
+    // Shows the pane in a window of its own on the manual animation clock; settle() moves it on.
+    std::shared_ptr<ui::ViewController> showPane()
+    {
+        ui::AnimationClock::shared().setManual(true);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        root->view()->addSubview(pane->sharedView());
+        return root;
+    }
+    void settle() { ui::AnimationClock::shared().advanceTo(clockTime += 5); }
     void change(const QVariantMap &info)
     {
         fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic, nullptr, info);
@@ -105,6 +118,8 @@ protected:
 
     vltest::FakeAppServices services;
     std::shared_ptr<CvUIDetailViewController> pane;
+    std::shared_ptr<ui::Window> window;
+    double clockTime = 0;
     QList<QPair<QString, QVariantMap>> posted;
 };
 
@@ -187,14 +202,7 @@ TEST_F(ReaderPaneTopicsTest, TheChooserOpensInTheClonePaneAndCopiesTheNotesIntoT
         bool isEmpty() const override { return false; }
     } titles;
     QCoreApplication::installTranslator(&titles);
-    ui::AnimationClock::shared().setManual(true);
-    double time = 0;
-    const auto settle = [&time] { ui::AnimationClock::shared().advanceTo(time += 5); };
-    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
-    const auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    root->view()->addSubview(pane->sharedView());
+    const auto root = showPane();
     const auto chooser = std::make_shared<CvUITopicSelectController>();
     const auto clone = std::make_shared<CvUICloneController>();
     clone->setSelectController(chooser);
@@ -239,14 +247,7 @@ TEST_F(ReaderPaneTopicsTest, TheChooserOpensInTheClonePaneAndCopiesTheNotesIntoT
 
 TEST_F(ReaderPaneTopicsTest, TheSwitchersShowTheBooksOfANotebookAndTheNotebooksOfABookAndSaveSoonAfter)
 {
-    ui::AnimationClock::shared().setManual(true);
-    double time = 0;
-    const auto settle = [&time] { ui::AnimationClock::shared().advanceTo(time += 5); };
-    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
-    const auto root = std::make_shared<ui::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    root->view()->addSubview(pane->sharedView());
+    showPane();
     const auto books = std::make_shared<CvUIBookSwitchController>();
     const auto notebooks = std::make_shared<CvUIUserSwitchController>();
     pane->bookSwitchController = books;
