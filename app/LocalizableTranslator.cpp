@@ -326,6 +326,7 @@ constexpr Entry kEnglish[] = {
     { "CopyUrl", "Copy Address" },
     { "Remove highlight", "Remove Highlight" },
     { "ReadOnlyWarning", "This note belongs to another member and cannot be changed." },
+    { "NoteMoveWarning", "This note belongs to another member and cannot be moved." },
     // The outline's commands on its selection.
     { "DeleteNoteTreeWarning", "%d notes will be deleted." },
     { "Delete card", "Delete Notes" },

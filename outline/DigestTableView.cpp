@@ -6,6 +6,7 @@
 #include "base/media/MediaQueryOperation.h"
 #include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "outline/DigestHeaderView.h"
@@ -58,6 +59,14 @@ DigestTableView::DigestTableView(const QRectF &frame)
 DigestTableView::~DigestTableView()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    stopAutoScroll();
+    if (const auto floating = m_floatingView.lock())
+        floating->removeFromSuperview();
+    if (m_reorderEdit) {
+        // A drag cut short by the outline going: its step still closes, with what it wrote.
+        const std::unique_ptr<EditCommit> edit = std::move(m_reorderEdit);
+        edit->commit();
+    }
     m_alive.reset();
     m_queue->cancelAllOperations();
     m_queueHtml->cancelAllOperations();
@@ -80,8 +89,8 @@ void DigestTableView::initInternal()
     setDelegate(static_cast<ui::TableViewDelegate *>(this));
     setBackgroundColor(Qt::white);
 
-    // The swipe and reorder handlers come with the outline's editing; made here so that the
-    // table's own scrolling already waits for a mouse drag on a row.
+    // Sideways drags on rows swipe them, mainly vertical ones reorder them; the table's own
+    // scrolling waits until neither took the drag.
     m_panGM = std::make_shared<ui::PanGestureRecognizer>();
     m_panG = std::make_shared<ui::PanGestureRecognizer>();
     m_pinchG = std::make_shared<ui::PinchGestureRecognizer>();
@@ -95,6 +104,10 @@ void DigestTableView::initInternal()
     m_dtapG->setNumberOfTapsRequired(2);
     m_tapG->addTarget([this](ui::GestureRecognizer &g) { handleTapGesture(g); });
     m_dtapG->addTarget([this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
+    m_panGM->addTarget([this](ui::GestureRecognizer &g) { handlePanGesture(g); });
+    m_panG->addTarget([this](ui::GestureRecognizer &g) { handlePanGesture(g); });
+    m_longG->addTarget([this](ui::GestureRecognizer &g) { handleLongpressGesture(g); });
+    m_longGM->addTarget([this](ui::GestureRecognizer &g) { handleLongpressGesture(g); });
     // A pinch (or Ctrl with the wheel) folds every row towards one line and back.
     m_pinchG->addTarget([this](ui::GestureRecognizer &g) { handlePinchGesture(g); });
     m_gestureRules = std::make_unique<GestureRules>(*this);
@@ -127,8 +140,11 @@ void DigestTableView::initInternal()
             doubleClickRidovezuze(n.value(QStringLiteral("pos")).toPointF());
         });
 
-    if (const auto scrolling = sharedPanGestureRecognizer())
+    if (const auto scrolling = sharedPanGestureRecognizer()) {
         scrolling->requireGestureRecognizerToFail(m_panG);
+        scrolling->requireGestureRecognizerToFail(m_panGM);
+        scrolling->requireGestureRecognizerToFail(m_longGM);
+    }
     m_selectType = 1;
     m_heightCache = {};
 }

@@ -14,7 +14,8 @@
 // parentNote ends at a root. Rows link each other weakly, so an old build dies with its list.
 //
 // The gesture recognisers are made here; clicks, double clicks and right clicks select rows
-// (DigestTableViewTaps.cpp), the swipes, pinch and reorder drags come with the outline's editing. Editing a
+// (DigestTableViewTaps.cpp), sideways drags swipe rows (DigestTableViewSwipe.cpp), mainly vertical
+// ones reorder them (DigestTableViewReorder.cpp) and the pinch folds them. Editing a
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
 // folder cannot include; the PDF rendering is recorded (CallTrace) until it is built.
 // Thread contract: main thread only.
@@ -46,6 +47,7 @@
 class CvAudioPlayer;
 class CvBookNote;
 class CvUIPopoverController;
+class EditCommit;
 class DigestTableViewCell;
 namespace fnd {
 class Operation;
@@ -221,7 +223,8 @@ public:
     void UpdateOrientation();
     void delayUpdateOrientation();
 
-    // The recognisers (the swipe, pinch and reorder handlers come with the outline's editing).
+    // The recognisers: sideways drags swipe (panGM, panG), mainly vertical ones reorder (longGM;
+    // longG, the long press, stays off), the pinch folds.
     ui::PanGestureRecognizer *panGM() const { return m_panGM.get(); }
     ui::PanGestureRecognizer *panG() const { return m_panG.get(); }
     ui::PinchGestureRecognizer *pinchG() const { return m_pinchG.get(); }
@@ -404,7 +407,8 @@ public:
     bool rightMouseDown(ui::Event &event) override;
     // Which recogniser may begin: the row's own buttons keep their clicks, a row swipe must be
     // mainly horizontal over a row of an editable tree, and nothing swipes while filtering (the
-    // mouse) or in multi-selection.
+    // mouse) or in multi-selection; a reorder drag must be mainly vertical, clear of the right
+    // edge, over the tree of an editable notebook.
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer);
     // Outside multi-selection the outline's click selects; the table's own selection stays out.
     std::optional<ui::IndexPath> willSelectRowAtIndexPath(
@@ -495,6 +499,54 @@ public:
     // The row a fold step keeps in place (none between steps).
     const std::optional<ui::IndexPath> &pinchedIndexPath() const { return m_pinchedIndexPath; }
 
+    // ---- Swipes (DigestTableViewSwipe.cpp) -----------------------------------------------------
+    // A sideways drag slides the row: released more than 20 points to the right it indents the
+    // row, to the left it outdents it; beyond two thirds of the row's width either way it deletes
+    // the note with its subtree. An open note with children travels folded and opens again.
+    static constexpr qreal kSwipeLevelDistance = 20;
+    static constexpr int kRestoreInsetDelayMs = 400;
+    static constexpr qreal kDragBottomInset = 1000;
+    static constexpr double kSwipeReturnSeconds = 0.2;
+    void handlePanGesture(ui::GestureRecognizer &recognizer);
+    // The content inset back to zero.
+    void delayRestoreInset();
+    // The row being swiped, or where the placeholder of a dragged row stands; nothing otherwise.
+    const std::optional<ui::IndexPath> &addingIndexPath() const { return m_addingIndexPath; }
+    // The note folded for the swipe or drag running now.
+    const std::shared_ptr<CvBookNote> &dragNote() const { return m_dragNote; }
+
+    // ---- Reordering (DigestTableViewReorder.cpp) ------------------------------------------------
+    // A mainly vertical drag lifts the row (a folded subtree with it) as a floating picture over
+    // the window while an empty placeholder row travels under the pointer; every step of the
+    // placeholder is a real move of the tree, written at once, and the whole drag is one undo
+    // step. Near the top and bottom sixths the outline scrolls by itself on the animation clock.
+    static constexpr int kFloatingViewTag = 100000;
+    static constexpr qreal kRightEdgeMargin = 10;
+    static constexpr qreal kPlaceholderOverlap = 10;
+    static constexpr qreal kAutoScrollMaxStep = 15;
+    static constexpr double kLiftSeconds = 0.2;
+    static constexpr double kSettleSeconds = 0.25;
+    static constexpr double kMoveWarningSeconds = 2.0;
+    void handleLongpressGesture(ui::GestureRecognizer &recognizer);
+    void needsCreatePlaceholderForRowAtIndexPath(const ui::IndexPath &indexPath);
+    // Moves one row of the tree from one place of the shown rows to another: its level and parent
+    // come from its new neighbours (the deeper one wins), its folded subtree follows it level-
+    // shifted, and the changed child lists and root list are written.
+    void needsMoveRowAtIndexPath(const ui::IndexPath &from, const ui::IndexPath &to);
+    void needsReplacePlaceholderForRowAtIndexPath(const ui::IndexPath &indexPath);
+    // Moves the placeholder one row towards the pointer when the dragged row covers that row's
+    // middle with at least 10 points; nothing while no drag runs.
+    void updateAddingIndexPathForCurrentLocation(ui::GestureRecognizer &recognizer);
+    // One auto-scroll step at scrollingRate, kept inside the content.
+    void scrollTable(ui::GestureRecognizer &recognizer);
+    void reloadVisibleRowsExceptIndexPath(const ui::IndexPath &indexPath);
+    // Points per animation clock tick; negative towards the top.
+    qreal scrollingRate() const { return m_scrollingRate; }
+    // The dragged row while its placeholder stands in for it.
+    const std::shared_ptr<NoteInfo> &grabbedObject() const { return m_grabbedObject; }
+    // The lifted picture of the dragged row, while it shows.
+    ui::View *floatingView() const { return m_floatingView.lock().get(); }
+
     // ---- Recorded until built -----------------------------------------------------------------
     // Appends the whole outline to `context` as pages of `pageSize`.
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
@@ -569,6 +621,18 @@ private:
     void endFoldScale(qreal scale);
     // True when no ancestor of `row` within `bound` steps is folded.
     static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
+    // The swipe's row content slides back and its delete mark hides.
+    void slideBack(const ui::IndexPath &path);
+    void armRestoreInset();
+    // Opens the note folded for the swipe or drag again (when it still is folded).
+    void reopenDragNote();
+    // The view the lifted row floats in: the root view, else the window.
+    ui::View *floatingHost() const;
+    // Keeps the placeholder on the dragged row's info after a rebuild replaced the rows; false
+    // when the dragged note has no row any more.
+    bool placeholderInPlace();
+    void finishReorder();
+    void stopAutoScroll();
 
     // Inputs.
     QString m_currTopic;
@@ -600,6 +664,15 @@ private:
     QSet<QString> m_selNotes;
     qreal m_lastWidthOnLoadBookNotes = 0;
     std::shared_ptr<NoteInfo> m_grabbedObject;
+    std::optional<ui::IndexPath> m_addingIndexPath;
+    std::shared_ptr<CvBookNote> m_dragNote;
+    qreal m_dragOrderOffset = 0;
+    qreal m_scrollingRate = 0;
+    int m_movingTick = 0;
+    ui::GestureRecognizer *m_reorderRecognizer = nullptr;
+    std::weak_ptr<ui::View> m_floatingView;
+    // The drag's undo step, open from the lift until the row settles.
+    std::unique_ptr<EditCommit> m_reorderEdit;
 
     std::shared_ptr<ui::PanGestureRecognizer> m_panGM, m_panG, m_longGM;
     std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;

@@ -95,7 +95,8 @@ bool DigestTableView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recogn
         return true;
     }
     if (g == m_panGM.get() || g == m_panG.get()) {
-        if (isEditing() || m_sortType != 0 || m_showHidden)
+        // Nothing swipes while a dragged row still settles.
+        if (isEditing() || m_sortType != 0 || m_showHidden || m_addingIndexPath)
             return false;
         // A row swipe is mainly horizontal.
         const QPointF v = static_cast<const ui::PanGestureRecognizer *>(g)->velocityInView(this);
@@ -104,6 +105,21 @@ bool DigestTableView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recogn
         if (!indexPathForRowAtPoint(at))
             return false;
         return NoteEditability::isEditable(nullptr);
+    }
+    if (g == m_longGM.get() || g == m_longG.get()) {
+        // A reorder needs the notebook's tree outside multi-selection and hidden notes, and no
+        // other drag still settling.
+        if (isEditing() || !hasTree() || m_addingIndexPath)
+            return false;
+        if (g == m_longGM.get()) {
+            // A reorder drag is mainly vertical.
+            const QPointF v = static_cast<const ui::PanGestureRecognizer *>(g)->velocityInView(this);
+            if (v.y() == 0 || std::abs(v.x()) > std::abs(v.y()))
+                return false;
+        }
+        if (at.x() > bounds().width() - kRightEdgeMargin)
+            return false;
+        return NoteEditability::isEditable(nullptr) && !m_showHidden;
     }
     return true;
 }

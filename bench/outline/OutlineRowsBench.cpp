@@ -6,12 +6,13 @@
 //             collapse filter and the table's reload.
 //   Reference: the notebook's rows fetched by note_date with one SQL statement, every column read.
 // Goal: the warm rebuild within 4x of the reference (counter "ratio"); "cold_ms" is the first
-// build of a new outline, which measures every row. A second benchmark times one indent against
-// the warm rebuild (below).
+// build of a new outline, which measures every row. Further benchmarks time one indent and one
+// reorder step against the warm rebuild and one fold step against a reload (below).
 #include "base/views/NoteEditability.h"
 #include "bench/AgainstReference.h"
 #include "bench/SqliteRows.h"
 #include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "outline/DigestTableView.h"
 
@@ -162,10 +163,89 @@ void BM_IndentAgainstWarmRebuild(benchmark::State &state)
         state.SkipWithError("wrong result (the row did not move a level in)");
 }
 
+// One fold step against a plain reload of the same 5,000-row outline, in the same run:
+//   ours: updateForPinchScale, as a pinch or the snippet switch gives it, around the row in the
+//         middle (every row's height at the new scale, the table reloaded, the row kept in place);
+//   reference: reloadData of the table at an unchanged scale.
+// Goal: the fold step within 1.5x of the reload (counter "ratio"), with no row measured again.
+void BM_FoldStepAgainstReload(benchmark::State &state)
+{
+    fixture();
+    auto table = std::make_shared<DigestTableView>(QRectF(0, 0, 500, 800));
+    table->setCurrTopic(QStringLiteral("T"));
+    table->initTemplate();
+    const int measured = table->rowsMeasured();
+    // The snippet switch's first step sets the pinched row; its later steps are never run here.
+    table->switchSnippet();
+    const auto pinched = table->pinchedIndexPath();
+    bool wrong = !pinched || table->infoLst().size() < 1000;
+    double scale = 0.9;
+    const auto ours = [&] {
+        scale = scale == 0.9 ? 0.8 : 0.9;
+        const qreal before = table->foldScale();
+        table->updateForPinchScale(scale, pinched);
+        wrong = wrong || table->foldScale() == before || table->rowsMeasured() != measured;
+    };
+    const auto reference = [&] { table->reloadData(); };
+    vlbench::againstReference(state, ours, reference, "reload_ms");
+    if (wrong)
+        state.SkipWithError("wrong result (the scale did not change, or rows were measured again)");
+}
+
+// One reorder step against a warm rebuild of the same 5,000-row outline, in the same run:
+//   ours: what one step of a dragged row does: the placeholder row deleted and inserted one row
+//         higher in one table update, the row moved in the row model over its previous sibling
+//         and the two changed lists written and saved; the row moved back untimed before each;
+//   reference: loadBookNotes of the same outline at an unchanged width.
+// Goal: the step at least 10x cheaper than the rebuild (counter "ratio" at most 0.1).
+void BM_ReorderStepAgainstWarmRebuild(benchmark::State &state)
+{
+    fixture();
+    AllEditable editable;
+    NoteEditability::setCurrent(&editable);
+    auto table = std::make_shared<DigestTableView>(QRectF(0, 0, 500, 800));
+    table->setCurrTopic(QStringLiteral("T"));
+    table->initTemplate();
+    const QString moved = noteId(3), sibling = noteId(2);
+    const auto indexOf = [&](const QString &id) {
+        for (int i = 0; i < table->infoLst().size(); ++i) {
+            if (table->infoLst()[i]->note->noteid() == id)
+                return i;
+        }
+        return -1;
+    };
+    const int home = indexOf(moved);
+    bool wrong = home < 1 || indexOf(sibling) != home - 1;
+    const int level = table->getNoteLevel(moved);
+    const auto step = [&](int from, int to) {
+        table->beginUpdates();
+        table->deleteRowsAtIndexPaths({ ui::IndexPath { 0, from } }, ui::TableView::RowAnimation::None);
+        table->insertRowsAtIndexPaths({ ui::IndexPath { 0, to } }, ui::TableView::RowAnimation::None);
+        table->needsMoveRowAtIndexPath(ui::IndexPath { 0, from }, ui::IndexPath { 0, to });
+        if (!table->endUpdates())
+            table->reloadData();
+    };
+    const auto back = [&] {
+        if (indexOf(moved) != home)
+            step(home - 1, home);
+    };
+    const auto ours = [&] {
+        step(home, home - 1);
+        wrong = wrong || indexOf(moved) != home - 1 || table->getNoteLevel(moved) != level;
+    };
+    const auto reference = [&] { table->loadBookNotes(nullptr); };
+    vlbench::againstReference(state, ours, reference, "rebuild_ms", back);
+    NoteEditability::setCurrent(nullptr);
+    if (wrong)
+        state.SkipWithError("wrong result (the row did not move one place up at its level)");
+}
+
 } // namespace
 
 BENCHMARK(BM_WarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndentAgainstWarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FoldStepAgainstReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_ReorderStepAgainstWarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 int main(int argc, char **argv)
 {

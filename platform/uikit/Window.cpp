@@ -315,7 +315,8 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     m_delivery = outer;
 
     if (terminal) {
-        for (const auto &r : seq->interceptors)
+        const QList<std::shared_ptr<TouchInterceptor>> interceptors = seq->interceptors;
+        for (const auto &r : interceptors)
             r->sequenceEnded();
         m_sequences.erase(id);
         m_touches.erase(id);
@@ -334,9 +335,15 @@ void Window::sendEvent(Event &event)
     const bool terminal = phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled;
     const TouchSet set { touch };
 
-    for (const auto &r : seq->interceptors) {
+    // A handler may take views out of the window while this runs, and their recognizers leave
+    // the sequence then (cancelled at once): the walk goes over the list as it was, skipping
+    // those that left.
+    const QList<std::shared_ptr<TouchInterceptor>> interceptors = seq->interceptors;
+    for (const auto &r : interceptors) {
         if (!terminal && seq->finished)
             return;
+        if (!seq->interceptors.contains(r))
+            continue;
         switch (phase) {
         case Touch::Phase::Began:
             r->interceptTouchesBegan(set, event);

@@ -1,8 +1,8 @@
 // The outline as a tree a person edits: three passages highlighted in a book become three rows of
 // the notebook's outline (View > Outline, Ctrl+6). Clicks select rows, the row menu indents and
 // outdents a row, the fold marker folds and opens a parent, and every step is read back from the
-// store: the parent's child list and the notebook's root list. A SIGKILL right after an indent
-// loses nothing.
+// store: the parent's child list and the notebook's root list. Mouse drags lift rows to another
+// place and sideways drags indent them. A SIGKILL right after an indent or a drag loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -404,4 +404,92 @@ TEST(Journey, OutlineOpensTheFoldedAncestorsOfALinkedNoteAndSelectsIt)
             inTop(s.host.center().x(), top.center().y());
         return shot.pixel(inRow) != shot.pixel(inTop);
     })) << "the linked note's row is drawn selected, unlike the first row";
+}
+
+TEST(Journey, OutlineRowsAreDraggedIntoPlaceAndSwipedInAndTheTreeIsStored)
+{
+    Journey j("outline-drag");
+    QString why;
+    const QStringList ids = threeRowsInTheOutline(j, &why);
+    ASSERT_EQ(ids.size(), 3) << why.toStdString();
+    const QString first = ids[0], second = ids[1], third = ids[2];
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty() || third.isEmpty());
+
+    // 1. A mouse drag lifts the third row and drops it above its previous sibling, the second:
+    // the root list holds the new order.
+    Screen s = j.screen();
+    QRect from = rowLabel(s, kThird), onto = rowLabel(s, kSecond);
+    ASSERT_FALSE(from.isEmpty() || onto.isEmpty()) << s.describe().toStdString();
+    j.drag(from.center(), QPoint(from.center().x(), onto.center().y() - 6));
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(t.mindlinks, '') from e_Topic t join e_BookNote n on n.topicid = "
+                       "t.topicid where n.noteid = '%1'")
+            .arg(first),
+        [&](const QStringList &rows) { return rows == QStringList { first + "|" + third + "|" + second }; }))
+        << "the root list in the new order: " << rootList(j, first).toStdString();
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            const QRect a = rowLabel(shown, kThird), b = rowLabel(shown, kSecond);
+            return !a.isEmpty() && !b.isEmpty() && a.top() < b.top();
+        },
+        Journey::kWaitMs, &s))
+        << "the third row shows above the second: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 2. A sideways drag to the right on the second row, now the last, puts it under the third.
+    s = j.screen();
+    const QRect swiped = rowLabel(s, kSecond);
+    j.drag(swiped.center(), swiped.center() + QPoint(70, 0));
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select coalesce(mindlinks, '') from e_BookNote where noteid = '%1'").arg(third),
+        [&](const QStringList &rows) { return rows == QStringList { second }; }))
+        << "the third note lists the second as its child";
+    EXPECT_EQ(rootList(j, first), first + "|" + third);
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return rowLabel(shown, kSecond).left() > rowLabel(shown, kThird).left() + 10;
+        },
+        Journey::kWaitMs, &s))
+        << "the second row is indented: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 3. Ctrl with the wheel folds the rows to one line; the shot shows the compact rows with the
+    // indented one under its parent.
+    s = j.screen();
+    const int fullGap = rowLabel(s, kSecond).top() - rowLabel(s, kFirst).top();
+    j.wheel(rowLabel(s, kThird).center(), 8, "ctrl");
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            const QRect a = rowLabel(shown, kFirst), c = rowLabel(shown, kSecond);
+            return !a.isEmpty() && !c.isEmpty() && c.top() - a.top() < fullGap * 9 / 10;
+        },
+        Journey::kWaitMs, &s))
+        << "one-line rows: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    s = j.screen();
+    const QRect parentRow = rowLabel(s, kThird), childRow = rowLabel(s, kSecond),
+                topRow = rowLabel(s, kFirst);
+    EXPECT_GT(childRow.left(), parentRow.left() + 10);
+    EXPECT_LT(topRow.top(), parentRow.top());
+    EXPECT_LT(parentRow.top(), childRow.top());
+    EXPECT_TRUE(j.waitForShot("compact-indented", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, topRow) > 50 && vltest::darkPixels(shot, parentRow) > 50
+            && vltest::darkPixels(shot, childRow) > 50;
+    })) << "the three compact rows are drawn";
+
+    // 4. The third row, with its child, dragged above the first; a SIGKILL as soon as the outline
+    // shows it there: the tree was on disk.
+    from = rowLabel(j.screen(), kThird);
+    onto = rowLabel(j.screen(), kFirst);
+    j.drag(from.center(), QPoint(from.center().x(), onto.center().y() - 4));
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            const QRect a = rowLabel(shown, kThird), b = rowLabel(shown, kFirst);
+            return !a.isEmpty() && !b.isEmpty() && a.top() < b.top();
+        },
+        Journey::kWaitMs, &s))
+        << "the third row shows first: " << s.describe().toStdString();
+    j.kill();
+    EXPECT_EQ(rootList(j, first), third + "|" + first) << "the drag made right before the kill is stored";
+    EXPECT_EQ(childList(j, third), second) << "the subtree travelled with its parent";
 }

@@ -118,6 +118,9 @@ protected:
         }
         time += 0.02;
         window->endTouch(touch, from + by, time);
+        // A second passes, as it would on screen: what the drag started settles.
+        time += 1;
+        ui::AnimationClock::shared().advanceTo(time);
         return began;
     }
     DigestTableViewCell *cellOf(const QString &id)

@@ -1,6 +1,7 @@
 // Every touch sequence ends: a view that leaves the window or hides, a modal that opens over the
 // window and a host window that loses activation each end the touches in flight with exactly one
-// touches-cancelled, and the sequence's recognizers go back to Possible.
+// touches-cancelled, and the sequence's recognizers go back to Possible; the others of the
+// sequence go on, also when a recognizer's own action took the touched view away.
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/HostWidget.h"
@@ -8,6 +9,7 @@
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
@@ -174,4 +176,45 @@ TEST(TouchCancellation, ScrollDragGoesOnWhenTheTouchedContentLeaves)
     EXPECT_EQ(row->cancelled, 1);
     EXPECT_EQ(row->ended, 0);
     EXPECT_EQ(scroll->panGestureRecognizer()->state(), GestureRecognizer::State::Possible);
+}
+
+TEST(TouchCancellation, ARecognizerWhoseActionTakesTheTouchedViewAwayGoesOn)
+{
+    // A list's row swipe replaces the row's view while the window still hands that move out.
+    AnimationClock::shared().setManual(true);
+    auto window = std::make_shared<Window>(QRectF(0, 0, 300, 300));
+    auto list = std::make_shared<View>(QRectF(0, 0, 300, 300));
+    auto row = std::make_shared<Probe>(QRectF(0, 0, 300, 44));
+    window->addSubview(list);
+    list->addSubview(row);
+    // The row's own recognizers come first in the sequence and leave it with the row.
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    auto rowPan = std::make_shared<PanGestureRecognizer>();
+    rowPan->setMinimumNumberOfTouches(2);
+    row->addGestureRecognizer(tap);
+    row->addGestureRecognizer(rowPan);
+    auto swipe = std::make_shared<PanGestureRecognizer>();
+    swipe->setCancelsTouchesInView(false);
+    QList<GestureRecognizer::State> states;
+    swipe->addTarget([&](GestureRecognizer &g) {
+        states.append(g.state());
+        if (g.state() == GestureRecognizer::State::Began)
+            row->removeFromSuperview();
+    });
+    list->addGestureRecognizer(swipe);
+    // And one of the list's own after it.
+    auto listTap = std::make_shared<TapGestureRecognizer>();
+    list->addGestureRecognizer(listTap);
+
+    const int id = window->beginTouch(QPointF(20, 20), 1.0);
+    window->moveTouch(id, QPointF(40, 20), 1.05);
+    window->moveTouch(id, QPointF(60, 20), 1.1);
+    window->endTouch(id, QPointF(60, 20), 1.15);
+    EXPECT_EQ(states,
+        (QList<GestureRecognizer::State> { GestureRecognizer::State::Began, GestureRecognizer::State::Changed,
+            GestureRecognizer::State::Ended }));
+    EXPECT_EQ(row->cancelled, 1);
+    EXPECT_EQ(tap->state(), GestureRecognizer::State::Possible);
+    EXPECT_EQ(swipe->state(), GestureRecognizer::State::Possible);
+    EXPECT_EQ(listTap->state(), GestureRecognizer::State::Possible);
 }
