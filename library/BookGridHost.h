@@ -2,7 +2,7 @@
 // What the library's book grid asks of the shell that hosts it: the tag the library is filtered
 // by, turning the study workspace to the document, and showing a book's notebook list as a sheet.
 // Installed by the start-up; with none installed the grid lists every tag's books, and opening a
-// book only announces the notebook ("ChangeCurrentTopic").
+// book only announces the notebook (notif::kChangeCurrentTopic).
 // Thread contract: main thread only.
 #include <QRectF>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "library/BookCloudHost.h"
 #include "library/BookTitleEditView.h"
 #include "library/CvUITopicSwitchController.h"
+#include "library/LibraryNotifications.h"
 #include "model/CvBook.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Record.h"
@@ -168,8 +169,7 @@ void CvBookCollectionViewCell::handleTap(const QPointF &pointInContent)
         return;
     }
     if (!m_tagsLabel->text().isEmpty() && m_tagsLabel->frame().contains(pointInContent))
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShelfEditTags"),
-            static_cast<const void *>(this),
+        fnd::NotificationCenter::defaultCenter().post(notif::kShelfEditTags, static_cast<const void *>(this),
             { { QStringLiteral("items"), QVariantList { QVariant::fromValue(store::RecordPtr(book)) } },
                 { QStringLiteral("sender"), QVariant::fromValue(static_cast<ui::View *>(this)) } });
 }

@@ -709,7 +709,7 @@ void CvUITopicSwitchController::openBookAt(int item)
     if (n < 2 || !m_gridHost) {
         if (m_gridHost)
             m_gridHost->setStudyDisplayMode(kDocumentOnlyMode);
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeCurrentTopic"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic,
             static_cast<const void *>(this),
             { { kTopicKey, topic->topicid() }, { QStringLiteral("bookmd5"), md5 } });
         return;

@@ -2,6 +2,7 @@
 // Names of the notifications on the default centre that the study workspace posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "library/LibraryNotifications.h"
 #include "notebook/NotebookNotifications.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 namespace notif {
 
 inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
-inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
@@ -22,7 +22,6 @@ inline const QString kMindManagerExport = QStringLiteral("MindManagerExport");
 inline const QString kOmniOutlinerExport = QStringLiteral("OmniOutlinerExport");
 inline const QString kOpenFileExport = QStringLiteral("OpenFileExport");
 inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleDialog");
-inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
 inline const QString kRefreshPopoverSize = QStringLiteral("RefreshPopoverSize");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
 inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");

@@ -6,6 +6,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "library/BookTitleEditView.h"
 #include "library/CvBookCollectionViewCell.h"
+#include "library/LibraryNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/BadgeView.h"
@@ -138,7 +139,7 @@ TEST_F(BookCells, TapsOnTagsTitleAndElsewhere)
     show();
     int tagEditors = 0;
     const auto observer = fnd::NotificationCenter::defaultCenter().addHandler(
-        QStringLiteral("ShelfEditTags"), nullptr, [&](const fnd::Notification &) { ++tagEditors; });
+        notif::kShelfEditTags, nullptr, [&](const fnd::Notification &) { ++tagEditors; });
 
     // In edit mode a selected item stays selected. Book a has no tags: a tap on its (empty) tags
     // line selects the item.

@@ -179,7 +179,7 @@ protected:
         grid().setGridHost(&m_host);
         grid().setUserSwitchController(m_list);
         m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("ChangeCurrentTopic"), nullptr, [this](const fnd::Notification &n) {
+            notif::kChangeCurrentTopic, nullptr, [this](const fnd::Notification &n) {
                 opened.append(n.userInfo().value("topicid").toString() + "@"
                     + n.userInfo().value("bookmd5").toString());
             });
