@@ -513,6 +513,11 @@ void CvUIRootViewController::viewWillLayoutSubviews()
             pane->view()->setFrame(bounds);
 
     m_page->layout(bounds.size());
+    // The shelf's pages fill the books pane above its tool bar.
+    if (m_shelf) {
+        const ui::View *panel = m_page->shelfBackground();
+        m_shelf->setPanel(panel->convertRectTo(panel->bounds(), root));
+    }
 
     if (m_workspace) {
         const int panel = CvRootLayout::boardPanelWidth(m_workspace->boardPanelRatio(), w);

@@ -309,8 +309,22 @@ constexpr Entry kEnglish[] = {
     { "Name", "Name" },
     { "Date", "Date" },
     { "SelectBoard", "Choose a notebook" },
+    // The notebook list of a book and its rows' commands.
+    { "UserListPrompt", "The notebooks of this book" },
+    { "NewNotebook", "New" },
+    { "InputNotebookTitle", "New Notebook" },
+    { "InputNotebookName", "The title of the new notebook:" },
+    { "CloneNotebook", "Clone" },
+    { "CloneNotebookFailed", "The notebook could not be cloned. Nothing was added." },
+    { "RenameNotebook", "Rename" },
+    { "DeleteNotebook", "Delete" },
+    { "DeleteNoteBookAlertTitle", "Delete Notebook" },
+    { "DeleteNoteBookAlertMsg", "Delete the notebook \"%@\" with all its notes?" },
+    { "CannotDeleteCurrent",
+        "This notebook cannot be deleted: it is the book's only notebook or it is open." },
     { "LocalOnly", "On this computer" },
     { "iCloud", "In the cloud" },
+    { "iCloudWarning", "Sign in to cloud sync in the preferences to keep books in the cloud." },
     // An outline row's menu: show only the note's subtree.
     { "Focus", "Focus" },
     // The card editor: its bars, its more menu, its notices.

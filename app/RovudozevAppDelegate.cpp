@@ -1,6 +1,7 @@
 #include "app/RovudozevAppDelegate.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppLibraryHosts.h"
 #include "app/AppMenuBar.h"
 #include "app/AppNotifications.h"
 #include "app/AppUrl.h"
@@ -26,6 +27,7 @@
 #include "library/CvUITopicSelectController.h"
 #include "library/CvUITopicSwitchController.h"
 #include "library/CvUIUserSwitchController.h"
+#include "mindmap/MindMapThumbnailRender.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "model/CvBook.h"
@@ -145,6 +147,16 @@ RovudozevAppDelegate::~RovudozevAppDelegate()
     if (m_rootController && m_rootController->shelfController()
         && m_rootController->shelfController()->fNotesController)
         m_rootController->shelfController()->fNotesController->setHost(nullptr);
+    // Nor the book grid its hosts.
+    if (m_rootController && m_rootController->shelfController()
+        && m_rootController->shelfController()->fBooksController) {
+        m_rootController->shelfController()->fBooksController->setGridHost(nullptr);
+        m_rootController->shelfController()->fBooksController->setCloudHost(nullptr);
+    }
+    if (m_readerController && m_readerController->fUserSwitchController) {
+        m_readerController->fUserSwitchController->setHost(nullptr);
+        m_readerController->fUserSwitchController->setCloudHost(nullptr);
+    }
     for (quint64 id : m_observers)
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
@@ -315,6 +327,27 @@ void RovudozevAppDelegate::buildPanes()
     reader->suggestionController = make<CvInputSuggestionController>();
     reader->fUserSwitchController = make<CvUIUserSwitchController>();
     reader->fUserSwitchController->view();
+    // The library's book grid opens books in the workspace, offers a book's notebooks in the
+    // reader pane's notebook list and asks the iCloud engine about book files.
+    m_bookGridHost = std::make_unique<AppBookGridHost>(m_rootController, m_ridovezuzeController);
+    m_bookCloudHost = std::make_unique<AppBookCloudHost>(
+        [this]() -> iCloudSyncManager * {
+            return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
+        },
+        m_rootController);
+    shelf->fBooksController->setGridHost(m_bookGridHost.get());
+    shelf->fBooksController->setCloudHost(m_bookCloudHost.get());
+    shelf->fBooksController->setUserSwitchController(reader->fUserSwitchController);
+    // The notebook list asks the workspace which notebooks are open and draws their maps' pictures.
+    m_notebookListHost = std::make_unique<AppNotebookListHost>(m_readerController, m_ridovezuzeController);
+    reader->fUserSwitchController->setHost(m_notebookListHost.get());
+    reader->fUserSwitchController->setCloudHost(m_bookCloudHost.get());
+    m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
+        [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController)](
+            const fnd::Notification &n) {
+            if (const auto shown = list.lock())
+                shown->saveMindMapThumbnail(n.userInfo());
+        }));
 
     // 7.
     m_ridovezuzeController->detailController = m_readerController;
@@ -377,6 +410,8 @@ void RovudozevAppDelegate::buildPanes()
 
     // 8.
     m_window->setRootViewController(m_rootController);
+    // The library opens on its books page.
+    shelf->goBook();
 }
 
 void RovudozevAppDelegate::crashGuard()

@@ -22,6 +22,9 @@
 #include <memory>
 #include <vector>
 
+class AppBookCloudHost;
+class AppBookGridHost;
+class AppNotebookListHost;
 class AppDelegate;
 class CvBookNote;
 class CvUIBookShelfViewController;
@@ -108,6 +111,10 @@ private:
     AppDelegate *m_appDelegate;
     // The host of the shelf's notes list; the destructor takes it off the list first.
     std::unique_ptr<StudyHomeNotesHost> m_homeNotesHost;
+    // The book grid's hosts; the destructor takes them off the grid first.
+    std::unique_ptr<AppBookGridHost> m_bookGridHost;
+    std::unique_ptr<AppBookCloudHost> m_bookCloudHost;
+    std::unique_ptr<AppNotebookListHost> m_notebookListHost;
     std::shared_ptr<CvWindow> m_window;
     std::shared_ptr<CvUIRootViewController> m_rootController;
     std::shared_ptr<CvUIRidovezuzeController> m_ridovezuzeController;

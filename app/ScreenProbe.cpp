@@ -1,5 +1,6 @@
 #include "app/ScreenProbe.h"
 
+#include "platform/uikit/BadgeView.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PopupMenu.h"
@@ -62,6 +63,17 @@ void collectLabels(
                 item.insert("text", title);
                 out.append(item);
             }
+        }
+    }
+    // A badge draws its count itself: its text counts as a label.
+    if (auto *badge = dynamic_cast<const ui::BadgeView *>(view); badge && !badge->text().isEmpty()) {
+        const QRectF inWindow = badge->convertRectTo(badge->bounds(), host->window());
+        const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+        const QRect shown = global.intersected(clip);
+        if (!shown.isEmpty()) {
+            QJsonObject item = rectJson(shown);
+            item.insert("text", badge->text());
+            out.append(item);
         }
     }
     if (auto *label = dynamic_cast<const ui::Label *>(view); label && !label->text().isEmpty()) {

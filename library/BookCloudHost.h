@@ -1,9 +1,11 @@
 #pragma once
-// What the library's book grid asks of the cloud file service: whether a book's file is kept in
-// the cloud, switching one book between local only and the cloud, and refreshing the file list.
+// What the library asks of the cloud service: whether a book's file is kept in the cloud,
+// switching one book between local only and the cloud, refreshing the file list, and forgetting
+// the cached cloud records of a deleted notebook.
 // The start-up installs the engine's answers; with none installed the grid answers as a signed-out
 // service would (no book in the cloud, a switch put back to local only).
 // Thread contract: main thread only.
+#include <QString>
 #include <memory>
 
 class CvBook;
@@ -19,4 +21,6 @@ public:
     // cannot be used it puts the control back and warns the user.
     virtual void cloudModeSwitch(FUISegmentedControl *control, const std::shared_ptr<CvBook> &book) = 0;
     virtual void updateFiles() = 0;
+    // Drops the notebook's records from the engine's local record cache.
+    virtual void removeLocalCacheOfTopic(const QString &topicid) = 0;
 };

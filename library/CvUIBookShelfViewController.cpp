@@ -1,10 +1,15 @@
 #include "library/CvUIBookShelfViewController.h"
 
 #include "base/CallTrace.h"
+#include "library/BookGridHeader.h"
 #include "library/CvUITopicSelectController.h"
+#include "library/CvUITopicSwitchController.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/View.h"
 
 namespace {
+
+constexpr int kBooksPage = 1;
 
 // The shelf's view spans the whole root, over the library page and its bar, and draws nothing of
 // its own: a touch that meets none of its lists belongs to what is drawn beneath it.
@@ -52,13 +57,43 @@ bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &)
 void CvUIBookShelfViewController::refreshHome()
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::refreshHome"));
+    if (m_homeIndex != kBooksPage || !fBooksController)
+        return;
+    const BookGridHeader *header = fBooksController->header();
+    fBooksController->loadTopics(header ? header->searchBar()->text() : QString());
 }
 
 void CvUIBookShelfViewController::clearTopics()
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::clearTopics"));
+    if (fBooksController)
+        fBooksController->clear();
     if (fTopicsController && fTopicsController->isViewLoaded())
         fTopicsController->view()->removeFromSuperview();
+}
+
+void CvUIBookShelfViewController::goBook()
+{
+    if (!fBooksController)
+        return;
+    m_homeIndex = kBooksPage;
+    ui::View *books = fBooksController->view();
+    if (books->superview() != view()) {
+        books->setFrame(m_panel);
+        fBooksController->beginAppearanceTransition(true, false);
+        view()->addSubview(fBooksController->sharedView());
+        fBooksController->endAppearanceTransition();
+    }
+    fBooksController->setForumListMode(false);
+    fBooksController->loadTopics(QString());
+}
+
+void CvUIBookShelfViewController::setPanel(const QRectF &panel)
+{
+    m_panel = panel;
+    if (fBooksController && fBooksController->isViewLoaded()
+        && fBooksController->view()->superview() == view())
+        fBooksController->view()->setFrame(panel);
 }
 
 bool CvUIBookShelfViewController::canProcessKeyDown(

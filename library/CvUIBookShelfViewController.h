@@ -1,12 +1,15 @@
 #pragma once
 // The book shelf: the library lists, the notebook switcher and chooser, the notes list and the
-// tag tree. A stand-in until the shelf is built: it holds the panes the launch gives it, records
-// its creation (CallTrace) and shows nothing.
+// tag tree. A stand-in until the shelf is built: it holds the panes the launch gives it and
+// records its creation (CallTrace). Of its pages it shows the books page alone: the book grid
+// (fBooksController) fills the panel the root gives it, loaded when the page is chosen and again
+// on every refresh of the library.
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
+#include <QRectF>
 #include <functional>
 #include <memory>
 
@@ -32,11 +35,20 @@ public:
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
-    // Redraws the library lists (recorded until the shelf is built).
+    // Redraws the library lists: the books page loads its books again (with its search text).
     void refreshHome();
-    // Empties the shelf's lists when a notebook opens in the workspace: the notebook chooser's
-    // view leaves wherever it showed (the rest is recorded until the shelf is built).
+    // Empties the shelf's lists when a notebook opens in the workspace: the book grid empties and
+    // the notebook chooser's view leaves wherever it showed.
     void clearTopics();
+
+    // The pages of the home: 1 books, 2 notebooks, 3 notes (0 before a page was chosen).
+    int currentHomeIndex() const { return m_homeIndex; }
+    // Chooses the books page: the grid shows in the panel, in the library's (not the forum's)
+    // list mode, and loads every book of the library's tag.
+    void goBook();
+    // Where the shelf's page lies, in the shelf view's coordinates (the root's layout sets it).
+    QRectF panel() const { return m_panel; }
+    void setPanel(const QRectF &panel);
     // Key commands, as the study workspace's: the stand-in accepts none until keyAnswers() is
     // told otherwise, and records every command it runs.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
@@ -52,4 +64,6 @@ public:
 private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     StandInKeyAnswers m_keyAnswers;
+    QRectF m_panel;
+    int m_homeIndex = 0;
 };

@@ -10,6 +10,16 @@ class CvSetting : public CvRecord
 public:
     QVariantMap uistatus() const { return mapValue(attr::kUistatus); }
     void setUistatus(const QVariantMap &status) { setValue(attr::kUistatus, status); }
+    // Adds a deleted notebook's id after those already in "deltopics" (the file sync reads and
+    // clears the list); the record changes, the caller's edit saves it.
+    void appendDeletedTopic(const QString &topicid)
+    {
+        QVariantMap status = uistatus();
+        QVariantList ids = status.value(QStringLiteral("deltopics")).toList();
+        ids.append(topicid);
+        status.insert(QStringLiteral("deltopics"), ids);
+        setUistatus(status);
+    }
     // Hint name -> {"last_date": date, "prompt_count": int}: how often a limited hint was shown.
     QVariantMap lastpromptinfo() const { return mapValue(attr::kLastpromptinfo); }
     void setLastpromptinfo(const QVariantMap &info) { setValue(attr::kLastpromptinfo, info); }

@@ -1,0 +1,171 @@
+#include "app/AppLibraryHosts.h"
+
+#include "app/CvCustomNavigationController.h"
+#include "app/CvUIRootViewController.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FUISegmentedControl.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
+#include "mindmap/MindMapThumbnailRender.h"
+#include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationBarStyle.h"
+#include "platform/uikit/NavigationItem.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "sync/iCloudSyncManager.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+} // namespace
+
+AppBookGridHost::AppBookGridHost(
+    std::weak_ptr<CvUIRootViewController> root, std::weak_ptr<CvUIRidovezuzeController> workspace)
+    : m_root(std::move(root))
+    , m_workspace(std::move(workspace))
+{
+}
+
+AppBookGridHost::~AppBookGridHost() = default;
+
+QString AppBookGridHost::currentTag() const
+{
+    const auto root = m_root.lock();
+    return root ? root->currentTag() : QString();
+}
+
+void AppBookGridHost::setStudyDisplayMode(int mode)
+{
+    if (const auto workspace = m_workspace.lock())
+        workspace->setDisplayMode(studyDisplayModeFromNumber(mode, StudyDisplayMode::DocumentOnly));
+}
+
+qreal AppBookGridHost::rootViewHeight() const
+{
+    const auto root = m_root.lock();
+    return root && root->isViewLoaded() ? root->view()->bounds().height() : 0;
+}
+
+void AppBookGridHost::addBook(ui::View *sender)
+{
+    if (const auto root = m_root.lock())
+        root->addBook(sender);
+}
+
+void AppBookGridHost::dismissModalViewController()
+{
+    if (const auto root = m_root.lock())
+        root->dismissModalViewController();
+    m_sheet.reset();
+}
+
+void AppBookGridHost::presentNotebookList(
+    const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect)
+{
+    const auto root = m_root.lock();
+    if (!root || !list)
+        return;
+    if (root->presentedViewController())
+        root->dismissViewController(false);
+    m_sheet = std::make_shared<CvCustomNavigationController>(list);
+    m_sheet->setPreferredContentSize(preferredRect.size());
+    m_sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    ui::NavigationBar *bar = m_sheet->navigationBar();
+    ui::NavigationBarStyle barStyle = bar->style();
+    barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    bar->setStyle(barStyle);
+    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    ui::NavigationItem *item = list->navigationItem();
+    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
+        [this](ui::BarButtonItem &) { dismissModalViewController(); }));
+    item->setRightBarButtonItem(nullptr);
+    root->presentViewController(m_sheet, true);
+}
+
+AppBookCloudHost::AppBookCloudHost(
+    std::function<iCloudSyncManager *()> engine, std::weak_ptr<CvUIRootViewController> root)
+    : m_engine(std::move(engine))
+    , m_root(std::move(root))
+{
+}
+
+AppBookCloudHost::~AppBookCloudHost() = default;
+
+bool AppBookCloudHost::containsBook(const std::shared_ptr<CvBook> &)
+{
+    return false;
+}
+
+void AppBookCloudHost::cloudModeSwitch(FUISegmentedControl *control, const std::shared_ptr<CvBook> &book)
+{
+    iCloudSyncManager *engine = m_engine ? m_engine() : nullptr;
+    if (engine && engine->isAuthenticated()) {
+        if (control && control->selectedSegmentIndex() == 1 && book)
+            engine->syncBook(book);
+        return;
+    }
+    if (control)
+        control->setSelectedSegmentIndex(0);
+    const auto root = m_root.lock();
+    ui::Window *window = root && root->isViewLoaded() ? root->view()->window() : nullptr;
+    if (!window)
+        return;
+    m_warning = ui::AlertController::alertControllerWithTitle({}, tr("iCloudWarning"));
+    m_warning->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_warning->showInWindow(window);
+}
+
+void AppBookCloudHost::updateFiles() { }
+
+void AppBookCloudHost::removeLocalCacheOfTopic(const QString &) { }
+
+AppNotebookListHost::AppNotebookListHost(
+    std::weak_ptr<CvUIDetailViewController> reader, std::weak_ptr<CvUIRidovezuzeController> workspace)
+    : m_reader(std::move(reader))
+    , m_workspace(std::move(workspace))
+{
+}
+
+AppNotebookListHost::~AppNotebookListHost() = default;
+
+QString AppNotebookListHost::activeReaderTopic() const
+{
+    const auto reader = m_reader.lock();
+    const auto book = reader ? reader->fBookViewController() : nullptr;
+    return book ? book->currTopicId() : QString();
+}
+
+bool AppNotebookListHost::isNotebookOpen(const QString &topicid) const
+{
+    if (topicid.isEmpty())
+        return false;
+    if (const auto reader = m_reader.lock()) {
+        for (const auto &book : reader->bookViewControllers())
+            if (book && book->currTopicId() == topicid)
+                return true;
+    }
+    const auto workspace = m_workspace.lock();
+    return workspace && workspace->fSearchViewController
+        && workspace->fSearchViewController->currTopic() == topicid;
+}
+
+void AppNotebookListHost::renderMapThumbnail(
+    const QString &topicid, const QSizeF &outputSize, qreal zoomScale)
+{
+    if (const auto reader = m_reader.lock())
+        reader->queue_search().addOperation(
+            std::make_shared<MindMapThumbnailRender>(topicid, QString(), outputSize, zoomScale));
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The application's answers to what the library's book grid asks outside its folder: the shell's
+// (the library's tag filter, the workspace's display mode, the add-file menu and the notebook list
+// sheet, through the root view controller) and the cloud file service's (through the iCloud
+// engine). Made by the touch interface's launch for its life and installed on the grid there.
+// Thread contract: main thread only.
+#include "library/BookCloudHost.h"
+#include "library/BookGridHost.h"
+#include "library/NotebookListHost.h"
+
+#include <functional>
+#include <memory>
+
+class CvUIDetailViewController;
+class CvUIRidovezuzeController;
+class CvUIRootViewController;
+class iCloudSyncManager;
+namespace ui {
+class AlertController;
+class NavigationController;
+}
+
+class AppBookGridHost : public BookGridHost
+{
+public:
+    AppBookGridHost(
+        std::weak_ptr<CvUIRootViewController> root, std::weak_ptr<CvUIRidovezuzeController> workspace);
+    ~AppBookGridHost() override;
+
+    QString currentTag() const override;
+    void setStudyDisplayMode(int mode) override;
+    qreal rootViewHeight() const override;
+    void addBook(ui::View *sender) override;
+    void dismissModalViewController() override;
+    // In a navigation stack in the theme's book header colours, with "Close" on its left.
+    void presentNotebookList(
+        const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override;
+
+private:
+    std::weak_ptr<CvUIRootViewController> m_root;
+    std::weak_ptr<CvUIRidovezuzeController> m_workspace;
+    std::shared_ptr<ui::NavigationController> m_sheet;
+};
+
+class AppBookCloudHost : public BookCloudHost
+{
+public:
+    // `engine` answers the iCloud engine (null before the application made it); `root` shows the
+    // warning of a signed-out service.
+    AppBookCloudHost(std::function<iCloudSyncManager *()> engine, std::weak_ptr<CvUIRootViewController> root);
+    ~AppBookCloudHost() override;
+
+    // The engine keeps no list of the cloud's book files yet: no book is there.
+    bool containsBook(const std::shared_ptr<CvBook> &book) override;
+    // Signed out: the switch goes back to local only and "iCloudWarning" tells why. Signed in,
+    // segment 1 hands the book's file to the engine's upload.
+    void cloudModeSwitch(FUISegmentedControl *control, const std::shared_ptr<CvBook> &book) override;
+    void updateFiles() override;
+    // The engine keeps no record cache yet: nothing to drop.
+    void removeLocalCacheOfTopic(const QString &topicid) override;
+
+private:
+    std::function<iCloudSyncManager *()> m_engine;
+    std::weak_ptr<CvUIRootViewController> m_root;
+    std::shared_ptr<ui::AlertController> m_warning;
+};
+
+class AppNotebookListHost : public NotebookListHost
+{
+public:
+    AppNotebookListHost(
+        std::weak_ptr<CvUIDetailViewController> reader, std::weak_ptr<CvUIRidovezuzeController> workspace);
+    ~AppNotebookListHost() override;
+
+    QString activeReaderTopic() const override;
+    // Any reader of the reader pane, or the notebook pane, holding the notebook.
+    bool isNotebookOpen(const QString &topicid) const override;
+    // A MindMapThumbnailRender on the reader pane's search queue; it answers SaveMindMapThumbnail.
+    void renderMapThumbnail(const QString &topicid, const QSizeF &outputSize, qreal zoomScale) override;
+
+private:
+    std::weak_ptr<CvUIDetailViewController> m_reader;
+    std::weak_ptr<CvUIRidovezuzeController> m_workspace;
+};
