@@ -225,6 +225,8 @@ constexpr Entry kEnglish[] = {
     { "NONE", "None" },
     { "FloatMindNote", "Move" },
     { "AddChildMindNote", "Add as child" },
+    { "DraggingRect", "Select notes" },
+    { "NewMindNote", "New note" },
     { "Empty", "Empty" },
     { "Arrange", "Arrange" },
     { "View the hidden notes here", "View the hidden notes here" },

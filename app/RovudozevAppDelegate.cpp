@@ -397,16 +397,22 @@ void RovudozevAppDelegate::buildPanes()
     });
     // Titles retyped in the outline's rows open the note editing side's title editor.
     DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
-    // Drags over the workspace go to the note line's cards while the reader pane shows them.
-    m_ridovezuzeController->setDragAnswer(
-        [pane = std::weak_ptr<CvUIDetailViewController>(m_readerController)](
-            const QVariantMap &info) -> CvUIDragProcess * {
-            const auto reader = pane.lock();
-            if (!reader || !reader->isViewLoaded() || reader->view()->isHidden())
-                return nullptr;
+    // Drags over the workspace go to the note line's cards while the reader pane shows them, then
+    // to the notebook pane.
+    m_ridovezuzeController->setDragAnswer([pane = std::weak_ptr<CvUIDetailViewController>(m_readerController),
+                                              notebook = std::weak_ptr<NoteSearchViewController>(
+                                                  m_ridovezuzeController->fSearchViewController)](
+                                              const QVariantMap &info) -> CvUIDragProcess * {
+        const auto reader = pane.lock();
+        if (reader && reader->isViewLoaded() && !reader->view()->isHidden()) {
             NoteLineViewController &line = *reader->fNoteLineController;
-            return line.isViewLoaded() && line.view()->window() ? line.checkDragging(info) : nullptr;
-        });
+            if (line.isViewLoaded() && line.view()->window())
+                if (CvUIDragProcess *target = line.checkDragging(info))
+                    return target;
+        }
+        const auto notes = notebook.lock();
+        return notes ? notes->checkDragging(info) : nullptr;
+    });
 
     // 8.
     m_window->setRootViewController(m_rootController);

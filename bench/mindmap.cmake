@@ -29,3 +29,9 @@ if(TARGET vl_mindmap)
     vl_add_bench(NAME bench_mindmap_edit SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapEditBench.cpp
                  LIBS vl_mindmap Qt6::Gui)
 endif()
+# One pointer event of a 200-note tree dragged on a 5,000-note map (the floating copy moved, the
+# drop target looked for), against painting one frame of the window in the same run.
+if(TARGET vl_mindmap)
+    vl_add_bench(NAME bench_mindmap_drag SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapDragBench.cpp
+                 LIBS vl_mindmap Qt6::Gui)
+endif()

@@ -28,14 +28,13 @@ MindMapCanvas::MindMapCanvas(const QRectF &frame)
     : ui::View(frame)
     , m_tiledView(std::make_shared<MindMapTiledView>(QRectF(QPointF(0, 0), frame.size())))
 {
-    // The mouse drag gets its handler with the drag operations; the rules of
-    // gestureRecognizerShouldBegin already decide which recogniser a gesture reaches.
     const auto handLongPress = [this](ui::GestureRecognizer &g) { handleLongPress(g); };
+    const auto handPan = [this](ui::GestureRecognizer &g) { handlePanGesture(g); };
     m_longG = std::make_shared<ui::LongPressGestureRecognizer>(handLongPress);
     m_longG->setMinimumPressDuration(kLongPressSeconds);
     m_panGSpace = std::make_shared<ui::PanGestureRecognizer>(handLongPress);
-    m_panG = std::make_shared<ui::PanGestureRecognizer>();
-    m_panG2 = std::make_shared<ui::PanGestureRecognizer>();
+    m_panG = std::make_shared<ui::PanGestureRecognizer>(handPan);
+    m_panG2 = std::make_shared<ui::PanGestureRecognizer>(handPan);
     m_tapG = std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer &g) { handleTapGesture(g); });
     m_dTapG = std::make_shared<ui::TapGestureRecognizer>(

@@ -20,11 +20,13 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 #include <memory>
 
 class CvBookNote;
 class MindMapNote;
+class MindMapNoteFloatView;
 class MindMapScrollView;
 class MindMapTiledView;
 class NoteTitleBackView;
@@ -32,8 +34,10 @@ class NoteTitleBackView;
 namespace ui {
 class AlertController;
 class GestureRecognizer;
+class Label;
 class LongPressGestureRecognizer;
 class PanGestureRecognizer;
+class ShapeLayer;
 class TapGestureRecognizer;
 class TextView;
 }
@@ -222,6 +226,48 @@ public:
     // Posts OpenBookDigestView with `info` and {"FromNotebook": true}.
     void delayOpenBookDigest(const QVariantMap &info);
 
+    // ---- Dragging on the canvas (MindMapCanvasDragging.cpp) -------------------------------------
+    // A drop this close (canvas points) to a shown node makes the dragged node its child.
+    static constexpr qreal kAddChildMargin = 80;
+    // A drop this close (points of the pane) to the float label makes the dragged node a root.
+    static constexpr qreal kFloatLabelMargin = 20;
+    // The width a resize gives a node, and how far a drag near the pane's edges scrolls per event.
+    static constexpr qreal kMinResizeWidth = 300;
+    static constexpr qreal kMaxResizeWidth = 1500;
+    static constexpr qreal kEdgeScroll = 10;
+    static constexpr int kReadOnlyHudMs = 2000;
+    static constexpr int kExpandBoardDelayMs = 200;
+    static constexpr int kTempFloatMs = 600;
+    static constexpr int kRemoveFloatMs = 1000;
+
+    // The pointer drag of panG (and panG2): a press on a node lifts it with its shown subtree (and,
+    // when it is selected, the other selected editable nodes) into a floating copy that a drop
+    // turns into a root (over the float label), a child of the last shown node within
+    // kAddChildMargin, a re-ordered sibling or a moved root; a press on a selected node's resize
+    // handle changes the width and text scale of every selected node; a press on the empty canvas
+    // draws a rubber band that selects the nodes it touches, scrolling near the pane's edges. Each
+    // drop is one undo step, and the dragged nodes end selected. A drag whose end comes without a
+    // touch changes nothing and puts everything back.
+    void handlePanGesture(ui::GestureRecognizer &recognizer);
+    // A copy of `node`'s parent with its shown subtree (outlines only, `node` hidden), shown while
+    // the siblings settle after a re-order.
+    std::shared_ptr<MindMapNoteFloatView> createParentFloat(const std::shared_ptr<MindMapNote> &node);
+    // The notebook pane's labels: the float drop label, the delete label and the drag tooltip; the
+    // tooltip's superview is the view the labels and the scroll edges are measured in.
+    void setDragLabels(std::shared_ptr<ui::Label> floatBtn, std::shared_ptr<ui::Label> deleteBtn,
+        std::shared_ptr<ui::Label> tooltip);
+    const std::shared_ptr<ui::Label> &floatBtnView() const { return m_floatBtnView; }
+    const std::shared_ptr<ui::Label> &deleteBtnView() const { return m_deleteBtnView; }
+    const std::shared_ptr<ui::Label> &tooltipView() const { return m_tooltipView; }
+    bool draggingNote() const { return m_draggingNote; }
+    bool draggingSize() const { return m_draggingSize; }
+    // The floating copy while a node is dragged or resized (null otherwise), the parent's copy
+    // while a re-order settles, and the line from the old parent to the floating node.
+    const std::shared_ptr<MindMapNoteFloatView> &floatView() const { return m_floatView; }
+    const std::shared_ptr<MindMapNoteFloatView> &tempFloat() const { return m_tempFloat; }
+    const std::shared_ptr<ui::ShapeLayer> &floatShapeLayer() const { return m_floatShapeLayer; }
+    void delayCloseTempFloat();
+
     // ---- Links and smart zoom (MindMapCanvasLinks.cpp) ------------------------------------------
     // A click this close to a link line (screen points) touches it.
     static constexpr qreal kLinkHitDistance = 20;
@@ -324,6 +370,9 @@ public:
     std::shared_ptr<MindMapNote> newChildOrSibling(bool child);
     // Offers the colour picker for the selected notes, pointing at `sender`.
     void multiColor(ui::View *sender);
+    // Offers the notebook chooser at `sender` (the focus node when null) that copies the top
+    // selected nodes' notes into another notebook.
+    void multiCopyTo(ui::View *sender);
 
     // ---- Grouping and merging (MindMapCanvasGrouping.cpp) ---------------------------------------
     // A new note at the first top selected node's place: the top selected nodes become its
@@ -336,6 +385,23 @@ public:
     void unmerge();
 
 private:
+    // The dragging steps (MindMapCanvasDragging.cpp).
+    void panBegan(ui::GestureRecognizer &recognizer, ui::View *host);
+    void panChanged(ui::GestureRecognizer &recognizer, ui::View *host, const QRectF &floatRect);
+    void panEnded(ui::GestureRecognizer &recognizer, ui::View *host, const QRectF &floatRect);
+    ui::View *dragHostView() const;
+    // The tooltip 60 points above the pointer (below it near the top), in `background` with the
+    // text of `textKey`; a hidden tooltip shows only when `mayShow`.
+    void placeTooltip(
+        const QPointF &hostPoint, const QColor &background, const char *textKey, bool mayShow = true);
+    std::optional<QPointF> edgeScrollOffset(const QPointF &hostPoint, ui::View *host) const;
+    // The last shown node in drawing order whose frame grown by kAddChildMargin holds `point`.
+    std::shared_ptr<MindMapNote> dropTargetAt(const QPointF &point) const;
+    void dropDragged(const QPointF &point, const QPointF &hostPoint, const QRectF &floatRect);
+    void commitResize(const QPointF &point);
+    // Shows the dragged nodes again and lets the floating copy go (removed kRemoveFloatMs later).
+    void endDrag();
+    QSizeF resizedSize(const QPointF &point) const;
     enum class Side { Left, Right, Top, Bottom };
     std::shared_ptr<MindMapNote> neighborOf(const std::shared_ptr<MindMapNote> &node, Side side) const;
     void showLinkMenu(const QPointF &point);
@@ -389,4 +455,21 @@ private:
     std::shared_ptr<ui::AlertController> m_linkAlert;
     std::shared_ptr<ui::AlertController> m_deleteAlert;
     std::shared_ptr<ui::PopupMenu> m_deleteMenu;
+    // A drag under way.
+    bool m_draggingNote = false;
+    bool m_draggingSize = false;
+    std::optional<QPointF> m_draggingPoint;
+    std::shared_ptr<ui::Label> m_floatBtnView;
+    std::shared_ptr<ui::Label> m_deleteBtnView;
+    std::shared_ptr<ui::Label> m_tooltipView;
+    std::shared_ptr<MindMapNoteFloatView> m_floatView;
+    std::shared_ptr<MindMapNoteFloatView> m_tempFloat;
+    std::shared_ptr<ui::ShapeLayer> m_floatShapeLayer;
+    QPointF m_panStartOffset;
+    QPointF m_panStartResize;
+    qreal m_panStartFontScale = 1;
+    qreal m_panStartHeight = 1;
+    // The resized node's size and text scale before the drag, put back when it ends without a drop.
+    QSizeF m_resizeStartSize;
+    qreal m_resizeStartHeightScale = 0;
 };

@@ -18,6 +18,7 @@
 #include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/services/LanguageGuess.h"
 #include "platform/uikit/Image.h"
@@ -247,9 +248,11 @@ void MindMapCanvas::pasteToNote()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
+    // The reader reads a drop's pasteboard as a shared pointer; the general one is not ours to own.
     fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
         { { QStringLiteral("draggingPasteboard"),
-              QVariant::fromValue(static_cast<void *>(ui::Pasteboard::generalPasteboard())) },
+              QVariant::fromValue(std::shared_ptr<ui::Pasteboard>(
+                  ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {})) },
             { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
 

@@ -342,3 +342,23 @@ void MindMapCanvas::multiColor(ui::View *sender)
         { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), notes },
             { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(root)) } });
 }
+
+void MindMapCanvas::multiCopyTo(ui::View *sender)
+{
+    MindMapHost *host = MindMapHost::current();
+    if (!host)
+        return;
+    QVariantList notes;
+    for (const auto &node : getTopNoteArrayInSelection())
+        if (const auto note = node->note())
+            notes.append(QVariant::fromValue(note));
+    if (notes.isEmpty())
+        return;
+    QRectF rect;
+    if (sender)
+        rect = sender->convertRectTo(sender->bounds(), nullptr);
+    else if (m_focusNote)
+        rect = convertRectTo(m_focusNote->frame(), nullptr);
+    const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
+    host->selectTopicOnRect(rect, topicid, notes);
+}

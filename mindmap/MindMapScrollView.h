@@ -5,6 +5,7 @@
 // minimum, 2.0 at most), zooms to notes or the whole map, draws what it shows into a painter and
 // renders the whole map into one PDF page with a link over every node's badge.
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 
@@ -25,7 +26,7 @@ namespace pdfkit {
 class PdfOutput;
 }
 
-class MindMapScrollView : public ui::ScrollView, public ui::ScrollViewDelegate
+class MindMapScrollView : public ui::ScrollView, public ui::ScrollViewDelegate, public CvUIDragProcess
 {
 public:
     static constexpr qreal kMaximumZoom = 2.0;
@@ -103,6 +104,38 @@ public:
     // them for 15 s (each call restarts the time).
     void tempDisableFocusScroll();
     void cancelDisableFocusScroll();
+
+    // ---- Drags from other panes and applications (MindMapScrollViewDragging.cpp) --------------
+    // Over a node the map takes the drag and selects the node; over the empty map it shows the
+    // new-note label where a note would be made, except for a note link, which only a node takes
+    // (another view may take it), and a copied or cut note, which needs no label. Null outside
+    // the view.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    // Hides the label and empties the selection.
+    void exitDragging(const QVariantMap &info) override;
+    // Hands the drop with the note under the pointer to the reader (DragToNote), or with a new
+    // root note made there ("copy" true). False, posting nothing, outside the view or when no note
+    // can be made.
+    bool performDragOperation(const QVariantMap &info) override;
+
+    // ---- Keys (MindMapScrollViewKeys.cpp) --------------------------------------------------------
+    // Whether the map takes the key command now (menu items are enabled by it); `checked` gets the
+    // tick of the question-mode item. Editing commands need an editable map and the selection they
+    // act on; the commands that open an editor or make a note wait while lockNewSibling is up.
+    bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
+    // Carries the key out (the caller asked canProcessKeyDown first): deletes, copies, cuts and
+    // pastes the selection, runs the node commands on the one selected node (doCommand), toggles,
+    // adds children and siblings, arranges, merges, groups, expands and collapses, moves the
+    // selection with the arrow keys and zooms.
+    void keyDown(const QString &key, unsigned flags);
+    // Expands (or collapses) every note of the notebook with children, one undo step.
+    void expandOrCollapseAll(bool expand);
+    static constexpr int kLockSiblingMs = 400;
+    static constexpr int kSelChangeMs = 400;
+    static constexpr qreal kKeyZoomStep = 0.7;
+    void delayCancelLockSibling() { m_lockNewSibling = false; }
+    // Tells the pane of the selection the arrow keys made, and the workspace's note line of its note.
+    void delaySelChange();
 
     // Delayed steps (public so the host's clock can drive them in tests).
     void checkTiledRendering();

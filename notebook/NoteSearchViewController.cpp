@@ -225,6 +225,7 @@ void NoteSearchViewController::makeMindMap()
     container.insertSubview(m_noteMindMap, 0);
     m_noteMindMap->setCurrBook(m_currBook);
     m_noteMindMap->setCurrTopic(m_currTopic);
+    m_noteMindMap->mindmapView()->setDragLabels(m_views.floatBtnView, nullptr, m_views.tooltipView);
     m_noteMindMap->initTemplate();
     m_noteMindMap->setSearchText(searchText(), false);
 }

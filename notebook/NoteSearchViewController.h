@@ -13,6 +13,7 @@
 // holds or the two-segment control selects 0; the map when hybrid or it selects 1. The cache view,
 // when set, is a released outline or map that still lies in its container.
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "notebook/NotebookPaneStyle.h"
 #include "notebook/NotebookPaneViews.h"
@@ -40,6 +41,7 @@ class SearchBar;
 } // namespace ui
 
 class NoteSearchViewController : public ui::ViewController,
+                                 public CvUIDragProcess,
                                  private ui::SearchBarDelegate,
                                  private CvUIPopoverControllerDelegate
 {
@@ -256,7 +258,7 @@ public:
     // `checked` when given): multi-edit on and off, a new note and select all are its own; the
     // merge, group, arrange, tag, colour, title and delete commands are refused while a selected
     // note may not be edited; with a popover open or the filter field being edited nothing else
-    // passes; the rest is the outline's answer.
+    // passes; the rest is the outline's answer, else the map's.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     // Runs `command`: the pane's own, then the outline's when it takes it.
     void keyDown(const QString &command, unsigned flags);
@@ -274,6 +276,12 @@ public:
     // A new note at the end of the outline (its title being edited), or in the middle of the map.
     void newGroupFree();
     static const QString kInsertAfterFocusKey;
+
+    // Drags over the pane: the map's answer while it shows (the outline takes none yet). The pane
+    // itself takes no drop.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &) override { }
+    bool performDragOperation(const QVariantMap &) override { return false; }
 
     // ---- The selection of the outline and the map (NoteSearchViewControllerSelection.cpp) -------
     // MindMapSelChanged {syncIndex}: 0 copies the outline's selection to the map (selected and

@@ -141,6 +141,8 @@ void NoteSearchViewController::multicopy(ui::View *sender)
     dismissPopover(false);
     if (m_noteTableView)
         m_noteTableView->multiCopyTo(sender);
+    else if (MindMapCanvas *canvas = mindmapView())
+        canvas->multiCopyTo(sender);
 }
 
 void NoteSearchViewController::hide(ui::View *)

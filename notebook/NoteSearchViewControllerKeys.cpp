@@ -1,6 +1,6 @@
 // The notebook pane's keys and menu commands: the four it takes itself (multi-edit on and off, a
 // new note, select all), the eight note-changing commands it refuses while a selected note may not
-// be edited, and every other command offered to the outline. Also the
+// be edited, and every other command offered to the outline, then to the map. Also the
 // multi-edit switch, select all, Escape and the new-note commands the keys start.
 //
 // The order canProcessKeyDown answers in:
@@ -9,7 +9,7 @@
 //   2. "EditNewText" (no modifiers); 3. "DoneMultiEdit" while in multi-edit mode; 4. "EditMultiSel"
 //      (its tick shows the mode); 5. "EditSelAll" with any modifiers unless the note line reviews;
 //   6. with the pane's popover open or its filter field edited, nothing else;
-//   7. the outline's answer.
+//   7. the outline's answer, then the map's.
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
@@ -85,7 +85,9 @@ bool NoteSearchViewController::canProcessKeyDown(const QString &command, unsigne
         return true;
     if (m_popover || m_searchBarEditing)
         return false;
-    return m_noteTableView && m_noteTableView->canProcessKeyDown(command, flags, checked);
+    if (m_noteTableView && m_noteTableView->canProcessKeyDown(command, flags, checked))
+        return true;
+    return m_noteMindMap && m_noteMindMap->canProcessKeyDown(command, flags, checked);
 }
 
 void NoteSearchViewController::keyDown(const QString &command, unsigned flags)
@@ -108,6 +110,8 @@ void NoteSearchViewController::keyDown(const QString &command, unsigned flags)
     }
     if (m_noteTableView && m_noteTableView->canProcessKeyDown(command, flags, nullptr))
         m_noteTableView->keyDown(command, flags);
+    else if (m_noteMindMap && m_noteMindMap->canProcessKeyDown(command, flags, nullptr))
+        m_noteMindMap->keyDown(command, flags);
 }
 
 void NoteSearchViewController::EscapeCommand()
@@ -305,4 +309,15 @@ void NoteSearchViewController::updateButtonStatus()
     }
     if (MindMapCanvas *canvas = mindmapView())
         canvas->refreshSelViews();
+}
+
+CvUIDragProcess *NoteSearchViewController::checkDragging(const QVariantMap &info)
+{
+    if (!isViewLoaded() || !m_noteMindMap || !m_noteMindMap->window())
+        return nullptr;
+    // Only a map on screen: nothing above it hidden.
+    for (const ui::View *v = m_noteMindMap.get(); v; v = v->superview())
+        if (v->isHidden())
+            return nullptr;
+    return m_noteMindMap->checkDragging(info);
 }

@@ -346,6 +346,23 @@ void Journey::drag(const QPoint &from, const QPoint &to, int steps)
     xdo(args);
 }
 
+void Journey::dragTo(const QPoint &from, const QPoint &to, int steps)
+{
+    QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1" };
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        args << "sleep"
+             << "0.02"
+             << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+    }
+    xdo(args);
+}
+
+void Journey::release()
+{
+    xdo({ "mouseup", "1" });
+}
+
 void Journey::wheel(const QPoint &at, int notches, const QString &mods, int delayMs)
 {
     if (notches == 0)

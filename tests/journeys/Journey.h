@@ -152,6 +152,10 @@ public:
     void doubleClick(const QPoint &at);
     // Press at `from`, move in `steps` steps to `to`, release.
     void drag(const QPoint &from, const QPoint &to, int steps = 20);
+    // A drag in parts, to look at the screen while the button is held: press at `from` and move in
+    // `steps` steps to `to` without letting go; release() lets go where the pointer is.
+    void dragTo(const QPoint &from, const QPoint &to, int steps = 20);
+    void release();
     // `notches` wheel notches at `at`: positive turns down (the page moves up), negative up.
     // `mods` like "ctrl" or "ctrl+shift" are held during the turns; `delayMs` between notches.
     void wheel(const QPoint &at, int notches, const QString &mods = {}, int delayMs = 30);

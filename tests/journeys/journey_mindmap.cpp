@@ -3,7 +3,9 @@
 // opens the text editor over the node at the node's size on screen, and the typed title is stored
 // when Return is pressed. A double click on the empty map makes a new note there with its title
 // editor open. The process is then killed at once: both titles survive, and the map shows both
-// nodes with their titles once the book is opened again; the new note's menu then deletes it.
+// nodes with their titles once the book is opened again. The new note is dragged onto the
+// renamed one, floating under the pointer on the way, and becomes its child; killed right after,
+// the map shows it beside its new parent on the next start, and its menu then deletes it.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -151,9 +153,54 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     })) << "the map shows the nodes";
     ASSERT_TRUE(j.waitForQuiet());
 
+    // The new note dragged onto the renamed one: on the way a copy of it floats under the pointer
+    // while its place is empty; dropped there, it is the renamed note's child.
+    const QString newid = j.rows("select noteid from e_BookNote where notetitle = 'Second thought'").value(0);
+    ASSERT_FALSE(newid.isEmpty());
+    const QPoint from = white.center();
+    const QPoint onto = shown.center();
+    j.dragTo(from, onto);
+    const QRect floating = white.translated(onto - from);
+    EXPECT_TRUE(j.waitForShot("dragging", [&](const QImage &shot) {
+        // The floating copy's white around the pointer, over the renamed note's yellow; none left
+        // where the new note was (outside the copy).
+        const QRect atPointer(onto - QPoint(20, 20), QSize(40, 40));
+        int left = 0;
+        const QRect was = white.adjusted(4, 4, -4, -4);
+        for (int y = was.top(); y <= was.bottom(); y += 2)
+            for (int x = was.left(); x <= was.right(); x += 2)
+                left += !floating.adjusted(-8, -8, 8, 8).contains(x, y)
+                    && (shot.pixel(x, y) & 0xffffff) == 0xffffff;
+        return whiteBox(shot, atPointer).width() >= 30 && left < 10;
+    })) << "the note floats under the pointer";
+    j.release();
+    ASSERT_TRUE(j.waitForRows("select mindlinks from e_BookNote where noteid = '" + noteid + "'",
+        [&](const QStringList &r) { return r == QStringList { newid }; }))
+        << "the new note is the renamed note's child";
+    j.kill();
+    EXPECT_EQ(
+        j.rows("select mindlinks from e_BookNote where noteid = '" + noteid + "'"), QStringList { newid })
+        << "the new parent survives a kill right after the drop";
+
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Mind Map") && shown.shows("Both"); },
+            Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(s.label("Mind Map").center());
+    ASSERT_TRUE(j.waitForShot("reparented", [&](const QImage &shot) {
+        // The child to the right of its parent, both drawn.
+        shown = yellowBox(shot, mapArea(s));
+        white = whiteBox(shot, mapArea(s).adjusted(0, 0, -120, -80));
+        return shown.width() > 60 && white.width() > 60 && white.left() > shown.right()
+            && white.top() < shown.bottom() && white.bottom() > shown.top();
+    })) << "the map shows the new note beside its parent";
+    ASSERT_TRUE(j.waitForQuiet());
+
     // The new note's menu: its trash item (just before "Focus") deletes the leaf at once.
-    const QPoint onNew(white.center().x(), std::max(white.center().y(), shown.bottom() + 20));
-    ASSERT_TRUE(white.contains(onNew)) << "the new note shows below the renamed one";
+    const QPoint onNew = white.center();
     j.click(onNew);
     Screen withMenu;
     ASSERT_TRUE(j.waitForScreen(

@@ -289,3 +289,25 @@ TEST_F(MindMapOperationsTest, ANewColourKeepsTheNotesFillDigit)
     }
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey(HighlightColorQueue::kQueueKey);
 }
+
+TEST_F(MindMapOperationsTest, CopyingTheSelectionOffersTheTopSelectedNotesToAnotherNotebook)
+{
+    makeTree();
+    show();
+    canvas()->setSelViewLst(
+        { { nodeOf("k1"), nullptr }, { nodeOf("c"), nullptr }, { nodeOf("lone"), nullptr } });
+    auto button = std::make_shared<ui::View>(QRectF(40, 700, 50, 30));
+    window()->addSubview(button);
+    canvas()->multiCopyTo(button.get());
+    EXPECT_EQ(m_host.chooserRect, QRectF(40, 700, 50, 30)) << "the chooser points at the button";
+    EXPECT_EQ(m_host.chooserTopic, "T1");
+    QStringList offered;
+    for (const QVariant &v : m_host.chooserNotes)
+        offered << v.value<std::shared_ptr<CvBookNote>>()->noteid();
+    EXPECT_EQ(offered, (QStringList { "c", "lone" })) << "a descendant of a selected note goes with it";
+
+    m_host.chooserNotes.clear();
+    canvas()->emptySelection();
+    canvas()->multiCopyTo(button.get());
+    EXPECT_TRUE(m_host.chooserNotes.isEmpty()) << "nothing selected, nothing offered";
+}

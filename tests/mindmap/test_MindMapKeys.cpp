@@ -1,0 +1,223 @@
+// The map's key commands as the notebook pane hands them on: which it takes now (editing ones not
+// while the note line reviews cards, the node commands once per 0.4 s), and what they leave in the
+// store, on the clipboard and on screen.
+#include "MindMapTapsFixture.h"
+
+#include "mindmap/MindMapNotifications.h"
+#include "model/ModelNotifications.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/KeyCommand.h"
+
+using namespace mindmaptest;
+
+class MindMapKeysTest : public MindMapTapsTest
+{
+protected:
+    // p (a root) holds x and c; c holds k; "lone" is a root leaf to the right.
+    void makeTree()
+    {
+        note("p", 1, { { "notetitle", "Parent" }, { "mindpos", "0,0;;;" }, { "mindlinks", "x|c" } });
+        note("x", 2, { { "notetitle", "Ex" } });
+        note("c", 3, { { "notetitle", "Card" }, { "mindlinks", "k" } });
+        note("k", 4, { { "notetitle", "Kid" } });
+        note("lone", 5, { { "notetitle", "Lone" }, { "mindpos", "2500,0;;;" } });
+        ASSERT_TRUE(tool()->savedb());
+    }
+    void select(const QStringList &ids)
+    {
+        QList<MindMapSelEntry> entries;
+        for (const QString &id : ids)
+            entries.append({ nodeOf(id), nullptr });
+        canvas()->setSelViewLst(entries);
+    }
+    bool takes(const QString &key, unsigned flags = 0) const
+    {
+        return m_view->canProcessKeyDown(key, flags, nullptr);
+    }
+    void press(const QString &key, unsigned flags = 0)
+    {
+        ASSERT_TRUE(takes(key, flags)) << key.toStdString();
+        m_view->keyDown(key, flags);
+    }
+    QStringList selectedIds() const
+    {
+        QStringList ids;
+        for (const auto &entry : canvas()->selViewLst())
+            ids << entry.note->noteid();
+        return ids;
+    }
+};
+
+TEST_F(MindMapKeysTest, EditingKeysNeedAnEditableMapAndTheSelectionTheyActOn)
+{
+    makeTree();
+    show(0.5);
+    const unsigned shift = ui::KeyModifierShift;
+    const struct
+    {
+        const char *why;
+        QStringList selection;
+        bool reviewing;
+        QString key;
+        unsigned flags;
+        bool taken;
+    } kCases[] = {
+        { "delete with a selection", { "x" }, false, "EditDeleteNote", 0, true },
+        { "no delete while the note line reviews cards", { "x" }, true, "EditDeleteNote", 0, false },
+        { "no delete without a selection", {}, false, "EditDeleteNote", 0, false },
+        { "a new child for one node", { "x" }, false, "NewChildNote", 0, true },
+        { "not with Shift held", { "x" }, false, "NewChildNote", shift, false },
+        { "not for two nodes", { "x", "lone" }, false, "NewChildNote", 0, false },
+        { "merging the children of an open node with children", { "c" }, false, "EditMergeChildren", 0,
+            true },
+        { "not of a leaf", { "x" }, false, "EditMergeChildren", 0, false },
+        { "the node commands for one node", { "x" }, false, "EditAddTitle", shift, true },
+        { "zooming with Command held", {}, true, "=", ui::KeyModifierCommand, true },
+        { "the question mode always", {}, true, "MindmapSnippetMode", 0, true },
+        { "an arrow with a modifier is not the map's", { "x" }, false, ui::KeyCommand::kInputLeftArrow, shift,
+            false },
+        { "a key the map does not know", { "x" }, false, "EditSelAll", 0, false },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_host.noteEditable = !c.reviewing;
+        select(c.selection);
+        EXPECT_EQ(takes(c.key, c.flags), c.taken);
+    }
+    m_host.noteEditable = true;
+
+    // A merge needs an open node: folded, "c" offers none.
+    select({ "c" });
+    press("ToggleExpand");
+    EXPECT_FALSE(nodeOf("c")->expandSwitch());
+    EXPECT_FALSE(takes("EditMergeChildren"));
+}
+
+TEST_F(MindMapKeysTest, ANodeCommandOrNewChildPressedTwiceQuicklyRunsOnce)
+{
+    makeTree();
+    show(0.5);
+    select({ "x" });
+    press("NewChildNote");
+    EXPECT_FALSE(takes("NewChildNote")) << "locked for 0.4 s";
+    m_view->keyDown("NewChildNote", 0);
+    EXPECT_EQ(rows("select count(*) from e_BookNote"), QStringList { "6" }) << "one new note";
+    const QStringList children = stored("x", "mindlinks").split('|');
+    EXPECT_EQ(children.size(), 1) << "under the selected node";
+    wait(0.5);
+    endEditing();
+
+    // The title command through the keys opens the title editor of the one selected node.
+    select({ "lone" });
+    press("EditAddTitle");
+    wait(0.1);
+    ASSERT_TRUE(editor()) << "the title is being edited";
+}
+
+TEST_F(MindMapKeysTest, CopyCutAndPasteGoThroughTheClipboard)
+{
+    makeTree();
+    show(0.5);
+    QVariantMap hud;
+    QVariantMap dropped;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kShowHUD, nullptr, [&](const fnd::Notification &n) { hud = n.userInfo(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kDragToNote, nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
+    ui::Pasteboard *board = ui::Pasteboard::generalPasteboard();
+    ASSERT_TRUE(board);
+
+    const struct
+    {
+        const char *key;
+        QString expected; // what the clipboard then holds for the first selected note
+        const char *message;
+    } kCases[] = {
+        { "EditCopy", "revuvivudivud://notecopy/x", "LinkCopyied" },
+        { "EditCopyLink", "revuvivudivud://note/x", "LinkCopyied" },
+        { "EditCut", "revuvivudivud://notecut/x", "NoteCut" },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.key);
+        select({ "x", "lone" });
+        hud.clear();
+        press(c.key);
+        EXPECT_EQ(board->numberOfItems(), 2);
+        const QVariantMap first = board->items().value(0);
+        bool found = false;
+        for (const QVariant &v : first)
+            found = found || v.toString() == c.expected || QString::fromUtf8(v.toByteArray()) == c.expected;
+        EXPECT_TRUE(found) << "the clipboard holds " << c.expected.toStdString();
+        EXPECT_EQ(hud.value("message").toString(), QCoreApplication::translate("Localizable", c.message));
+        EXPECT_EQ(hud.value("duration").toDouble(), 2.0);
+    }
+
+    // Nothing selected: the clipboard goes into a new note in the middle of the map.
+    board->setItems({ { { ui::PasteboardType::kUTF8PlainText, QStringLiteral("Pasted words") } } });
+    select({});
+    press("EditPaste");
+    const auto note = dropped.value("note").value<std::shared_ptr<CvBookNote>>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(
+        rows("select count(*) from e_BookNote where noteid = '" + note->noteid() + "'"), QStringList { "1" });
+    const ui::Pasteboard *given = ui::DragInfo::pasteboard(dropped);
+    ASSERT_TRUE(given) << "the reader can read the clipboard it is handed";
+    EXPECT_EQ(given->items(), board->items());
+
+    // The node menu's paste hands the reader the clipboard the same way.
+    dropped.clear();
+    select({ "x" });
+    canvas()->pasteToNote();
+    EXPECT_EQ(dropped.value("note").value<std::shared_ptr<CvBookNote>>()->noteid(), "x");
+    EXPECT_TRUE(ui::DragInfo::pasteboard(dropped));
+}
+
+TEST_F(MindMapKeysTest, ZoomKeysKeepTheCentreAndCollapseAllFoldsEveryBranch)
+{
+    makeTree();
+    show(0.5);
+    const QPointF half(500, 400);
+    const QPointF centre = (m_view->contentOffset() + half) / m_view->zoomScale();
+    press("=", ui::KeyModifierCommand);
+    EXPECT_NEAR(m_view->zoomScale(), 0.5 / 0.7, 1e-4);
+    const QPointF after = (m_view->contentOffset() + half) / m_view->zoomScale();
+    EXPECT_NEAR(after.x(), centre.x(), 0.5);
+    EXPECT_NEAR(after.y(), centre.y(), 0.5);
+    for (int i = 0; i < 10; ++i)
+        press("MindMapZoomIn");
+    EXPECT_EQ(m_view->zoomScale(), m_view->maximumZoomScale());
+    press("-");
+    EXPECT_NEAR(m_view->zoomScale(), m_view->maximumZoomScale() * 0.7, 1e-4);
+
+    int refreshes = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &) { ++refreshes; });
+    press("ViewCollapseAll");
+    EXPECT_EQ(rows("select noteid from e_BookNote where mindclose = 1 order by noteid"),
+        (QStringList { "c", "p" }));
+    wait(0.1);
+    EXPECT_GE(refreshes, 1) << "the views reload";
+    press("ViewExpandAll");
+    EXPECT_EQ(rows("select count(*) from e_BookNote where mindclose = 1"), QStringList { "0" });
+}
+
+TEST_F(MindMapKeysTest, ArrowKeysMoveTheSelectionAndTellThePaneOnceAfterwards)
+{
+    makeTree();
+    show(0.5);
+    int changes = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        this, MindMapCanvas::kMindMapSelChanged, m_view.get(), [&](const fnd::Notification &) { ++changes; });
+    select({ "p" });
+    press(ui::KeyCommand::kInputRightArrow);
+    ASSERT_EQ(selectedIds().size(), 1);
+    EXPECT_NE(selectedIds().first(), "p") << "a neighbour";
+    EXPECT_EQ(nodeOf(selectedIds().first())->parentNote(), nodeOf("p"));
+    press(ui::KeyCommand::kInputDownArrow);
+    wait(0.2);
+    EXPECT_EQ(changes, 0) << "not while the keys go on";
+    wait(0.4);
+    EXPECT_EQ(changes, 1);
+}
