@@ -72,34 +72,23 @@ public:
     // Author id -> {"shortName": ...} of the current notebook's participants.
     virtual QVariantMap noteLineUserGroupMap() const = 0;
 
-    // ---- What inline comment editing asks (defaults: a pane without a reader) ----------------
+    // ---- What inline comment editing asks ----------------------------------------------------
     // The active reader's notebook id, empty when none.
-    virtual QString noteLineCurrTopicId() const { return {}; }
+    virtual QString noteLineCurrTopicId() const = 0;
     // The author the active reader stamps on an edit of the note, empty when none.
-    virtual QString noteLineAuthorOfEdit(const CvBookNote &note) const
-    {
-        (void)note;
-        return {};
-    }
+    virtual QString noteLineAuthorOfEdit(const CvBookNote &note) const = 0;
     // The active reader lists the note line's entries at once (no parameters).
-    virtual void noteLineRefreshNow() { }
+    virtual void noteLineRefreshNow() = 0;
     // The active reader lists them after `delay` seconds (no parameters).
-    virtual void noteLineRefreshAsync(double delay) { (void)delay; }
+    virtual void noteLineRefreshAsync(double delay) = 0;
     // The active reader drops its focus note when it is empty (and forgets it).
-    virtual void noteLineDropEmptyFocusNote() { }
+    virtual void noteLineDropEmptyFocusNote() = 0;
     // The one suggestion list of the process, kept by the pane; null when there is none.
-    virtual std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const
-    {
-        return nullptr;
-    }
-    // ---- What the column's gestures ask (defaults: a pane without a reader) -------------------
+    virtual std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const = 0;
+    // ---- What the column's gestures ask -------------------------------------------------------
     // The reader pane shows or hides its bars.
-    virtual void noteLineToggleBar() { }
+    virtual void noteLineToggleBar() = 0;
     // The active reader makes a page note of the current notebook at a point in window
     // coordinates (the page under that height); null when it made none.
-    virtual std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint)
-    {
-        (void)windowPoint;
-        return nullptr;
-    }
+    virtual std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) = 0;
 };

@@ -55,54 +55,44 @@ public:
 
     // Text to speech: the notebook pane reads its listed cards aloud, or stops reading while it
     // reads (the card editor's speech button). Without a notebook pane nothing happens.
-    virtual void notebookSpeech() { }
+    virtual void notebookSpeech() = 0;
 
-    // ---- What the card editor's commands ask (defaults: a workspace without these panes) ------
+    // ---- What the card editor's commands ask ---------------------------------------------------
     // The reader pane's shared hashtag editor, handed `tags` and the `notes` to tag, with `done`
     // to run when the user finishes tagging; null when there is none.
     virtual std::shared_ptr<ui::ViewController> prepareHashtagEditor(
         const QStringList &tags, const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
-    {
-        (void)tags, (void)notes, (void)done;
-        return nullptr;
-    }
+        = 0;
     // The reader pane's shared hashtag editor, whose view is the hashtag pane of a card editor in
     // mark and review mode; null when there is none.
-    virtual std::shared_ptr<ui::ViewController> hashtagEditor() const { return nullptr; }
+    virtual std::shared_ptr<ui::ViewController> hashtagEditor() const = 0;
     // The note service's chooser of notes to append to a note, in its navigation controller;
     // null when there is none.
-    virtual std::shared_ptr<ui::ViewController> noteServiceChooser() { return nullptr; }
+    virtual std::shared_ptr<ui::ViewController> noteServiceChooser() = 0;
     // The notebook pane shows its current notebook again, unfiltered: no notebook list and an
-    // empty search text at once, its notes reloaded `reloadDelayMs` later (0: at once).
-    virtual void resetNotebookPane(int reloadDelayMs) { (void)reloadDelayMs; }
+    // empty search text at once, its notes reloaded `reloadDelayMs` later (0: at once). Without a
+    // notebook pane nothing happens.
+    virtual void resetNotebookPane(int reloadDelayMs) = 0;
 
-    // ---- What a flashcard review asks (defaults: no notebook pane, no library) ----------------
+    // ---- What a flashcard review asks ----------------------------------------------------------
     // The notebooks the notebook pane shows: its notebook list when it has entries, else its
     // current notebook alone; empty when it shows none.
-    virtual QStringList notebookTopics() const { return {}; }
+    virtual QStringList notebookTopics() const = 0;
     // The notebook pane's current notebook (empty when none).
-    virtual QString notebookCurrTopic() const { return {}; }
+    virtual QString notebookCurrTopic() const = 0;
     // Leaves the workspace for the library (a review started from the library ends there).
-    virtual void goRootHome() { }
+    virtual void goRootHome() = 0;
 
-    // ---- What the comment editor asks of the active reader (defaults: no reader open) ---------
+    // ---- What the comment editor asks of the active reader -------------------------------------
     // The author written into a new comment item of `note` (the signed-in user of a shared
-    // notebook); empty: none.
-    virtual QString authorOfEdit(const CvBookNote &note) const
-    {
-        (void)note;
-        return {};
-    }
+    // notebook); empty: none (also with no reader open).
+    virtual QString authorOfEdit(const CvBookNote &note) const = 0;
     // A new picture highlight over `rect` (PDF page units) of one-based page `pageNo` of the open
     // PDF, stored; null when no PDF is open or it could not be made.
-    virtual std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo)
-    {
-        (void)rect, (void)pageNo;
-        return nullptr;
-    }
+    virtual std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) = 0;
 
     // The active reader shows a PDF (the recorder offers its sketch button then).
-    virtual bool readerShowsPdf() const { return false; }
+    virtual bool readerShowsPdf() const = 0;
 
     // ---- What the comment editor shows --------------------------------------------------------
     // A new rich-text editor for the comment editor's text popover; null: none can be made (the

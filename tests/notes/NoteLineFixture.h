@@ -8,9 +8,7 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
-#include "notes/CvInputSuggestionController.h"
 #include "notes/FootNoteView.h"
-#include "notes/NoteLineHost.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,6 +18,7 @@
 #include "platform/store/Record.h"
 #include "support/FakeCoachingCounters.h"
 #include "support/FakeNoteEditability.h"
+#include "support/FakeNoteLineHost.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -28,78 +27,6 @@
 #include <utility>
 
 namespace vltest {
-
-class FakeNoteLineHost : public NoteLineHost
-{
-public:
-    ui::View *noteLineReaderView() const override { return reader; }
-    QString noteLineFocusNoteId() const override { return focusId; }
-    bool noteLineForumMode() const override { return forum; }
-    bool noteLineSyncMode() const override { return sync; }
-    int noteLineNotemode() const override { return notemode; }
-    bool noteLineDrawingMode() const override { return drawing; }
-    QString noteLineCurrTopicId() const override { return topicId; }
-    QString noteLineAuthorOfEdit(const CvBookNote &) const override { return author; }
-    void noteLineRefreshNow() override { ++refreshes; }
-    void noteLineRefreshAsync(double delay) override { asyncRefreshes << delay; }
-    void noteLineDropEmptyFocusNote() override { ++focusDrops; }
-    std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const override
-    {
-        return suggestions;
-    }
-    void noteLineToggleBar() override { ++barToggles; }
-    std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override
-    {
-        pageNoteAsks << windowPoint;
-        return nullptr;
-    }
-
-    void noteLineSetFocusNote(const std::shared_ptr<CvBookNote> &note) override { focusNote = note; }
-    void noteLineOpenPdfPage(int pageNo) override { openedPages << pageNo; }
-    std::optional<PdfPageBox> noteLinePdfPage(int pageNo) const override
-    {
-        if (pageNo < 1 || pageNo > pages.size())
-            return std::nullopt;
-        return pages.at(pageNo - 1);
-    }
-    void noteLineRenderPdfPage(
-        int pageNo, const QSizeF &pixels, std::function<void(const QImage &)> done) override
-    {
-        renders << qMakePair(pageNo, pixels);
-        if (render)
-            done(render(pageNo, pixels));
-    }
-    void noteLineAddLinkOperation(const std::shared_ptr<fnd::Operation> &operation) override
-    {
-        linkOperations.push_back(operation);
-    }
-    bool noteLineBrowserShown() const override { return browserShown; }
-    QVariantMap noteLineUserGroupMap() const override { return groupMap; }
-
-    ui::View *reader = nullptr;
-    // What the cards asked and are answered.
-    std::shared_ptr<CvBookNote> focusNote;
-    QList<int> openedPages;
-    QList<PdfPageBox> pages; // the open PDF's pages, from page 1
-    QList<QPair<int, QSizeF>> renders;
-    std::function<QImage(int pageNo, const QSizeF &pixels)> render; // null: renders stay pending
-    std::vector<std::shared_ptr<fnd::Operation>> linkOperations; // queued, never run
-    bool browserShown = false;
-    QVariantMap groupMap;
-    QString topicId;
-    QString author;
-    int refreshes = 0;
-    QList<double> asyncRefreshes;
-    int focusDrops = 0;
-    std::shared_ptr<CvInputSuggestionController> suggestions;
-    int barToggles = 0;
-    QList<QPointF> pageNoteAsks; // window points the column asked a page note at
-    QString focusId;
-    bool forum = false;
-    bool sync = false;
-    bool drawing = false;
-    int notemode = 1;
-};
 
 // "Name key=value ..." of each notification of the given names, in order.
 class PostRecorder

@@ -1,11 +1,15 @@
 #pragma once
 // What the card editor and the comment editors ask of the workspace, as tests need it: settable
-// answers, and the workspace's own actions listed in `calls` by name. Tests that need more (an
-// author, a highlight maker, the replay's arguments) derive from it.
+// answers, and the workspace's own actions listed in `calls` by name. Out of the box it is a
+// workspace without a notebook pane, a hashtag editor, a note service or an open PDF. Tests that
+// need more (an author, a highlight maker, the replay's arguments) derive from it.
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/NoteEditHost.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
 
+#include <QList>
+#include <QRectF>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -28,9 +32,24 @@ public:
     void playActionList(const QVariantList &, double) override { calls << "playActionList"; }
     void pauseActionList() override { calls << "pauseActionList"; }
     void stopActionList() override { calls << "stopActionList"; }
+    // No notebook pane: nothing is read aloud and nothing is reset.
+    void notebookSpeech() override { }
+    void resetNotebookPane(int) override { }
+    // No hashtag editor and no note service.
+    std::shared_ptr<ui::ViewController> prepareHashtagEditor(
+        const QStringList &, const QList<std::shared_ptr<CvBookNote>> &, std::function<void()>) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<ui::ViewController> hashtagEditor() const override { return nullptr; }
+    std::shared_ptr<ui::ViewController> noteServiceChooser() override { return nullptr; }
     QStringList notebookTopics() const override { return topics; }
     QString notebookCurrTopic() const override { return topics.value(0); }
     void goRootHome() override { calls << "goRootHome"; }
+    // No reader with a PDF: no author, no picture highlight.
+    QString authorOfEdit(const CvBookNote &) const override { return {}; }
+    std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &, int) override { return nullptr; }
+    bool readerShowsPdf() const override { return false; }
     // The text popover's editor: what `textEditors` makes (none by default).
     std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override
     {
