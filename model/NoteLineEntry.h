@@ -4,8 +4,9 @@
 // key across refreshes, so a key names the same card every time: a note's noteid, a link's
 // "page|x|y|w|h".
 // Thread contract: main thread only (it holds a note of the main context).
+#include "model/NoteLineLink.h"
+
 #include <QString>
-#include <QVariantMap>
 
 #include <memory>
 
@@ -17,8 +18,8 @@ struct NoteLineEntry
     QString key;
     // The card note; null for a link.
     std::shared_ptr<CvBookNote> note;
-    // The page link shown by a link card (its record with its "key"); empty for a note.
-    QVariantMap link;
+    // The link shown by a link card, its key the entry's; unused for a note.
+    NoteLineLink link;
     // The anchor in the reader's view: its y, and its x minus the view's width.
     float pos = 0;
     float xoff = 0;

@@ -103,18 +103,21 @@ void FootNoteFrameView::doTap()
                 { QStringLiteral("hasNoteLine"), true } });
         return;
     }
-    const QVariantMap &link = card->bookLink();
-    const QString type = link.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("LaunchURL")) {
-        post(this, notif::kWebDownload, { { QStringLiteral("url"), link.value(QStringLiteral("URL")) } });
+    const NoteLineLink &link = card->bookLink();
+    switch (link.type) {
+    case NoteLineLink::Type::LaunchURL:
+        post(this, notif::kWebDownload, { { QStringLiteral("url"), link.url } });
         post(this, notif::kCancelEditNote);
         post(this, notif::kCancelPopupLink);
-    } else if (type == QLatin1String("ScrollTo")) {
+        break;
+    case NoteLineLink::Type::ScrollTo:
         if (host)
-            host->noteLineOpenPdfPage(link.value(QStringLiteral("pageNo")).toInt());
+            host->noteLineOpenPdfPage(link.pageNo);
         post(this, notif::kCancelEditNote);
         post(this, notif::kCancelPopupLink);
-    } else if (type == QLatin1String("FootNote")) {
-        post(this, notif::kPopupLink, { { QStringLiteral("linkKey"), link.value(QStringLiteral("key")) } });
+        break;
+    case NoteLineLink::Type::FootNote:
+        post(this, notif::kPopupLink, { { QStringLiteral("linkKey"), link.key } });
+        break;
     }
 }

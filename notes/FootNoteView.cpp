@@ -46,7 +46,7 @@ FootNoteView::FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame
     setFrameYOff(-10, 10000);
 }
 
-FootNoteView::FootNoteView(const QVariantMap &link, const QRectF &frame)
+FootNoteView::FootNoteView(const NoteLineLink &link, const QRectF &frame)
     : ui::View(frame)
     , m_bookLink(link)
 {
@@ -120,9 +120,8 @@ bool FootNoteView::loadingOver() const
 {
     if (m_bookNote)
         return true;
-    return !(m_bookLink.value(QStringLiteral("type")).toString() == QLatin1String("FootNote")
-        && m_bookLink.value(QStringLiteral("hasFragment")).toBool()
-        && !m_bookLink.contains(QStringLiteral("contents")));
+    return !(m_bookLink.type == NoteLineLink::Type::FootNote && m_bookLink.hasFragment
+        && !m_bookLink.contents.has_value());
 }
 
 QImage FootNoteView::blendedImage(const QImage &image)

@@ -21,6 +21,7 @@
 // dropped.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "model/NoteLineLink.h"
 #include "notes/FootNoteFrameView.h"
 #include "notes/FootNoteViewStyle.h"
 #include "platform/uikit/Image.h"
@@ -50,12 +51,12 @@ public:
     // A note card and a link card; both measure their content at once and place it at -10.
     // `frame` is (0, anchor y, column width, 1).
     FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame);
-    FootNoteView(const QVariantMap &link, const QRectF &frame);
+    FootNoteView(const NoteLineLink &link, const QRectF &frame);
     ~FootNoteView() override;
 
     // The note of a note card (null for a link card) and the link of a link card.
     const std::shared_ptr<CvBookNote> &bookNote() const { return m_bookNote; }
-    const QVariantMap &bookLink() const { return m_bookLink; }
+    const NoteLineLink &bookLink() const { return m_bookLink; }
 
     // The note line that holds the card: its badge lock, review mode, inline editing and reader.
     void setNoteLine(std::weak_ptr<NoteLineViewController> line) { m_noteLine = std::move(line); }
@@ -181,7 +182,7 @@ private:
 
     const FootNoteViewStyle m_style;
     std::shared_ptr<CvBookNote> m_bookNote;
-    QVariantMap m_bookLink;
+    NoteLineLink m_bookLink;
     std::weak_ptr<NoteLineViewController> m_noteLine;
     std::shared_ptr<FootNoteFrameView> m_noteFrameView;
     std::shared_ptr<ui::View> m_backView;

@@ -48,15 +48,15 @@ void FootNoteView::fillLink(bool fill)
     const qreal fontSize = f.collapsed ? m_style.linkFontCollapsed
                                        : (f.wide ? m_style.titleFontWide : m_style.titleFontNarrow);
     const QFont font = ui::Font::systemFont(fontSize);
-    const QString type = m_bookLink.value(QStringLiteral("type")).toString();
     const qreal frameWidth = f.w;
 
-    if (type == QLatin1String("LaunchURL")) {
-        QString text = m_bookLink.value(QStringLiteral("text")).toString();
+    switch (m_bookLink.type) {
+    case NoteLineLink::Type::LaunchURL: {
+        QString text = m_bookLink.text;
         if (f.collapsed)
             text = QStringLiteral(" ");
         else if (text.isEmpty())
-            text = m_bookLink.value(QStringLiteral("URL")).toString();
+            text = m_bookLink.url;
         const qreal T = text.isEmpty()
             ? 0
             : std::min(
@@ -73,14 +73,16 @@ void FootNoteView::fillLink(bool fill)
             m_noteFrameView->addSubview(m_titleLabel);
         }
         f.H += T + m_style.titleTop;
-    } else if (type == QLatin1String("FootNote")) {
-        QString text = m_bookLink.value(QStringLiteral("contents")).toString();
+        break;
+    }
+    case NoteLineLink::Type::FootNote: {
+        QString text = m_bookLink.contents.value_or(QString());
         if (text.size() > m_style.footNoteMaxChars)
             text = text.left(m_style.footNoteMaxChars) + QStringLiteral("...");
         if (text.isEmpty())
-            text = m_bookLink.value(QStringLiteral("text")).toString();
+            text = m_bookLink.text;
         if (text.isEmpty())
-            text = m_bookLink.value(QStringLiteral("ref")).toString();
+            text = m_bookLink.ref;
         if (f.collapsed)
             text = QStringLiteral(" ");
         const qreal width = frameWidth - m_style.titleWidthLess;
@@ -105,16 +107,20 @@ void FootNoteView::fillLink(bool fill)
             m_commentViews.push_back(view);
         }
         f.H += h + m_style.titleTop;
-    } else if (type == QLatin1String("ScrollTo")) {
+        break;
+    }
+    case NoteLineLink::Type::ScrollTo: {
         const QRectF area(
             m_style.thumbInset, f.H, frameWidth - m_style.titleWidthLess, (frameWidth - 20) / 2);
         if (fill) {
             m_thumbnail = std::make_shared<ui::ImageView>(area);
             m_thumbnail->setBackgroundColor(qcolor(InterfaceTheme::defaultBookPageColor()));
             m_noteFrameView->addSubview(m_thumbnail);
-            requestThumbnail(m_bookLink.value(QStringLiteral("pageNo")).toInt(), m_thumbnail);
+            requestThumbnail(m_bookLink.pageNo, m_thumbnail);
         }
         f.H += area.height() + m_style.titleTop;
+        break;
+    }
     }
     growFrame(f);
     if (m_backView)

@@ -2,8 +2,6 @@
 
 #include "model/CvBookNote.h"
 
-#include <QVariant>
-
 #include <cmath>
 
 NoteLineEntryList::NoteLineEntryList(double viewHeight)
@@ -43,16 +41,17 @@ void NoteLineEntryList::addNote(
 void NoteLineEntryList::addLink(const PageLink &link, qint64 pageNo, const QPointF &anchor, double viewWidth)
 {
     const QString key = linkKey(pageNo, link.rect);
-    // The note line's value form of a link: its target, its kind, its rectangle and its key.
-    QVariantMap copy { { QStringLiteral("rect"), link.rect }, { QStringLiteral("key"), key } };
+    NoteLineLink copy;
+    copy.key = key;
+    copy.rect = link.rect;
     switch (link.type) {
     case PageLink::Type::ScrollTo:
-        copy.insert(QStringLiteral("pageNo"), link.pageNo);
-        copy.insert(QStringLiteral("type"), QStringLiteral("ScrollTo"));
+        copy.type = NoteLineLink::Type::ScrollTo;
+        copy.pageNo = link.pageNo;
         break;
     case PageLink::Type::LaunchURL:
-        copy.insert(QStringLiteral("URL"), link.url);
-        copy.insert(QStringLiteral("type"), QStringLiteral("LaunchURL"));
+        copy.type = NoteLineLink::Type::LaunchURL;
+        copy.url = link.url;
         break;
     }
     NoteLineEntry e = entry(key, anchor, viewWidth);

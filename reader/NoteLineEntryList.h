@@ -1,7 +1,7 @@
 #pragma once
 // The note line entries of the visible pages, as the reader hands them to the note line: one
-// entry per card note (keyed by its noteid) and one per page link (keyed "page|x|y|w|h", the link
-// record given its "key" too). A note shown twice (over two visible pages, or
+// entry per card note (keyed by its noteid) and one per page link (keyed "page|x|y|w|h", its
+// link carrying the same key). A note shown twice (over two visible pages, or
 // two members of one merge group) keeps one entry: the one whose pos lies nearer the middle of the
 // reader's view (on a tie the later one). Links are never merged.
 // Positions are in the reader's view: pos the anchor's y, xoff its x minus the view's width.
@@ -13,7 +13,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
 
 #include <memory>
 
@@ -27,8 +26,8 @@ public:
 
     // The card note's entry at an anchor; nothing for a note without noteid.
     void addNote(const std::shared_ptr<CvBookNote> &cardNote, const QPointF &anchor, double viewWidth);
-    // A link of page `pageNo` anchored at its rectangle's centre; its entry's "link" is the link's
-    // value form {"pageNo" or "URL", "type", "rect", "key"}.
+    // A link of page `pageNo` anchored at its rectangle's centre: its entry's link has the page
+    // link's kind, target and rectangle.
     void addLink(const PageLink &link, qint64 pageNo, const QPointF &anchor, double viewWidth);
     // In the order they were added, without the entries that lost to a later one.
     QList<NoteLineEntry> entries() const;

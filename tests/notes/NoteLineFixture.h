@@ -149,12 +149,13 @@ protected:
         e.xoff = float(xoff);
         return e;
     }
-    static NoteLineEntry linkEntry(
-        const QString &key, double pos, const QString &title = QStringLiteral("Link"))
+    // A web link's entry; its card, without text or address, is as high as an empty label.
+    static NoteLineEntry linkEntry(const QString &key, double pos)
     {
         NoteLineEntry e;
         e.key = key;
-        e.link = { { "type", "LaunchURL" }, { "title", title } };
+        e.link.type = NoteLineLink::Type::LaunchURL;
+        e.link.key = key;
         e.pos = float(pos);
         e.xoff = -300;
         return e;

@@ -57,8 +57,9 @@ TEST_F(FootNoteViewDropTest, ANoteCardMarksItsFrameUnderTheDragAndPostsTheDropFo
     EXPECT_FALSE(posted.contains("draggingFromSelection"));
     EXPECT_EQ(posted.value("draggingLinkType"), 2) << "the rest of the drag info travels on";
 
-    auto link
-        = std::make_shared<FootNoteView>(QVariantMap { { "title", "a link" } }, QRectF(100, 200, 300, 1));
+    NoteLineLink webLink;
+    webLink.text = "a link";
+    auto link = std::make_shared<FootNoteView>(webLink, QRectF(100, 200, 300, 1));
     window->addSubview(link);
     const QRectF linkFrame = link->noteFrameView()->convertRectTo(link->noteFrameView()->bounds(), nullptr);
     EXPECT_EQ(link->checkDragging(dragAt(linkFrame.center())), nullptr);

@@ -1,6 +1,7 @@
 // Link cards: a web link's text or address, a foot note's text cut to 150 characters or its
 // reference, and a page link's thumbnail of the top of its target page, rendered at the screen
-// scale with a turned page's sides swapped; a page outside the document renders nothing.
+// scale with a turned page's sides swapped; a page outside the document renders nothing. A tap
+// follows the link.
 #include "NoteLineFixture.h"
 
 #include "base/InterfaceTheme.h"
@@ -14,10 +15,39 @@ using vltest::NoteLineTest;
 
 namespace {
 
+NoteLineLink webLink(const QString &url, const QString &text)
+{
+    NoteLineLink link;
+    link.url = url;
+    link.text = text;
+    return link;
+}
+
+NoteLineLink pageLink(int pageNo)
+{
+    NoteLineLink link;
+    link.type = NoteLineLink::Type::ScrollTo;
+    link.pageNo = pageNo;
+    return link;
+}
+
+NoteLineLink footNote(const QString &text, const QString &ref, bool hasFragment,
+    std::optional<QString> contents, QString key = {})
+{
+    NoteLineLink link;
+    link.type = NoteLineLink::Type::FootNote;
+    link.key = key;
+    link.text = text;
+    link.ref = ref;
+    link.hasFragment = hasFragment;
+    link.contents = std::move(contents);
+    return link;
+}
+
 class FootNoteViewLinkTest : public NoteLineTest
 {
 protected:
-    std::shared_ptr<FootNoteView> linkCard(const QVariantMap &link, qreal width = 300)
+    std::shared_ptr<FootNoteView> linkCard(const NoteLineLink &link, qreal width = 300)
     {
         auto c = std::make_shared<FootNoteView>(link, QRectF(0, 100, width, 1));
         c->setNoteLine(line);
@@ -32,26 +62,18 @@ TEST_F(FootNoteViewLinkTest, WebLinksAndFootNotesShowTheirTexts)
     struct Case
     {
         const char *why;
-        QVariantMap link;
+        NoteLineLink link;
         QString shown;
         bool loadingOver;
     };
     const Case cases[] = {
-        { "400 characters of contents show 150 and an ellipsis",
-            { { "type", "FootNote" }, { "contents", longText }, { "text", "1" }, { "ref", "r" } },
+        { "400 characters of contents show 150 and an ellipsis", footNote("1", "r", false, longText),
             longText.left(150) + "...", true },
-        { "empty contents and text show the reference",
-            { { "type", "FootNote" }, { "contents", "" }, { "ref", "[12]" } }, "[12]", true },
-        { "a fragment whose contents are still to come",
-            { { "type", "FootNote" }, { "hasFragment", true }, { "text", "3" } }, "3", false },
-        { "a fragment with its contents",
-            { { "type", "FootNote" }, { "hasFragment", true }, { "contents", "Said so." } }, "Said so.",
-            true },
-        { "a web link shows its text",
-            { { "type", "LaunchURL" }, { "text", "The site" }, { "URL", "https://example.org" } }, "The site",
-            true },
-        { "a web link without text shows its address",
-            { { "type", "LaunchURL" }, { "text", "" }, { "URL", "https://example.org" } },
+        { "empty contents and text show the reference", footNote("", "[12]", false, ""), "[12]", true },
+        { "a fragment whose contents are still to come", footNote("3", "", true, std::nullopt), "3", false },
+        { "a fragment with its contents", footNote("", "", true, "Said so."), "Said so.", true },
+        { "a web link shows its text", webLink("https://example.org", "The site"), "The site", true },
+        { "a web link without text shows its address", webLink("https://example.org", ""),
             "https://example.org", true },
     };
     for (const Case &c : cases) {
@@ -61,7 +83,7 @@ TEST_F(FootNoteViewLinkTest, WebLinksAndFootNotesShowTheirTexts)
         card->fillResource();
         EXPECT_EQ(card->originHeight(), measured) << "filled as measured";
         EXPECT_EQ(card->loadingOver(), c.loadingOver);
-        if (c.link.value("type") == "LaunchURL") {
+        if (c.link.type == NoteLineLink::Type::LaunchURL) {
             ASSERT_NE(card->titleLabel(), nullptr);
             EXPECT_EQ(card->titleLabel()->text(), c.shown);
             EXPECT_EQ(
@@ -75,6 +97,36 @@ TEST_F(FootNoteViewLinkTest, WebLinksAndFootNotesShowTheirTexts)
             EXPECT_LE(text->frame().height(), 120);
         }
         EXPECT_FALSE(card->checkDragging({})) << "a link card takes no drop";
+        card->removeFromSuperview();
+    }
+}
+
+TEST_F(FootNoteViewLinkTest, ATappedLinkCardFollowsItsLink)
+{
+    struct Case
+    {
+        const char *why;
+        NoteLineLink link;
+        QStringList posted;
+        QList<int> openedPages;
+    };
+    const Case cases[] = {
+        { "a web link opens its address and closes the editor and the popup",
+            webLink("https://example.org/a", "The site"),
+            { "WebDownload url=https://example.org/a", "CancelEditNote", "CancelPopupLink" }, {} },
+        { "a page link goes to its page", pageLink(7), { "CancelEditNote", "CancelPopupLink" }, { 7 } },
+        { "a foot note opens its popup under its key",
+            footNote("3", "", false, "Said so.", "ch1.xhtml#n3|/p[2]"),
+            { "PopupLink linkKey=ch1.xhtml#n3|/p[2]" }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        host->openedPages.clear();
+        const auto card = linkCard(c.link);
+        vltest::PostRecorder posts({ "WebDownload", "CancelEditNote", "CancelPopupLink", "PopupLink" });
+        card->noteFrameView()->doTap();
+        EXPECT_EQ(posts.take(), c.posted);
+        EXPECT_EQ(host->openedPages, c.openedPages);
         card->removeFromSuperview();
     }
 }
@@ -107,7 +159,7 @@ TEST_F(FootNoteViewLinkTest, APageLinkShowsTheTopOfItsTargetPageAtTheScreenScale
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pageNo);
         host->renders.clear();
-        const auto card = linkCard({ { "type", "ScrollTo" }, { "pageNo", c.pageNo } });
+        const auto card = linkCard(pageLink(c.pageNo));
         card->fillResource();
         ui::ImageView *thumb = card->thumbnail();
         ASSERT_NE(thumb, nullptr);

@@ -134,7 +134,8 @@ TEST(NoteLineInReaderPane, TheReadersEntriesBecomeTheColumnsCardsThroughThePane)
 
     NoteLineEntry link;
     link.key = QStringLiteral("3|10|20|30|40");
-    link.link = { { "type", "LaunchURL" }, { "title", "A link" } };
+    link.link.type = NoteLineLink::Type::LaunchURL;
+    link.link.key = link.key;
     link.pos = 200;
     link.xoff = -300;
     ReaderNoteLineLink &toLine = *pane;

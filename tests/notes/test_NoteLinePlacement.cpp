@@ -55,7 +55,9 @@ TEST_F(NoteLineTest, AFootNoteStillLoadingIsMadeAgainOnTheNextUpdate)
 {
     NoteLineEntry waiting;
     waiting.key = "12|1|2|3|4";
-    waiting.link = { { "type", "FootNote" }, { "hasFragment", true } };
+    waiting.link.type = NoteLineLink::Type::FootNote;
+    waiting.link.key = waiting.key;
+    waiting.link.hasFragment = true;
     waiting.pos = 200;
     line->UpdateNoteline({ waiting }, false);
     ASSERT_NE(card("12|1|2|3|4"), nullptr);

@@ -95,7 +95,9 @@ TEST_F(NoteLineEntryListTest, LinksAreKeyedByPageAndTruncatedRectangleAndNeverMe
     const NoteLineEntry &first = entries.first();
     EXPECT_EQ(first.key, "12|100|200|50|10");
     EXPECT_TRUE(first.isLink());
-    EXPECT_EQ(first.link.value("key").toString(), "12|100|200|50|10") << "the link copy carries its key";
-    EXPECT_EQ(first.link.value("pageNo").toInt(), 3);
+    EXPECT_EQ(first.link.key, "12|100|200|50|10") << "the link copy carries its key";
+    EXPECT_EQ(first.link.type, NoteLineLink::Type::ScrollTo);
+    EXPECT_EQ(first.link.pageNo, 3);
+    EXPECT_EQ(first.link.rect, link.rect);
     EXPECT_FLOAT_EQ(first.xoff, -100);
 }

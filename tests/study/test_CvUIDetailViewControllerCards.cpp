@@ -111,8 +111,10 @@ TEST_F(ReaderPaneCardsTest, APageLinksThumbnailShowsTheTopOfTheTurnedPageAsMuPdf
 {
     const std::shared_ptr<NoteLineViewController> line = pane->fNoteLineController;
     ASSERT_NE(line, nullptr);
-    auto card = std::make_shared<FootNoteView>(
-        QVariantMap { { "type", "ScrollTo" }, { "pageNo", 2 } }, QRectF(0, 100, 300, 1));
+    NoteLineLink pageLink;
+    pageLink.type = NoteLineLink::Type::ScrollTo;
+    pageLink.pageNo = 2;
+    auto card = std::make_shared<FootNoteView>(pageLink, QRectF(0, 100, 300, 1));
     card->setNoteLine(line);
     card->fillResource();
     ui::ImageView *thumb = card->thumbnail();
