@@ -9,6 +9,8 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/EpubPosition.h"
+#include "model/NotePosition.h"
 #include "platform/uikit/Font.h"
 
 #include <QCoreApplication>
@@ -19,28 +21,6 @@
 #include <tuple>
 
 namespace {
-
-// A PDF place: numbers of digits and points joined by commas, at least two ("12.5,300"); what
-// the pattern ^[.0-9]+(,[.0-9]+)+$ matches, without a regular expression per node.
-bool isPdfPosition(const QString &pos)
-{
-    // The pattern's $ also matches before one final line break.
-    const QStringView text = pos.endsWith(QLatin1Char('\n')) ? QStringView(pos).chopped(1) : QStringView(pos);
-    qsizetype pieces = 0, length = 0;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char(',')) {
-            if (length == 0)
-                return false;
-            ++pieces;
-            length = 0;
-        } else if (ch == QLatin1Char('.') || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))) {
-            ++length;
-        } else {
-            return false;
-        }
-    }
-    return pieces >= 1 && length > 0;
-}
 
 constexpr qreal kMargin = 35;
 
@@ -135,16 +115,14 @@ QString MindMapNote::pageNoString() const
     if (location->startpage().isValid()) {
         const QString page = QString::number(location->startpage().toLongLong());
         const QString pos = location->startpos();
-        if (isPdfPosition(pos)) {
+        if (NotePosition::isPdfForm(pos)) {
             text = n <= 0 ? page : QStringLiteral(" (%1) %2").arg(n).arg(page);
-        } else {
-            const QStringList parts = pos.split(QLatin1Char('|'));
-            if (parts.size() >= 3) {
-                const int p = int(float(parts[2].toDouble() * 100));
-                const QString fraction = QString::asprintf("%02d", p);
-                text = n <= 0 ? QStringLiteral("%1:%2").arg(page, fraction)
-                              : QStringLiteral(" (%1) %2:%3").arg(n).arg(page, fraction);
-            }
+        } else if (const std::optional<EpubPosition> place = EpubPosition::fromText(pos)) {
+            // The per cent in single precision, as the map has always shown it.
+            const int p = int(float(place->fraction * 100));
+            const QString fraction = QString::asprintf("%02d", p);
+            text = n <= 0 ? QStringLiteral("%1:%2").arg(page, fraction)
+                          : QStringLiteral(" (%1) %2:%3").arg(n).arg(page, fraction);
         }
     }
     // The participants of a shared notebook are the workspace's, asked on the main thread only;

@@ -19,6 +19,27 @@ std::optional<double> wholeNumber(const QString &field)
 
 } // namespace
 
+bool NotePosition::isPdfForm(const QString &text)
+{
+    // The pattern's $ also matches before one final line break.
+    const QStringView body
+        = text.endsWith(QLatin1Char('\n')) ? QStringView(text).chopped(1) : QStringView(text);
+    qsizetype pieces = 0, length = 0;
+    for (const QChar ch : body) {
+        if (ch == kComma) {
+            if (length == 0)
+                return false;
+            ++pieces;
+            length = 0;
+        } else if (ch == QLatin1Char('.') || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))) {
+            ++length;
+        } else {
+            return false;
+        }
+    }
+    return pieces >= 1 && length > 0;
+}
+
 QString NotePosition::format(const QPointF &point)
 {
     return QString::asprintf("%f,%f", point.x(), point.y());

@@ -25,6 +25,11 @@
 class NotePosition
 {
 public:
+    // The whole text is the form of a PDF place: runs of digits and points joined by commas, at
+    // least two ("12.5,300"; what ^[.0-9]+(,[.0-9]+)+$ matches, a final line break allowed). Signs
+    // and spaces fail it, and so does an EPUB place (EpubPosition).
+    static bool isPdfForm(const QString &text);
+
     // "x,y" with six decimals each ("%f,%f").
     static QString format(const QPointF &point);
     // "x,y" of whole numbers ("%d,%d").

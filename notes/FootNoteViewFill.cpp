@@ -12,6 +12,8 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EpubPosition.h"
+#include "model/NotePosition.h"
 #include "notes/FootNoteFrameView.h"
 #include "notes/FootNoteScrollImage.h"
 #include "notes/FootNoteTextView.h"
@@ -30,7 +32,6 @@
 #include "platform/uikit/TextMeasure.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 #include <cmath>
@@ -327,7 +328,6 @@ void FootNoteView::fillLinkRows(Fill &f, const QStringList &collected)
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!tool)
         return;
-    static const QRegularExpression kPdfPosition(QStringLiteral("^[.0-9]+(,[.0-9]+)+$"));
     const QColor tint = qcolor(InterfaceTheme::defaultTintColor());
     const qreal titleSize = f.wide ? m_style.titleFontWide : m_style.titleFontNarrow;
     const QFont font = ui::Font::systemFont(titleSize);
@@ -340,18 +340,18 @@ void FootNoteView::fillLinkRows(Fill &f, const QStringList &collected)
         ++rows;
         QString text, pictureHash;
         const QVariant part = linked->questionPart();
-        const QStringList posParts = linked->startpos().split(QLatin1Char('|'));
+        const QString pos = linked->startpos();
         if (part.typeId() == QMetaType::QString && !part.toString().isEmpty()) {
             text = part.toString();
         } else if (part.toMap().contains(QStringLiteral("paint"))) {
             pictureHash = part.toMap().value(QStringLiteral("paint")).toString();
-        } else if (kPdfPosition.match(linked->startpos()).hasMatch() && linked->startpage().isValid()) {
+        } else if (NotePosition::isPdfForm(pos) && linked->startpage().isValid()) {
             text = QCoreApplication::translate("Localizable", "LinkPage")
                        .replace(QStringLiteral("%@"), linked->startpage().toString());
-        } else if (posParts.size() >= 3) {
+        } else if (const std::optional<EpubPosition> place = EpubPosition::fromText(pos)) {
             const QString page = QStringLiteral("%1:%2")
                                      .arg(linked->startpage().toString())
-                                     .arg(int(posParts.at(2).toDouble() * 100), 2, 10, QLatin1Char('0'));
+                                     .arg(place->percent(), 2, 10, QLatin1Char('0'));
             text = QCoreApplication::translate("Localizable", "LinkPage").replace(QStringLiteral("%@"), page);
         }
 

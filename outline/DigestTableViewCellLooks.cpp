@@ -6,6 +6,8 @@
 #include "base/RgbaColor.h"
 #include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
+#include "model/EpubPosition.h"
+#include "model/NotePosition.h"
 #include "notes/comments/NoteEditHost.h"
 #include "outline/DigestTableView.h"
 #include "outline/OutlineDateText.h"
@@ -37,22 +39,18 @@ DigestTableViewCell::Badge DigestTableViewCell::badgeFor(const CvBookNote &n) co
     const int sortType = m_tableView ? m_tableView->sortType() : 0;
     OutlineHost *host = OutlineHost::current();
     if (sortType == 0) {
-        static const QRegularExpression pdfPosition(QStringLiteral("^[.0-9]+(,[.0-9]+)+$"));
         const QString pos = n.startpos();
         const QVariant page = n.startpage();
         const int bookIndex = n.bookIndex();
-        if ((pos.isEmpty() || pdfPosition.match(pos).hasMatch()) && page.isValid()) {
+        if ((pos.isEmpty() || NotePosition::isPdfForm(pos)) && page.isValid()) {
             badge.text = bookIndex > 0 ? QStringLiteral(" (%1) %2").arg(bookIndex).arg(page.toString())
                                        : page.toString();
-        } else {
-            const QStringList parts = pos.split(QLatin1Char('|'));
-            if (parts.size() >= 3) {
-                const int percent = int(parts[2].toDouble() * 100);
-                const QString fraction = QStringLiteral("%1").arg(percent, 2, 10, QLatin1Char('0'));
-                badge.text = bookIndex > 0
-                    ? QStringLiteral(" (%1) %2:%3").arg(bookIndex).arg(page.toString(), fraction)
-                    : QStringLiteral("%1:%2").arg(page.toString(), fraction);
-            }
+        } else if (const std::optional<EpubPosition> place = EpubPosition::fromText(pos)) {
+            const int percent = place->percent();
+            const QString fraction = QStringLiteral("%1").arg(percent, 2, 10, QLatin1Char('0'));
+            badge.text = bookIndex > 0
+                ? QStringLiteral(" (%1) %2:%3").arg(bookIndex).arg(page.toString(), fraction)
+                : QStringLiteral("%1:%2").arg(page.toString(), fraction);
         }
         if (NoteEditHost *people = NoteEditHost::current(); !n.author().isEmpty() && people) {
             const QVariantMap user = people->userGroupMap().value(n.author()).toMap();

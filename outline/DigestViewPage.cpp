@@ -5,6 +5,7 @@
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/CvMedia.h"
+#include "model/EpubPosition.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFile>
@@ -106,11 +107,10 @@ QString DigestViewPage::excerptText(const CvBookNote &note)
         : HighlightText::highlight_text_html(raw.replace(QStringLiteral("&#65535;"), QStringLiteral(" ")));
     if (note.startpage().isValid() && note.startpage() == note.endpage()
         && note.startpos() == note.endpos()) {
-        const QStringList parts = note.startpos().split(QLatin1Char('|'));
+        const std::optional<EpubPosition> place = EpubPosition::fromText(note.startpos());
         const int page = note.startpage().toInt();
-        text = parts.size() >= 3
-            ? QString::asprintf("Section %d, pos %d%%", page, int(parts[2].toDouble() * 100))
-            : QString::asprintf("Page %d", page);
+        text = place ? QString::asprintf("Section %d, pos %d%%", page, place->percent())
+                     : QString::asprintf("Page %d", page);
     }
     text.replace(QStringLiteral("&#65535;"), QStringLiteral(" "));
     text.remove(QLatin1Char('\r'));

@@ -102,3 +102,32 @@ TEST(NotePosition, OrderKeysReadEveryTextAsScanningWould)
         EXPECT_EQ(NotePosition::leadingPoint(QByteArrayView(c.text)), c.point);
     }
 }
+
+TEST(NotePosition, OnlyDigitsAndPointsJoinedByCommasHaveThePdfForm)
+{
+    struct Case
+    {
+        const char *why;
+        QString text;
+        bool pdf;
+    };
+    const Case cases[] = {
+        { "a stored point", "12.500000,730.250000", true },
+        { "whole units", "40,7", true },
+        { "more than two numbers", "1,2,3,4", true },
+        { "a final line break", "1,2\n", true },
+        { "one number", "12.5", false },
+        { "empty", "", false },
+        { "an empty field", "1,,2", false },
+        { "a trailing comma", "1,2,", false },
+        { "a sign", "-3,0", false },
+        { "a space", "1, 2", false },
+        { "a line break inside", "1\n,2", false },
+        { "two final line breaks", "1,2\n\n", false },
+        { "an EPUB place", "/4/2[chap1]|0|0.25", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(NotePosition::isPdfForm(c.text), c.pdf);
+    }
+}
