@@ -111,6 +111,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::OutlinePinch:
         setTaskOutlinePinchCount(m_outlinePinchCount + 1);
         return;
+    case CoachingTask::OutlineDrag:
+        setTaskOutlineDragCount(m_outlineDragCount + 1);
+        return;
     case CoachingTask::OutlineWrite:
         setTaskOutlineWriteCount(m_outlineWriteCount + 1);
         return;
@@ -148,6 +151,8 @@ int CvCoachTaskManager::count(CoachingTask task) const
         return m_viewMindMapCount;
     case CoachingTask::OutlinePinch:
         return m_outlinePinchCount;
+    case CoachingTask::OutlineDrag:
+        return m_outlineDragCount;
     }
     return 0;
 }

@@ -67,6 +67,9 @@ public:
     // Fold zooms of the outline that changed its remembered scale (kept in memory by the stand-in).
     int taskOutlinePinchCount() const { return m_outlinePinchCount; }
     void setTaskOutlinePinchCount(int count) { m_outlinePinchCount = count; }
+    // Outline rows the user dragged to another place (kept in memory by the stand-in).
+    int taskOutlineDragCount() const { return m_outlineDragCount; }
+    void setTaskOutlineDragCount(int count) { m_outlineDragCount = count; }
     int taskOutlineWriteCount() const { return m_outlineWriteCount; }
     void setTaskOutlineWriteCount(int count) { m_outlineWriteCount = count; }
     // Outlines and mind maps the notebook pane made to show (kept in memory by the stand-in).
@@ -88,6 +91,7 @@ private:
     int m_dragToNoteCount = 0;
     int m_outlineSwipeCount = 0;
     int m_outlinePinchCount = 0;
+    int m_outlineDragCount = 0;
     int m_outlineWriteCount = 0;
     int m_viewOutlineCount = 0;
     int m_viewMindMapCount = 0;

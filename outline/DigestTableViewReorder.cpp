@@ -11,6 +11,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
+#include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
@@ -371,6 +372,7 @@ void DigestTableView::finishReorder()
         m_grabbedObject.reset();
         reloadData();
     }
+    CoachingCounters::raise(CoachingTask::OutlineDrag);
     reopenDragNote();
     m_addingIndexPath.reset();
     m_dragNote.reset();

@@ -14,6 +14,7 @@
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
+#include "support/FakeCoachingCounters.h"
 #include "support/FakeNoteEditability.h"
 
 #include <functional>
@@ -343,10 +344,14 @@ TEST_F(OutlineDragsTest, ADraggedRowTakesTheLevelOfItsDeeperNewNeighbourAndTheTr
         { "after a subtree: the deeper neighbour wins", "d", "c", "a b .b1 ..b11 .b2 .d c" },
         { "a root moved among roots", "a", "c", "b .b1 ..b11 .b2 c a d" },
     };
+    vltest::FakeCoachingCounters coach;
+    int drags = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         build();
         dragRowTo(c.row, pointOf(c.onto).y());
+        EXPECT_EQ(coach.count(CoachingTask::OutlineDrag), ++drags)
+            << "each finished drag counts for the coach";
         EXPECT_EQ(shownTree(), c.tree);
         EXPECT_EQ(storedTree(), c.tree);
         EXPECT_FALSE(window->viewWithTag(DigestTableView::kFloatingViewTag)) << "the picture went";
