@@ -114,6 +114,12 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::OutlineDrag:
         setTaskOutlineDragCount(m_outlineDragCount + 1);
         return;
+    case CoachingTask::MindMapAddChild:
+        setTaskMindMapAddChildCount(m_mindMapAddChildCount + 1);
+        return;
+    case CoachingTask::MindMapMove:
+        setTaskMindMapMoveCount(m_mindMapMoveCount + 1);
+        return;
     case CoachingTask::OutlineWrite:
         setTaskOutlineWriteCount(m_outlineWriteCount + 1);
         return;
@@ -153,6 +159,10 @@ int CvCoachTaskManager::count(CoachingTask task) const
         return m_outlinePinchCount;
     case CoachingTask::OutlineDrag:
         return m_outlineDragCount;
+    case CoachingTask::MindMapAddChild:
+        return m_mindMapAddChildCount;
+    case CoachingTask::MindMapMove:
+        return m_mindMapMoveCount;
     }
     return 0;
 }

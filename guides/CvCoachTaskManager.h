@@ -70,6 +70,12 @@ public:
     // Outline rows the user dragged to another place (kept in memory by the stand-in).
     int taskOutlineDragCount() const { return m_outlineDragCount; }
     void setTaskOutlineDragCount(int count) { m_outlineDragCount = count; }
+    // Map nodes dropped onto other nodes, and map roots dragged to another place (kept in memory
+    // by the stand-in).
+    int taskMindMapAddChildCount() const { return m_mindMapAddChildCount; }
+    void setTaskMindMapAddChildCount(int count) { m_mindMapAddChildCount = count; }
+    int taskMindMapMoveCount() const { return m_mindMapMoveCount; }
+    void setTaskMindMapMoveCount(int count) { m_mindMapMoveCount = count; }
     int taskOutlineWriteCount() const { return m_outlineWriteCount; }
     void setTaskOutlineWriteCount(int count) { m_outlineWriteCount = count; }
     // Outlines and mind maps the notebook pane made to show (kept in memory by the stand-in).
@@ -92,6 +98,8 @@ private:
     int m_outlineSwipeCount = 0;
     int m_outlinePinchCount = 0;
     int m_outlineDragCount = 0;
+    int m_mindMapAddChildCount = 0;
+    int m_mindMapMoveCount = 0;
     int m_outlineWriteCount = 0;
     int m_viewOutlineCount = 0;
     int m_viewMindMapCount = 0;

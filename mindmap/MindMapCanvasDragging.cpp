@@ -3,6 +3,7 @@
 // handle; and the rubber band that selects nodes, scrolling near the edges.
 #include "mindmap/MindMapCanvas.h"
 
+#include "base/views/CoachingCounters.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapNoteFloatView.h"
@@ -557,6 +558,7 @@ void MindMapCanvas::dropDragged(const QPointF &point, const QPointF &hostPoint, 
         for (qint64 i = before; i < group.size(); ++i)
             target->addChild(group[i]);
         refreshTiles();
+        CoachingCounters::raise(CoachingTask::MindMapAddChild);
         edit.commit();
         refreshDBIfNeeded();
         const QPointF to = dragged->allBounds().topLeft();
@@ -602,6 +604,7 @@ void MindMapCanvas::dropDragged(const QPointF &point, const QPointF &hostPoint, 
             node->saveNotePos();
         }
         floatEdit->commit();
+        CoachingCounters::raise(CoachingTask::MindMapMove);
         refreshTiles();
         if (unplaced && m_parentScrollView) {
             MindMapScrollView *scroll = m_parentScrollView;

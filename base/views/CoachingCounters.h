@@ -17,6 +17,8 @@ enum class CoachingTask {
     DragToNote, // content dragged from the selection onto a note
     OutlineSwipe, // an outline row moved a level out
     OutlineDrag, // an outline row dragged to another place
+    MindMapAddChild, // a map node dropped onto another node
+    MindMapMove, // a map root dragged to another place
     OutlinePinch, // the outline's rows folded to one line or opened to full rows
     OutlineWrite, // text typed into an outline row
     ViewOutline, // the notebook pane made an outline to show

@@ -24,6 +24,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeAppServices.h"
+#include "support/FakeCoachingCounters.h"
 #include "support/FakeMindMapHost.h"
 
 #include <QCoreApplication>
@@ -317,6 +318,7 @@ TEST_F(MindMapDraggingTest, ASelectedGroupTravelsInItsOrderAndARootMovesToWhereI
     show();
     canvas()->tiledView()->setWorkers(&workers);
     canvas()->refreshTiles();
+    vltest::FakeCoachingCounters coach;
 
     // The dragged node and two more selected ones, one of them a root elsewhere.
     select({ "c1", "c2", "u" });
@@ -331,6 +333,7 @@ TEST_F(MindMapDraggingTest, ASelectedGroupTravelsInItsOrderAndARootMovesToWhereI
     EXPECT_GT(vltest::darkPixels(during, floating.toRect().intersected(QRect(0, 0, 1000, 800))), 20)
         << "the floating copy shows under the pointer";
     EXPECT_EQ(stored("t", "mindlinks"), "tc|c1|c2|u") << "the group keeps its order around the dragged node";
+    EXPECT_EQ(coach.count(CoachingTask::MindMapAddChild), 1) << "one drop, one count for the coach";
     EXPECT_EQ(stored("r", "mindlinks"), "c3");
     EXPECT_EQ(stored("t", "mindclose"), "0");
     EXPECT_EQ(selected(), (QStringList { "c2", "c1", "u" })) << "the dragged node first";
@@ -350,6 +353,7 @@ TEST_F(MindMapDraggingTest, ASelectedGroupTravelsInItsOrderAndARootMovesToWhereI
     drag(grip("t"), grip("t") + QPointF(150, 60));
     EXPECT_NEAR(storedPlace("t").x(), place.x() + 300, 1);
     EXPECT_NEAR(storedPlace("t").y(), place.y() + 120, 1);
+    EXPECT_EQ(coach.count(CoachingTask::MindMapMove), 1);
     EXPECT_EQ(selected(), QStringList { "t" });
     EXPECT_EQ(parentOf("c2"), "t");
 }
