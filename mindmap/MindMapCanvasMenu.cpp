@@ -248,11 +248,8 @@ void MindMapCanvas::pasteToNote()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
-    // The reader reads a drop's pasteboard as a shared pointer; the general one is not ours to own.
     fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
-        { { QStringLiteral("draggingPasteboard"),
-              QVariant::fromValue(std::shared_ptr<ui::Pasteboard>(
-                  ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {})) },
+        { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
             { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
 

@@ -147,9 +147,7 @@ void MindMapScrollView::keyDown(const QString &key, unsigned flags)
         if (!note)
             return;
         fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, static_cast<const void *>(this),
-            { { QStringLiteral("draggingPasteboard"),
-                  QVariant::fromValue(std::shared_ptr<ui::Pasteboard>(
-                      ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {})) },
+            { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
                 { QStringLiteral("note"), QVariant::fromValue(note) } });
     } else if (isNodeCommand(key)) {
         if (m_lockNewSibling || selection.size() != 1)

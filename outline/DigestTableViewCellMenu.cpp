@@ -23,6 +23,7 @@
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/services/LanguageGuess.h"
 #include "platform/uikit/AnimationClock.h"
@@ -384,8 +385,7 @@ void DigestTableViewCell::pasteToNote()
     if (!m_note)
         return;
     fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, this,
-        { { QStringLiteral("draggingPasteboard"),
-              QVariant::fromValue(static_cast<void *>(ui::Pasteboard::generalPasteboard())) },
+        { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
             { QStringLiteral("note"), QVariant::fromValue(m_note) } });
 }
 

@@ -26,6 +26,7 @@
 #include "outline/OutlineHost.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/KeyCommand.h"
@@ -288,8 +289,7 @@ void DigestTableView::pasteNotes()
     if (!target)
         return;
     fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
-        { { QStringLiteral("draggingPasteboard"),
-              QVariant::fromValue(static_cast<void *>(ui::Pasteboard::generalPasteboard())) },
+        { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
             { QStringLiteral("note"), QVariant::fromValue(target) } });
 }
 

@@ -18,6 +18,12 @@ QVariantMap DragInfo::fromEvent(const QDropEvent *event)
     return make(event->mimeData(), event->position(), event->possibleActions(), event->source() != nullptr);
 }
 
+QVariant DragInfo::generalPasteboardValue()
+{
+    return QVariant::fromValue(
+        std::shared_ptr<Pasteboard>(Pasteboard::generalPasteboard(), [](Pasteboard *) {}));
+}
+
 QVariantMap DragInfo::make(
     const QMimeData *data, const QPointF &location, Qt::DropActions allowed, bool fromThisProcess)
 {

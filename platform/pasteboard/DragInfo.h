@@ -37,6 +37,9 @@ public:
     static QVariantMap make(
         const QMimeData *data, const QPointF &location, Qt::DropActions allowed, bool fromThisProcess);
 
+    // The general pasteboard as an info's pasteboard value, for a paste handed on as a drop (not
+    // owned by the value).
+    static QVariant generalPasteboardValue();
     // The pasteboard of an info (null when it has none).
     static Pasteboard *pasteboard(const QVariantMap &info);
     // Whether the source lets a drop copy: we only ever copy, so a source that allows nothing but a

@@ -7,6 +7,7 @@
 #include "model/ModelNotifications.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ViewController.h"
@@ -283,6 +284,8 @@ TEST_F(OutlineKeysTest, PasteWithoutOneTargetRowMakesANewLastRowAndPastesIntoIt)
     table->keyDown("EditPaste", 0);
     ASSERT_EQ(posted, QStringList { notif::kDragToNote });
     EXPECT_EQ(infos[0].value("note").value<std::shared_ptr<CvBookNote>>()->noteid(), "c1");
+    EXPECT_EQ(ui::DragInfo::pasteboard(infos[0]), ui::Pasteboard::generalPasteboard())
+        << "handed on in the form a drop's pasteboard has, which the reader reads";
 }
 
 TEST_F(OutlineKeysTest, RowCommandsAndReturnTakeALockOfAFifthAndAHalfSecond)

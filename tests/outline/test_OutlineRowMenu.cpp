@@ -14,6 +14,7 @@
 #include "notes/comments/CommentsNotifications.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Image.h"
@@ -368,8 +369,8 @@ TEST_F(OutlineRowMenuTest, PasteCopyToAndLookUpReachTheirPanesAndNothingWithoutW
     cell->pasteToNote();
     ASSERT_EQ(posted, QStringList { notif::kDragToNote });
     EXPECT_EQ(infos[0].value("note").value<std::shared_ptr<CvBookNote>>(), cell->note());
-    EXPECT_EQ(infos[0].value("draggingPasteboard").value<void *>(),
-        static_cast<void *>(ui::Pasteboard::generalPasteboard()));
+    EXPECT_EQ(ui::DragInfo::pasteboard(infos[0]), ui::Pasteboard::generalPasteboard())
+        << "handed on in the form a drop's pasteboard has, which the reader reads";
 
     cell->copyNoteTo();
     ASSERT_EQ(host.chooser.size(), 1);
