@@ -5,8 +5,7 @@
 // ends editing (Return, or a touch on the veil) the title goes to the grid controller, the inset is
 // taken back and the editor removes itself.
 // Thread contract: main thread only.
-#include "platform/uikit/TextFieldDelegate.h"
-#include "platform/uikit/View.h"
+#include "library/TitleEditOverlay.h"
 
 #include <memory>
 
@@ -15,33 +14,22 @@ class CvBookCollectionViewCell;
 
 namespace ui {
 class CollectionView;
-class TextField;
 } // namespace ui
 
-class BookTitleEditView : public ui::View, private ui::TextFieldDelegate
+class BookTitleEditView : public TitleEditOverlay
 {
 public:
-    static constexpr qreal kExtraBottomInset = 1000;
-    static constexpr int kFocusDelayMs = 500;
-
-    explicit BookTitleEditView(const QRectF &frame);
-    ~BookTitleEditView() override;
+    using TitleEditOverlay::TitleEditOverlay;
 
     // Scrolls the cell's title into view and shows the editor over `grid`'s superview.
     static std::shared_ptr<BookTitleEditView> present(
         CvBookCollectionViewCell &cell, ui::CollectionView &grid);
 
-    ui::TextField *textView() const { return m_textView.get(); }
     std::shared_ptr<CvBook> book;
 
-    void touchesEnded(const ui::TouchSet &touches, ui::Event &event) override;
-
 private:
-    bool textFieldShouldReturn(ui::TextField *textField) override;
-    void textFieldDidEndEditing(ui::TextField *textField) override;
+    void finishEditing(const QString &text) override;
 
-    std::shared_ptr<ui::TextField> m_textView;
     std::weak_ptr<ui::View> m_editorB; // the cell whose book gets the title
     std::weak_ptr<ui::View> m_grid;
-    bool m_ended = false;
 };

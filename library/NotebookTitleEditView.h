@@ -5,8 +5,7 @@
 // editing (Return, or a touch on the veil outside the box) the row gets the title, the inset goes
 // back and the editor removes itself.
 // Thread contract: main thread only.
-#include "platform/uikit/TextFieldDelegate.h"
-#include "platform/uikit/View.h"
+#include "library/TitleEditOverlay.h"
 
 #include <memory>
 
@@ -14,32 +13,20 @@ class CvUserTableViewCell;
 
 namespace ui {
 class TableView;
-class TextField;
 } // namespace ui
 
-class NotebookTitleEditView : public ui::View, private ui::TextFieldDelegate
+class NotebookTitleEditView : public TitleEditOverlay
 {
 public:
-    static constexpr qreal kExtraBottomInset = 1000;
-    static constexpr int kFocusDelayMs = 500;
-
-    explicit NotebookTitleEditView(const QRectF &frame);
-    ~NotebookTitleEditView() override;
+    using TitleEditOverlay::TitleEditOverlay;
 
     // Scrolls the row's title into the window and shows the editor over `table`'s superview; null
     // when the table is in no view.
     static std::shared_ptr<NotebookTitleEditView> present(CvUserTableViewCell &cell, ui::TableView &table);
 
-    ui::TextField *textView() const { return m_textView.get(); }
-
-    void touchesEnded(const ui::TouchSet &touches, ui::Event &event) override;
-
 private:
-    bool textFieldShouldReturn(ui::TextField *textField) override;
-    void textFieldDidEndEditing(ui::TextField *textField) override;
+    void finishEditing(const QString &text) override;
 
-    std::shared_ptr<ui::TextField> m_textView;
     std::weak_ptr<ui::View> m_editor; // the row whose notebook gets the title
     std::weak_ptr<ui::View> m_table;
-    bool m_ended = false;
 };
