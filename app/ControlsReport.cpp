@@ -65,10 +65,12 @@ void paintOrder(ui::View *view, ui::View *root, const QRectF &clip, qreal opacit
 }
 
 // Whether a view painted after `view` covers it with an opaque ground: a pane, a sheet or a bar in
-// front of it. Clear and dimming covers do not hide what lies under them, and a ground that the
-// window as drawn does not show there (`shown`) is not in front. The ground is looked for at the
-// centre and four points around it, as the cover's own drawing (a slider's track, a title) may
-// lie right over the centre.
+// front of it (a pane that holds the whole control covers it wherever it is drawn). Clear and dimming covers
+// do not hide what lies under them, and a ground that the window as drawn does not show there (`shown`) is
+// not in front. The ground is looked for at the centre and four points around it, as the cover's own drawing
+// (a slider's track, a title) may lie right over the centre.
+constexpr qreal kPaneAreaFactor = 50;
+
 bool covered(const QList<Painted> &order, ui::View *view, const QRectF &frame, const QImage &shown)
 {
     const qreal dpr = shown.devicePixelRatio();
@@ -97,7 +99,13 @@ bool covered(const QList<Painted> &order, ui::View *view, const QRectF &frame, c
         return true; // not drawn at all
     for (++i; i < order.size(); ++i) {
         const Painted &p = order.at(i);
-        if (p.opaque && !p.view->isDescendantOfView(view) && p.shown.contains(centre) && showsGround(p))
+        if (!p.opaque || p.view->isDescendantOfView(view) || !p.shown.contains(centre))
+            continue;
+        // A pane many times the control's size that holds all of it is in front even where its own
+        // drawing (a book's page) hides its ground.
+        const bool pane = p.shown.contains(frame)
+            && p.shown.width() * p.shown.height() >= kPaneAreaFactor * frame.width() * frame.height();
+        if (pane || showsGround(p))
             return true;
     }
     return false;

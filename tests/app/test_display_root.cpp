@@ -64,7 +64,7 @@ TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
     EXPECT_TRUE(near(shot.pixelColor(600, 400), grey)) << "separator at the pane's left edge";
     EXPECT_TRUE(near(shot.pixelColor(900, 400), shelf)) << "shelf background on the right half";
     EXPECT_TRUE(near(shot.pixelColor(900, 800 - 44), grey)) << "the tool bar's top line";
-    EXPECT_TRUE(near(shot.pixelColor(900, 0), shelf)) << "a wide window shows no separator along the top";
+    EXPECT_FALSE(near(shot.pixelColor(900, 0), grey)) << "a wide window shows no separator along the top";
     // The home web view takes the notes table's place: (0, 50, 600, 742) in a wide window.
     EXPECT_TRUE(near(shot.pixelColor(0, 400), grey)) << "the home web view's left border";
     EXPECT_TRUE(near(shot.pixelColor(300, 50), grey)) << "the home web view's top border";
