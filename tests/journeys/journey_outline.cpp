@@ -8,6 +8,7 @@
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using vltest::Journey;
@@ -331,6 +332,24 @@ TEST(Journey, OutlineRowsAreTypedIntoShowTheirMenuAndFoldToOneLine)
         return ground(shot, a) != empty && ground(shot, b) == ground(shot, a)
             && ground(shot, c) == ground(shot, a);
     })) << "the three rows are drawn selected";
+
+    // 5. Words on the clipboard, pasted with Ctrl+V while several rows are selected, go into a
+    // new last row's note (an empty note takes them as its title).
+    QProcess clip;
+    clip.start(QStringLiteral("xclip"),
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i") });
+    ASSERT_TRUE(clip.waitForStarted());
+    clip.write("Pasted lamp words");
+    clip.closeWriteChannel();
+    ASSERT_TRUE(clip.waitForFinished());
+    j.key("ctrl+v");
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select count(*) from e_BookNote where notetitle like '%Pasted lamp words%' or "
+                       "notes_text like '%Pasted lamp words%'"),
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }))
+        << "the pasted words are stored in a note: "
+        << j.rows("select notetitle from e_BookNote").join(" / ").toStdString();
+    j.shot("pasted");
 }
 
 TEST(Journey, OutlineOpensTheFoldedAncestorsOfALinkedNoteAndSelectsIt)
