@@ -130,8 +130,8 @@ QString kindOf(const QWidget *w)
 }
 
 // What a page shows: its visible text, the text of the frames of its own origin after it (the rich
-// editor types into one), and the pictures, links and buttons a person could point at, named by
-// their text or, for a picture, its alternative text or title.
+// editor types into one), the pictures, links and buttons a person could point at, named by
+// their text or, for a picture, its alternative text or title, and whether it shows a caret.
 const char kPageScript[] = R"JS((function() {
   var items = [];
   document.querySelectorAll('img, a, button, input').forEach(function(e) {
@@ -147,7 +147,21 @@ const char kPageScript[] = R"JS((function() {
       if (body) text += '\n' + body.innerText;
     } catch (e) { /* another origin's frame shows nothing here */ }
   });
-  return {text: text, items: items};
+  function editable(el) {
+    if (!el) return false;
+    if (el.isContentEditable) return true;
+    var tag = el.tagName;
+    if (tag === 'TEXTAREA' || tag === 'INPUT') return !el.readOnly && !el.disabled;
+    if (tag === 'IFRAME' || tag === 'FRAME') {
+      try {
+        var d = el.contentDocument;
+        return !!d && d.hasFocus() && (d.designMode === 'on' || editable(d.activeElement));
+      } catch (e) { return false; }
+    }
+    return false;
+  }
+  var editing = document.hasFocus() && editable(document.activeElement);
+  return {text: text, items: items, editing: editing};
 })())JS";
 
 } // namespace
@@ -208,6 +222,7 @@ void ScreenProbe::answer()
                     return;
                 const QVariantMap page = result.toMap();
                 entry.insert("text", page.value(QStringLiteral("text")).toString());
+                entry.insert("editing", page.value(QStringLiteral("editing")).toBool());
                 QJsonArray items;
                 for (const QVariant &v : page.value(QStringLiteral("items")).toList()) {
                     const QVariantMap item = v.toMap();

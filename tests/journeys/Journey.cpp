@@ -448,7 +448,8 @@ Screen Journey::screen()
             o.value("maximum").toDouble() });
     }
     for (const QJsonValue &v : root.value("webs").toArray()) {
-        Screen::Web web { rectOf(v.toObject()), v.toObject().value("text").toString(), {} };
+        Screen::Web web { rectOf(v.toObject()), v.toObject().value("text").toString(), {},
+            v.toObject().value("editing").toBool() };
         for (const QJsonValue &item : v.toObject().value("items").toArray())
             web.items.append({ item.toObject().value("text").toString(), rectOf(item.toObject()) });
         s.webs.append(web);

@@ -69,6 +69,7 @@ struct Screen
         QRect rect;
         QString text;
         QVector<Label> items; // pictures (by alternative text or title), links, buttons
+        bool editing = false; // shows a caret: typing goes into the page
     };
 
     struct Slider

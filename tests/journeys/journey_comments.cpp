@@ -115,11 +115,23 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         if (web.rect.top() > editor.top())
             editor = web.rect; // the comment editor lies under the card's page
     }
-    // The editor is a page of its own: a person clicks into it once it has settled, waits for
-    // the caret, and sees the words as they are typed.
-    ASSERT_TRUE(j.waitForQuiet());
-    j.click(editor.center());
-    ASSERT_TRUE(j.waitForQuiet());
+    // The editor is a page of its own: a person clicks into it, waits for the caret (clicking
+    // again if the page was still loading under the first click), and sees the words as they
+    // are typed.
+    const auto caretIn = [editor](const Screen &shown) {
+        for (const Screen::Web &web : shown.webs) {
+            if (web.rect == editor && web.editing)
+                return true;
+        }
+        return false;
+    };
+    bool caret = false;
+    for (int click = 0; click < 3 && !caret; ++click) {
+        ASSERT_TRUE(j.waitForQuiet());
+        j.click(editor.center());
+        caret = j.waitForScreen(caretIn, 10000, &s);
+    }
+    ASSERT_TRUE(caret) << "the card's comment editor shows a caret: " << s.describe().toStdString();
     j.type("Lamp and foxes");
     // A person sees the words in the editor before pressing Done.
     EXPECT_TRUE(j.waitForScreen(
