@@ -132,8 +132,12 @@ QString Screen::describe() const
     QStringList windowNames;
     for (const Window &w : windows)
         windowNames << QStringLiteral("%1 \"%2\"%3").arg(w.kind, w.title, w.active ? " (active)" : "");
-    return QStringLiteral("windows: %1; labels: %2; web text: %3")
-        .arg(windowNames.join(", "), texts().join(" | "), webText().simplified().left(400));
+    int carets = 0;
+    for (const Web &w : webs)
+        carets += w.editing ? 1 : 0;
+    return QStringLiteral("windows: %1; labels: %2; web text: %3; pages with a caret: %4")
+        .arg(windowNames.join(", "), texts().join(" | "), webText().simplified().left(400))
+        .arg(carets);
 }
 
 Journey::Journey(const QString &name)

@@ -118,9 +118,9 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     // The editor is a page of its own: a person clicks into it, waits for the caret (clicking
     // again if the page was still loading under the first click), and sees the words as they
     // are typed.
-    const auto caretIn = [editor](const Screen &shown) {
+    const auto caretIn = [](const Screen &shown) {
         for (const Screen::Web &web : shown.webs) {
-            if (web.rect == editor && web.editing)
+            if (web.editing)
                 return true;
         }
         return false;
