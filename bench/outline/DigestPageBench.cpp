@@ -1,0 +1,208 @@
+// The card's note page with 200 comments of every kind (plain text, rich text, a formula, a
+// picture, a recording; 40 of each) until the page reports them drawn, against the same drawn
+// page written beforehand as a static file and loaded into a bare web view of the same size, in
+// one run. Ours loads the page from the card's folder, hands it the note list and waits for the
+// page to draw it; the formula pictures were rendered once before timing and are read from the
+// folder, as on every later load. Goal: within 2 times the static page (ratio at most 2); the
+// program prints the ratio and whether it holds. Its own main: the web set-up runs before the
+// QApplication exists.
+#include "base/MD5Additions.h"
+#include "bench/AgainstReference.h"
+#include "bench/WebBenchRun.h"
+#include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "notes/comments/CommentsNotifications.h"
+#include "notes/comments/RichRenderHandoff.h"
+#include "outline/DigestView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kComments = 200;
+constexpr int kWaitMs = 60000;
+constexpr double kGoal = 2.0;
+const QRectF kFrame(0, 0, 700, 900);
+double g_ratio = 0;
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QByteArray png(const QColor &color, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A store in a temporary folder with one note of 200 comments, its picture and recording as
+// media records.
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppStoreServices> services;
+    std::shared_ptr<CvBookNote> note;
+
+    Fixture()
+    {
+        services = std::make_unique<AppStoreServices>(dir.path());
+        AppStoreServices::setCurrent(services.get());
+        auto context = services->managedObjectContext();
+        const auto media = [&](const QByteArray &data) {
+            const QString md5 = DataMD5Hex(data);
+            auto record = context->insertNewObject(QStringLiteral("Media"));
+            record->setValue(QStringLiteral("md5"), md5);
+            record->setValue(QStringLiteral("data"), data);
+            return md5;
+        };
+        const QString picture = media(png(QColor(200, 30, 30), 160, 60));
+        const QString sound = media(QByteArray(4096, '\1'));
+        QVariantList items;
+        for (int i = 0; items.size() < kComments; ++i) {
+            items << QVariantMap { { QStringLiteral("type"), CvBookNote::kTextNote },
+                { QStringLiteral("text"), QStringLiteral("Plain comment %1 with a #tag%1 in it").arg(i) } };
+            items << QVariantMap { { QStringLiteral("type"), CvBookNote::kHtmlNote },
+                { QStringLiteral("text"), QStringLiteral("Rich %1").arg(i) },
+                { QStringLiteral("html"),
+                    QStringLiteral("<p>Rich comment %1 with <b>bold</b> and <i>italic</i> words.</p>").arg(i) } };
+            items << QVariantMap { { QStringLiteral("type"), CvBookNote::kHtmlNote },
+                { QStringLiteral("text"), QStringLiteral("f") },
+                { QStringLiteral("html"),
+                    QStringLiteral("<p>area <span class=\"math-tex\">\\(x^%1\\)</span></p>").arg(i % 4 + 2) },
+                { QStringLiteral("htmlSize"), QSizeF(300, 60) } };
+            items << QVariantMap { { QStringLiteral("type"), CvBookNote::kPaintNote },
+                { QStringLiteral("paint"), picture }, { QStringLiteral("size"), QSizeF(160, 60) } };
+            items << QVariantMap { { QStringLiteral("type"), CvBookNote::kAudioNote },
+                { QStringLiteral("audio"), sound } };
+        }
+        auto record = context->insertNewObject(QStringLiteral("BookNote"));
+        record->setValue(QStringLiteral("noteid"), QStringLiteral("n1"));
+        record->setValue(QStringLiteral("topicid"), QStringLiteral("T"));
+        record->setValue(QStringLiteral("notetitle"), QStringLiteral("A note with many comments"));
+        record->setValue(QStringLiteral("highlight_text"), QStringLiteral("Vellum quinces judge the foxes"));
+        record->setValue(QStringLiteral("startpage"), 3);
+        record->setValue(QStringLiteral("endpage"), 3);
+        note = store::recordCast<CvBookNote>(record);
+        note->setNotes(items);
+        CvModelTool::sharedInstance()->savedb();
+    }
+};
+
+int drawn(DigestView &card)
+{
+    return card.webView()->mirrorValue(DigestView::kDrawnMirror).toInt(-1);
+}
+
+struct Loaded : ui::WebViewDelegate
+{
+    bool done = false;
+    void webViewDidFinishLoad(ui::WebView *) override { done = true; }
+};
+
+void BM_LoadCardPage(benchmark::State &state)
+{
+    Fixture fixture;
+    // Formula pictures come from the root's off-screen page in the application; here a plain
+    // picture answers each request at once, and the card keeps it in its folder.
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto renderer = center.addHandler(notif::kRenderRichView, nullptr, [](const fnd::Notification &note) {
+        const auto handoff
+            = note.userInfo().value(QStringLiteral("retImageDic")).value<std::shared_ptr<RichRenderHandoff>>();
+        QImage picture(300, 60, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(30, 30, 200));
+        if (handoff)
+            handoff->deliver(picture);
+    });
+    ui::Window window(kFrame);
+    auto card = std::make_shared<DigestView>(kFrame, false);
+    window.addSubview(card);
+    card->setNotes({ fixture.note });
+    card->refresh();
+    bool wrong = !waitUntil([&] { return drawn(*card) == kComments; });
+    // The formula pictures in place: the page's pictures (40 paintings, 40 formulas and the
+    // icons) no longer growing.
+    const auto drawnPage = [&] {
+        return card->webView()->callAndWait(QStringLiteral("document.documentElement.outerHTML.toString"));
+    };
+    QString page = drawnPage();
+    int last = -1, steady = 0;
+    wrong = wrong || !waitUntil([&] {
+        QDeadlineTimer pause(200);
+        while (!pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        page = drawnPage();
+        const int pictures = int(page.count(QStringLiteral("<img")));
+        steady = pictures == last && pictures >= 2 * kComments / 5 ? steady + 1 : 0;
+        last = pictures;
+        return steady >= 3;
+    });
+    // The drawn page as a static file in the card's folder, its scripts left out.
+    page.remove(QRegularExpression(QStringLiteral("<script\\b[^>]*>.*?</script>"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption));
+    wrong = wrong || page.count(QStringLiteral("tarnel-item")) < kComments;
+    const QDir folder(card->resourceFolder());
+    const QString base = folder.filePath(QStringLiteral("static.html"));
+
+    vlbench::againstReference(
+        state,
+        [&] {
+            card->refresh();
+            wrong = !waitUntil([&] { return drawn(*card) == kComments; }) || wrong;
+        },
+        [&] {
+            ui::WebView view(kFrame);
+            Loaded loaded;
+            view.setDelegate(&loaded);
+            view.loadHtmlString(QStringLiteral("<!DOCTYPE html>") + page, base);
+            wrong = !waitUntil([&] { return loaded.done; }) || wrong;
+            view.setDelegate(nullptr);
+        },
+        "static_page_ms");
+    if (wrong)
+        state.SkipWithError("the page did not draw the 200 comments");
+    g_ratio = state.counters["ratio"];
+    card->removeFromSuperview();
+    center.removeObserverById(renderer);
+}
+
+BENCHMARK(BM_LoadCardPage)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vlbench::runWebBenchmarks(argc, argv);
+    const bool held = g_ratio > 0 && g_ratio <= kGoal;
+    std::printf("LoadCardPage: %.2f times the static page (goal %.1f): %s\n", g_ratio, kGoal,
+        held ? "held" : "MISSED");
+    return held ? 0 : 1;
+}
