@@ -9,3 +9,12 @@ if(TARGET vl_outline)
     vl_add_bench(NAME bench_outline_hit_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/outline/OutlineHitTestBench.cpp
                  LIBS vl_outline Qt6::Widgets)
 endif()
+
+# The card's note page with 200 comments of every kind until the page reports them drawn, against
+# the same drawn page as a static file in a bare web view of the same size. Its own main: the web
+# set-up runs before the QApplication exists.
+if(TARGET vl_outline AND TARGET vl_platform_web)
+    add_executable(bench_digest_page ${CMAKE_CURRENT_LIST_DIR}/outline/DigestPageBench.cpp)
+    target_link_libraries(bench_digest_page PRIVATE vl_outline vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_digest_page PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
