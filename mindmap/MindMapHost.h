@@ -55,6 +55,8 @@ public:
         = 0;
     // The note line has its card editor open (the map's add commands go to it at once).
     virtual bool cardEditorOpen() const = 0;
+    // The note line's card editor is editing a comment of its note (the node commands wait).
+    virtual bool cardEditorCommenting() const = 0;
     // The reader pane shows its note line.
     virtual bool readerNoteMode() const = 0;
     // The notebook pane copies the selected notes as links, or cuts them, to the clipboard.

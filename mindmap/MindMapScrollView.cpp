@@ -71,6 +71,8 @@ MindMapScrollView::MindMapScrollView(const QRectF &frame)
     m_canvas->setParentScrollView(this);
     setMaximumZoomScale(kMaximumZoom);
     setCanvasZooming(true);
+    // A wheel turned with Ctrl, Alt or Meta held zooms by the key step about the pointer.
+    setWheelZoomFactor(kKeyZoomStep);
     addSubview(m_canvas);
     setContentSize(m_canvas->frame().size());
     setZoomScale(1.0);

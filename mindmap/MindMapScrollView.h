@@ -2,7 +2,8 @@
 // The zoomable scroll view that shows one mind map: it owns the canvas (1,000,000 points a side),
 // loads the map from the store and reloads it after edits (nodes of unchanged notes keep their
 // measured content), keeps the zoom limits right for its size (the canvas seen whole at the
-// minimum, 2.0 at most), zooms to notes or the whole map, draws what it shows into a painter and
+// minimum, 2.0 at most), zooms by the zoom keys and by a wheel turned with Ctrl, Alt or Meta held
+// (0.7 a notch, about the pointer), zooms to notes or the whole map, draws what it shows into a painter and
 // renders the whole map into one PDF page with a link over every node's badge.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"

@@ -9,6 +9,7 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -70,8 +71,11 @@ bool MindMapScrollView::canProcessKeyDown(const QString &key, unsigned flags, bo
             && board->containsPasteboardTypes(
                 { type::kImage, type::kText, type::kUTF8PlainText, type::kNoteLink, type::kFileURL });
     }
-    if (isNodeCommand(key))
-        return !m_lockNewSibling && editable && selected == 1;
+    if (isNodeCommand(key)) {
+        const MindMapHost *host = MindMapHost::current();
+        return !m_lockNewSibling && editable && !(host && host->cardEditorCommenting())
+            && !NotePopoverEditor::editing() && selected == 1;
+    }
     if (is(key, "=") || is(key, "MindMapZoomIn") || is(key, "-") || is(key, "MindMapZoomOut"))
         return true;
     if (!plain)

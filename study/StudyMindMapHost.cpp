@@ -105,6 +105,13 @@ bool StudyMindMapHost::cardEditorOpen() const
     return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->noteEditView();
 }
 
+bool StudyMindMapHost::cardEditorCommenting() const
+{
+    const NoteEditView *editor
+        = m_detail && m_detail->fNoteLineController ? m_detail->fNoteLineController->noteEditView() : nullptr;
+    return editor && editor->isCommenting();
+}
+
 bool StudyMindMapHost::readerNoteMode() const
 {
     return m_detail && m_detail->notemode() != 0;

@@ -39,6 +39,7 @@ public:
     void selectTopicOnRect(
         const QRectF &windowRect, const QString &topicid, const QVariantList &notes) override;
     bool cardEditorOpen() const override;
+    bool cardEditorCommenting() const override;
     bool readerNoteMode() const override;
     // The pane's link copy and cut come with its edit commands; until then the items do nothing.
     void copylink() override { }

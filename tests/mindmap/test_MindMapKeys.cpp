@@ -5,10 +5,13 @@
 
 #include "mindmap/MindMapNotifications.h"
 #include "model/ModelNotifications.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/KeyCommand.h"
+#include "support/FakeCommentTextEditor.h"
+#include "support/FakeNoteEditHost.h"
 
 using namespace mindmaptest;
 
@@ -87,6 +90,23 @@ TEST_F(MindMapKeysTest, EditingKeysNeedAnEditableMapAndTheSelectionTheyActOn)
         EXPECT_EQ(takes(c.key, c.flags), c.taken);
     }
     m_host.noteEditable = true;
+
+    // The node commands wait while the card editor edits a comment or the comment popover is open.
+    select({ "x" });
+    m_host.commenting = true;
+    EXPECT_FALSE(takes("EditAddTitle")) << "the card editor comments";
+    m_host.commenting = false;
+    vltest::FakeNoteEditHost textHost;
+    textHost.textEditors = [] { return std::make_shared<vltest::FakeCommentTextEditor>(); };
+    NoteEditHost::setCurrent(&textHost);
+    NotePopoverEditor::noteHighlight(
+        std::make_shared<CvBookNote>(), window(), {}, QRectF(300, 300, 10, 10), -1);
+    ASSERT_TRUE(NotePopoverEditor::editing());
+    EXPECT_FALSE(takes("EditAddText")) << "the comment popover edits";
+    EXPECT_TRUE(takes("EditDeleteNote")) << "other keys still pass";
+    NotePopoverEditor::dismiss();
+    NoteEditHost::setCurrent(nullptr);
+    EXPECT_TRUE(takes("EditAddText"));
 
     // A merge needs an open node: folded, "c" offers none.
     select({ "c" });
@@ -220,4 +240,48 @@ TEST_F(MindMapKeysTest, ArrowKeysMoveTheSelectionAndTellThePaneOnceAfterwards)
     EXPECT_EQ(changes, 0) << "not while the keys go on";
     wait(0.4);
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MindMapKeysTest, AWheelTurnedWithAModifierZoomsAboutTheNodeUnderThePointer)
+{
+    makeTree();
+    show(0.5);
+    // A node on screen, the pointer over its title.
+    QPointF at;
+    for (const char *id : { "p", "x", "c", "k" })
+        if (at.isNull() && QRectF(0, 0, 1000, 800).contains(onLabel(id, 0)))
+            at = onLabel(id, 0);
+    ASSERT_FALSE(at.isNull()) << "a node shows";
+    const auto canvasUnder = [&] { return canvas()->convertPointFrom(at, nullptr); };
+    const QPointF nodePoint = canvasUnder();
+    const struct
+    {
+        const char *why;
+        ui::KeyModifierFlags keys;
+        qreal dy; // one notch; down (above 0) zooms out
+        qreal factor;
+    } kCases[] = {
+        { "Alt and the wheel down zoom out", ui::KeyModifierAlternate, 1, 0.7 },
+        { "Alt and the wheel up zoom back in", ui::KeyModifierAlternate, -1, 1 / 0.7 },
+        { "Ctrl zooms out the same", ui::KeyModifierCommand, 1, 0.7 },
+        { "Meta zooms in the same", ui::KeyModifierControl, -1, 1 / 0.7 },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const qreal before = m_view->zoomScale();
+        step(0.05);
+        EXPECT_TRUE(window()->sendScrollWheel(at, QPointF(0, c.dy), false, m_time, c.keys));
+        EXPECT_NEAR(m_view->zoomScale(), before * c.factor, 1e-4) << "one step of 0.7";
+        EXPECT_NEAR(canvasUnder().x(), nodePoint.x(), 0.5) << "the node stays under the pointer";
+        EXPECT_NEAR(canvasUnder().y(), nodePoint.y(), 0.5);
+    }
+
+    // Without a modifier the wheel scrolls: the scale stays and the map moves.
+    const qreal scale = m_view->zoomScale();
+    const QPointF offset = m_view->contentOffset();
+    step(0.05);
+    window()->sendScrollWheel(at, QPointF(0, 40), false, m_time);
+    wait(0.5);
+    EXPECT_EQ(m_view->zoomScale(), scale);
+    EXPECT_NE(m_view->contentOffset(), offset) << "the map scrolled";
 }

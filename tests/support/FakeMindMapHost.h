@@ -41,6 +41,7 @@ public:
         chooserNotes = notes;
     }
     bool cardEditorOpen() const override { return cardOpen; }
+    bool cardEditorCommenting() const override { return commenting; }
     bool readerNoteMode() const override { return noteMode; }
     // The pane's stand-ins: count the link copies and cuts asked for.
     void copylink() override { ++linkCopies; }
@@ -49,6 +50,7 @@ public:
     QVariantMap participants;
     bool mixMode = false;
     bool noteEditable = true;
+    bool commenting = false; // the card editor edits a comment
     bool isSpeaking = false;
     QSet<const CvBookNote *> readOnlyNotes;
     QString editAuthor;
