@@ -277,8 +277,8 @@ public:
     void newGroupFree();
     static const QString kInsertAfterFocusKey;
 
-    // Drags over the pane: the map's answer while it shows (the outline takes none yet). The pane
-    // itself takes no drop.
+    // Drags over the pane: the map's answer while it shows, else the outline's while it shows
+    // (once the outline takes drags; it takes none yet). The pane itself takes no drop.
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &) override { }
     bool performDragOperation(const QVariantMap &) override { return false; }
@@ -325,6 +325,27 @@ public:
     void cutnote(ui::View *sender);
     void copylink(ui::View *sender);
     static const QString kEditMenuPromptedKey;
+    // ---- Commands of the tool bars (NoteSearchViewControllerCommands.cpp) ------------------------
+    // The new-card button's menu in the pane's popover, pointing at `sender`: a free card, and a
+    // child, a sibling and a parent card, each shown disabled while the pane cannot run its key
+    // command ("NewChildNote", "NewSiblingNote", "EditGroupNotes"). 200 points wide, 50 per item.
+    void newGroup(ui::View *sender);
+    // The menu's items 2 to 4: the menu closes and the key command runs when the pane can run it.
+    void newGroupChild(ui::View *sender);
+    void newGroupSibling(ui::View *sender);
+    void newGroupParent(ui::View *sender);
+    // Opens the note line's card editor on the selected note (the outline's current row, else the
+    // first selected map node), bringing the document beside a notebook shown alone; closes it
+    // (CancelEditNote) when it is already open.
+    void comment(ui::View *sender);
+    // Leaves the multi-edit mode, shows document and notebook, and sends the reader to the book
+    // page of the focused note (the outline's focused row, else the first selected map node).
+    void goBook(ui::View *sender);
+    // The hidden notes of the notebook, in a 300 x 600 popover pointing at `sender`.
+    void viewHidden(ui::View *sender);
+    // The undo and redo buttons: the workspace takes back (brings back) the last edit.
+    void undo(ui::View *sender);
+    void redo(ui::View *sender);
 
     // The snippet switches: the outline's rows between full and folded height, the map's question
     // mode; the buttons follow 0.2 s later.
@@ -425,7 +446,9 @@ private:
         FlashcardFilter,
         EditMenu,
         Hashtags,
-        SortMenu
+        SortMenu,
+        NewCardMenu,
+        HiddenNotes
     };
     // The outline and the map made for the current notebook, inserted under the round buttons.
     void makeOutline();

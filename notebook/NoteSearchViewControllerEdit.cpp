@@ -118,6 +118,8 @@ void NoteSearchViewController::regroup(ui::View *)
     dismissPopover(false);
     if (m_noteTableView)
         m_noteTableView->multiGroup(false);
+    else if (MindMapCanvas *canvas = mindmapView())
+        canvas->multiGroup(false);
 }
 
 void NoteSearchViewController::multimerge(ui::View *)
@@ -125,6 +127,8 @@ void NoteSearchViewController::multimerge(ui::View *)
     dismissPopover(false);
     if (m_noteTableView)
         m_noteTableView->multiGroup(true);
+    else if (MindMapCanvas *canvas = mindmapView())
+        canvas->multiGroup(true);
 }
 
 void NoteSearchViewController::multidel(ui::View *)

@@ -311,13 +311,31 @@ void NoteSearchViewController::updateButtonStatus()
         canvas->refreshSelViews();
 }
 
+namespace {
+
+// Whether `view` is in a window with nothing above it hidden.
+bool onScreen(const ui::View *view)
+{
+    if (!view || !view->window())
+        return false;
+    for (const ui::View *v = view; v; v = v->superview())
+        if (v->isHidden())
+            return false;
+    return true;
+}
+
+} // namespace
+
 CvUIDragProcess *NoteSearchViewController::checkDragging(const QVariantMap &info)
 {
-    if (!isViewLoaded() || !m_noteMindMap || !m_noteMindMap->window())
+    if (!isViewLoaded())
         return nullptr;
-    // Only a map on screen: nothing above it hidden.
-    for (const ui::View *v = m_noteMindMap.get(); v; v = v->superview())
-        if (v->isHidden())
-            return nullptr;
-    return m_noteMindMap->checkDragging(info);
+    // The map first, then the outline, when it takes drags.
+    if (onScreen(m_noteMindMap.get()))
+        if (CvUIDragProcess *target = m_noteMindMap->checkDragging(info))
+            return target;
+    if (auto *outline = dynamic_cast<CvUIDragProcess *>(m_noteTableView.get());
+        outline && onScreen(m_noteTableView.get()))
+        return outline->checkDragging(info);
+    return nullptr;
 }

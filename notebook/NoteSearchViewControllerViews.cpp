@@ -106,12 +106,13 @@ void NoteSearchViewController::buildTopBar(ui::View &root)
     // Buttons whose commands are not built yet carry no action: they show, and do nothing.
     v.extendBtn = addButton(root, QRectF(615, 41, 35, 30), kL, [this] { extend(); });
     v.booksBtn = addButton(root, QRectF(5, 41, 35, 30), kR);
-    v.hiddenNotesBtn = addButton(root, QRectF(610, 41, 35, 30), kL);
+    v.hiddenNotesBtn
+        = addButton(root, QRectF(610, 41, 35, 30), kL, [this] { viewHidden(m_views.hiddenNotesBtn.get()); });
     v.forumContainer = addView(root, QRectF(0, 40, w, 757), kW | kH);
     v.forumContainer->setHidden(true);
     v.gobackBtn = addButton(root, QRectF(0, 0, 50, 40), 0);
     v.shareBtn = addButton(root, QRectF(550, 0, 50, 40), kL);
-    v.goBookBtn = addButton(root, QRectF(600, 0, 50, 40), kL);
+    v.goBookBtn = addButton(root, QRectF(600, 0, 50, 40), kL, [this] { goBook(m_views.goBookBtn.get()); });
     v.flashcardsBtn = addButton(root, QRectF(609, 9, 32, 32), kL);
 }
 
@@ -142,11 +143,11 @@ void NoteSearchViewController::buildToolBar(ui::View &root)
     v.mergeBtn = tool(278, kL | kT, &NoteSearchViewController::multimerge);
     v.tagBtn = tool(234, kL | kT, &NoteSearchViewController::multitag);
     v.colorBtn = tool(190, kL | kT, &NoteSearchViewController::multicolor);
-    v.undoBtn = tool(0, kT);
-    v.redoBtn = tool(50, kT);
-    v.newgroupBtn = tool(100, kT);
+    v.undoBtn = tool(0, kT, &NoteSearchViewController::undo);
+    v.redoBtn = tool(50, kT, &NoteSearchViewController::redo);
+    v.newgroupBtn = tool(100, kT, &NoteSearchViewController::newGroup);
     v.importBtn = addButton(root, QRectF(200, y, 50, 40), kT, [this] { import(m_views.importBtn.get()); });
-    v.sortBtn = tool(150, kT);
+    v.sortBtn = tool(150, kT, &NoteSearchViewController::sortMenu);
 
     v.topicLabel = std::make_shared<ui::Label>(QRectF(215, 0, 220, 40));
     v.topicLabel->setAutoresizingMask(ui::AutoresizingMask(kL | kW | kR));

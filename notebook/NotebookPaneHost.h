@@ -59,6 +59,11 @@ public:
     // follow after every store change.
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;
+    // The undo and redo buttons: the reader pane takes back (or brings back) the last edit.
+    virtual void undoLastEdit() = 0;
+    virtual void redoLastEdit() = 0;
+    // Whether the note line beside the document has its card editor open.
+    virtual bool cardEditorOpen() const = 0;
     // True while the note line beside the document reviews flashcards: its filter is the review's,
     // so the pane's filter neither replaces it nor brings the notebook beside the document.
     virtual bool noteLineReviews() const = 0;

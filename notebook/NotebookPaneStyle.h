@@ -48,6 +48,9 @@ struct NotebookPaneStyle
     qreal editMenuRowHeight = 44;
     qreal sortMenuWidth = 300;
     qreal sortMenuHeaderHeight = 30;
+    qreal newCardMenuWidth = 200;
+    qreal newCardMenuRowHeight = 50;
+    QSizeF hiddenNotesSize { 300, 600 };
     int buttonStatusDelayMs = 200; // after a snippet switch
     // The pinch hint shows this long, and returns after these many seconds (the first three
     // times), then after an hour.

@@ -38,6 +38,22 @@ bool StudyNotebookPaneHost::canRedo() const
     return CvUndoManager::sharedInstance()->canRedo();
 }
 
+void StudyNotebookPaneHost::undoLastEdit()
+{
+    m_workspace.undo(this);
+}
+
+void StudyNotebookPaneHost::redoLastEdit()
+{
+    m_workspace.redo(this);
+}
+
+bool StudyNotebookPaneHost::cardEditorOpen() const
+{
+    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    return pane && pane->fNoteLineController && pane->fNoteLineController->noteEditView();
+}
+
 bool StudyNotebookPaneHost::noteLineReviews() const
 {
     const CvUIDetailViewController *pane = m_workspace.detailController.get();

@@ -19,6 +19,9 @@ public:
 
     bool canUndo() const override;
     bool canRedo() const override;
+    void undoLastEdit() override;
+    void redoLastEdit() override;
+    bool cardEditorOpen() const override;
     bool noteLineReviews() const override;
     void setNoteLineSearchFilter(const QString &text) override;
     bool noteLineShown() const override;

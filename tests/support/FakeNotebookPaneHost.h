@@ -20,6 +20,9 @@ public:
 
     bool canUndo() const override { return undo; }
     bool canRedo() const override { return redo; }
+    void undoLastEdit() override { ++undone; }
+    void redoLastEdit() override { ++redone; }
+    bool cardEditorOpen() const override { return cardEditor; }
     bool noteLineReviews() const override { return reviews; }
     void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
     bool noteLineShown() const override { return noteLine; }
@@ -63,6 +66,9 @@ public:
     bool undo = false;
     bool redo = false;
     bool reviews = false;
+    int undone = 0; // how often the undo (redo) button asked the workspace
+    int redone = 0;
+    bool cardEditor = false;
     QString noteLineFilter;
     bool noteLine = false;
     QList<int> noteLineRefreshes; // the delays the note line was asked to list its notes again after
