@@ -239,7 +239,10 @@ bool ScrollView::wheelZoom(Event &event)
     constexpr KeyModifierFlags kZoomKeys = KeyModifierCommand | KeyModifierAlternate | KeyModifierControl;
     if (m_wheelZoomFactor <= 0 || !(event.modifierFlags() & kZoomKeys) || !zoomingView())
         return false;
-    const qreal dy = event.scrollDelta().y();
+    // X turns a wheel held with Alt into a sideways one: its turn counts as the vertical one.
+    qreal dy = event.scrollDelta().y();
+    if (dy == 0 && (event.modifierFlags() & KeyModifierAlternate))
+        dy = event.scrollDelta().x();
     if (dy == 0)
         return true;
     // Up the wheel zooms out by the factor, down zooms in by its inverse, about the pointer.

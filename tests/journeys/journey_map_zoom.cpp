@@ -1,6 +1,7 @@
 // The mind map at three zooms: a highlight made in a book, View > Mind Map (Ctrl+7) shows the
-// notebook alone as its map with the note's node; turning the wheel with Ctrl held over the node
-// zooms the map out (down) and in (up) about it: the node shows at three sizes, then grows again.
+// notebook alone as its map with the note's node; turning the wheel up with Ctrl (then Alt) held
+// over the node zooms the map out about it by 0.7 a notch, and turning it down zooms back in: the
+// node shows at three sizes, then grows again.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -58,19 +59,19 @@ TEST(Journey, TheMindMapZoomsInAndOutAboutTheNodeUnderTheWheel)
     const QPoint node = vltest::yellowCentre(j.grab(), pane);
     ASSERT_TRUE(pane.contains(node));
 
-    // The map opens zoomed in as far as it goes on its one node. Ctrl and the wheel turned down
-    // over the node zoom out about it, twice: the node shrinks and stays in view.
-    j.wheel(node, 3, QStringLiteral("ctrl"));
+    // The map opens zoomed in as far as it goes on its one node. Ctrl and the wheel turned up
+    // over the node zoom out about it, then Alt and the wheel: the node shrinks and stays in view.
+    j.wheel(node, -3, QStringLiteral("ctrl"));
     const int out1 = settledYellow(j, "zoom-2", pane);
     EXPECT_LT(out1, first * 2 / 3) << "zoomed out: " << first << " -> " << out1;
     EXPECT_TRUE(pane.contains(vltest::yellowCentre(j.grab(), pane))) << "the node stays in view";
-    j.wheel(vltest::yellowCentre(j.grab(), pane), 3, QStringLiteral("ctrl"));
+    j.wheel(vltest::yellowCentre(j.grab(), pane), -3, QStringLiteral("alt"));
     const int out2 = settledYellow(j, "zoom-3", pane);
     EXPECT_LT(out2, out1) << "zoomed out further: " << out1 << " -> " << out2;
     EXPECT_GT(out2, 0) << "the node still shows";
 
-    // Turned up: the map zooms back in, the node grows again.
-    j.wheel(vltest::yellowCentre(j.grab(), pane), -3, QStringLiteral("ctrl"));
+    // Turned down: the map zooms back in, the node grows again.
+    j.wheel(vltest::yellowCentre(j.grab(), pane), 3, QStringLiteral("ctrl"));
     const int back = settledYellow(j, "zoom-back", pane);
     EXPECT_GT(back, out2) << "zoomed in again: " << out2 << " -> " << back;
 }

@@ -154,6 +154,9 @@ TEST(ScrollViewCanvas, WheelUpZoomsOutDownZoomsInAndWithoutKeysScrolls)
     EXPECT_NEAR(s.scroll->zoomScale(), 0.7, 1e-12);
     s.wheel({ 500, 400 }, { 0, -10 }, 2, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
     EXPECT_NEAR(s.scroll->zoomScale(), 1 / 0.7, 1e-12);
+    // X hands a wheel turned with Alt held on as a sideways one: it zooms all the same.
+    s.wheel({ 500, 400 }, { 10, 0 }, 1, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
+    EXPECT_NEAR(s.scroll->zoomScale(), 1, 1e-12);
     s.scroll->setZoomScale(1);
     s.scroll->setContentOffset(offset);
     s.wheel({ 500, 400 }, { 0, -10 }, 1);
