@@ -4,8 +4,9 @@
 // when Return is pressed. A double click on the empty map makes a new note there with its title
 // editor open. The process is then killed at once: both titles survive, and the map shows both
 // nodes with their titles once the book is opened again. The new note is dragged onto the
-// renamed one, floating under the pointer on the way, and becomes its child; killed right after,
-// the map shows it beside its new parent on the next start, and its menu then deletes it.
+// renamed one, floating under the pointer on the way with the tooltip "Add as child", and becomes
+// its child; killed right after, the map shows it beside its new parent on the next start, and its
+// menu then deletes it.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -173,6 +174,11 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
                     && (shot.pixel(x, y) & 0xffffff) == 0xffffff;
         return whiteBox(shot, atPointer).width() >= 30 && left < 10;
     })) << "the note floats under the pointer";
+    // Over the renamed note the tooltip tells what the drop will do.
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows("Add as child"); }, Journey::kWaitMs, &s))
+        << "the drag's tooltip: " << s.describe().toStdString();
+    j.shot("dragging-tooltip");
     j.release();
     ASSERT_TRUE(j.waitForRows("select mindlinks from e_BookNote where noteid = '" + noteid + "'",
         [&](const QStringList &r) { return r == QStringList { newid }; }))

@@ -1,0 +1,125 @@
+// The notebook pane's edit tools: a highlight and a new card in the outline (View > Outline,
+// Ctrl+6, then Ctrl+T); the edit button enters the multi-edit mode, the first row is ticked, and
+// the link tool puts the note's link beside its text on the desktop clipboard (read with xclip).
+// With only the new card's row ticked, Ctrl+V pastes the link into it: the card's note stores a
+// link to the first note, and a SIGKILL right after the paste loses nothing.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Field Notes");
+const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence abo");
+const QString kCardTitle = QStringLiteral("Lamp card");
+constexpr int kLinkToolFromRight = 259;
+
+// What `xclip -selection clipboard -o` prints, for the target `target` when one is given.
+QString clipboard(const QString &target = {})
+{
+    QStringList args { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") };
+    if (!target.isEmpty())
+        args << QStringLiteral("-t") << target;
+    QProcess clip;
+    clip.start(QStringLiteral("xclip"), args);
+    if (!clip.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(clip.readAllStandardOutput());
+}
+
+// Ticks the check of the row showing `text` (the check column at the row's left).
+void tick(Journey &j, const Screen &s, const QString &text)
+{
+    const QRect row = s.label(text);
+    j.click(QPoint(s.host.left() + 22, row.center().y()));
+}
+
+} // namespace
+
+TEST(Journey, TheLinkToolCopiesANoteLinkThatPastesIntoAnotherNote)
+{
+    Journey j("notebook-link-tool");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
+
+    // View > Outline, and a new card at the end with its title typed.
+    j.key("ctrl+6");
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return shown.shows(kFirstRow); }, Journey::kWaitMs, &s))
+        << "the outline lists the note: " << s.describe().toStdString();
+    j.key("ctrl+t");
+    ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"), [](const QStringList &r) {
+        return r == QStringList { "2" };
+    })) << "the new card is stored";
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type(kCardTitle);
+    j.key("Return");
+    ASSERT_TRUE(j.waitForRows(QStringLiteral("select notetitle from e_BookNote where notetitle <> ''"),
+        [](const QStringList &r) { return r == QStringList { kCardTitle }; }))
+        << j.rows(QStringLiteral("select notetitle from e_BookNote")).join(';').toStdString();
+    const QString first
+        = j.rows(QStringLiteral("select noteid from e_BookNote where ifnull(notetitle, '') <> '%1'")
+                     .arg(kCardTitle))
+              .value(0);
+    const QString card
+        = j.rows(QStringLiteral("select noteid from e_BookNote where notetitle = '%1'").arg(kCardTitle))
+              .value(0);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(card.isEmpty());
+
+    // The edit button: the multi-edit mode and its nine selection tools along the bottom bar.
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Select"); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    j.click(s.label("Select").center());
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Done"); }, Journey::kWaitMs, &s))
+        << "the mode's button reads Done: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    tick(j, s, kFirstRow);
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("edit-tools");
+
+    // The link tool stands 259 points left of the pane's right edge, level with the Done button:
+    // it puts the ticked note's link beside its text on the desktop clipboard.
+    j.click(QPoint(s.host.right() - kLinkToolFromRight, s.label("Done").center().y()));
+    ASSERT_TRUE(j.waitForQuiet());
+    const QString targets = clipboard(QStringLiteral("TARGETS"));
+    EXPECT_TRUE(
+        targets.contains(QStringLiteral("UTF8_STRING")) || targets.contains(QStringLiteral("text/plain")))
+        << targets.toStdString();
+    EXPECT_TRUE(targets.contains(QStringLiteral("x-vellorance-note-link")))
+        << "our note link: " << targets.toStdString();
+    EXPECT_TRUE(clipboard().startsWith(kFirstRow.left(20)))
+        << "the note's text: " << clipboard().toStdString();
+
+    // Only the card's row ticked, Ctrl+V: the link goes into the card's note.
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return shown.shows(kCardTitle); }, Journey::kWaitMs, &s));
+    tick(j, s, kFirstRow);
+    tick(j, s, kCardTitle);
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+v");
+    const QString linked
+        = QStringLiteral("select count(*) from e_BookNote where noteid = '%1' and "
+                         "(instr(notes, cast('%2' as blob)) > 0 or notes_text like '%%%2%%')")
+              .arg(card, first);
+    ASSERT_TRUE(j.waitForRows(linked, [](const QStringList &r) { return r == QStringList { "1" }; }))
+        << "the card holds a link to the first note: "
+        << j.rows(QStringLiteral("select noteid, length(notes) from e_BookNote")).join(';').toStdString();
+    j.shot("pasted");
+    j.kill();
+    EXPECT_EQ(j.rows(linked), QStringList { "1" }) << "the link survives a kill right after the paste";
+}
