@@ -1,0 +1,165 @@
+// Select all in the notebook pane's hybrid layout against the outline's select all alone, in the
+// same run, over a generated notebook of 2,000 notes (titles of 2-12 words, excerpts of 20-60
+// words, trees of 1-25 notes) shown as outline and map side by side in a 1,200 x 800 workspace,
+// the pane in its multi-edit mode.
+//   Reference R: every outline row selected, as the outline's select all does.
+//   HybridSelectAll: the pane's select all: every row selected, then the same notes selected on
+//             the map and zoomed to. Goal: at most 2 x R (counter "ratio").
+// Before each pair the outline's rows and the map's nodes are deselected, untimed.
+#include "bench/AgainstReference.h"
+#include "bench/TemporaryHome.h"
+#include "bench/mindmap/RandomWords.h"
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapScrollView.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "notebook/NoteSearchViewController.h"
+#include "outline/DigestTableView.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/View.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <random>
+
+namespace {
+
+constexpr int kNotes = 2000;
+const QString kBook = QString(32, QLatin1Char('b'));
+
+using mindmapbench::words;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppStoreServices> services;
+    std::shared_ptr<ui::View> workspace;
+    std::shared_ptr<NoteSearchViewController> pane;
+
+    Fixture()
+    {
+        services = std::make_unique<AppStoreServices>(dir.path());
+        AppStoreServices::setCurrent(services.get());
+        auto context = services->managedObjectContext();
+        context->insertNewObject("Book")->setValue("md5", kBook);
+        auto topic = context->insertNewObject("Topic");
+        topic->setValue("topicid", QStringLiteral("T"));
+        topic->setValue("localbookmd5", kBook);
+        std::mt19937 random(69);
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
+        QStringList roots;
+        int n = 0;
+        while (n < kNotes) {
+            // One tree: a root and its children, one level down.
+            const int size = std::min(kNotes - n, std::uniform_int_distribution<int>(1, 25)(random));
+            QStringList children;
+            for (int k = 1; k < size; ++k)
+                children << QStringLiteral("n%1").arg(n + k);
+            roots << QStringLiteral("n%1").arg(n);
+            for (int k = 0; k < size; ++k) {
+                auto r = context->insertNewObject("BookNote");
+                r->setValue("noteid", QStringLiteral("n%1").arg(n + k));
+                r->setValue("topicid", QStringLiteral("T"));
+                r->setValue("bookmd5", kBook);
+                r->setValue("zindex", 0);
+                r->setValue("startpage", 1 + (n + k) % 300);
+                r->setValue("highlight_date", base.addSecs(n + k));
+                r->setValue("note_date", base.addSecs(n + k));
+                r->setValue("notetitle", words(random, std::uniform_int_distribution<int>(2, 12)(random)));
+                r->setValue(
+                    "highlight_text", words(random, std::uniform_int_distribution<int>(20, 60)(random)));
+                if (k == 0 && !children.isEmpty())
+                    r->setValue("mindlinks", children.join(QLatin1Char('|')));
+            }
+            n += size;
+        }
+        topic->setValue("mindlinks", roots.join(QLatin1Char('|')));
+        CvModelTool::sharedInstance()->savedb();
+
+        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.setInteger(0, NoteSearchViewController::kNoteViewModeKey);
+        defaults.setBool(true, NoteSearchViewController::kNoteViewMixModeKey);
+        pane = std::make_shared<NoteSearchViewController>();
+        pane->setCurrTopic(QStringLiteral("T"));
+        workspace = std::make_shared<ui::View>(QRectF(0, 0, 1200, 800));
+        pane->view()->setFrame(workspace->bounds());
+        workspace->addSubview(pane->sharedView());
+        pane->beginAppearanceTransition(true, false);
+        pane->endAppearanceTransition();
+        pane->setEditing(true);
+    }
+    ~Fixture()
+    {
+        pane.reset();
+        AppStoreServices::setCurrent(nullptr);
+    }
+    DigestTableView *outline() const { return pane->noteTableView(); }
+    MindMapCanvas *canvas() const { return pane->mindmapView(); }
+    // Both views show, the outline lists every note and the pane is in its multi-edit mode.
+    bool ready() const
+    {
+        return outline() && canvas() && pane->isEditing() && outline()->numberOfRowsInSection(0) == kNotes
+            && canvas()->notes().size() == kNotes;
+    }
+    void clearSelection() const
+    {
+        for (const ui::IndexPath &path : outline()->indexPathsForSelectedRows())
+            outline()->deselectRowAtIndexPath(path, false);
+        canvas()->setSelViewLst({});
+    }
+};
+
+// Made on first use and released before the application goes.
+std::unique_ptr<Fixture> g_fixture;
+
+Fixture &fixture()
+{
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+void BM_HybridSelectAll(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ready()) {
+        state.SkipWithError(
+            "the pane does not show the whole notebook as outline and map in multi-edit mode");
+        return;
+    }
+    bool wrong = false;
+    vlbench::againstReference(
+        state,
+        [&] {
+            f.pane->selall(nullptr, false);
+            wrong = wrong || f.canvas()->selViewLst().size() != kNotes
+                || f.outline()->indexPathsForSelectedRows().size() != kNotes;
+        },
+        [&] {
+            DigestTableView *outline = f.outline();
+            const int rows = outline->numberOfRowsInSection(0);
+            for (int row = 0; row < rows; ++row)
+                outline->selectRowAtIndexPath(
+                    ui::IndexPath::forRow(row, 0), false, ui::TableView::ScrollPosition::None);
+        },
+        "outline_ms", [&] { f.clearSelection(); });
+    if (wrong)
+        state.SkipWithError("select all did not select every note in both views");
+}
+
+} // namespace
+
+BENCHMARK(BM_HybridSelectAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    vlbench::guiApplicationInTemporaryHome("bench_notebook_select_all");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture.reset();
+    return 0;
+}
