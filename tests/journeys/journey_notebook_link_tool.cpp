@@ -1,8 +1,9 @@
-// The notebook pane's edit tools: a highlight and a new card in the outline (View > Outline,
-// Ctrl+6, then Ctrl+T); the edit button enters the multi-edit mode, the first row is ticked, and
-// the link tool puts the note's link beside its text on the desktop clipboard (read with xclip).
-// With only the new card's row ticked, Ctrl+V pastes the link into it: the card's note stores a
-// link to the first note, and a SIGKILL right after the paste loses nothing.
+// The notebook pane's bottom bar: a highlight, View > Outline (Ctrl+6); the sort button's menu
+// stores the repetition option at once and opens again; the new-card button's menu makes a free
+// card at the end (its title typed); the edit button enters the multi-edit mode, the first row is
+// ticked, and the link tool puts the note's link beside its text on the desktop clipboard (read
+// with xclip). With only the new card's row ticked, Ctrl+V pastes the link into it: the card's
+// note stores a link to the first note, and a SIGKILL right after the paste loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -21,6 +22,9 @@ const QString kTitle = QStringLiteral("Field Notes");
 const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence abo");
 const QString kCardTitle = QStringLiteral("Lamp card");
 constexpr int kLinkToolFromRight = 259;
+// The middles of the bottom bar's new-card and sort buttons from the pane's left edge.
+constexpr int kNewCardButtonX = 125;
+constexpr int kSortButtonX = 175;
 
 // What `xclip -selection clipboard -o` prints, for the target `target` when one is given.
 QString clipboard(const QString &target = {})
@@ -59,7 +63,46 @@ TEST(Journey, TheLinkToolCopiesANoteLinkThatPastesIntoAnotherNote)
     ASSERT_TRUE(
         j.waitForScreen([&](const Screen &shown) { return shown.shows(kFirstRow); }, Journey::kWaitMs, &s))
         << "the outline lists the note: " << s.describe().toStdString();
-    j.key("ctrl+t");
+    // The sort button (fourth along the bottom bar, level with the edit button): its options are
+    // stored at once, and the menu opens again with the new tick.
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Select"); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    const int barY = s.label("Select").center().y();
+    j.click(QPoint(s.host.left() + kSortButtonX, barY));
+    const QString repetition = QStringLiteral("Automatically insert new notes into repetition queue");
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return shown.shows("Expand all") && shown.shows(repetition); },
+        Journey::kWaitMs, &s))
+        << "the sort and options menu: " << s.describe().toStdString();
+    j.shot("sort-menu");
+    j.click(s.label(repetition).center());
+    EXPECT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_Topic where forumowner like "
+                                             "'%AutoRepetition%true%'"),
+        [](const QStringList &r) { return r == QStringList { "1" }; }))
+        << "the option is stored: " << j.rows("select forumowner from e_Topic").join(';').toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return shown.shows(repetition); }, Journey::kWaitMs, &s))
+        << "the menu opened again: " << s.describe().toStdString();
+    j.key("Escape");
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return !shown.shows(repetition); }, Journey::kWaitMs, &s))
+        << "Escape closed the menu: " << s.describe().toStdString();
+
+    // The new-card button (third along the bar): a free card at the end, its title typed.
+    j.click(QPoint(s.host.left() + kNewCardButtonX, barY));
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            for (const char *item :
+                { "New free card", "New child card", "New sibling card", "New parent card" })
+                if (!shown.shows(QString::fromLatin1(item)))
+                    return false;
+            return true;
+        },
+        Journey::kWaitMs, &s))
+        << "the new-card menu: " << s.describe().toStdString();
+    j.shot("new-card-menu");
+    j.click(s.label("New free card").center());
     ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"), [](const QStringList &r) {
         return r == QStringList { "2" };
     })) << "the new card is stored";
