@@ -88,6 +88,8 @@ void AppBookGridHost::presentNotebookList(
     barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(barStyle);
     bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    // The rows start below the bar: a first row under it would hide its title.
+    bar->setTranslucent(false);
     ui::NavigationItem *item = list->navigationItem();
     item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
         [this](ui::BarButtonItem &) { dismissModalViewController(); }));

@@ -149,6 +149,7 @@ const MenuSpec kMenus[] = {
     { "MenuStudy",
         {
             { Role::Command, "MenuStudyResearch", "StudyResearch", "Ctrl+R" },
+            { Role::Command, "MenuListNotebooks", "ListNotebooks", nullptr },
             kSeparator,
             { Role::Command, "MenuFlashcardsPlay", "FlashcardsPlay", nullptr },
             { Role::Command, "MenuFlashcardFlip", "FlashcardFlip", nullptr },

@@ -18,9 +18,12 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -210,6 +213,14 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
             reader->webBrowser();
         else
             post(notif::kWebDownload, m_panes);
+    } else if (is(command, "ListNotebooks")) {
+        // The notebooks of the open book, in manage mode, beside the book's title (the title's
+        // text: the button spans the reader's header, leaving no room beside it).
+        if (CvUIDetailViewController *reader = openBookReader()) {
+            ui::Button *title = reader->bookTitleButton();
+            reader->userSwitch(
+                title && title->titleLabel() ? static_cast<ui::View *>(title->titleLabel()) : title);
+        }
     }
     return true;
 }
@@ -256,6 +267,8 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     if (reader && reader->fUserSwitchController && reader->fUserSwitchController->isViewLoaded()
         && reader->fUserSwitchController->view()->window())
         return false;
+    if (is(command, "ListNotebooks"))
+        return openBookReader() != nullptr;
     // 10.
     if (study && study->canProcessKeyDown(command, flags, checked))
         return true;
@@ -281,6 +294,16 @@ bool KeyCommandDispatcher::commentBeingEdited() const
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
     const NoteEditView *editor = reader ? reader->fNoteLineController->noteEditView() : nullptr;
     return editor && editor->isCommenting();
+}
+
+CvUIDetailViewController *KeyCommandDispatcher::openBookReader() const
+{
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
+    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    if (!reader || !reader->isViewLoaded() || !reader->view()->window())
+        return nullptr;
+    const std::shared_ptr<BookViewController> book = reader->fBookViewController();
+    return book && book->currBook() ? reader : nullptr;
 }
 
 bool KeyCommandDispatcher::exportDialogPastFirstPage() const

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QString>
 
+class CvUIDetailViewController;
 class KeyCommandHost;
 class ReaderRequests;
 class RootPanes;
@@ -61,6 +62,8 @@ private:
     bool isCommentStop(const QString &command, unsigned flags) const;
     bool commentBeingEdited() const;
     bool exportDialogPastFirstPage() const;
+    // The reader pane on screen with a book open (its notebooks can be listed), or null.
+    CvUIDetailViewController *openBookReader() const;
     KeyCommandTranslator::PaneState paneState() const;
     // Runs a root command; false when the dispatch stops there.
     bool runRootCommand(const QString &command, unsigned flags);

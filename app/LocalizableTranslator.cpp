@@ -246,6 +246,7 @@ constexpr Entry kEnglish[] = {
     { "MenuViewExpandRows", "Expand Rows" },
     { "MenuViewCollapseRows", "Collapse Rows" },
     { "MenuStudyResearch", "Research on the Web" },
+    { "MenuListNotebooks", "Notebooks of the Book" },
     { "MenuFlashcardFlip", "Turn Card" },
     { "MenuFlashcardHard", "Hard" },
     { "MenuFlashcardGood", "Good" },
@@ -290,7 +291,7 @@ constexpr Entry kEnglish[] = {
     { "PDFAnnotationsPrompt",
         "This PDF holds annotations made in another program. Turn them into notes of this notebook?" },
     { "AnnotationEmpty", "This PDF has no annotations to turn into notes." },
-    { "SwitchBook", "Another book of the notebook" },
+    { "SwitchBook", "Opening…" },
     { "PDF load error, can not access the file: %@", "The PDF could not be opened: %@ cannot be read." },
     { "The PDF has compatibility issues, please use the Preview app on Mac to re-save or convert using other "
       "PDF tools.",

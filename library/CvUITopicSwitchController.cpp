@@ -716,6 +716,9 @@ void CvUITopicSwitchController::openBookAt(int item)
     }
     m_userSwitch->setEditMode(false);
     m_userSwitch->setImportNotesMode(false);
+    // The sheet's "Close" takes it down through the shell; a holder left by the note import's
+    // chooser must not answer for it.
+    m_userSwitch->setHolderController(nullptr);
     const qreal height = n * kSheetRowHeight;
     m_userSwitch->setPreferredContentSize(QSizeF(kSheetWidth, height));
     m_userSwitch->setTitle(QCoreApplication::translate("Localizable", "SelectBoard"));

@@ -216,6 +216,8 @@ TEST_F(OpeningBooks, OneNotebookOpensAtOnceSeveralOfferTheList)
 
     m_host.displayMode = 0;
     opened.clear();
+    ui::ViewController importHolder; // what the note import's chooser left behind
+    m_list->setHolderController(&importHolder);
     tapBook(1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(m_host.displayMode, 0);
@@ -224,6 +226,10 @@ TEST_F(OpeningBooks, OneNotebookOpensAtOnceSeveralOfferTheList)
     EXPECT_EQ(m_list->preferredContentSize(), QSizeF(440, 320));
     EXPECT_EQ(m_list->title(), QCoreApplication::translate("Localizable", "SelectBoard"));
     EXPECT_EQ(m_list->topics(), QStringList({ "second", "first" }));
+    EXPECT_EQ(m_list->holderController(), nullptr) << "the sheet closes through the shell alone";
+    m_list->viewWillAppear(false);
+    EXPECT_TRUE(m_list->dismissButton()->imageForState(ui::ControlStateNormal).isNull())
+        << "no close cross of its own";
 }
 
 TEST_F(OpeningBooks, AnOnlyHiddenNotebookIsShownAgainAndOpened)
