@@ -121,13 +121,13 @@ protected:
         if (!group.isEmpty())
             note->setValue(attr::kGroupnoteid, group);
     }
-    // Rows of a query on the store file, columns joined by "|" (NULL as "~").
-    QStringList rows(const QByteArray &sql)
+    // Rows of a query on the store file (or the store at `path`), columns joined by "|" (NULL as "~").
+    QStringList rows(const QByteArray &sql, const QString &path = {})
     {
         QStringList out;
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(
-                QFile::encodeName(m_services.storePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        const QString file = path.isEmpty() ? m_services.storePath() : path;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
             != SQLITE_OK) {
             sqlite3_close(db);
             ADD_FAILURE() << "store not readable";

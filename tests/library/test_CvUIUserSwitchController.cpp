@@ -375,10 +375,36 @@ TEST_F(NotebookList, EachCloneIsANewNotebookTitledWithItsTime)
     save();
     showList(md5, true);
 
+    const QDir temporary(fnd::StandardFolders::temporaryFolder());
+    const auto packages = [&] { return temporary.entryList({ "*.vellorances" }, QDir::Files, QDir::Name); };
+    ASSERT_TRUE(packages().isEmpty());
     fnd::Clock::setManual(QDateTime(QDate(2026, 5, 1), QTime(10, 0, 0)));
     row(0, 0)->cloneNotebook();
+
+    // The package is a sound store holding the one copy, under new ids and in sync mode 1.
+    ASSERT_EQ(packages().size(), 1);
+    EXPECT_TRUE(packages().first().startsWith("a_")) << "named by the notebook cloned";
+    const QString package = temporary.filePath(packages().first());
+    EXPECT_EQ(rows("PRAGMA integrity_check", package), QStringList({ "ok" }));
+    const QStringList copied = rows("SELECT topicid, syncmode, title FROM e_Topic", package);
+    ASSERT_EQ(copied.size(), 1) << "one notebook row";
+    const QString copyId = copied.first().section('|', 0, 0);
+    EXPECT_NE(copyId, "a");
+    EXPECT_EQ(copied.first().section('|', 1), "1|Rivers(2026-05-01-10-00-00)");
+    const QStringList packagedNotes = rows("SELECT noteid, topicid FROM e_BookNote", package);
+    ASSERT_EQ(packagedNotes.size(), 1);
+    EXPECT_NE(packagedNotes.first().section('|', 0, 0), "n1") << "a new note id";
+    EXPECT_EQ(packagedNotes.first().section('|', 1), copyId);
+    // The live store after the import: sound, the copy and its note under their new ids.
+    EXPECT_EQ(rows("PRAGMA integrity_check"), QStringList({ "ok" }));
+    EXPECT_EQ(
+        rows("SELECT syncmode FROM e_Topic WHERE topicid = '" + copyId.toUtf8() + "'"), QStringList({ "1" }));
+    EXPECT_EQ(rows("SELECT noteid FROM e_BookNote WHERE topicid = '" + copyId.toUtf8() + "'"),
+        QStringList({ packagedNotes.first().section('|', 0, 0) }));
+
     fnd::Clock::setManual(QDateTime(QDate(2026, 5, 1), QTime(10, 0, 7)));
     row(0, 0)->cloneNotebook();
+    EXPECT_EQ(packages().size(), 2) << "each clone through a package of its own";
     const QStringList titles = rows("SELECT title FROM e_Topic ORDER BY title");
     ASSERT_EQ(titles.size(), 3) << "two clones";
     EXPECT_TRUE(titles.at(1).startsWith("Rivers(2026-05-01-10-00-")) << titles.at(1).toStdString();
