@@ -4,3 +4,9 @@ if(TARGET vl_library)
     vl_add_bench(NAME bench_library SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/PopulateBench.cpp
                  LIBS vl_library vl_test_pdf SQLite::SQLite3 Qt6::Core)
 endif()
+# The book grid loading 5,000 notebooks of 2,000 books in each order against the bare notebook
+# query under it.
+if(TARGET vl_library)
+    vl_add_bench(NAME bench_library_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/BookGridBench.cpp
+                 LIBS vl_library Qt6::Gui)
+endif()

@@ -163,9 +163,19 @@ int CvUITopicSwitchController::loadTopics(const QString &text)
 
     // Group by book: sorted by the book key, then every run of one book (a short and a long form
     // of one identity among them) carries the key of its last entry.
-    std::stable_sort(entries.begin(), entries.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return a.value(kMd5Key).toString() < b.value(kMd5Key).toString();
-    });
+    {
+        std::vector<std::pair<QString, qsizetype>> byBook;
+        byBook.reserve(size_t(entries.size()));
+        for (qsizetype n = 0; n < entries.size(); ++n)
+            byBook.emplace_back(entries.at(n).value(kMd5Key).toString(), n);
+        std::stable_sort(
+            byBook.begin(), byBook.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QList<QVariantMap> grouped;
+        grouped.reserve(entries.size());
+        for (const auto &entry : byBook)
+            grouped.append(std::move(entries[entry.second]));
+        entries = std::move(grouped);
+    }
     for (qsizetype i = entries.size() - 1; i >= 1; --i) {
         const QString later = entries.at(i).value(kMd5Key).toString();
         if (isEqualToMd5(later, entries.at(i - 1).value(kMd5Key).toString()))
@@ -223,25 +233,73 @@ int CvUITopicSwitchController::loadTopics(const QString &text)
         }
     }
 
-    // Names compare as a reader expects in any locale: letters before case.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const QString currentTopic = m_currentTopic;
-    const auto visitOf = [&](const QVariantMap &e) {
-        return !currentTopic.isEmpty() && e.value(kTopicKey).toString() == currentTopic
-            ? now
-            : dateOr(e.value(kVisitKey), epoch());
+    // Every entry's keys are worked out once before the sort: its book (entries of one book carry
+    // one string by now), the book's key as a number (a name's rank among the names, a date's
+    // milliseconds) and the entry's own visit.
+    struct Keyed
+    {
+        qsizetype index;
+        int book;
+        qint64 bookKey;
+        qint64 visit;
     };
+    QHash<QString, int> bookIds;
+    QHash<QString, qint64> nameRanks;
+    if (sort == BookSort::Name) {
+        // Names compare as a reader expects in any locale: letters before case. Each distinct
+        // name is ranked once; a book without a name ranks as the empty name.
+        QStringList names { QString() };
+        for (const QVariant &name : std::as_const(keys))
+            names.append(name.toString());
+        names.removeDuplicates();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> sortKeys;
+        std::vector<qsizetype> order;
+        sortKeys.reserve(size_t(names.size()));
+        for (qsizetype n = 0; n < names.size(); ++n) {
+            // Folded first: not every collation backend's keys honour case insensitivity.
+            sortKeys.push_back(collator.sortKey(names.at(n).toCaseFolded()));
+            order.push_back(n);
+        }
+        std::stable_sort(order.begin(), order.end(),
+            [&](qsizetype a, qsizetype b) { return sortKeys[size_t(a)].compare(sortKeys[size_t(b)]) < 0; });
+        qint64 rank = 0;
+        for (size_t n = 0; n < order.size(); ++n) {
+            if (n > 0 && sortKeys[size_t(order[n - 1])].compare(sortKeys[size_t(order[n])]) != 0)
+                ++rank;
+            nameRanks.insert(names.at(order[n]), rank);
+        }
+    }
+    const QString currentTopic = m_currentTopic;
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(entries.size()));
+    for (qsizetype n = 0; n < entries.size(); ++n) {
+        const QVariantMap &e = entries.at(n);
+        const QString md5 = e.value(kMd5Key).toString();
+        auto known = bookIds.constFind(md5);
+        if (known == bookIds.constEnd())
+            known = bookIds.insert(md5, int(bookIds.size()));
+        const int book = known.value();
+        const qint64 bookKey = sort == BookSort::Name ? nameRanks.value(keys.value(md5).toString())
+                                                      : keys.value(md5).toDateTime().toMSecsSinceEpoch();
+        const qint64 visit = !currentTopic.isEmpty() && e.value(kTopicKey).toString() == currentTopic
+            ? now.toMSecsSinceEpoch()
+            : dateOr(e.value(kVisitKey), epoch()).toMSecsSinceEpoch();
+        keyed.push_back(Keyed { n, book, bookKey, visit });
+    }
     // Equal keys keep the order by book key (a stable sort), so each book's entries stay together.
-    std::stable_sort(entries.begin(), entries.end(), [&](const QVariantMap &a, const QVariantMap &b) {
-        const QString ma = a.value(kMd5Key).toString();
-        const QString mb = b.value(kMd5Key).toString();
-        if (ma == mb)
-            return visitOf(b) < visitOf(a);
-        if (sort == BookSort::Name)
-            return collator.compare(keys.value(ma).toString(), keys.value(mb).toString()) < 0;
-        return keys.value(mb).toDateTime() < keys.value(ma).toDateTime();
+    const bool ascending = sort == BookSort::Name;
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
+        if (a.book == b.book)
+            return b.visit < a.visit;
+        return ascending ? a.bookKey < b.bookKey : b.bookKey < a.bookKey;
     });
+    QList<QVariantMap> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(entries[k.index]));
+    entries = std::move(sorted);
 
     cancelPendingSteps();
     m_lastBook = entries.isEmpty() ? QString(QLatin1String("")) : entries.first().value(kMd5Key).toString();
@@ -257,7 +315,8 @@ int CvUITopicSwitchController::loadTopics(const QString &text)
 
 void CvUITopicSwitchController::loadTopicsObjects()
 {
-    QList<QVariantMap> acc = m_topicInfoList;
+    // The entries gathered in this step, published together at its end.
+    QList<QVariantMap> acc;
     qsizetype i = m_lastTopicOff;
     const auto closeGroup = [this] {
         // A book whose entries were all dropped gets no item.
@@ -271,8 +330,8 @@ void CvUITopicSwitchController::loadTopicsObjects()
             m_lastTopicCount = 0;
             m_lastBook = md5;
             m_lastTopicOff = int(i);
-            if (acc.size() - m_topicInfoList.size() > kPublishBatch) {
-                m_topicInfoList = acc;
+            if (acc.size() > kPublishBatch) {
+                m_topicInfoList.append(acc);
                 if (m_collectionView)
                     m_collectionView->reloadData();
                 fnd::DelayedCalls::perform(static_cast<const void *>(this), kPublishAction, {},
@@ -293,7 +352,7 @@ void CvUITopicSwitchController::loadTopicsObjects()
             m_collectionView->reloadData();
         return;
     }
-    m_topicInfoList = acc;
+    m_topicInfoList.append(acc);
     closeGroup();
     if (m_collectionView)
         m_collectionView->reloadData();
