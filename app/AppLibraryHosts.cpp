@@ -7,6 +7,8 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapThumbnailRender.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/AlertController.h"
@@ -51,6 +53,15 @@ void AppBookGridHost::setStudyDisplayMode(int mode)
 {
     if (const auto workspace = m_workspace.lock())
         workspace->setDisplayMode(studyDisplayModeFromNumber(mode, StudyDisplayMode::DocumentOnly));
+}
+
+QString AppBookGridHost::openBookTopic() const
+{
+    const auto workspace = m_workspace.lock();
+    const auto reader = workspace ? workspace->detailController : nullptr;
+    const auto active = reader ? reader->fBookViewController() : nullptr;
+    const auto book = active ? active->currBook() : nullptr;
+    return book ? book->string(attr::kCurrenttopicid) : QString();
 }
 
 qreal AppBookGridHost::rootViewHeight() const

@@ -29,6 +29,8 @@ public:
 
     QString currentTag() const override;
     void setStudyDisplayMode(int mode) override;
+    // The active reader's book's current notebook.
+    QString openBookTopic() const override;
     qreal rootViewHeight() const override;
     void addBook(ui::View *sender) override;
     void dismissModalViewController() override;

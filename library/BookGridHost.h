@@ -22,6 +22,9 @@ public:
     virtual QString currentTag() const = 0;
     // The study workspace's display mode (2: the document alone).
     virtual void setStudyDisplayMode(int mode) = 0;
+    // The current notebook of the book open in the reader (null when no book is open): the shelf
+    // counts it as the grid's current notebook.
+    virtual QString openBookTopic() const = 0;
     // The height of the window's root view, which bounds the sheet.
     virtual qreal rootViewHeight() const = 0;
     // The add-file button: offers to add book files to the library (`sender` anchors the offer).

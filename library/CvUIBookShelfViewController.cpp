@@ -1,9 +1,14 @@
 #include "library/CvUIBookShelfViewController.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 #include "library/BookGridHeader.h"
+#include "library/BookGridHost.h"
 #include "library/CvUITopicSelectController.h"
 #include "library/CvUITopicSwitchController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/CollectionView.h"
 #include "platform/uikit/SearchBar.h"
 #include "platform/uikit/View.h"
 
@@ -30,6 +35,13 @@ CvUIBookShelfViewController::CvUIBookShelfViewController()
     : m_keyAnswers(QStringLiteral("CvUIBookShelfViewController"))
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::init"));
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { refreshTheme(); });
+}
+
+CvUIBookShelfViewController::~CvUIBookShelfViewController()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 void CvUIBookShelfViewController::loadView()
@@ -59,8 +71,34 @@ void CvUIBookShelfViewController::refreshHome()
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::refreshHome"));
     if (m_homeIndex != kBooksPage || !fBooksController)
         return;
-    const BookGridHeader *header = fBooksController->header();
-    fBooksController->loadTopics(header ? header->searchBar()->text() : QString());
+    CvUITopicSwitchController &books = *fBooksController;
+    // The notebook of the book open in the reader counts as current; a search is let go.
+    const BookGridHost *host = books.gridHost();
+    books.setCurrentTopic(host ? host->openBookTopic() : QString());
+    books.view();
+    BookGridHeader *header = books.header();
+    if (header)
+        header->searchBar()->setText(QString());
+    books.cancelPendingSteps();
+    // The theme's colours.
+    const QColor background = FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor notebook = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    books.view()->setBackgroundColor(background);
+    if (books.collectionView())
+        books.collectionView()->setBackgroundColor(notebook);
+    if (header) {
+        header->searchBar()->setSearchFieldBackgroundColor(notebook);
+        header->searchBar()->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
+        header->lineView()->setBackgroundColor(notebook);
+    }
+    books.loadTopics(QString());
+}
+
+void CvUIBookShelfViewController::refreshTheme()
+{
+    refreshHome();
+    if (fBooksController && fBooksController->isViewLoaded())
+        fBooksController->refreshUI();
 }
 
 void CvUIBookShelfViewController::clearTopics()

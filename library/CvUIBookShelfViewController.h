@@ -21,7 +21,9 @@ class CvUITopicSwitchController;
 class CvUIBookShelfViewController : public ui::ViewController, public CvUIDragProcess
 {
 public:
+    // Observes "RefreshTheme" (refreshTheme) for its life.
     CvUIBookShelfViewController();
+    ~CvUIBookShelfViewController() override;
 
     // The view lets touches through where none of the shelf's lists lies.
     void loadView() override;
@@ -35,8 +37,12 @@ public:
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
-    // Redraws the library lists: the books page loads its books again (with its search text).
+    // Redraws the library lists: on the books page the grid counts the notebook of the book open
+    // in the reader as current, lets a search go, takes the theme's colours and loads its books
+    // again.
     void refreshHome();
+    // A theme change: the lists are redrawn and the grid's controls take the new colours.
+    void refreshTheme();
     // Empties the shelf's lists when a notebook opens in the workspace: the book grid empties and
     // the notebook chooser's view leaves wherever it showed.
     void clearTopics();

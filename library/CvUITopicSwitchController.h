@@ -90,6 +90,9 @@ public:
     int loadTopics(const QString &text);
     // Stops a pending load and empties the grid.
     void clear();
+    // Drops the pending steps of a load (and a search waiting for the typing to stop).
+    void cancelPendingSteps();
+    // Drops the pending steps of a load (and a search waiting for the typing to stop).
 
     // The shell's answers (not owned); none: no tag filter.
     BookGridHost *gridHost() const { return m_gridHost; }
@@ -142,7 +145,6 @@ private:
     void observeNotifications();
     // One step of the publishing: groups entries up to a book boundary past the batch size.
     void loadTopicsObjects();
-    void cancelPendingSteps();
 
     int numberOfItemsInSection(ui::CollectionView *collectionView, int section) override;
     int numberOfSectionsInCollectionView(ui::CollectionView *collectionView) override;

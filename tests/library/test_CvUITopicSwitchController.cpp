@@ -2,10 +2,13 @@
 // publishing a large library in steps on the fake clock, and renaming a book.
 #include "BookGridFixture.h"
 
+#include "base/InterfaceTheme.h"
 #include "base/views/FUISegmentedControl.h"
+#include "base/views/FlatUIKit.h"
 #include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
 #include "library/BookTitleEditView.h"
+#include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
 #include "library/LibraryNotifications.h"
 #include "model/CvBook.h"
@@ -154,6 +157,7 @@ class FakeBookGridHost : public BookGridHost
 public:
     QString currentTag() const override { return {}; }
     void setStudyDisplayMode(int mode) override { displayMode = mode; }
+    QString openBookTopic() const override { return openTopic; }
     qreal rootViewHeight() const override { return 300; }
     void addBook(ui::View *) override { ++addBookOffers; }
     void dismissModalViewController() override { sheet.reset(); }
@@ -165,6 +169,7 @@ public:
     }
 
     int displayMode = 0;
+    QString openTopic;
     int addBookOffers = 0;
     std::shared_ptr<ui::ViewController> sheet;
     QRectF sheetRect;
@@ -413,3 +418,38 @@ TEST_F(OpeningBooks, ShelfRequestsRenameReloadAndCloseTheSheet)
 }
 
 } // namespace
+
+TEST_F(OpeningBooks, TheShelfCountsTheOpenBooksNotebookAndFollowsTheTheme)
+{
+    makeLibrary();
+    setSort(CvUITopicSwitchController::BookSort::Recent);
+    const auto shelf = std::make_shared<CvUIBookShelfViewController>();
+    grid();
+    shelf->fBooksController = m_grid;
+    shelf->goBook();
+    grid().header()->searchBar()->setText("mango");
+
+    // The library page is drawn again while the reader holds the book of b1.
+    m_host.openTopic = "b1";
+    shelf->refreshHome();
+    QStringList firsts;
+    for (int i = 0; i < grid().books().size(); ++i)
+        firsts.append(notebooksOf(i).first());
+    EXPECT_EQ(firsts, QStringList({ "b1", "a2", "d2", "e1", "c1" })) << "the open book first, then by visit";
+    EXPECT_TRUE(grid().header()->searchBar()->text().isEmpty()) << "the search is let go";
+    EXPECT_EQ(grid().collectionView()->backgroundColor(),
+        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+
+    // A theme change recolours the grid and its header.
+    const QColor before = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    InterfaceTheme::setCurrentTheme("Gray", nullptr);
+    const QColor notebook = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    ASSERT_NE(notebook, before) << "the gray theme has its own notebook colour";
+    EXPECT_EQ(grid().collectionView()->backgroundColor(), notebook);
+    EXPECT_EQ(grid().header()->lineView()->backgroundColor(), notebook);
+    EXPECT_EQ(
+        grid().view()->backgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    EXPECT_EQ(grid().header()->line()->backgroundColor(),
+        FlatUIKit::toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
+    InterfaceTheme::setCurrentTheme("Default", nullptr);
+}
