@@ -81,6 +81,8 @@ CvUserTableViewCell::CvUserTableViewCell()
         [this](ui::Control &sender, ui::Event *) { menuClick(&sender); }, ui::ControlEventTouchUpInside);
     m_cloneBtn = std::make_shared<ui::Button>(ui::Button::ButtonType::System);
     m_cloneBtn->setTitle(tr("CloneNotebook"), ui::ControlStateNormal);
+    // The button is 40 points wide: its word shrinks to fit rather than losing its middle.
+    m_cloneBtn->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     m_cloneBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
     m_cloneBtn->addTarget(
         [this](ui::Control &, ui::Event *) { cloneNotebook(); }, ui::ControlEventTouchUpInside);

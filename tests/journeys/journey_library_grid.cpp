@@ -264,8 +264,27 @@ TEST(Journey, TheNotebookListOpensChoosesRenamesAndDeletesABooksNotebooks)
         Journey::kWaitMs, &s))
         << "the sheet is gone and the book shows: " << s.describe().toStdString();
 
-    // Managing: the first notebook is renamed in place through its row's menu.
+    // Managing: the open notebook's Clone adds a copy titled with the time of its cloning.
     ASSERT_TRUE(openNotebookList(j, &s)) << s.describe().toStdString();
+    const QRect secondTitle = s.label(QStringLiteral("Second thoughts"));
+    ASSERT_FALSE(secondTitle.isEmpty()) << s.describe().toStdString();
+    // The row's Clone button: 20 points in from its right edge, 50 down.
+    j.click(QPoint(secondTitle.right() + 1 + 70 - 40, secondTitle.top() - 10 + 70));
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_Topic where title like 'Second thoughts(%)'",
+        [](const QStringList &r) { return r == QStringList { "1" }; }))
+        << "the copy is stored";
+    const QString copy = j.rows("select topicid from e_Topic where title like 'Second thoughts(%)'").value(0);
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !shown.labelsContaining("Second thoughts(").isEmpty(); },
+        Journey::kWaitMs, &s))
+        << "the list shows the copy: " << s.describe().toStdString();
+    j.shot("list-cloned");
+    // Shown again, the list is sized to its three rows.
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows(kListPrompt); }));
+    ASSERT_TRUE(openNotebookList(j, &s)) << s.describe().toStdString();
+
+    // The first notebook is renamed in place through its row's menu.
     const QPoint menu = rowMenuButton(s, ownTitle);
     ASSERT_FALSE(menu.isNull()) << s.describe().toStdString();
     j.click(menu);
@@ -298,12 +317,15 @@ TEST(Journey, TheNotebookListOpensChoosesRenamesAndDeletesABooksNotebooks)
     ASSERT_FALSE(j.waitForLabel("Delete Notebook").isEmpty()) << j.screen().describe().toStdString();
     j.shot("list-delete-question");
     j.click(j.screen().label("OK").center());
-    ASSERT_TRUE(j.waitForRows("select topicid from e_Topic where localbookmd5 != ''",
-        [&](const QStringList &r) { return r == QStringList { second }; }))
-        << "only the open notebook is left";
+    const QString left
+        = QStringLiteral("select topicid from e_Topic where localbookmd5 != '' order by topicid = '%1' desc")
+              .arg(second);
+    ASSERT_TRUE(j.waitForRows(left, [&](const QStringList &r) {
+        return r == QStringList { second, copy };
+    })) << "the open notebook and its copy are left";
     // Power goes right after the delete: what was stored stays.
     j.kill();
-    EXPECT_EQ(j.rows("select topicid from e_Topic where localbookmd5 != ''"), QStringList { second });
+    EXPECT_EQ(j.rows(left), (QStringList { second, copy }));
     EXPECT_EQ(
         j.rows(QStringLiteral("select count(*) from e_Setting where instr(uistatus, cast('%1' as blob)) > 0")
                    .arg(own.first())),

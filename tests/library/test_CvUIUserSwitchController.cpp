@@ -181,6 +181,11 @@ TEST_F(NotebookList, ATapSwitchesToTheNotebookOnlyOutsideManageMode)
     showList(md5, true);
     EXPECT_FALSE(row(0, 0)->menuBtn()->isHidden()) << "manage mode: the row's commands";
     EXPECT_FALSE(row(0, 0)->cloneBtn()->isHidden());
+    ui::Button *clone = row(0, 0)->cloneBtn();
+    clone->layoutSubviews();
+    EXPECT_EQ(clone->titleLabel()->text(), QCoreApplication::translate("Localizable", "CloneNotebook"));
+    EXPECT_FALSE(clone->titleLabel()->isTruncated(clone->titleLabel()->bounds().size()))
+        << "the button's word shows whole";
     EXPECT_FALSE(m_list->barBack()->isHidden());
     EXPECT_EQ(m_list->tableView()->frame().top(), 44) << "the band keeps the top";
     tap(rowCentre(0, 1));
