@@ -6,6 +6,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
+#include "exchange/CvUINotebookShareController.h"
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -31,6 +32,9 @@ QString tr(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
 }
+
+// The notebook send sheet is a square of this side.
+constexpr qreal kShareSheetSide = 500;
 
 } // namespace
 
@@ -81,6 +85,36 @@ void AppBookGridHost::dismissModalViewController()
     if (const auto root = m_root.lock())
         root->dismissModalViewController();
     m_sheet.reset();
+}
+
+void AppBookGridHost::presentNotebookShare(const QString &topicid)
+{
+    const auto root = m_root.lock();
+    const auto workspace = m_workspace.lock();
+    const auto reader = workspace ? workspace->detailController : nullptr;
+    const std::shared_ptr<CvUINotebookShareController> share
+        = reader ? reader->fNotebookShareController : nullptr;
+    if (!root || !share)
+        return;
+    if (root->presentedViewController())
+        root->dismissViewController(false);
+    m_sheet.reset();
+    share->setTopicid(topicid);
+    share->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
+    share->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    ui::NavigationItem *item = share->navigationItem();
+    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
+        [this](ui::BarButtonItem &) { dismissModalViewController(); }));
+    const std::weak_ptr<CvUINotebookShareController> weakShare = share;
+    item->setRightBarButtonItem(ui::BarButtonItem::withTitle(
+        tr("Send"), ui::BarButtonItem::Style::Plain, [weakShare](ui::BarButtonItem &) {
+            if (const auto pane = weakShare.lock())
+                pane->shareNotebook();
+        }));
+    m_sheet = std::make_shared<ui::NavigationController>(share);
+    m_sheet->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
+    m_sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    root->presentViewController(m_sheet, true);
 }
 
 void AppBookGridHost::presentNotebookList(

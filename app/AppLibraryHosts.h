@@ -34,6 +34,9 @@ public:
     qreal rootViewHeight() const override;
     void addBook(ui::View *sender) override;
     void dismissModalViewController() override;
+    // The reader pane's send pane in a plain navigation stack: "Close" on its left, "Send" on its
+    // right.
+    void presentNotebookShare(const QString &topicid) override;
     // In a navigation stack in the theme's book header colours, with "Close" on its left.
     void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override;

@@ -90,6 +90,7 @@ constexpr Entry kEnglish[] = {
     { "WebDragPrompt2", "Drop it on a notebook, a note or the shelf." },
     { "UserGuide", "User Guide" },
     { "Close", "Close" },
+    { "Send", "Send" },
     { "Import book and Open", "Import a book and open it" },
     { "Make highlights and Notaking on margin", "Make highlights and take notes in the margin" },
     { "Edit note as Flashcard", "Edit a note as a flashcard" },

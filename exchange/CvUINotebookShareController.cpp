@@ -6,3 +6,9 @@ CvUINotebookShareController::CvUINotebookShareController()
 {
     CallTrace::record(QStringLiteral("CvUINotebookShareController::init"));
 }
+
+void CvUINotebookShareController::shareNotebook()
+{
+    CallTrace::record(QStringLiteral("CvUINotebookShareController::shareNotebook"),
+        { { QStringLiteral("topicid"), m_topicid } });
+}

@@ -31,6 +31,9 @@ public:
     virtual void addBook(ui::View *sender) = 0;
     // Takes down what the root view controller presents (the notebook list sheet), animated.
     virtual void dismissModalViewController() = 0;
+    // Presents the notebook send sheet for `topicid` as a form sheet of 500 by 500 points, with
+    // "Close" (dismissModalViewController) and "Send" (sends the notebook).
+    virtual void presentNotebookShare(const QString &topicid) = 0;
     // Presents `list` as a form sheet of `preferredRect` with a "Close" button, titled by the list.
     virtual void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect)

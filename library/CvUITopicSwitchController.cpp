@@ -431,11 +431,23 @@ void CvUITopicSwitchController::observeNotifications()
     center.addObserver(me, notif::kRenameShelfItem, nullptr, [this](const fnd::Notification &n) {
         renameShelfItem(n.userInfo().value(QStringLiteral("item")).value<store::RecordPtr>());
     });
-    // The notebook list chose a notebook: its sheet goes away.
-    center.addObserver(me, notif::kCloseTopicSwitchPopover, nullptr, [this](const fnd::Notification &) {
+    // The notebook list chose a notebook, or the send sheet sent its notebook: the sheet goes away.
+    const auto dismiss = [this](const fnd::Notification &) {
         if (m_gridHost)
             m_gridHost->dismissModalViewController();
+    };
+    center.addObserver(me, notif::kCloseTopicSwitchPopover, nullptr, dismiss);
+    center.addObserver(me, notif::kClearNotebookShare, nullptr, dismiss);
+    center.addObserver(me, notif::kEvernoteShareTopic, nullptr, [this](const fnd::Notification &n) {
+        shareNotebook(n.userInfo().value(QStringLiteral("topic")).toString());
     });
+}
+
+void CvUITopicSwitchController::shareNotebook(const QString &topicid)
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kClearCloudSetting, static_cast<const void *>(this));
+    if (m_gridHost)
+        m_gridHost->presentNotebookShare(topicid);
 }
 
 void CvUITopicSwitchController::renameShelfItem(const store::RecordPtr &item)

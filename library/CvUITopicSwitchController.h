@@ -88,6 +88,9 @@ public:
     // text), sorted in the stored order; the first step is shown at once, the rest in steps.
     // Answers an estimate of the content height.
     int loadTopics(const QString &text);
+    // The notebook send sheet for `topicid` (EvernoteShareTopic {topic}), after the cloud settings
+    // popover was told to close (ClearCloudSetting).
+    void shareNotebook(const QString &topicid);
     // Stops a pending load and empties the grid.
     void clear();
     // Drops the pending steps of a load (and a search waiting for the typing to stop).

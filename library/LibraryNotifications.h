@@ -24,5 +24,11 @@ inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
 // A book's tags line was tapped: the shelf opens the tag editor for it.
 inline const QString kShelfEditTags = QStringLiteral("ShelfEditTags");
+// A notebook is to be sent to a nearby device ({topic}): the book grid shows the send sheet, which
+// goes away once the notebook is sent (ClearNotebookShare). Before it shows, the cloud settings
+// popover closes (ClearCloudSetting).
+inline const QString kEvernoteShareTopic = QStringLiteral("EvernoteShareTopic");
+inline const QString kClearNotebookShare = QStringLiteral("ClearNotebookShare");
+inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 
 } // namespace notif

@@ -10,7 +10,6 @@
 namespace notif {
 
 inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
-inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");

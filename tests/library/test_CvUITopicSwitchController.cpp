@@ -160,7 +160,12 @@ public:
     QString openBookTopic() const override { return openTopic; }
     qreal rootViewHeight() const override { return 300; }
     void addBook(ui::View *) override { ++addBookOffers; }
-    void dismissModalViewController() override { sheet.reset(); }
+    void dismissModalViewController() override
+    {
+        sheet.reset();
+        sharing.clear();
+    }
+    void presentNotebookShare(const QString &topicid) override { sharing = topicid; }
     void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
     {
@@ -170,6 +175,7 @@ public:
 
     int displayMode = 0;
     QString openTopic;
+    QString sharing; // the notebook of the send sheet shown
     int addBookOffers = 0;
     std::shared_ptr<ui::ViewController> sheet;
     QRectF sheetRect;
@@ -452,4 +458,24 @@ TEST_F(OpeningBooks, TheShelfCountsTheOpenBooksNotebookAndFollowsTheTheme)
     EXPECT_EQ(grid().header()->line()->backgroundColor(),
         FlatUIKit::toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
     InterfaceTheme::setCurrentTheme("Default", nullptr);
+}
+
+TEST_F(OpeningBooks, ASendRequestShowsTheSendSheetUntilTheNotebookIsSent)
+{
+    makeLibrary();
+    show(300);
+    QStringList heard;
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto observer
+        = center.addHandler(notif::kClearCloudSetting, nullptr, [&](const fnd::Notification &) {
+              heard.append("ClearCloudSetting with "
+                  + (m_host.sharing.isEmpty() ? QString("no sheet") : m_host.sharing));
+          });
+    center.post(notif::kEvernoteShareTopic, nullptr,
+        { { "sender", QVariant() }, { "arrow", 3 }, { "topic", QStringLiteral("b2") } });
+    EXPECT_EQ(heard, QStringList({ "ClearCloudSetting with no sheet" })) << "the cloud settings close first";
+    EXPECT_EQ(m_host.sharing, "b2") << "the send sheet shows for the notebook";
+    center.post(notif::kClearNotebookShare, nullptr);
+    EXPECT_TRUE(m_host.sharing.isEmpty()) << "sent: the sheet goes away";
+    center.removeObserverById(observer);
 }
