@@ -1,7 +1,6 @@
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaQueryOperation.h"
 #include "base/views/CvUILabel.h"
@@ -321,6 +320,8 @@ bool DigestTableView::isLoadPending(const QString &key) const
 
 bool DigestTableView::loadsSynchronously()
 {
+    if (s_pageRendering > 0)
+        return true;
     const OutlineHost *host = OutlineHost::current();
     return host && host->syncLoadImages();
 }
@@ -491,11 +492,4 @@ void DigestTableView::removeFromSuperview()
             row->initCell(nullptr);
     }
     ui::TableView::removeFromSuperview();
-}
-
-// ---- Recorded until built ---------------------------------------------------------------------
-
-void DigestTableView::renderToPDFPages(pdfkit::PdfOutput &, const QSizeF &pageSize)
-{
-    CallTrace::record(QStringLiteral("DigestTableView::renderToPDFPages:"), { { "size", pageSize } });
 }

@@ -17,7 +17,7 @@
 // (DigestTableViewTaps.cpp), sideways drags swipe rows (DigestTableViewSwipe.cpp), mainly vertical
 // ones reorder them (DigestTableViewReorder.cpp) and the pinch folds them. Editing a
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
-// folder cannot include; the PDF rendering is recorded (CallTrace) until it is built.
+// folder cannot include. The whole outline draws into PDF pages (DigestTableViewPdf.cpp).
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
@@ -547,8 +547,13 @@ public:
     // The lifted picture of the dragged row, while it shows.
     ui::View *floatingView() const { return m_floatingView.lock().get(); }
 
-    // ---- Recorded until built -----------------------------------------------------------------
-    // Appends the whole outline to `context` as pages of `pageSize`.
+    // ---- PDF pages (DigestTableViewPdf.cpp) -----------------------------------------------------
+    // Appends the whole outline, drawn as on screen, to `context` (open, no page begun) as pages as
+    // wide as `pageSize` and as tall as the whole rows they hold: a page takes rows until it is at
+    // least `pageSize`'s height, a row taller than that gets a page of its own, and an outline
+    // without rows gives one empty page of `pageSize`. Each row's page badge carries a link that
+    // opens its note. Row labels go in as text (AppServices::pdfRendering) and pictures load at
+    // once; the frame, content offset and loading mode are restored afterwards.
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
 private:
@@ -633,6 +638,8 @@ private:
     bool placeholderInPlace();
     void finishReorder();
     void stopAutoScroll();
+    // The height each row takes on a PDF page, a section's header counted with its first row.
+    QList<float> pagingHeights() const;
 
     // Inputs.
     QString m_currTopic;
@@ -694,4 +701,6 @@ private:
     std::shared_ptr<CvBookNote> m_tempEditNote;
     std::shared_ptr<ui::AlertController> m_deleteAlert;
     std::shared_ptr<CvUIPopoverController> m_popover;
+    // Page renders running now: every table's pictures load at once meanwhile.
+    static int s_pageRendering;
 };

@@ -30,6 +30,9 @@ public:
     // True while the outline is being rendered to an image or PDF: its pictures must be in place
     // when the rows are drawn, so they load at once instead of in the background.
     virtual bool syncLoadImages() const = 0;
+    // The outline draws itself into PDF pages and asks the notebook pane to load its pictures at
+    // once until it sets the loading back.
+    virtual void setSyncLoadImages(bool on) = 0;
     // True while the current reader draws its book into a PDF file: rows drawn then show no link
     // arrows, which would mean nothing on paper.
     virtual bool syncmode() const = 0;

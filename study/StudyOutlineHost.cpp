@@ -40,6 +40,12 @@ bool StudyOutlineHost::syncLoadImages() const
     return m_pane && m_pane->syncLoadImages();
 }
 
+void StudyOutlineHost::setSyncLoadImages(bool on)
+{
+    if (m_pane)
+        m_pane->setSyncLoadImages(on);
+}
+
 bool StudyOutlineHost::syncmode() const
 {
     const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;

@@ -27,6 +27,7 @@ public:
     QStringList topicList() const override;
     bool isMixMode() const override;
     bool syncLoadImages() const override;
+    void setSyncLoadImages(bool on) override;
     bool syncmode() const override;
     bool reviewMode() const override;
     bool speaking() const override;

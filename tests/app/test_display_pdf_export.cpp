@@ -3,8 +3,9 @@
 // and 5 (the note line shown beside every page) opens the book in the reader pane; the pane's
 // export command draws the pages, and the desktop's save panel is answered from outside the
 // process (xdotool: Return takes the name and folder it offers). The saved file is read by
-// independent tools (pdfinfo, qpdf, pdftotext, pdfimages, mutool), the trace shows the notebook
-// pages asked for before the book pages, and the reader's shot and settings are as before.
+// independent tools (pdfinfo, qpdf, pdftotext, pdfimages, mutool, pdftoppm): the notebook
+// pages (the mind map's, then the outline's) come before the book pages, and the reader's shot and
+// settings are as before.
 // Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
@@ -140,15 +141,6 @@ bool answerSavePanel(const QString &expected, int timeoutMs, QStringList &log)
     return false;
 }
 
-// Where the names of trace lines first occur (-1 when never).
-int firstIndexOf(const vltest::AppRun::Result &result, const QString &name, int from = 0)
-{
-    for (int i = from; i < result.trace.size(); ++i)
-        if (result.trace.at(i).value("name").toString() == name)
-            return i;
-    return -1;
-}
-
 // Rows of `image` (inside `columns`) where the highlight's tint covers at least a third of them.
 QRect tintedBand(const QImage &image, const QRect &columns)
 {
@@ -184,6 +176,37 @@ QRectF boxOf(const QList<QPair<QString, QRectF>> &words, const QString &text)
         if (w.first == text)
             return w.second;
     return {};
+}
+
+// The outline's page drawn by pdftoppm: each row's title in dark letters, and beside it, at the
+// row's right end, its page badge drawn over the row's ground.
+void checkOutlinePage(const vltest::AppRun &app, const QString &pdf, double height)
+{
+    const QString prefix = app.outputPath("export-outline");
+    const QString png = prefix + ".png";
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", { "-f", "2", "-l", "2", "-r", "72", "-singlefile", "-png", pdf, prefix });
+    ASSERT_TRUE(pdftoppm.waitForFinished(30000));
+    ASSERT_EQ(pdftoppm.exitCode(), 0) << pdftoppm.readAllStandardError().toStdString();
+    std::cout << "outline page drawn by pdftoppm: " << png.toStdString() << std::endl;
+    const QImage page(png);
+    ASSERT_EQ(page.width(), 1024);
+    ASSERT_NEAR(page.height(), height, 1.0);
+    const auto words = wordBoxes(pdf, 2);
+    const QRgb ground = page.pixel(page.width() / 2, page.height() - 2);
+    for (const Card &card : kCards) {
+        SCOPED_TRACE(card.title);
+        const QRect title = boxOf(words, QString::fromLatin1(card.title).section(' ', 0, 0)).toAlignedRect();
+        ASSERT_FALSE(title.isNull()) << "the title is text on the page";
+        EXPECT_GT(darkPixels(page, title & page.rect()), 10) << "and drawn";
+        // The badge's page number, left of the colour strip along the row's right edge.
+        const QRect badge = QRect(page.width() - 60, title.top() - 6, 40, title.height() + 12) & page.rect();
+        int drawn = 0;
+        for (int y = badge.top(); y <= badge.bottom(); ++y)
+            for (int x = badge.left(); x <= badge.right(); ++x)
+                drawn += std::abs(qGray(page.pixel(x, y)) - qGray(ground)) > 40;
+        EXPECT_GT(drawn, 8) << "the badge at the row's end";
+    }
 }
 
 } // namespace
@@ -224,11 +247,6 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     std::cout << "export shots: " << before.toStdString() << " " << after.toStdString()
               << "\nexported file: " << saved.toStdString() << std::endl;
 
-    // The run: the notebook's mind map and outline drawn first (the outline is still a stand-in that
-    // adds no page), then the book's pages (below), then the save panel's copy, which the desktop
-    // reveals.
-    EXPECT_GE(firstIndexOf(result, "DigestTableView::renderToPDFPages:"), 0)
-        << "the outline stand-in was asked";
     QDeadlineTimer revealWait(10000);
     while (!revealWait.hasExpired() && !QFileInfo::exists(revealed))
         QThread::msleep(100);
@@ -236,10 +254,20 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     ASSERT_TRUE(revealLog.open(QIODevice::ReadOnly)) << "the desktop was asked to show the file";
     EXPECT_EQ(QString::fromUtf8(revealLog.readAll()).trimmed(), downloads) << "its folder";
 
-    // pdfinfo: the map's page, then the two pages with cards, each as large as the pane during the run.
-    const QString info = runPopplerTool("pdfinfo", { saved });
-    EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+3\n)"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+1024 x 1366 pts)"))) << info.toStdString();
+    // pdfinfo: the map's page, the outline's page as tall as its two rows, then the two pages with
+    // cards, each as large as the pane during the run.
+    const QString info = runPopplerTool("pdfinfo", { "-f", "1", "-l", "9", saved });
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+4\n)"))) << info.toStdString();
+    for (int page : { 1, 3, 4 })
+        EXPECT_TRUE(info.contains(
+            QRegularExpression(QStringLiteral(R"(Page\s+%1 size:\s+1024 x 1366 pts)").arg(page))))
+            << page << info.toStdString();
+    const QRegularExpressionMatch outlineSize
+        = QRegularExpression(R"(Page\s+2 size:\s+1024 x ([\d.]+) pts)").match(info);
+    ASSERT_TRUE(outlineSize.hasMatch()) << info.toStdString();
+    const double outlineHeight = outlineSize.captured(1).toDouble();
+    EXPECT_GT(outlineHeight, 60) << "two rows";
+    EXPECT_LT(outlineHeight, 1366) << "no taller than its rows";
 
     QProcess qpdf;
     qpdf.start("qpdf", { "--check", saved });
@@ -253,16 +281,23 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     json.start("qpdf", { "--json", saved });
     ASSERT_TRUE(json.waitForFinished(30000));
     const QString objects = QString::fromUtf8(json.readAllStandardOutput());
+    // The outline's page: the rows' titles as text, and a link over each row's badge.
+    const QString outlineText
+        = runPopplerTool("pdftotext", { "-f", "2", "-l", "2", saved, "-" }).simplified();
     for (int n = 1; n <= 2; ++n) {
         EXPECT_TRUE(mapText.contains(QString::fromLatin1(kCards[n - 1].title), Qt::CaseInsensitive))
             << mapText.toStdString();
-        EXPECT_EQ(objects.count(QStringLiteral("revuvivudivud://note/E2E-EXPORT-NOTE-%1\"").arg(n)), 1) << n;
+        EXPECT_TRUE(outlineText.contains(QString::fromLatin1(kCards[n - 1].title), Qt::CaseInsensitive))
+            << outlineText.toStdString();
+        EXPECT_EQ(objects.count(QStringLiteral("revuvivudivud://note/E2E-EXPORT-NOTE-%1\"").arg(n)), 2)
+            << n << ": on the map's page and on the outline's";
     }
+    checkOutlinePage(app, saved, outlineHeight);
 
     // pdftotext: each book page holds its page's text and its card's title, beside the page.
-    for (int out = 2; out <= 3; ++out) {
+    for (int out = 3; out <= 4; ++out) {
         SCOPED_TRACE(out);
-        const Card &card = kCards[out - 2];
+        const Card &card = kCards[out - 3];
         const QString text = runPopplerTool(
             "pdftotext", { "-f", QString::number(out), "-l", QString::number(out), saved, "-" })
                                  .simplified();
@@ -294,15 +329,15 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     }
 
     // mutool draw: the first line dark under its highlight's tint, the card's text in the column.
-    const QString drawn = app.outputPath("export-page2.png");
+    const QString drawn = app.outputPath("export-page3.png");
     QProcess mutool;
-    mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", drawn, saved, "2" });
+    mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", drawn, saved, "3" });
     ASSERT_TRUE(mutool.waitForFinished(30000));
     ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
-    std::cout << "exported page 2 drawn by mutool: " << drawn.toStdString() << std::endl;
+    std::cout << "exported page 3 drawn by mutool: " << drawn.toStdString() << std::endl;
     const QImage page(drawn);
     ASSERT_EQ(page.size(), QSize(1024, 1366));
-    const auto words = wordBoxes(saved, 2);
+    const auto words = wordBoxes(saved, 3);
     const QRectF lineStart = boxOf(words, "Page");
     const QRectF lineEnd = boxOf(words, "again.");
     const QRect line = QRectF(lineStart.topLeft(), lineEnd.bottomRight()).toAlignedRect();

@@ -25,6 +25,7 @@ public:
     QStringList topicList() const override { return topics; }
     bool isMixMode() const override { return mixMode; }
     bool syncLoadImages() const override { return syncLoad; }
+    void setSyncLoadImages(bool on) override { syncLoad = on; }
     bool syncmode() const override { return readerSyncMode; }
     bool reviewMode() const override { return reviewing; }
     bool speaking() const override { return speechReading; }
