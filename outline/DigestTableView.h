@@ -17,8 +17,10 @@
 // (DigestTableViewTaps.cpp), sideways drags swipe rows (DigestTableViewSwipe.cpp), mainly vertical
 // ones reorder them (DigestTableViewReorder.cpp) and the pinch folds them. Editing a
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
-// folder cannot include. The whole outline draws into PDF pages (DigestTableViewPdf.cpp).
+// folder cannot include. The whole outline draws into PDF pages (DigestTableViewPdf.cpp), and
+// content dragged over it drops onto a row or between two rows (DigestTableViewDrop.cpp).
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
 #include "platform/foundation/BoundedCache.h"
@@ -73,7 +75,8 @@ class ViewController;
 class DigestTableView : public ui::TableView,
                         public ui::TableViewDataSource,
                         public ui::TableViewDelegate,
-                        public CvUIPopoverControllerDelegate
+                        public CvUIPopoverControllerDelegate,
+                        public CvUIDragProcess
 {
 public:
     // A section of infoLst: rows offset .. offset + count - 1; exactly one of topicid,
@@ -556,6 +559,30 @@ public:
     // once; the frame, content offset and loading mode are restored afterwards.
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
+    // ---- Drops (DigestTableViewDrop.cpp) ---------------------------------------------------------
+    // A drag over the middle of a row targets its note (a blue border); over the top or bottom 15
+    // points of a row a 30-point bar across the outline stands over the boundary between that row
+    // and its neighbour, and a drop there makes a new note at that place first, with the level of
+    // the deeper neighbour (below the last row: at the end). A link to a note always targets the
+    // row under it and is refused over empty space. The drop goes to the reader as DragToNote
+    // {the drag's info, "note", "copy": true for a note made by the drop}.
+    static constexpr qreal kDropEdge = 15;
+    static constexpr qreal kInsertBarHeight = 30;
+    static constexpr qreal kDropBorderWidth = 1.5;
+    // The outline while it takes the drag at its location ("draggingLocation", window
+    // coordinates), null otherwise; outside the outline nothing else changes.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    // Hands the drop to the target row's note, or to a new note made at the bar; always true.
+    bool performDragOperation(const QVariantMap &info) override;
+    // The bar and the border go.
+    void exitDragging(const QVariantMap &info) override;
+    // The row the drag targets now; nothing while none.
+    const std::optional<ui::IndexPath> &draggingIndexPath() const { return m_draggingIndexPath; }
+    // Where a note made by a drop goes (the end unless an edge is hovered).
+    const ui::IndexPath &insertIndexPath() const { return m_insertIndexPath; }
+    // The insertion bar while a drag is over the outline; null otherwise.
+    ui::Label *tooltipView() const { return m_tooltipView.get(); }
+
 private:
     friend class DigestTableViewRows;
     // The recognisers' delegate (the table's own delegate role is its base's).
@@ -640,6 +667,8 @@ private:
     void stopAutoScroll();
     // The height each row takes on a PDF page, a section's header counted with its first row.
     QList<float> pagingHeights() const;
+    void removeInsertBar();
+    void setDropHighlight(const std::optional<ui::IndexPath> &path, bool on);
 
     // Inputs.
     QString m_currTopic;
@@ -701,6 +730,9 @@ private:
     std::shared_ptr<CvBookNote> m_tempEditNote;
     std::shared_ptr<ui::AlertController> m_deleteAlert;
     std::shared_ptr<CvUIPopoverController> m_popover;
+    std::optional<ui::IndexPath> m_draggingIndexPath;
+    ui::IndexPath m_insertIndexPath;
+    std::shared_ptr<ui::Label> m_tooltipView;
     // Page renders running now: every table's pictures load at once meanwhile.
     static int s_pageRendering;
 };

@@ -2,7 +2,8 @@
 // the notebook's outline (View > Outline, Ctrl+6). Clicks select rows, the row menu indents and
 // outdents a row, the fold marker folds and opens a parent, and every step is read back from the
 // store: the parent's child list and the notebook's root list. Mouse drags lift rows to another
-// place and sideways drags indent them. A SIGKILL right after an indent or a drag loses nothing.
+// place and sideways drags indent them. A passage of the page dragged onto a row beside the page
+// goes into the row's note. A SIGKILL right after an indent, a drag or a drop loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -511,4 +512,94 @@ TEST(Journey, OutlineRowsAreDraggedIntoPlaceAndSwipedInAndTheTreeIsStored)
     j.kill();
     EXPECT_EQ(rootList(j, first), third + "|" + first) << "the drag made right before the kill is stored";
     EXPECT_EQ(childList(j, third), second) << "the subtree travelled with its parent";
+}
+
+TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowGoesIntoItsNote)
+{
+    // 1. A highlighted passage is the outline's one row; Side Notes (Ctrl+2) shows the page right of
+    // the outline.
+    Journey j("outline-drop");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
+    const QString first = noteId(j, QStringLiteral("Page 2"));
+    ASSERT_FALSE(first.isEmpty());
+    j.key("ctrl+6");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !rowLabel(shown, kFirst).isEmpty(); }))
+        << j.screen().describe().toStdString();
+    j.key("ctrl+2");
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return !rowLabel(shown, kFirst).isEmpty() && shown.shows("Table of Contents");
+        },
+        Journey::kWaitMs, &s))
+        << "the outline beside the page: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 2. The next line of the page selected with a drag: its selection menu shows.
+    s = j.screen();
+    QRect row = rowLabel(s, kFirst);
+    // The reader's bar starts at the reader's left edge.
+    const int pageLeft = s.label("Table of Contents").left() - 4;
+    ASSERT_GT(pageLeft, row.right()) << "the page right of the outline: " << s.describe().toStdString();
+    const QRect page(
+        pageLeft, vltest::readerArea(s).top(), s.host.right() - pageLeft, vltest::readerArea(s).height());
+    QImage shot = j.grab();
+    QVector<QRect> lines = vltest::textLines(shot, page);
+    QRect line;
+    for (const QRect &l : lines)
+        if (vltest::yellowPixels(shot, l.adjusted(0, -2, 0, 2)) < 200 && l.top() > lines.value(0).bottom()) {
+            line = l;
+            break;
+        }
+    ASSERT_FALSE(line.isEmpty()) << "a plain line on the page beside the outline";
+    j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+    ASSERT_FALSE(vltest::selectionMenu(j).isEmpty())
+        << "the selection's menu: " << j.screen().describe().toStdString();
+    // A click on the passage closes the menu over the page; the passage stays selected.
+    j.click(line.center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // 3. The selection dragged onto the middle of the row: while the button is held the row is
+    // framed in blue.
+    s = j.screen();
+    row = rowLabel(s, kFirst);
+    const QRect rowBand(s.host.left(), row.top() - 40, pageLeft - s.host.left() - 2, row.height() + 80);
+    j.dragTo(QPoint(line.center().x(), line.center().y()), row.center(), 30);
+    const auto blue = [](const QImage &image, const QRect &area) {
+        int n = 0;
+        const QRect a = area & image.rect();
+        for (int y = a.top(); y <= a.bottom(); ++y)
+            for (int x = a.left(); x <= a.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        return n;
+    };
+    EXPECT_TRUE(j.waitForShot("drop-hover", [&](const QImage &image) { return blue(image, rowBand) > 200; }))
+        << "the target row's blue border";
+    j.release();
+
+    // 4. The passage's words are in the row's note, which the row shows; a SIGKILL right after
+    // keeps them.
+    const QString comments
+        = QStringLiteral("select coalesce(notes_text, '') from e_BookNote where noteid = '%1'").arg(first);
+    EXPECT_TRUE(j.waitForRows(comments,
+        [](const QStringList &rows) { return rows.value(0).contains(QStringLiteral("Vellum quinces")); }))
+        << "the passage went into the row's note: " << j.rows(comments).join(", ").toStdString();
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.shows(QStringLiteral("Vellum quinces judge the fo"));
+    })) << "the row shows the dropped words: "
+        << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("dropped", [&](const QImage &image) { return blue(image, rowBand) < 50; }))
+        << "the border goes with the drop";
+    j.kill();
+    EXPECT_TRUE(j.rows(comments).value(0).contains(QStringLiteral("Vellum quinces")))
+        << "stored before the kill";
+    EXPECT_EQ(vltest::storedNotes(j), 1) << "no note made: the drop landed on the row";
 }
