@@ -53,10 +53,10 @@ QString AppBookGridHost::currentTag() const
     return root ? root->currentTag() : QString();
 }
 
-void AppBookGridHost::setStudyDisplayMode(int mode)
+void AppBookGridHost::setStudyDisplayMode(StudyDisplayMode mode)
 {
     if (const auto workspace = m_workspace.lock())
-        workspace->setDisplayMode(studyDisplayModeFromNumber(mode, StudyDisplayMode::DocumentOnly));
+        workspace->setDisplayMode(mode);
 }
 
 QString AppBookGridHost::openBookTopic() const

@@ -28,7 +28,7 @@ public:
     ~AppBookGridHost() override;
 
     QString currentTag() const override;
-    void setStudyDisplayMode(int mode) override;
+    void setStudyDisplayMode(StudyDisplayMode mode) override;
     // The active reader's book's current notebook.
     QString openBookTopic() const override;
     qreal rootViewHeight() const override;

@@ -4,6 +4,8 @@
 // Installed by the start-up; with none installed the grid lists every tag's books, and opening a
 // book only announces the notebook (notif::kChangeCurrentTopic).
 // Thread contract: main thread only.
+#include "base/views/StudyWorkspaceState.h"
+
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -20,8 +22,8 @@ public:
 
     // The library's tag filter: a tag id, "Uncategorized", or null for all books.
     virtual QString currentTag() const = 0;
-    // The study workspace's display mode (2: the document alone).
-    virtual void setStudyDisplayMode(int mode) = 0;
+    // Lays the study workspace out in `mode`.
+    virtual void setStudyDisplayMode(StudyDisplayMode mode) = 0;
     // The current notebook of the book open in the reader (null when no book is open): the shelf
     // counts it as the grid's current notebook.
     virtual QString openBookTopic() const = 0;

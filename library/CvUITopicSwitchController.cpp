@@ -73,7 +73,6 @@ constexpr int kNotebookRowHeight = 46;
 constexpr qreal kSheetWidth = 440;
 constexpr qreal kSheetRowHeight = 160;
 constexpr qreal kSheetMargin = 20;
-constexpr int kDocumentOnlyMode = 2;
 
 const QString kObjectID = QStringLiteral("objectID");
 const QString kMd5Key = QStringLiteral("localbookmd5");
@@ -779,7 +778,7 @@ void CvUITopicSwitchController::openBookAt(int item)
     }
     if (n < 2 || !m_gridHost) {
         if (m_gridHost)
-            m_gridHost->setStudyDisplayMode(kDocumentOnlyMode);
+            m_gridHost->setStudyDisplayMode(StudyDisplayMode::DocumentOnly);
         fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic,
             static_cast<const void *>(this),
             { { kTopicKey, topic->topicid() }, { QStringLiteral("bookmd5"), md5 } });

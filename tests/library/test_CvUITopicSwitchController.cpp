@@ -156,7 +156,7 @@ class FakeBookGridHost : public BookGridHost
 {
 public:
     QString currentTag() const override { return {}; }
-    void setStudyDisplayMode(int mode) override { displayMode = mode; }
+    void setStudyDisplayMode(StudyDisplayMode mode) override { displayMode = int(mode); }
     QString openBookTopic() const override { return openTopic; }
     qreal rootViewHeight() const override { return 300; }
     void addBook(ui::View *) override { ++addBookOffers; }
