@@ -9,12 +9,13 @@ namespace notif {
 
 // {"noteid", "topicid"}: the note line and the study workspace make that note the active one.
 inline const QString kActiveDigestNote = QStringLiteral("ActiveDigestNote");
+// A NoteColorRequest: the note line's colour picker opens for the notes.
 inline const QString kChangeNoteColor = QStringLiteral("ChangeNoteColor");
 inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");
 inline const QString kCreateNoteFromPDF = QStringLiteral("CreateNoteFromPDF");
 inline const QString kDeleteTopicFromEvernote = QStringLiteral("DeleteTopicFromEvernote");
 inline const QString kDragToNote = QStringLiteral("DragToNote");
-// {"note", "rect" (window coordinates)}: the hashtag editor of a note opens there.
+// A NoteTagRequest: the hashtag editor of a note opens where it points.
 inline const QString kEditTagOfNote = QStringLiteral("EditTagOfNote");
 inline const QString kEscapeCommand = QStringLiteral("EscapeCommand");
 inline const QString kFocusNoteInDigestView = QStringLiteral("FocusNoteInDigestView");

@@ -24,6 +24,7 @@
 #include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
 #include "notebook/NotebookNotifications.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
@@ -237,8 +238,11 @@ void NoteEditView::changeColor()
     dismissPopover(false);
     const QRectF rect = m_moreButton->convertRectTo(m_moreButton->bounds(), this);
     notifications().post(notif::kChangeNoteColor, static_cast<const void *>(this),
-        { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), shownNoteValues() },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
+        NoteColorRequest {
+            .notes = m_noteEditor ? m_noteEditor->notes() : QList<std::shared_ptr<CvBookNote>> {},
+            .rect = rect,
+            .view = this }
+            .toMap());
 }
 
 // ---- The clipboard ------------------------------------------------------------------------------

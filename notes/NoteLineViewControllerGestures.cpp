@@ -14,6 +14,7 @@
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
 #include "notes/FootNoteView.h"
 #include "notes/LinkPopupView.h"
 #include "notes/NoteLineHost.h"
@@ -41,14 +42,10 @@ void post(const NoteLineViewController *line, const QString &name, const QVarian
     fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(line), info);
 }
 
-QList<std::shared_ptr<CvBookNote>> notesOf(const QVariant &value)
+// The notes the open picker colours: it keeps the request it opened for.
+QList<std::shared_ptr<CvBookNote>> notesOf(const QVariant &userData)
 {
-    QList<std::shared_ptr<CvBookNote>> notes;
-    for (const QVariant &item : value.toList()) {
-        if (auto note = item.value<std::shared_ptr<CvBookNote>>())
-            notes << note;
-    }
-    return notes;
+    return NoteColorRequest::fromMap(userData.toMap()).notes;
 }
 
 QVariantMap styleChangeInfo(
@@ -130,8 +127,8 @@ void NoteLineViewController::registerColourObservers()
 
 void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notification)
 {
-    const QVariant notesValue = notification.value(QStringLiteral("notes"));
-    const QList<std::shared_ptr<CvBookNote>> notes = notesOf(notesValue);
+    const NoteColorRequest request = NoteColorRequest::fromMap(notification.userInfo());
+    const QList<std::shared_ptr<CvBookNote>> &notes = request.notes;
     if (notes.isEmpty())
         return;
     closeColourPopover(false);
@@ -142,18 +139,15 @@ void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notificati
     picker->setSelectedColor(FlatUIKit::toQColor(notes.first()->highlightColor(RgbaColor::clear())));
     picker->setSelectedStyle(notes.first()->highStyleFillType() + 1);
     picker->setSelectedColorText(QCoreApplication::translate("Localizable", "SelectedColor"));
-    picker->setUserData(notesValue);
+    picker->setUserData(request.toMap());
 
     // System mode: the picker always points at the rectangle it was asked from.
     auto popover = std::make_shared<CvUIPopoverController>(
         std::static_pointer_cast<ui::ViewController>(picker), CvUIPopoverController::Mode::System);
     popover->setPopoverContentSize(m_style.pickerSize);
     popover->setDelegate(this);
-    auto *anchorView = static_cast<ui::View *>(notification.value(QStringLiteral("view")).value<void *>());
-    if (!anchorView)
-        anchorView = view();
-    const QRectF rect = notification.value(QStringLiteral("rect")).toRectF();
-    popover->presentPopoverFromRect(rect, anchorView, ui::PopoverArrowDirectionAny, true);
+    ui::View *anchorView = request.view ? request.view : view();
+    popover->presentPopoverFromRect(request.rect, anchorView, ui::PopoverArrowDirectionAny, true);
     if (popover->isPopoverVisible())
         m_popover = std::move(popover);
     else

@@ -7,6 +7,8 @@
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
+#include "model/NoteTagRequest.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -200,8 +202,8 @@ void NoteCommands::editHashtags(const QVariant &sender)
     if (!note)
         return;
     post(notif::kEditTagOfNote,
-        { { QStringLiteral("note"), noteValue(note) }, { QStringLiteral("sender"), sender },
-            { QStringLiteral("rect"), m_menus.lastContextMenuRectInRoot() } });
+        NoteTagRequest { .note = note, .sender = sender, .rect = m_menus.lastContextMenuRectInRoot() }
+            .toMap());
 }
 
 void NoteCommands::goMindMap(const QVariant &)
@@ -217,9 +219,8 @@ void NoteCommands::goPalette(const QVariant &)
         return;
     ui::View *root = m_hosts.workspace ? m_hosts.workspace->rootView() : nullptr;
     post(notif::kChangeNoteColor,
-        { { QStringLiteral("rect"), m_menus.lastContextMenuRectInRoot() },
-            { QStringLiteral("notes"), QVariantList { noteValue(note) } },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(root)) } });
+        NoteColorRequest { .notes = { note }, .rect = m_menus.lastContextMenuRectInRoot(), .view = root }
+            .toMap());
 }
 
 void NoteCommands::forumHighlight(const QVariant &)

@@ -28,9 +28,6 @@ const QString PDFSearchQueryOperation::kMarkQuery = QStringLiteral("###MARK###")
 
 namespace {
 
-const QString kPage = QStringLiteral("page");
-const QString kRect = QStringLiteral("rect");
-const QString kImage = QStringLiteral("image");
 const QString kProgress = QStringLiteral("progress");
 
 // The strip's proportion, the same as kStripSize's 700 : 154, so hits are not distorted.
@@ -142,10 +139,12 @@ QImage PDFSearchQueryOperation::renderPage(
     return context.takeImage();
 }
 
-QVariantMap PDFSearchQueryOperation::pageRecord(
+SearchRecord PDFSearchQueryOperation::pageRecord(
     int pageNo, const QRectF &rect, const QRectF &focusRect, const QSizeF &size)
 {
-    return { { kPage, pageNo }, { kImage, ui::Image(renderPage(pageNo, size, rect, focusRect)).pngData() } };
+    return {
+        .page = pageNo, .rect = {}, .image = ui::Image(renderPage(pageNo, size, rect, focusRect)).pngData()
+    };
 }
 
 bool PDFSearchQueryOperation::stillWanted() const
@@ -186,7 +185,7 @@ void PDFSearchQueryOperation::searchPages(bool bookmarkedOnly)
         if (bookmarkedOnly && !marked.contains(p))
             continue;
         const QRectF box = pageBox(pdf_, p);
-        const QVariantMap record = pageRecord(p, box, {}, thumbnailSize(box, pageRotation(pdf_, p)));
+        const SearchRecord record = pageRecord(p, box, {}, thumbnailSize(box, pageRotation(pdf_, p)));
         if (!stillWanted())
             return;
         fnd::MainThread::async([self, record] { self->appendSearchResult(record); });
@@ -209,8 +208,9 @@ void PDFSearchQueryOperation::searchText()
             const QRectF hitRect = found.rect;
             const QRectF box = pageBox(pdf_, p);
             const QRectF shown = stripRect(hitRect, box, pageRotation(pdf_, p));
-            const QVariantMap hit { { kPage, p }, { kRect, hitRect },
-                { kImage, ui::Image(renderPage(p, kStripSize, shown, hitRect)).pngData() } };
+            const SearchRecord hit { .page = p,
+                .rect = hitRect,
+                .image = ui::Image(renderPage(p, kStripSize, shown, hitRect)).pngData() };
             if (!stillWanted())
                 break;
             fnd::MainThread::async([self, hit] { self->appendSearchResult(hit); });
@@ -236,12 +236,12 @@ void PDFSearchQueryOperation::initSearchResult()
     post(notif::kInitSearchResult);
 }
 
-void PDFSearchQueryOperation::appendSearchResult(const QVariantMap &record)
+void PDFSearchQueryOperation::appendSearchResult(const SearchRecord &record)
 {
     // Second filter: the record may have been queued just before cancel() or a switch of the
     // active document.
     if (stillWanted())
-        post(notif::kAppendSearchResult, record);
+        post(notif::kAppendSearchResult, record.toMap());
 }
 
 void PDFSearchQueryOperation::searchProgress(double progress)

@@ -10,9 +10,8 @@
 //   while the operation is not cancelled and its handle is still the active reader's;
 // - "SearchProgress" (sender: the operation, {"progress": double 0..1}) after a page or a batch;
 // - "SearchOver" (sender: the operation), always last.
-// The pane's result view listens (the reader folder cannot reach the pane). A record is
-// {"page": int (1-based), "image": PNG bytes} plus, for a text hit, the bridge's "rect" (page
-// coordinates).
+// The pane's result view listens (the reader folder cannot reach the pane). A record is a
+// SearchRecord in its value form: a text hit carries the bridge's rectangle, a listed page none.
 //
 // Cancellation: cancel() (fnd::Operation's atomic flag) is read by the worker before each record
 // and again on the main thread before posting, so a record of a cancelled search is never posted
@@ -27,6 +26,7 @@
 // Thread contract: made on the main thread (it reads the active reader); main() on the search
 // queue; the handle and the bridge are shared with the reader, relying on the engine's locks.
 #include "platform/foundation/Operation.h"
+#include "reader/SearchRecord.h"
 
 #include <QImage>
 #include <QRectF>
@@ -82,11 +82,11 @@ private:
     void searchText();
     // Stop conditions read on the worker and again on the main thread.
     bool stillWanted() const;
-    QVariantMap pageRecord(int pageNo, const QRectF &rect, const QRectF &focusRect, const QSizeF &size);
+    SearchRecord pageRecord(int pageNo, const QRectF &rect, const QRectF &focusRect, const QSizeF &size);
 
     // Main-thread steps, each queued without waiting.
     void initSearchResult();
-    void appendSearchResult(const QVariantMap &record);
+    void appendSearchResult(const SearchRecord &record);
     void searchProgress(double progress);
     void searchOver();
     void post(const QString &name, const QVariantMap &userInfo = {});

@@ -82,15 +82,14 @@ void CvUIBrowseBar::setHistoryCounts(int back, int forward)
     m_forward->setEnabled(forward > 0);
 }
 
-void CvUIBrowseBar::setHits(const QVariantList &hits)
+void CvUIBrowseBar::setHits(const QList<SearchRecord> &hits)
 {
     for (const auto &row : std::as_const(m_rows))
         row->removeFromSuperview();
     m_rows.clear();
-    for (const QVariant &value : hits) {
+    for (const SearchRecord &hit : hits) {
         if (m_rows.size() >= kMaxRows)
             break;
-        const QVariantMap hit = value.toMap();
         // The row shows the words around the hit, marked, as the search drew them, over the
         // page number; it is opaque so the page under the list does not show through.
         auto row = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
@@ -98,12 +97,12 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
         row->layer()->setBorderWidth(m_style.rowBorderWidth);
         row->layer()->setBorderColor(m_style.rowBorder);
         auto picture = std::make_shared<ui::ImageView>();
-        picture->setImage(ui::Image::imageWithData(hit.value(QStringLiteral("image")).toByteArray()));
+        picture->setImage(ui::Image::imageWithData(hit.image));
         picture->setContentMode(ui::ContentMode::ScaleAspectFit);
         picture->setUserInteractionEnabled(false);
         row->addSubview(picture);
         auto page = std::make_shared<ui::Label>();
-        page->setText(localized("Page %1").arg(hit.value(QStringLiteral("page")).toInt()));
+        page->setText(localized("Page %1").arg(hit.page));
         page->setTextColor(m_style.text);
         page->setFont(ui::Font::systemFont(m_style.pageFontSize));
         page->setUserInteractionEnabled(false);

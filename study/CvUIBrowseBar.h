@@ -9,6 +9,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/TextFieldDelegate.h"
 #include "platform/uikit/View.h"
+#include "reader/SearchRecord.h"
 #include "study/CvUIBrowseBarStyle.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ public:
         std::function<void()> back;
         std::function<void()> forward;
         std::function<void(const QString &text)> search;
-        std::function<void(const QVariantMap &hit)> pick;
+        std::function<void(const SearchRecord &hit)> pick;
         std::function<void()> bookmark;
         std::function<void()> newNote;
     };
@@ -47,9 +48,9 @@ public:
 
     // browseHistoryChanged's counts: each button is enabled while its list has records.
     void setHistoryCounts(int back, int forward);
-    // The records to list ({"page", ...}); an empty list hides the list. The strip grows to hold
+    // The records to list; an empty list hides the list. The strip grows to hold
     // the rows, so the pane places it again afterwards (sizeThatFits).
-    void setHits(const QVariantList &hits);
+    void setHits(const QList<SearchRecord> &hits);
     int hitCount() const { return int(m_rows.size()); }
 
     const std::shared_ptr<ui::Button> &backButton() const { return m_back; }

@@ -565,7 +565,7 @@ void CvUIDetailViewController::observeBrowsing()
                 m_bookViewController->positionHistory().stepAnchorHistory(AnchorDirection::Forward);
         },
         [this](const QString &text) { searchBarSearchButtonClicked(text); },
-        [this](const QVariantMap &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },
+        [this](const SearchRecord &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },
         [this] { vellorance(); } });
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
@@ -610,11 +610,11 @@ void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)
         m_bookViewController->search().searchText(text);
 }
 
-void CvUIDetailViewController::searchResultPicked(const QVariantMap &hit)
+void CvUIDetailViewController::searchResultPicked(const SearchRecord &hit)
 {
     if (!m_bookViewController || !m_bookViewController->isPdf())
         return;
-    m_bookViewController->positionHistory().openLinkWithPdfPageNo(hit.value(QStringLiteral("page")).toInt());
+    m_bookViewController->positionHistory().openLinkWithPdfPageNo(hit.page);
     fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
     m_browseBar->setHits({});
     placeBrowseBar();

@@ -14,6 +14,7 @@
 #include "reader/ReaderHosts.h"
 #include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderPane.h"
+#include "reader/SearchRecord.h"
 #include "study/CvUIDetailViewControllerStyle.h"
 
 #include <QHash>
@@ -410,7 +411,7 @@ public:
     void searchBarSearchButtonClicked(const QString &text);
     // A hit picked in the list: a PDF hit opens its page in the active reader (which records the
     // place it leaves), the contents popover closes (ClearContentsView) and the list hides.
-    void searchResultPicked(const QVariantMap &hit);
+    void searchResultPicked(const SearchRecord &hit);
     // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
     // search field, the hit list and the mark buttons, over the top edge of the reader (never null).
     const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }

@@ -12,6 +12,7 @@
 #include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTagRequest.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -67,18 +68,18 @@ void CvUIDetailViewController::presentInPopover(const std::shared_ptr<ui::ViewCo
 void CvUIDetailViewController::editTagOfNote(const QVariantMap &info)
 {
     closePopover(false);
-    const auto note = info.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
+    const NoteTagRequest request = NoteTagRequest::fromMap(info);
+    const std::shared_ptr<CvBookNote> &note = request.note;
     if (!note || !hashtagController || !isViewLoaded())
         return;
     // The editor points at the note in the workspace's view: from the sender, or from the given
     // rectangle in the window's coordinates.
     ui::View *board = view()->superview() ? view()->superview() : view();
     QRectF rect;
-    if (const auto *sender = info.value(QStringLiteral("sender")).value<ui::View *>())
+    if (const auto *sender = request.sender.value<ui::View *>())
         rect = sender->convertRectTo(sender->bounds(), board);
-    if (const QVariant given = info.value(QStringLiteral("rect"));
-        given.canConvert<QRectF>() && given.isValid())
-        rect = board->convertRectFrom(given.toRectF(), nullptr);
+    if (request.rect)
+        rect = board->convertRectFrom(*request.rect, nullptr);
     const std::weak_ptr<CvUIHashtagViewController> editor = hashtagController;
     hashtagController->setDoneBlock([this, editor] {
         if (const auto shown = editor.lock();

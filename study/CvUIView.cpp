@@ -24,7 +24,7 @@ CvUIView::CvUIView(const QRectF &frame)
         m_progress->setProgress(0);
     });
     center.addObserver(this, notif::kAppendSearchResult, nullptr,
-        [this](const fnd::Notification &n) { m_results << n.userInfo(); });
+        [this](const fnd::Notification &n) { m_results << SearchRecord::fromMap(n.userInfo()); });
     center.addObserver(this, notif::kSearchProgress, nullptr, [this](const fnd::Notification &n) {
         m_progress->setProgress(n.userInfo().value(QStringLiteral("progress")).toFloat());
     });
@@ -43,11 +43,9 @@ QList<SearchHit> CvUIView::getSearchHighlights(qint64 pageNo) const
 {
     // The search's records (a text hit has a rectangle; a note or mark hit has none).
     QList<SearchHit> onPage;
-    for (const QVariant &result : m_results) {
-        const QVariantMap record = result.toMap();
-        const auto rect = record.constFind(QStringLiteral("rect"));
-        if (record.value(QStringLiteral("page")).toLongLong() == pageNo && rect != record.cend())
-            onPage.append({ int(pageNo), rect->toRectF() });
+    for (const SearchRecord &record : m_results) {
+        if (record.page == pageNo && record.rect)
+            onPage.append({ record.page, *record.rect });
     }
     return onPage;
 }

@@ -7,6 +7,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 #include "reader/SearchHighlightSource.h"
+#include "reader/SearchRecord.h"
 
 #include <memory>
 
@@ -24,11 +25,10 @@ public:
     // The current search's text hits on that page, so the page marks them.
     QList<SearchHit> getSearchHighlights(qint64 pageNo) const override;
     // The records of the current search, as the search posts them.
-    void setSearchResults(const QVariantList &hits) { m_results = hits; }
+    void setSearchResults(QList<SearchRecord> records) { m_results = std::move(records); }
 
-    // The records of the current book search, in the order posted ({"page", "image": PNG bytes,
-    // and "rect" for a text hit}).
-    const QVariantList &searchResultList() const { return m_results; }
+    // The records of the current book search, in the order posted.
+    const QList<SearchRecord> &searchResultList() const { return m_results; }
     // The search's progress bar: shown at 0 when a search starts, hidden when it ends.
     ui::ProgressView *fProgress() const { return m_progress.get(); }
 
@@ -38,6 +38,6 @@ public:
 
 private:
     std::shared_ptr<ui::TableView> m_summaryTableView;
-    QVariantList m_results;
+    QList<SearchRecord> m_results;
     std::shared_ptr<ui::ProgressView> m_progress;
 };

@@ -315,9 +315,8 @@ TEST_F(PageViewTest, DrawingsOnlyNoteKeepsNoFillAndBlurModeLightensFills)
 TEST_F(PageViewTest, SearchHitsShowTheSelectionViewUntilAnEmptySelectionIsSet)
 {
     CvUIView pane;
-    pane.setSearchResults({ QVariantMap { { QStringLiteral("page"), 1 },
-                                { QStringLiteral("rect"), QRectF(0, 700, 50, 20) } },
-        QVariantMap { { QStringLiteral("page"), 2 }, { QStringLiteral("rect"), QRectF(0, 0, 10, 10) } } });
+    pane.setSearchResults({ { .page = 1, .rect = QRectF(0, 700, 50, 20), .image = {} },
+        { .page = 2, .rect = QRectF(0, 0, 10, 10), .image = {} } });
     auto view = pageView();
     auto other = pageView(3);
     view->refreshUserLayer();

@@ -147,7 +147,7 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
     ASSERT_EQ(bar().hitCount(), 2);
     EXPECT_EQ(bar().frame().height(), bar().style().height + 2 * bar().style().rowHeight);
 
-    pane->searchResultPicked({ { "page", 4 } });
+    pane->searchResultPicked({ .page = 4, .rect = {}, .image = {} });
     EXPECT_EQ(reader->currPage(), 4);
     EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1) << "the place left is kept for back";
     EXPECT_TRUE(posted.contains("ClearContentsView"));
