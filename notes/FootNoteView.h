@@ -54,6 +54,12 @@ public:
     FootNoteView(const NoteLineLink &link, const QRectF &frame);
     ~FootNoteView() override;
 
+    // The card itself, typed (the view tree's own answer is a plain view).
+    std::shared_ptr<FootNoteView> sharedFromThis()
+    {
+        return std::static_pointer_cast<FootNoteView>(ui::View::sharedFromThis());
+    }
+
     // The note of a note card (null for a link card) and the link of a link card.
     const std::shared_ptr<CvBookNote> &bookNote() const { return m_bookNote; }
     const NoteLineLink &bookLink() const { return m_bookLink; }

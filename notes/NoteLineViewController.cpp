@@ -404,7 +404,7 @@ void NoteLineViewController::setMarkMode(int mode)
 void NoteLineViewController::UpdateNoteline(const QList<NoteLineEntry> &entries, bool notesDirty)
 {
     // Inline editing holds the cards still; a card whose note was deleted ends it first.
-    if (auto *editing = dynamic_cast<FootNoteView *>(editingFootNoteView())) {
+    if (FootNoteView *editing = editingFootNoteView()) {
         if (editing->bookNote() && editing->bookNote()->noteid().isEmpty())
             setEditingFootNoteView(nullptr);
     }

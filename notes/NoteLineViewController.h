@@ -189,13 +189,13 @@ public:
     // it, a voice button, a Done button and, for an untitled note, the switch that decides whether
     // the first comment becomes the title. Return or Done saves what was typed; Escape does not.
     // The card whose inline comment is being typed, or null.
-    ui::View *editingFootNoteView() const { return m_editingFootNoteView.lock().get(); }
+    FootNoteView *editingFootNoteView() const { return m_editingFootNoteView.lock().get(); }
     // The note of the card whose inline comment is being typed, or null.
     std::shared_ptr<CvBookNote> editingNote() const;
     // Saves what was typed into the card being edited, then opens the editor on `card` or closes
     // it (null). A note left empty by the card editing moves away from is deleted 0.2 s later.
-    // A view that is not a note card is only remembered.
-    void setEditingFootNoteView(const std::shared_ptr<ui::View> &card);
+    // A card without a note (a link's card) is only remembered.
+    void setEditingFootNoteView(const std::shared_ptr<FootNoteView> &card);
     // Starts editing the card of a note just made (the reader lists it first when it has no card).
     void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note);
     // Re-lays the open editor (the cards' updates do only this while a card is edited).
@@ -385,7 +385,7 @@ private:
     void closeSuggestions(bool animated);
     // The suggestion list closed by a tap beside it: forgotten, with the field it served.
     void forgetDismissedSuggestions();
-    std::weak_ptr<ui::View> m_editingFootNoteView;
+    std::weak_ptr<FootNoteView> m_editingFootNoteView;
     std::weak_ptr<NoteSearchViewController> m_notebookPaneController;
     std::shared_ptr<ui::TextView> m_commentInputField;
     std::shared_ptr<ui::View> m_commentBack;

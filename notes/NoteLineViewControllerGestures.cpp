@@ -334,7 +334,7 @@ bool NoteLineViewController::performDragOperation(const QVariantMap &info)
     // A picture dropped while a card is edited inline goes to that card's note; a text replaces
     // what was typed.
     std::shared_ptr<CvBookNote> target;
-    auto *editing = dynamic_cast<FootNoteView *>(editingFootNoteView());
+    FootNoteView *editing = editingFootNoteView();
     if (editing && !image.isNull())
         target = editing->bookNote();
     else if (editing && replaceTypedText(droppedText(info)))

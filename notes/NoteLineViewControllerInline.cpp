@@ -116,15 +116,15 @@ void NoteLineViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNot
 
 std::shared_ptr<CvBookNote> NoteLineViewController::editingNote() const
 {
-    const auto *card = dynamic_cast<const FootNoteView *>(editingFootNoteView());
+    const FootNoteView *card = editingFootNoteView();
     return card ? card->bookNote() : nullptr;
 }
 
-void NoteLineViewController::setEditingFootNoteView(const std::shared_ptr<ui::View> &view)
+void NoteLineViewController::setEditingFootNoteView(const std::shared_ptr<FootNoteView> &view)
 {
     QString oldId, newId;
-    const std::shared_ptr<ui::View> previous = m_editingFootNoteView.lock();
-    if (auto *card = dynamic_cast<FootNoteView *>(previous.get()); card && card->bookNote()) {
+    const std::shared_ptr<FootNoteView> previous = m_editingFootNoteView.lock();
+    if (FootNoteView *card = previous.get(); card && card->bookNote()) {
         card->setFocus(true);
         oldId = card->bookNote()->noteid();
         if (m_commentInputField && !m_commentInputField->text().isEmpty())
@@ -132,7 +132,7 @@ void NoteLineViewController::setEditingFootNoteView(const std::shared_ptr<ui::Vi
     }
     m_editingFootNoteView = view;
 
-    auto *card = dynamic_cast<FootNoteView *>(view.get());
+    FootNoteView *card = view.get();
     if (card && card->bookNote()) {
         newId = card->bookNote()->noteid();
         openEditor(*card);
@@ -280,7 +280,7 @@ void NoteLineViewController::layOutEditor(FootNoteView &card, bool firstLayout)
 
 void NoteLineViewController::refreshEditingFootNoteView()
 {
-    auto *card = dynamic_cast<FootNoteView *>(editingFootNoteView());
+    FootNoteView *card = editingFootNoteView();
     if (!card || !m_commentInputField)
         return;
     card->clearResource();
@@ -411,7 +411,7 @@ void NoteLineViewController::EscapeCommand()
 
 void NoteLineViewController::voiceComment()
 {
-    auto *card = dynamic_cast<FootNoteView *>(editingFootNoteView());
+    FootNoteView *card = editingFootNoteView();
     if (!card || !m_voiceCommentButton)
         return;
     const QRectF rect

@@ -20,6 +20,7 @@
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/FootNoteView.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
@@ -375,7 +376,8 @@ TEST(KeyCommands, ArrowsAndZoomKeysAreOfferedOnlyWhileNothingIsWritten)
     EXPECT_EQ(everything.first(), "z+100000") << "in the table's order";
     EXPECT_EQ(everything.last(), " +0");
 
-    auto card = std::make_shared<ui::View>();
+    auto card = std::make_shared<FootNoteView>(
+        NoteLineLink { .url = QStringLiteral("https://example.org") }, QRectF(0, 0, 300, 1));
     struct Case
     {
         const char *why;

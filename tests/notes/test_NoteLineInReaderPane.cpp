@@ -6,6 +6,7 @@
 #include "base/views/CvPaneSwichButton.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "notes/FootNoteView.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Button.h"
@@ -27,7 +28,8 @@ TEST(NoteLineInReaderPane, SwitchNoteLineOpensClosesTogglesAndRelaysTheColumn)
     ASSERT_EQ(line.view()->superview(), pane->view());
     EXPECT_EQ(line.view()->frame(), QRectF(976, 0, 324, 800)) << "closed: only the pane switch shows";
 
-    auto editing = std::make_shared<ui::View>();
+    auto editing = std::make_shared<FootNoteView>(
+        NoteLineLink { .url = QStringLiteral("https://example.org") }, QRectF(0, 0, 300, 1));
     struct Case
     {
         const char *why;

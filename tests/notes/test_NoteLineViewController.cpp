@@ -8,6 +8,7 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/ModelNotifications.h"
+#include "notes/FootNoteView.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/AnimationClock.h"
@@ -112,7 +113,8 @@ TEST_F(NoteLineTest, TheButtonsStopAtTheWidestAndNarrowestSteps)
 
 TEST_F(NoteLineTest, TheWidthButtonsEndInlineEditingAndSplitTheColumn)
 {
-    auto editing = std::make_shared<ui::View>();
+    auto editing = std::make_shared<FootNoteView>(
+        NoteLineLink { .url = QStringLiteral("https://example.org") }, QRectF(0, 0, 300, 1));
     line->setEditingFootNoteView(editing);
     line->decWidthBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
