@@ -350,7 +350,7 @@ void RovudozevAppDelegate::buildPanes()
         }));
 
     // 7.
-    m_ridovezuzeController->detailController = m_readerController;
+    m_ridovezuzeController->setDetailController(m_readerController);
     // The workspace's way home: the bar's back button, the menu's Library item and its key.
     m_ridovezuzeController->setLibraryReturn([this] {
         if (m_appDelegate)

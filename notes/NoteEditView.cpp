@@ -205,6 +205,12 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
             static_cast<const void *>(this), "flip:", {}, int(kFlipDelayMs), [this] { this->flip(); });
 }
 
+NoteEditHost *NoteEditView::host() const
+{
+    const std::shared_ptr<NoteLineViewController> line = m_noteLine.lock();
+    return line ? line->noteEditHost() : nullptr;
+}
+
 NoteEditView::~NoteEditView()
 {
     // Teardown: recognisers and cards forget the editor first, then its observers and delayed calls
@@ -406,7 +412,7 @@ void NoteEditView::placeHashtagPane(qreal W, qreal H)
 {
     // The pane is the view of the reader pane's hashtag editor, taken from wherever it shows; a
     // workspace without one gets an empty view in its place.
-    NoteEditHost *h = NoteEditHost::current();
+    NoteEditHost *h = host();
     const std::shared_ptr<ui::ViewController> tags = h ? h->hashtagEditor() : nullptr;
     if (tags && tags->isViewLoaded())
         tags->view()->removeFromSuperview();

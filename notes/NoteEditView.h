@@ -43,6 +43,7 @@ class DigestView;
 class FlashPageView;
 class FUISegmentedControl;
 class NoteArrow;
+class NoteEditHost;
 class NoteEditViewController;
 class NoteLineViewController;
 namespace ui {
@@ -359,6 +360,9 @@ private:
     void stackSubviews();
     void registerObservers();
     std::shared_ptr<NoteLineViewController> noteLine() const { return m_noteLine.lock(); }
+    // The workspace's answers, as the note line that opened the editor was handed them (null:
+    // none, and the editor answers as if no document were open).
+    NoteEditHost *host() const;
     // The shown page (the one whose card is noteEditor), null when none.
     FlashPageView *shownPage() const;
     bool shownFlipVisible() const;

@@ -67,11 +67,6 @@ fnd::NotificationCenter &notifications()
     return fnd::NotificationCenter::defaultCenter();
 }
 
-NoteEditHost *host()
-{
-    return NoteEditHost::current();
-}
-
 } // namespace
 
 bool NoteEditView::pasteboardHoldsPasteable()

@@ -45,11 +45,6 @@ fnd::NotificationCenter &notifications()
     return fnd::NotificationCenter::defaultCenter();
 }
 
-NoteEditHost *host()
-{
-    return NoteEditHost::current();
-}
-
 bool is(const QString &key, const char *name)
 {
     return key == QLatin1String(name);

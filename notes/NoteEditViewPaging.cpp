@@ -33,11 +33,6 @@ constexpr int kOpenDigestDelayMs = 500;
 constexpr int kHashtagsDelayMs = 200;
 constexpr qreal kNarrowRatingWidth = 160, kWideRatingWidth = 280, kRatingHeight = 29;
 
-NoteEditHost *host()
-{
-    return NoteEditHost::current();
-}
-
 // Without a workspace the editor lays itself out as beside the notebook pane alone.
 StudyDisplayMode displayMode()
 {

@@ -66,11 +66,6 @@ fnd::NotificationCenter &notifications()
     return fnd::NotificationCenter::defaultCenter();
 }
 
-NoteEditHost *host()
-{
-    return NoteEditHost::current();
-}
-
 QColor colour(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);

@@ -4,6 +4,6 @@
 
 void NoteEditView::speech()
 {
-    if (NoteEditHost *host = NoteEditHost::current())
-        host->notebookSpeech();
+    if (NoteEditHost *h = host())
+        h->notebookSpeech();
 }

@@ -47,6 +47,7 @@ class CvPaneSwichButton;
 class FootNoteView;
 class LinkPopupView;
 class NEOColorPickerBaseViewController;
+class NoteEditHost;
 class NoteLineHost;
 class NoteSearchViewController;
 namespace ui {
@@ -95,6 +96,10 @@ public:
     void setHost(std::weak_ptr<NoteLineHost> host) { m_host = std::move(host); }
     // The reader pane that holds the column (null once it is gone).
     std::shared_ptr<NoteLineHost> host() const { return m_host.lock(); }
+    // The workspace's answers to the card editor, handed on to the card editors this column opens
+    // (not owned; null: none). The workspace takes them back before it goes.
+    void setNoteEditHost(NoteEditHost *host) { m_noteEditHost = host; }
+    NoteEditHost *noteEditHost() const { return m_noteEditHost; }
 
     // ---- Views --------------------------------------------------------------------------------
     ui::View *notelinePane() const { return m_notelinePane.get(); }
@@ -369,6 +374,7 @@ private:
     const NoteLineStyle m_style;
     ColorPickerMaker m_makeColorPicker;
     std::weak_ptr<NoteLineHost> m_host;
+    NoteEditHost *m_noteEditHost = nullptr;
 
     // ---- Inline comment editing (NoteLineViewControllerInline.cpp) ----------------------------
     bool textViewShouldChangeTextInRange(

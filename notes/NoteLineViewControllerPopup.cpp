@@ -99,7 +99,7 @@ void NoteLineViewController::CloseContext(int n)
 
 void NoteLineViewController::PopupEditNote(const QVariantMap &info)
 {
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = m_noteEditHost;
     if (host)
         host->showReaderBars();
     setEditingFootNoteView(nullptr);
@@ -186,7 +186,7 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
         m_linkPopupView.reset();
     }
 
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = m_noteEditHost;
     const qreal navH = host ? host->studyNavigationBarHeight() : 0;
     const auto placement
         = request.hasNoteLine ? NoteEditView::Placement::BesideNoteLine : NoteEditView::Placement::Full;
@@ -296,7 +296,7 @@ void NoteLineViewController::delayProcessCommand(const QString &command)
 
 void NoteLineViewController::PopupLink(const QVariantMap &info)
 {
-    if (NoteEditHost *host = NoteEditHost::current())
+    if (NoteEditHost *host = m_noteEditHost)
         host->closeReaderEditors();
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "CloseContext:", 0, kCloseContextDelayMs,
         [this] { CloseContext(0); });

@@ -8,7 +8,6 @@
 #include "model/CvBookNote.h"
 #include "model/EpubPosition.h"
 #include "model/NotePosition.h"
-#include "notes/comments/NoteEditHost.h"
 #include "outline/DigestTableView.h"
 #include "outline/OutlineDateText.h"
 #include "outline/OutlineHost.h"
@@ -52,8 +51,8 @@ DigestTableViewCell::Badge DigestTableViewCell::badgeFor(const CvBookNote &n) co
                 ? QStringLiteral(" (%1) %2:%3").arg(bookIndex).arg(page.toString(), fraction)
                 : QStringLiteral("%1:%2").arg(page.toString(), fraction);
         }
-        if (NoteEditHost *people = NoteEditHost::current(); !n.author().isEmpty() && people) {
-            const QVariantMap user = people->userGroupMap().value(n.author()).toMap();
+        if (!n.author().isEmpty() && host) {
+            const QVariantMap user = host->userGroupMap().value(n.author()).toMap();
             const QString shortName = user.value(QStringLiteral("shortName")).toString();
             if (!shortName.isEmpty())
                 badge.text = shortName;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace ui {
 class View;
@@ -22,6 +23,8 @@ public:
 
     // The display name of a cloud user id; empty when unknown.
     virtual QString userNameFromID(const QString &userId) const = 0;
+    // Author id -> {"name", "shortName", ...} of the current shared notebook's participants.
+    virtual QVariantMap userGroupMap() const = 0;
     // The notebooks the notebook pane shows together; empty while it shows a single notebook.
     virtual QStringList topicList() const = 0;
     // True while the notebook pane shows the outline beside the mind map, which then follows the

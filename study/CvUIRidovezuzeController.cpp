@@ -73,10 +73,21 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
 {
+    setDetailController(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (StudyWorkspaceState::current() == this)
         StudyWorkspaceState::setCurrent(nullptr);
+}
+
+void CvUIRidovezuzeController::setDetailController(std::shared_ptr<CvUIDetailViewController> pane)
+{
+    if (detailController && detailController->fNoteLineController
+        && detailController->fNoteLineController->noteEditHost() == m_noteEditHost.get())
+        detailController->fNoteLineController->setNoteEditHost(nullptr);
+    detailController = std::move(pane);
+    if (detailController && detailController->fNoteLineController)
+        detailController->fNoteLineController->setNoteEditHost(m_noteEditHost.get());
 }
 
 void CvUIRidovezuzeController::viewDidLoadRootButton()

@@ -247,8 +247,13 @@ public:
     const ChooserMaker &noteServiceChooserMaker() const { return m_noteServiceChooserMaker; }
     void setNoteServiceChooserMaker(ChooserMaker maker) { m_noteServiceChooserMaker = std::move(maker); }
 
-    // The reader pane, set by the launch.
+    // The reader pane, set by the launch (setDetailController).
     std::shared_ptr<CvUIDetailViewController> detailController;
+    // Takes `pane` as the reader pane: its note line, and the card editors the note line opens,
+    // ask this workspace's NoteEditHost. A pane it replaces no longer asks it.
+    void setDetailController(std::shared_ptr<CvUIDetailViewController> pane);
+    // The card editor's questions to the workspace, as the workspace hands them out.
+    NoteEditHost &noteEditHost() const { return *m_noteEditHost; }
     // The notebook pane.
     std::shared_ptr<NoteSearchViewController> fSearchViewController;
 
@@ -316,7 +321,8 @@ private:
     // Answers that come after the workspace went find this gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void takeParticipants(const QString &topicid, const QVariantList &participants);
-    // The card editor's questions to the workspace (the current NoteEditHost while it lives).
+    // The card editor's questions to the workspace, handed to the reader pane's note line, the
+    // popover comment editor and the note audio player while the workspace lives.
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
     // while it lives).

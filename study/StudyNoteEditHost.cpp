@@ -11,6 +11,8 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/comments/AudioRecViewController2.h"
+#include "notes/comments/CvAudioPlayer.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
@@ -28,7 +30,8 @@ constexpr double kNotelineRefreshDelay = 0.5;
 StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
     : m_workspace(workspace)
 {
-    setCurrent(this);
+    NotePopoverEditor::shared().setNoteEditHost(this);
+    CvAudioPlayer::sharedInstance().setNoteEditHost(this);
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     // The workspace hides its resize bar while a card editor is open.
@@ -59,8 +62,10 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
 StudyNoteEditHost::~StudyNoteEditHost()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
-    if (current() == this)
-        setCurrent(nullptr);
+    if (NotePopoverEditor::shared().noteEditHost() == this)
+        NotePopoverEditor::shared().setNoteEditHost(nullptr);
+    if (CvAudioPlayer::sharedInstance().noteEditHost() == this)
+        CvAudioPlayer::sharedInstance().setNoteEditHost(nullptr);
 }
 
 qreal StudyNoteEditHost::rootViewWidth() const

@@ -1,7 +1,8 @@
 #pragma once
 // The study workspace's answers to the card editor (NoteEditHost): its display mode, its
 // navigation bar and participants, the root's width, and the reader pane's active reader. While
-// it lives it is the current host (the newest workspace's, when tests make several).
+// it lives the popover comment editor and the note audio player ask it (the newest workspace's,
+// when tests make several); the workspace hands it to its reader pane's note line.
 // The workspace is a stand-in: it has no navigation bar (height 0) and no shared notebook (no
 // participants); the workspace's answers to the editor opening and closing are recorded.
 // Thread contract: main thread only.

@@ -24,6 +24,8 @@ public:
 
     // The cloud account's user names are not kept on the desktop: every id is unknown.
     QString userNameFromID(const QString &) const override { return {}; }
+    // Nor are a shared notebook's participants, as the card editor and the map are answered.
+    QVariantMap userGroupMap() const override { return {}; }
     QStringList topicList() const override;
     bool isMixMode() const override;
     bool syncLoadImages() const override;

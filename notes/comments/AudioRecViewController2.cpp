@@ -225,7 +225,7 @@ void AudioRecViewController2::dropPlayer()
 void AudioRecViewController2::stopRecord()
 {
     stopRecording();
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
     if (!host || host->dockedRecorder() != this) {
         // In the popover: the comment editor saves the recording and closes.
         fnd::NotificationCenter::defaultCenter().post(
@@ -281,14 +281,14 @@ void AudioRecViewController2::sketch()
     m_recordSketch = true;
     dock();
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "sketch", {}, kSketchDelayMs, [] {
-        if (NoteEditHost *host = NoteEditHost::current())
+        if (NoteEditHost *host = NotePopoverEditor::shared().noteEditHost())
             host->startSketch();
     });
 }
 
 void AudioRecViewController2::dock()
 {
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
     ui::View *workspace = host ? host->workspaceView() : nullptr;
     if (!workspace || m_docked || m_lockResign)
         return; // nowhere to dock, or already there or on the way
@@ -314,7 +314,7 @@ void AudioRecViewController2::delayResetRecorder()
             [self] { self->delayResetRecorder(); });
         return;
     }
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
     m_lockResign = false;
     if (!host) {
         resignActive(); // the workspace went meanwhile: the recording ends unsaved
@@ -334,7 +334,7 @@ void AudioRecViewController2::resignActive()
     stopRecording();
     if (!m_docked)
         return;
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
     if (host) {
         host->closeHighlightEdit(); // the reader hands its last strokes to appendDrawActionList
         if (m_recordSketch)

@@ -4,8 +4,9 @@
 // itself; stopping ends it and the editor saves it as an "AudioNote" item.
 //
 // Docking: the dock button (or the sketch button) moves the recorder out of the popover into the
-// workspace (NoteEditHost's slot), 50 points above where it showed, recording all the while, for
-// the note the editor had open; docked, the second button pauses and resumes. The docked recorder
+// workspace (the docking slot of the NoteEditHost its comment editor was handed), 50 points above
+// where it showed, recording all the while, for the note the editor had open; docked, the second
+// button pauses and resumes. The docked recorder
 // saves when the workspace lets it go (resignActive: the stop button, another recorder request,
 // the workspace closing): always a new "AudioNote" of that note, with the sorted sketch actions
 // stored as a JSON medium under `actions` when a sketch was drawn. While the recorder moves it

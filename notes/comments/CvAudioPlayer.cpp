@@ -142,7 +142,7 @@ bool CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::sh
     if (!currentPlay().isEmpty() && !audioLst.isEmpty() && audioLst == m_audioLst)
         return playStopAudio(m_currentAudio, m_note);
     if (!m_audioLst.isEmpty() && audioLst.isEmpty()) {
-        if (NoteEditHost *host = NoteEditHost::current())
+        if (NoteEditHost *host = m_editHost)
             host->stopActionList();
     }
     m_audioLst.clear();
@@ -157,7 +157,7 @@ bool CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::sh
 
 void CvAudioPlayer::stopPlay()
 {
-    if (NoteEditHost *host = NoteEditHost::current())
+    if (NoteEditHost *host = m_editHost)
         host->stopActionList();
     m_audioLst.clear();
     m_note.reset();
@@ -170,7 +170,7 @@ void CvAudioPlayer::stopPlay()
 
 void CvAudioPlayer::refreshActionList(bool pause)
 {
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = m_editHost;
     if (!host)
         return;
     if (!currentPlay().isEmpty()) {

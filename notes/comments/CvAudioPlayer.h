@@ -15,7 +15,7 @@
 // `currentPlay` is the hash playing now (empty while paused or idle).
 //
 // The drawing recorded with a voice comment is replayed by the reader pane in step with the sound,
-// through the current NoteEditHost (nothing without one).
+// through the NoteEditHost the workspace hands the player (nothing without one).
 //
 // Every change of the loaded item, its state, duration or position is posted as
 // kProgressNotification with the player as sender (audio buttons follow it).
@@ -30,6 +30,7 @@
 #include <memory>
 
 class CvBookNote;
+class NoteEditHost;
 
 class CvAudioPlayer
 {
@@ -49,6 +50,11 @@ public:
     ~CvAudioPlayer();
     CvAudioPlayer(const CvAudioPlayer &) = delete;
     CvAudioPlayer &operator=(const CvAudioPlayer &) = delete;
+
+    // The workspace whose reader pane replays drawings (not owned; null: none). The workspace
+    // takes it back before it goes.
+    void setNoteEditHost(NoteEditHost *host) { m_editHost = host; }
+    NoteEditHost *noteEditHost() const { return m_editHost; }
 
     // The hash playing now; empty while paused or idle.
     QString currentPlay() const;
@@ -90,6 +96,7 @@ private:
     // Drops the playback (the shared player's, when the application object goes).
     void dropPlayback();
 
+    NoteEditHost *m_editHost = nullptr;
     PlaybackFactory m_makePlayback;
     MediaSource m_source;
     std::unique_ptr<media::AudioPlayback> m_playback;

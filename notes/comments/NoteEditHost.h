@@ -3,8 +3,10 @@
 // folder cannot include (the display mode it asks of StudyWorkspaceState): the workspace's
 // navigation bar and participants, the root's width, and of the active reader its forum mode, its
 // bars, its own editors and its note line refresh (whether a note may be edited it asks of
-// NoteEditability). The workspace installs itself (setCurrent); tests install a fake. Without a
-// host the editor answers as if no document were open: nothing else is asked.
+// NoteEditability). The workspace hands its host to whoever asks (the note line, which hands it to
+// its card editors; the popover comment editor, whose recorder asks it; the note audio player) and
+// takes it back when it goes; tests hand them a fake. Without a host the editor answers as if no
+// document were open: nothing else is asked.
 // Thread contract: main thread only.
 #include <QList>
 #include <QRectF>
@@ -26,9 +28,6 @@ class NoteEditHost
 {
 public:
     virtual ~NoteEditHost() = default;
-
-    static NoteEditHost *current() { return s_current; }
-    static void setCurrent(NoteEditHost *host) { s_current = host; }
 
     // The height of the workspace's navigation bar: the editor starts below it.
     virtual qreal studyNavigationBarHeight() const = 0;
@@ -115,7 +114,4 @@ public:
     virtual void closeHighlightEdit() = 0;
     // The reader pane ends drawing on every reader.
     virtual void doneDraw() = 0;
-
-private:
-    static inline NoteEditHost *s_current = nullptr;
 };

@@ -175,7 +175,7 @@ void NotePopoverEditor::popoverEditNote(const QString &text, const QRectF &popov
             s_textEditController->setEditText(text);
         return;
     }
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = m_editHost;
     std::shared_ptr<CommentTextEditor> textEditor = host ? host->makeCommentTextEditor() : nullptr;
     if (!textEditor || !m_view) {
         // Nothing to show the text in: the edit never opened.

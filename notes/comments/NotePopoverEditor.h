@@ -43,6 +43,7 @@ class CvBookNote;
 class CvUIGradientView;
 class CvUIPopoverController;
 class CommentTextEditor;
+class NoteEditHost;
 class NoteEditTarget;
 class PaintPadViewController;
 namespace ui {
@@ -55,6 +56,11 @@ class NotePopoverEditor : public CvUIPopoverControllerDelegate
 public:
     // The editor of the run, made on first use.
     static NotePopoverEditor &shared();
+
+    // The workspace's answers (not owned; null: none, and the editor answers as if no document
+    // were open). The workspace takes them back before it goes; the docked recorder asks them here.
+    void setNoteEditHost(NoteEditHost *host) { m_editHost = host; }
+    NoteEditHost *noteEditHost() const { return m_editHost; }
 
     // Closes whatever the popover editor shows, saving it first.
     static void dismiss();
@@ -189,6 +195,7 @@ private:
     void commit(const ItemChange &change, const QString &topicHashtagsBefore);
     void postCreateSubNote(const QString &type);
 
+    NoteEditHost *m_editHost = nullptr;
     std::shared_ptr<CvBookNote> m_note;
     int m_currentNoteLinkIndex = -1;
     QString m_popoverEditNoteId;

@@ -98,7 +98,7 @@ QByteArray pngOf(const QImage &image)
 
 QString authorFor(const CvBookNote &note)
 {
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
     return host ? host->authorOfEdit(note) : QString();
 }
 
@@ -218,7 +218,7 @@ void NotePopoverEditor::setCurrentNoteImage(const QVariantMap &input)
     if (!m_note) {
         // A painting made straight on a PDF page: its picture highlight comes first, its
         // rectangle the painting's grown by half the clip's margin on each side.
-        NoteEditHost *host = NoteEditHost::current();
+        NoteEditHost *host = m_editHost;
         if (change.hash.isEmpty() || !host)
             return;
         const QRectF r = input.value(QStringLiteral("pdf_rect")).toRectF();

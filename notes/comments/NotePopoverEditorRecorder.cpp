@@ -29,7 +29,7 @@ void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, 
     if (!note)
         return;
     // A recorder docked in the workspace goes first, saving its recording.
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = shared().noteEditHost();
     if (host && host->dockedRecorder())
         host->setDockedRecorder(nullptr);
     dismiss();
@@ -61,7 +61,7 @@ void NotePopoverEditor::popoverEditAudio(const QByteArray &data, const QRectF &p
     }();
     (void)observing;
     closePopover();
-    NoteEditHost *host = NoteEditHost::current();
+    NoteEditHost *host = m_editHost;
     m_recorder = std::make_shared<AudioRecViewController2>(host && host->readerShowsPdf());
     m_popover = std::make_shared<CvUIPopoverController>(m_recorder);
     m_popover->setPopoverPreferContentSize(AudioRecViewController2::kSize);

@@ -73,7 +73,7 @@ struct Menu
     Menu()
     {
         root->setRidovezuzeController(study);
-        study->detailController = std::make_shared<CvUIDetailViewController>();
+        study->setDetailController(std::make_shared<CvUIDetailViewController>());
         root->setShelfController(shelf);
         study->keyAnswers().setAccepted({});
         root->setInitialFrame(touch->bounds());

@@ -153,7 +153,7 @@ struct Keys
     Keys()
     {
         root->setRidovezuzeController(study);
-        study->detailController = reader;
+        study->setDetailController(reader);
         root->setShelfController(shelf);
         root->setICloudSyncManager(&icloud);
         root->setInitialFrame(window->bounds());
@@ -173,8 +173,8 @@ struct Keys
     ~Keys()
     {
         NotePopoverEditor::dismiss();
-        if (NoteEditHost::current() == &textHost)
-            NoteEditHost::setCurrent(nullptr);
+        if (NotePopoverEditor::shared().noteEditHost() == &textHost)
+            vltest::handNoteEditHost(nullptr);
         if (store) {
             fnd::NotificationCenter::defaultCenter().post(notif::kCancelEditNote);
             reader->fNoteLineController->forgetNoteList();
@@ -188,7 +188,7 @@ struct Keys
     void openTextPopover()
     {
         textHost.textEditors = [] { return std::make_shared<vltest::FakeCommentTextEditor>(); };
-        NoteEditHost::setCurrent(&textHost);
+        vltest::handNoteEditHost(&textHost);
         NotePopoverEditor::noteHighlight(
             std::make_shared<CvBookNote>(), root->view(), {}, QRectF(300, 300, 10, 10), -1);
         EXPECT_TRUE(NotePopoverEditor::editing());

@@ -98,14 +98,14 @@ TEST_F(MindMapKeysTest, EditingKeysNeedAnEditableMapAndTheSelectionTheyActOn)
     m_host.commenting = false;
     vltest::FakeNoteEditHost textHost;
     textHost.textEditors = [] { return std::make_shared<vltest::FakeCommentTextEditor>(); };
-    NoteEditHost::setCurrent(&textHost);
+    vltest::handNoteEditHost(&textHost);
     NotePopoverEditor::noteHighlight(
         std::make_shared<CvBookNote>(), window(), {}, QRectF(300, 300, 10, 10), -1);
     ASSERT_TRUE(NotePopoverEditor::editing());
     EXPECT_FALSE(takes("EditAddText")) << "the comment popover edits";
     EXPECT_TRUE(takes("EditDeleteNote")) << "other keys still pass";
     NotePopoverEditor::dismiss();
-    NoteEditHost::setCurrent(nullptr);
+    vltest::handNoteEditHost(nullptr);
     EXPECT_TRUE(takes("EditAddText"));
 
     // A merge needs an open node: folded, "c" offers none.

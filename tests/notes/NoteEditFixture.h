@@ -37,18 +37,26 @@ protected:
         NoteLineTest::SetUp();
         window = std::make_shared<ui::Window>(QRectF(0, 0, 1124, kHeight));
         window->addSubview(tree);
-        NoteEditHost::setCurrent(&editHost);
+        useEditHost(&editHost);
         line->setNotebookPane([this] { return NoteLineViewController::NotebookChoice { {}, topicId }; });
         line->view();
     }
     void TearDown() override
     {
-        NoteEditHost::setCurrent(nullptr);
+        useEditHost(nullptr);
         settle();
         NoteLineTest::TearDown();
         window.reset();
         fnd::PreferredLanguages::override(std::nullopt);
         fnd::Clock::setSystem();
+    }
+
+    // Hands `host` to the note line (and so its card editors), the popover comment editor and the
+    // note audio player, as the workspace does; null takes it back.
+    void useEditHost(NoteEditHost *host)
+    {
+        line->setNoteEditHost(host);
+        vltest::handNoteEditHost(host);
     }
 
     // A note of notebook T1 (listed unless hidden or merged).

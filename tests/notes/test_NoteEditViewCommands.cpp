@@ -245,7 +245,7 @@ TEST_F(NoteEditCommandsTest, CopiesShowTheirHudEvenWithoutANoteAndLeaveTheClipbo
 TEST_F(NoteEditCommandsTest, TagsGoToTheHashtagEditorWhoseDoneClosesThePopover)
 {
     ChooserHost host;
-    NoteEditHost::setCurrent(&host);
+    useEditHost(&host);
     fnd::UserDefaults::standardUserDefaults().setObject(
         fnd::ArchiveCodec::encode(QVariantList { "#a", "#b" }), NoteEditView::kHashtagsKey);
     NoteEditView &e = openOne();
@@ -257,7 +257,7 @@ TEST_F(NoteEditCommandsTest, TagsGoToTheHashtagEditorWhoseDoneClosesThePopover)
     EXPECT_TRUE(bubble->isPopoverVisible());
     host.finish();
     EXPECT_EQ(e.popover(), nullptr);
-    NoteEditHost::setCurrent(&editHost);
+    useEditHost(&editHost);
 }
 
 TEST_F(NoteEditCommandsTest, QuestionSettingsOpenAsASheetForTheShownNote)
@@ -352,7 +352,7 @@ TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
 {
     ChooserHost host;
     workspace.mode = StudyDisplayMode::NotebookOnly;
-    NoteEditHost::setCurrent(&host);
+    useEditHost(&host);
     line->setReviewMode(2);
     NoteEditView &e = openOne();
     PostRecorder posted({ "OpenBookDigestView", "CancelEditNote" });
@@ -370,13 +370,13 @@ TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
     ASSERT_TRUE(sheet) << "outside a review the button opens the question settings";
     EXPECT_TRUE(dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get()));
     root->dismissViewController(false);
-    NoteEditHost::setCurrent(&editHost);
+    useEditHost(&editHost);
 }
 
 TEST_F(NoteEditCommandsTest, NoteServiceImportsAreTakenOnlyFromThisEditorsChooser)
 {
     ChooserHost host;
-    NoteEditHost::setCurrent(&host);
+    useEditHost(&host);
     SignedInService service;
     AppStoreServices::current()->setEvernoteSyncManager(&service);
     NoteEditView &e = openOne();
@@ -399,7 +399,7 @@ TEST_F(NoteEditCommandsTest, NoteServiceImportsAreTakenOnlyFromThisEditorsChoose
     post(notif::kEvernoteImportFinished, { { "importOK", true } });
     EXPECT_EQ(posted.take(), QStringList { "StopWaitHUD" });
     AppStoreServices::current()->setEvernoteSyncManager(nullptr);
-    NoteEditHost::setCurrent(&editHost);
+    useEditHost(&editHost);
 }
 
 TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)

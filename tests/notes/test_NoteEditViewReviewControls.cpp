@@ -54,7 +54,7 @@ protected:
     {
         NoteEditReviewTest::SetUp();
         tagging.topics = editHost.topics;
-        NoteEditHost::setCurrent(&tagging);
+        useEditHost(&tagging);
         fnd::UserDefaults::standardUserDefaults().setObject(
             fnd::ArchiveCodec::encode(QVariantList { "#a", "#b" }), NoteEditView::kHashtagsKey);
     }

@@ -47,7 +47,7 @@ protected:
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         workspace = std::make_shared<CvUIRidovezuzeController>();
         pane = std::make_shared<CvUIDetailViewController>();
-        workspace->detailController = pane;
+        workspace->setDetailController(pane);
         workspace->view()->setFrame(QRectF(0, 0, 800, 1000));
         pane->view()->setFrame(QRectF(0, 0, 800, 1000));
         insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });

@@ -52,7 +52,7 @@ protected:
                     { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000 + i) } });
         workspace = std::make_shared<CvUIRidovezuzeController>();
         pane = std::make_shared<CvUIDetailViewController>();
-        workspace->detailController = pane;
+        workspace->setDetailController(pane);
         workspace->fSearchViewController->setCurrTopic("T1");
         line()->setNotebookPane([] {
             return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
@@ -224,8 +224,8 @@ TEST_F(NotebookFlashcardsTest, AfterAReviewThePaneListsItsNotesASecondLaterAfter
         notebook.setSearchText("#QA#");
         // The note line still lists the review's cards until the pane lists its notes again.
         line()->setSearchFilter("#QA#");
-        ASSERT_TRUE(NoteEditHost::current());
-        NoteEditHost::current()->resetNotebookPane(c.delayMs);
+        ASSERT_TRUE(line()->noteEditHost()) << "the workspace hands its host to the pane's note line";
+        line()->noteEditHost()->resetNotebookPane(c.delayMs);
         EXPECT_TRUE(notebook.topicList().isEmpty());
         EXPECT_TRUE(notebook.searchText().isEmpty());
         if (c.delayMs > 0) {

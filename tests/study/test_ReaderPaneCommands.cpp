@@ -202,7 +202,7 @@ protected:
                 { "notetitle", "Note 1" }, { "startpage", 1 }, { "startpos", "10,10" } });
         workspace = std::make_shared<CvUIRidovezuzeController>();
         pane = std::make_shared<CvUIDetailViewController>();
-        workspace->detailController = pane;
+        workspace->setDetailController(pane);
         workspace->fSearchViewController->setCurrTopic("T1");
         pane->fNoteLineController->setNotebookPane([] {
             return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };

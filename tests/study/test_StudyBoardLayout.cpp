@@ -67,7 +67,7 @@ protected:
         window = std::make_shared<ui::Window>(QRectF(0, 0, width, 800));
         pane = std::make_shared<CvUIDetailViewController>();
         board = std::make_shared<CvUIRidovezuzeController>();
-        board->detailController = pane;
+        board->setDetailController(pane);
         board->setBoardPanelWidth(450);
         board->view()->setFrame(QRectF(0, 0, width, 800));
         window->addSubview(board->sharedView());

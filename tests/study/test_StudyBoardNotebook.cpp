@@ -102,7 +102,7 @@ TEST_F(StudyBoardNotebookTest, AReaderPaneAtOneReaderTakesTheNotebooksArrangemen
 {
     auto pane = std::make_shared<CvUIDetailViewController>();
     pane->view()->setFrame(QRectF(0, 0, 1000, 800));
-    board->detailController = pane;
+    board->setDetailController(pane);
     QVariantMap status;
     status.insert("BookViewStatus",
         QVariantMap { { "T3",

@@ -70,7 +70,7 @@ protected:
         window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
         pane = std::make_shared<CvUIDetailViewController>();
         board = std::make_shared<CvUIRidovezuzeController>();
-        board->detailController = pane;
+        board->setDetailController(pane);
         board->setHomeNotesList(homeNotes);
         board->view()->setFrame(QRectF(0, 0, 1000, 800));
         window->addSubview(board->sharedView());

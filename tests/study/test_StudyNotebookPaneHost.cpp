@@ -26,7 +26,7 @@ TEST_F(StudyNotebookPaneHostTest, HashtagSuggestionsAreTheNotebooksTagsContainin
     fnd::UserDefaults::standardUserDefaults().setObject(
         fnd::ArchiveCodec::encode(QVariantList { "#Stored", "#other" }), QStringLiteral("corvane_hashtags"));
     auto workspace = std::make_shared<CvUIRidovezuzeController>();
-    workspace->detailController = std::make_shared<CvUIDetailViewController>();
+    workspace->setDetailController(std::make_shared<CvUIDetailViewController>());
     NotebookPaneHost *host = NotebookPaneHost::current();
     ASSERT_NE(host, nullptr);
 

@@ -7,6 +7,7 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/NoteEditHost.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/Clock.h"
 #include "platform/media/FakeAudioRecorder.h"
 #include "platform/uikit/Layer.h"
@@ -74,7 +75,7 @@ TEST_F(StudyPaneHostsTest, TheOutlineHearsWhetherTheNoteLineReviews)
     ASSERT_NE(host, nullptr);
     EXPECT_FALSE(host->reviewMode()) << "no reader pane";
     EXPECT_FALSE(host->syncmode()) << "no reader pane";
-    workspace->detailController = std::make_shared<CvUIDetailViewController>();
+    workspace->setDetailController(std::make_shared<CvUIDetailViewController>());
     ASSERT_TRUE(workspace->detailController->fNoteLineController);
     EXPECT_FALSE(host->reviewMode());
     EXPECT_FALSE(host->syncmode()) << "no book drawn into a file";
@@ -92,7 +93,7 @@ TEST_F(StudyPaneHostsTest, TheWorkspaceDocksOneVoiceRecorderWithAShadowAndLetsTh
     fnd::Clock::setManual(QDateTime(QDate(2026, 2, 3), QTime(9, 0), QTimeZone::utc()));
     {
         auto workspace = std::make_shared<CvUIRidovezuzeController>();
-        NoteEditHost *host = NoteEditHost::current();
+        NoteEditHost *host = NotePopoverEditor::shared().noteEditHost();
         ASSERT_TRUE(host);
         EXPECT_EQ(host->workspaceView(), workspace->view());
         auto first = std::make_shared<AudioRecViewController2>(false);

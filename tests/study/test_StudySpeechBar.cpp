@@ -64,7 +64,7 @@ protected:
     std::shared_ptr<CvUIDetailViewController> paneOnT1()
     {
         auto pane = std::make_shared<CvUIDetailViewController>();
-        workspace->detailController = pane;
+        workspace->setDetailController(pane);
         pane->fNoteLineController->setNotebookPane([] {
             return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
         });

@@ -4,7 +4,9 @@
 // workspace without a notebook pane, a hashtag editor, a note service or an open PDF. Tests that
 // need more (an author, a highlight maker, the replay's arguments) derive from it.
 #include "notes/comments/AudioRecViewController2.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "notes/comments/NoteEditHost.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 
@@ -88,6 +90,14 @@ inline void FakeNoteEditHost::setDockedRecorder(std::shared_ptr<AudioRecViewCont
     docked = std::move(recorder);
     if (docked && workspace)
         workspace->addSubview(docked->sharedView());
+}
+
+// Hands `host` to the popover comment editor (and so its recorder) and the note audio player, as a
+// workspace does; null takes it back. A note line is handed its host by the test itself.
+inline void handNoteEditHost(NoteEditHost *host)
+{
+    NotePopoverEditor::shared().setNoteEditHost(host);
+    CvAudioPlayer::sharedInstance().setNoteEditHost(host);
 }
 
 } // namespace vltest

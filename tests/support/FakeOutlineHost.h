@@ -21,6 +21,7 @@ public:
             OutlineHost::setCurrent(nullptr);
     }
     QString userNameFromID(const QString &userId) const override { return userNames.value(userId); }
+    QVariantMap userGroupMap() const override { return participants; }
 
     QStringList topicList() const override { return topics; }
     bool isMixMode() const override { return mixMode; }
@@ -50,6 +51,7 @@ public:
     bool cardEditorCommenting() const override { return commenting; }
 
     QHash<QString, QString> userNames;
+    QVariantMap participants;
     QStringList topics;
     bool mixMode = false;
     bool syncLoad = false;

@@ -85,7 +85,7 @@ protected:
         topic = store::recordCast<CvTopic>(insert("Topic", { { "topicid", "T1" }, { "title", "Notebook" } }));
         note = makeNote("N1");
         ASSERT_TRUE(EditCommit::save().isStored());
-        NoteEditHost::setCurrent(&host);
+        vltest::handNoteEditHost(&host);
         pane = std::make_shared<Pane>();
         editor().setNote(note);
         editor().setCurrentNoteLinkIndex(-1);
@@ -106,7 +106,7 @@ protected:
         fnd::DelayedCalls::cancelAll(&editor());
         editor().setNote(nullptr);
         editor().setTarget({});
-        NoteEditHost::setCurrent(nullptr);
+        vltest::handNoteEditHost(nullptr);
         fnd::Clock::setSystem();
         StoreTest::TearDown();
     }

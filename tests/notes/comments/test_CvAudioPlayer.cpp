@@ -47,7 +47,7 @@ protected:
         media["c"] = vltest::wavBytes(300);
         note = store::recordCast<CvBookNote>(main()->insertNewObject("BookNote"));
         note->setValue("noteid", "N1");
-        NoteEditHost::setCurrent(&host);
+        player.setNoteEditHost(&host);
         observer = fnd::NotificationCenter::defaultCenter().addHandler(
             CvAudioPlayer::kProgressNotification, &player, [this](const fnd::Notification &) {
                 if (played.isEmpty() || played.last() != player.currentPlay())
@@ -56,7 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        NoteEditHost::setCurrent(nullptr);
         fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
         fnd::Clock::setSystem();
         StoreTest::TearDown();
