@@ -31,13 +31,7 @@ namespace {
 constexpr int kEntryDelayMs = 500;
 constexpr int kRemoveCommentDelayMs = 400;
 constexpr int kAutoCloseDelayMs = 1000;
-constexpr qreal kCommentStartHeight = 50;
-constexpr qreal kCommentHeight = 300;
-// The full-height comment editor leaves this much of the card above it.
-constexpr qreal kFullEditReserve = 44;
 constexpr double kHudSeconds = 2.0;
-// The comment button's width in the toolbar, with its image (as makeControls makes it).
-constexpr qreal kCommentButtonWidth = 44;
 
 bool notesEditable()
 {
@@ -120,12 +114,12 @@ void NoteEditView::startNoteEditMode(const QVariantMap &subNote)
     const qreal W = m_editFrameView->frame().width(), H = m_editFrameView->frame().height();
     m_commentController = std::make_shared<NoteEditViewController>();
     ui::View *web = m_commentController->view();
-    web->setFrame(QRectF(0, H - 90, W, kCommentStartHeight));
+    web->setFrame(QRectF(0, H - 90, W, m_style.commentStartHeight));
     web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     m_editFrameView->addSubview(m_commentController->sharedView());
     const qreal h = defaults().boolForKey(kFullEditKey)
-        ? m_editFrameView->bounds().height() - kFullEditReserve
-        : kCommentHeight;
+        ? m_editFrameView->bounds().height() - m_style.fullEditReserve
+        : m_style.commentHeight;
     ui::View::animate(0.2, [web, W, H, h] { web->setFrame(QRectF(0, H - kToolbarHeight - h, W, h)); });
 
     // The popover editor loads the comment into the lent editor instead of a popover of its own.
@@ -140,7 +134,7 @@ void NoteEditView::startNoteEditMode(const QVariantMap &subNote)
     m_commentButton->setImage(ui::Image(), ui::ControlStateNormal);
     // The title needs more room than the image: the button grows to it, keeping its place.
     QRectF done = m_commentButton->frame();
-    done.setWidth(std::max(kCommentButtonWidth, m_commentButton->sizeThatFits(done.size()).width()));
+    done.setWidth(std::max(m_style.commentButtonWidth, m_commentButton->sizeThatFits(done.size()).width()));
     m_commentButton->setFrame(done);
     m_moreButton->setHidden(true);
     m_zoomEditButton->setHidden(false);
@@ -168,7 +162,7 @@ void NoteEditView::endNoteEditMode(bool save)
     m_commentButton->setTitle(QString(), ui::ControlStateNormal);
     setSimpleImage(*m_commentButton, QStringLiteral("comment50"));
     QRectF comment = m_commentButton->frame();
-    comment.setWidth(kCommentButtonWidth);
+    comment.setWidth(m_style.commentButtonWidth);
     m_commentButton->setFrame(comment);
 
     NoteEditViewController &editor = *m_commentController;
@@ -222,8 +216,8 @@ void NoteEditView::layoutCommentEditor()
     ui::View *web = m_commentController->view();
     const qreal CH = m_editFrameView->frame().height();
     const qreal h = defaults().boolForKey(kFullEditKey)
-        ? m_editFrameView->bounds().height() - kFullEditReserve
-        : kCommentHeight;
+        ? m_editFrameView->bounds().height() - m_style.fullEditReserve
+        : m_style.commentHeight;
     const QRectF f = web->frame();
     web->setFrame(QRectF(f.x(), CH - 90 - (h - 50), f.width(), h));
 }

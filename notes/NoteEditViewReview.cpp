@@ -50,14 +50,6 @@ constexpr int kNextCardDelayMs = 200;
 constexpr int kRepetitionDelayMs = 2000;
 // The notebook pane lists its notes again this long after a review ended.
 constexpr int kNotebookReloadDelayMs = 1000;
-constexpr double kContentsWidth = 300;
-// The platform's default animation length, with which the contents overlay slides in.
-constexpr double kContentsInSeconds = 0.25;
-constexpr double kContentsOutSeconds = 0.2;
-constexpr qreal kWideQuestionFont = 36, kNarrowQuestionFont = 28;
-// Room the question text keeps from the flip view's sides, together.
-constexpr qreal kQuestionTextInset = 20;
-constexpr qreal kQuestionMeasureHeight = 1000;
 const char *const kQuestionFont = "AppleGothic";
 const char *const kStudyFilter = "#QA#";
 
@@ -146,8 +138,8 @@ void NoteEditView::createFlip(FlashPageView &page)
 
     flip->setFont(QString::fromLatin1(kQuestionFont));
     flip->setTextTruncationMode(1);
-    flip->setFontSize(
-        m_pagesView->bounds().width() >= kNarrowWidth ? kWideQuestionFont : kNarrowQuestionFont);
+    flip->setFontSize(m_pagesView->bounds().width() >= kNarrowWidth ? m_style.wideQuestionFont
+                                                                    : m_style.narrowQuestionFont);
     flip->setFontAlignment(QStringLiteral("center"));
 
     const QColor pageColour = colour(InterfaceTheme::defaultBookPageColor());
@@ -165,7 +157,8 @@ void NoteEditView::createFlip(FlashPageView &page)
         const QString text = question.toString();
         const QFontMetricsF metrics(ui::Font::fontWithNameOrSystem(flip->fontName(), flip->fontSize()));
         const QRectF measured = metrics.boundingRect(
-            QRectF(0, 0, fs.width() - kQuestionTextInset, kQuestionMeasureHeight), Qt::TextWordWrap, text);
+            QRectF(0, 0, fs.width() - m_style.questionTextInset, m_style.questionMeasureHeight),
+            Qt::TextWordWrap, text);
         flip->setTextOffset(QPointF(10, pageBounds.height() / 2 - measured.height() / 2));
         flip->printText(text, QImage(), pageColour, textColour);
         return;
@@ -338,7 +331,8 @@ void NoteEditView::popupContents()
     if (m_backView)
         return;
     const qreal H = bounds().height();
-    auto contents = std::make_shared<DigestTableView>(QRectF(-kContentsWidth, 0, kContentsWidth, H));
+    auto contents
+        = std::make_shared<DigestTableView>(QRectF(-m_style.contentsWidth, 0, m_style.contentsWidth, H));
     contents->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     NoteEditHost *h = host();
     contents->setCurrTopic(h ? h->notebookCurrTopic() : QString());
@@ -364,7 +358,7 @@ void NoteEditView::popupContents()
     notifications().post(notif::kFocusNoteInDigestView, static_cast<const void *>(this),
         { { QStringLiteral("note"), QVariant::fromValue(shownNote()) } });
 
-    ui::View::animate(kContentsInSeconds, [contents] {
+    ui::View::animate(m_style.contentsInSeconds, [contents] {
         QRectF f = contents->frame();
         f.moveLeft(0);
         contents->setFrame(f);
@@ -387,7 +381,7 @@ void NoteEditView::dismissContents()
     contents->loadBookNotes({}, true);
     const std::weak_ptr<ui::View> editor = weak_from_this();
     ui::View::animate(
-        kContentsOutSeconds,
+        m_style.contentsOutSeconds,
         [contents] {
             QRectF f = contents->frame();
             f.moveLeft(-f.width());

@@ -26,11 +26,6 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr double kHeaderHeight = 30;
-constexpr double kTitleInset = 80;
-constexpr double kSideButton = 30;
-constexpr double kSideInset = 5;
-constexpr double kBarSeconds = 0.25;
 const QString kUpdateStatusBarHidden = QStringLiteral("UpdateStatusBarHidden");
 
 double marginPanelWidth()
@@ -81,17 +76,21 @@ void CvUIDetailViewController::placeBookHeader()
     const double right = view()->bounds().width() - (m_notemode ? marginPanelWidth() : 0);
     const double width = qMax(0.0, right - left);
     const QRectF frame = m_bookHeaderView->frame();
-    if (frame.width() == width && frame.x() == left && frame.height() == kHeaderHeight)
+    if (frame.width() == width && frame.x() == left && frame.height() == m_style.headerHeight)
         return;
-    m_bookHeaderView->setFrame(QRectF(left, 0, width, kHeaderHeight));
-    m_bookContentsButton->setFrame(QRectF(kSideInset, 0, kSideButton, kHeaderHeight));
-    m_bookCropButton->setFrame(QRectF(width - kSideButton - kSideInset, 0, kSideButton, kHeaderHeight));
-    const double viewsWidth
-        = m_multiviewBtn->sizeThatFits(QSizeF(width, kHeaderHeight)).width() + 2 * kSideInset;
+    m_bookHeaderView->setFrame(QRectF(left, 0, width, m_style.headerHeight));
+    m_bookContentsButton->setFrame(
+        QRectF(m_style.headerSideInset, 0, m_style.headerSideButton, m_style.headerHeight));
+    m_bookCropButton->setFrame(QRectF(width - m_style.headerSideButton - m_style.headerSideInset, 0,
+        m_style.headerSideButton, m_style.headerHeight));
+    const double viewsWidth = m_multiviewBtn->sizeThatFits(QSizeF(width, m_style.headerHeight)).width()
+        + 2 * m_style.headerSideInset;
     m_multiviewBtn->setFrame(
-        QRectF(width - kSideButton - 2 * kSideInset - viewsWidth, 0, viewsWidth, kHeaderHeight));
-    const double titleEnd = qMin(width - kTitleInset, m_multiviewBtn->frame().left());
-    m_bookTitleButton->setFrame(QRectF(kTitleInset, 0, qMax(0.0, titleEnd - kTitleInset), kHeaderHeight));
+        QRectF(width - m_style.headerSideButton - 2 * m_style.headerSideInset - viewsWidth, 0, viewsWidth,
+            m_style.headerHeight));
+    const double titleEnd = qMin(width - m_style.headerTitleInset, m_multiviewBtn->frame().left());
+    m_bookTitleButton->setFrame(QRectF(
+        m_style.headerTitleInset, 0, qMax(0.0, titleEnd - m_style.headerTitleInset), m_style.headerHeight));
 }
 
 void CvUIDetailViewController::applyHeaderColors()
@@ -100,13 +99,16 @@ void CvUIDetailViewController::applyHeaderColors()
         return;
     const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    RgbaColor strip = RgbaColor::mix(background, InterfaceTheme::defaultBookPageColor(), 0.5);
-    strip.alpha = 0.9;
+    RgbaColor strip
+        = RgbaColor::mix(background, InterfaceTheme::defaultBookPageColor(), m_style.headerStripPageShare);
+    strip.alpha = m_style.headerStripOpacity;
     m_bookHeaderView->setBackgroundColor(FlatUIKit::toQColor(strip));
     m_bookTitleButton->setTitleColor(
-        FlatUIKit::toQColor(RgbaColor::mix(tint, background, 0.8)), ui::ControlStateNormal);
+        FlatUIKit::toQColor(RgbaColor::mix(tint, background, m_style.headerTitleTintShare)),
+        ui::ControlStateNormal);
     m_bookTitleButton->setTitleColor(
-        FlatUIKit::toQColor(RgbaColor::mix(tint, background, 0.5)), ui::ControlStateHighlighted);
+        FlatUIKit::toQColor(RgbaColor::mix(tint, background, m_style.headerTitlePressedTintShare)),
+        ui::ControlStateHighlighted);
     setSimpleImage(*m_bookTitleButton, QStringLiteral("downmenu32"));
     setSimpleImage(*m_bookContentsButton, QStringLiteral("booksearch32"));
     setSimpleImage(*m_bookCropButton, QStringLiteral("crop44"));
@@ -144,7 +146,7 @@ void CvUIDetailViewController::showBar(bool show)
     // The header shows with the bars, except while the active reader draws.
     const bool drawing = m_bookViewController && m_bookViewController->highlightMode() >= 4;
     const std::shared_ptr<ui::View> studyBar = m_studyNavigationBar.lock();
-    ui::View::animate(kBarSeconds, [this, &line, show, drawing, &studyBar] {
+    ui::View::animate(m_style.headerSlideSeconds, [this, &line, show, drawing, &studyBar] {
         if (studyBar)
             studyBar->setAlpha(show ? 1 : 0);
         if (m_bookHeaderView) {

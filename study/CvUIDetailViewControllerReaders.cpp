@@ -41,20 +41,6 @@
 
 namespace {
 const QString kHorizonalSplitKey = QStringLiteral("corvane_horizonalsplit");
-// Two or three readers sit apart: inset along the split axis and across it.
-constexpr double kInsetAlong = 5;
-constexpr double kInsetAcross = 12;
-// A press this close to a divider takes it; the line drawn there is twice as wide less a bit.
-constexpr double kDividerReach = 5;
-constexpr double kDividerLineHalf = 3;
-// Each reader beside a dragged divider keeps a third of their extent, but needs no more than this.
-constexpr double kMinimumShare = 100;
-constexpr double kActiveBorder = 2;
-constexpr double kOtherBorder = 1;
-constexpr double kReaderCornerRadius = 3;
-constexpr double kMenuRowHeight = 50;
-constexpr double kMenuHeaderHeight = 16;
-constexpr double kMenuWidth = 200;
 
 double marginPanelWidth()
 {
@@ -234,7 +220,8 @@ void CvUIDetailViewController::setMultiViewCount(int count)
 void CvUIDetailViewController::applyReaderBorders()
 {
     const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
-    const RgbaColor active = RgbaColor::mix(InterfaceTheme::defaultTintColor(), background, 0.5);
+    const RgbaColor active
+        = RgbaColor::mix(InterfaceTheme::defaultTintColor(), background, m_style.activeReaderBorderTintShare);
     const bool several = m_bookViewControllers.size() > 1;
     for (const auto &reader : m_bookViewControllers) {
         if (!reader->isViewLoaded())
@@ -247,8 +234,8 @@ void CvUIDetailViewController::applyReaderBorders()
             continue;
         }
         const bool isActive = reader == m_bookViewController;
-        layer->setCornerRadius(kReaderCornerRadius);
-        layer->setBorderWidth(isActive ? kActiveBorder : kOtherBorder);
+        layer->setCornerRadius(m_style.readerCornerRadius);
+        layer->setBorderWidth(isActive ? m_style.activeReaderBorder : m_style.otherReaderBorder);
         layer->setBorderColor(FlatUIKit::toQColor(isActive ? active : background));
     }
 }
@@ -330,8 +317,10 @@ QRectF CvUIDetailViewController::frameForBookViewController(const BookViewContro
         }
         origin = evenUp(origin + share);
     }
-    return m_horizonalSplit ? frame.adjusted(kInsetAlong, kInsetAcross, -kInsetAlong, -kInsetAcross)
-                            : frame.adjusted(kInsetAcross, kInsetAlong, -kInsetAcross, -kInsetAlong);
+    return m_horizonalSplit ? frame.adjusted(m_style.readerInsetAlong, m_style.readerInsetAcross,
+               -m_style.readerInsetAlong, -m_style.readerInsetAcross)
+                            : frame.adjusted(m_style.readerInsetAcross, m_style.readerInsetAlong,
+                                -m_style.readerInsetAcross, -m_style.readerInsetAlong);
 }
 
 bool CvUIDetailViewController::isOverSplit(const QPointF &point) const
@@ -389,20 +378,22 @@ void CvUIDetailViewController::handleLongPress(ui::PanGestureRecognizer &recogni
         const double start = along(recognizer.startPointInView(view()));
         for (int i = 1; i < int(m_bookViewControllers.size()); ++i) {
             const double split = splitFromIndex(i);
-            if (start < split - kDividerReach || start > split + kDividerReach)
+            if (start < split - m_style.dividerReach || start > split + m_style.dividerReach)
                 continue;
             m_deltaY = start - split;
             m_dragIndex = i;
             QRectF line = m_bookViewController->view()->frame();
             if (m_horizonalSplit)
-                line = QRectF(split - kDividerLineHalf, line.y(), 2 * kDividerLineHalf, line.height());
+                line = QRectF(
+                    split - m_style.dividerLineHalf, line.y(), 2 * m_style.dividerLineHalf, line.height());
             else
-                line = QRectF(line.x(), split - kDividerLineHalf, line.width(), 2 * kDividerLineHalf);
+                line = QRectF(
+                    line.x(), split - m_style.dividerLineHalf, line.width(), 2 * m_style.dividerLineHalf);
             m_draggingLine = std::make_shared<ui::View>(line);
             RgbaColor tint = InterfaceTheme::defaultTintColor();
-            tint.alpha = 0.2;
+            tint.alpha = m_style.dividerLineOpacity;
             m_draggingLine->setBackgroundColor(FlatUIKit::toQColor(tint));
-            m_draggingLine->layer()->setCornerRadius(kDividerLineHalf);
+            m_draggingLine->layer()->setCornerRadius(m_style.dividerLineHalf);
             view()->addSubview(m_draggingLine);
             return;
         }
@@ -414,12 +405,12 @@ void CvUIDetailViewController::handleLongPress(ui::PanGestureRecognizer &recogni
         double x = along(recognizer.locationInView(view())) - m_deltaY;
         const double prev = splitFromIndex(m_dragIndex - 1);
         const double next = splitFromIndex(m_dragIndex + 1);
-        const double keep = std::min((next - prev) / 3, kMinimumShare);
+        const double keep = std::min((next - prev) / 3, m_style.minimumReaderShare);
         x = std::min(next - keep, std::max(prev + keep, x));
         if (m_draggingLine) {
             QRectF line = m_draggingLine->frame();
-            line.moveTo(m_horizonalSplit ? QPointF(x - kDividerLineHalf, line.y())
-                                         : QPointF(line.x(), x - kDividerLineHalf));
+            line.moveTo(m_horizonalSplit ? QPointF(x - m_style.dividerLineHalf, line.y())
+                                         : QPointF(line.x(), x - m_style.dividerLineHalf));
             m_draggingLine->setFrame(line);
         }
         const double extent = splitExtent();
@@ -480,9 +471,10 @@ void CvUIDetailViewController::multiView(ui::View *sender)
     menu->sections = { QVariantMap { { QStringLiteral("noheader"), true }, { QStringLiteral("offset"), 0 },
                            { QStringLiteral("count"), 3 } },
         QVariantMap { { QStringLiteral("offset"), 3 }, { QStringLiteral("count"), 2 } } };
-    menu->rowHeight = qint32(kMenuRowHeight);
-    menu->secHeight = qint32(kMenuHeaderHeight);
-    const QSizeF size(kMenuWidth, menu->commandTable.size() * kMenuRowHeight + kMenuHeaderHeight);
+    menu->rowHeight = qint32(m_style.readersMenuRowHeight);
+    menu->secHeight = qint32(m_style.readersMenuHeaderHeight);
+    const QSizeF size(m_style.readersMenuWidth,
+        menu->commandTable.size() * m_style.readersMenuRowHeight + m_style.readersMenuHeaderHeight);
     menu->setPreferredContentSize(size);
     menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_popover = std::make_shared<CvUIPopoverController>(menu);
