@@ -8,8 +8,9 @@ struct TitleEditViewStyle
     qreal borderWidth = 1;
     QColor border = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
     QColor boxBackground = Qt::white;
-    // The overlay dims what lies under it a little.
-    QColor overlay = QColor::fromRgbF(0.8f, 0.8f, 0.8f, 0.2f);
+    // The overlay is clear: the card's page under it (a native web view, which no drawing can
+    // dim) stays in sight while the box is open.
+    QColor overlay = Qt::transparent;
     // A title is set bold, larger on a full-size card; an excerpt as the page sets it.
     qreal titleFontSize = 22;
     qreal miniTitleFontSize = 20;

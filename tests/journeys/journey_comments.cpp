@@ -177,7 +177,11 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     ASSERT_TRUE(j.waitForQuiet());
     j.key("End");
     j.type(" by the fox");
-    j.shot("typing-the-title");
+    // The page stays in sight under the box: the excerpt and the comment below the title.
+    const QRect belowTitle(page.left(), page.top() + 50, page.width(), 120);
+    EXPECT_TRUE(j.waitForShot("typing-the-title", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, belowTitle) > 100;
+    })) << "the card's page shows under the title box";
     j.key("Return");
     EXPECT_TRUE(
         j.waitForRows("select count(*) from e_BookNote where notetitle = 'Quince thoughts by the fox'",
