@@ -24,6 +24,7 @@
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
 #include "model/Version170Update.h"
+#include "outline/OutlineNotifications.h"
 #include "pdf/PdfEngine.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/ArchiveCodec.h"
@@ -349,7 +350,7 @@ void AppDelegate::registerObservers()
     m_observers.push_back(center.addObserver(
         this, InterfaceTheme::kRefreshThemeName, nullptr, [this](const auto &) { refreshTheme(); }));
     m_observers.push_back(
-        center.addObserver(this, notif::kAppCallFromUrl, nullptr, [this](const fnd::Notification &n) {
+        center.addObserver(this, outline::kAppCallFromUrl, nullptr, [this](const fnd::Notification &n) {
             // A QUrl from the outline and the URL receipt; text is taken as it is.
             const QVariant url = n.value(QStringLiteral("url"));
             appCallFromUrl(
@@ -749,7 +750,7 @@ void AppDelegate::goRootHome()
 void AppDelegate::handleGetUrlEvent(const QString &text)
 {
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kAppCallFromUrl, this, { { QStringLiteral("url"), QUrl(text) } });
+        outline::kAppCallFromUrl, this, { { QStringLiteral("url"), QUrl(text) } });
 }
 
 void AppDelegate::appCallFromUrl(const QString &url)

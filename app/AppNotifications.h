@@ -10,7 +10,6 @@
 namespace notif {
 
 inline const QString kAcceptNotebookExport = QStringLiteral("AcceptNotebookExport");
-inline const QString kAppCallFromUrl = QStringLiteral("appCallFromUrl");
 inline const QString kAppWalkThrough = QStringLiteral("AppWalkThrough");
 inline const QString kBonjourConnectionClose = QStringLiteral("BonjourConnectionClose");
 inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionOpen");

@@ -108,9 +108,6 @@ public:
     // The open hand during a hand-drag and while the space bar is held.
     ui::Cursor cursorAtPoint(const QPointF &point) const override;
 
-    // Posted {"syncIndex": 1} with the canvas when the set of selected notes changes.
-    static inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
-
     // The selection in order, each node with its mark on the canvas.
     const QList<MindMapSelEntry> &selViewLst() const { return m_selViewLst; }
     // Replaces the selection (entries need only their node): nodes selected before keep their

@@ -9,6 +9,7 @@
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -276,7 +277,7 @@ void MindMapCanvas::focusCurrentNote()
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
-    center.post(MindMapScrollView::kUpdateFromFocusChanged, key(this));
+    center.post(mindmap::kUpdateFromFocusChanged, key(this));
 }
 
 // ---- Looking a note up on the web -------------------------------------------------------------------

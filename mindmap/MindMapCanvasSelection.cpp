@@ -4,6 +4,7 @@
 #include "mindmap/CommentButton.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvBookNote.h"
@@ -124,8 +125,8 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
     m_selViewLst = selected;
     m_focusNote = selected.size() == 1 ? selected.first().note : nullptr;
     if (newIds != oldIds)
-        fnd::NotificationCenter::defaultCenter().post(
-            kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
+            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
 }
 
 void MindMapCanvas::updateZoomOfSelViewLst()

@@ -1,7 +1,6 @@
 #pragma once
 // Names of the notifications the mind map posts or hears besides the model's and the comment
-// side's. The outline, which stands above the map, declares the ones the two share with the same
-// texts.
+// side's, the ones the outline above shares with it among them.
 #include <QString>
 
 namespace mindmap {
@@ -12,6 +11,10 @@ inline const QString kShowBookTips = QStringLiteral("ShowBookTips");
 inline const QString kDoubleClickRidovezuze = QStringLiteral("DoubleClickRidovezuze");
 // The notebook pane enters or leaves multi-selection (edit) mode.
 inline const QString kToggleEditMode = QStringLiteral("ToggleEditMode");
+// {"syncIndex": 0 copy the outline's selection to the mind map, -1 nothing to copy}.
+inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
+// The notebook's focus note was cleared so that a note asked for could be shown.
+inline const QString kUpdateFromFocusChanged = QStringLiteral("UpdateFromFocusChanged");
 // {"note"}: a note picked for a discussion attachment.
 inline const QString kForumAttachNote = QStringLiteral("ForumAttachNote");
 

@@ -1,4 +1,5 @@
 #include "mindmap/MindMapScrollView.h"
+#include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
 #include "mindmap/MindMapCanvas.h"
@@ -424,7 +425,7 @@ void MindMapScrollView::focusNote(const std::shared_ptr<CvBookNote> &asked)
             refreshFromDB();
             m_canvas->delayRefreshDB(kFocusRefreshDelayMs);
             fnd::NotificationCenter::defaultCenter().post(
-                kUpdateFromFocusChanged, static_cast<const void *>(this));
+                mindmap::kUpdateFromFocusChanged, static_cast<const void *>(this));
             focusNote(asked);
             return;
         }

@@ -33,8 +33,6 @@ public:
     static constexpr qreal kMaximumZoom = 2.0;
     // The link over a node's badge in a PDF page.
     static constexpr const char *kNoteUrlFormat = "revuvivudivud://note/%1";
-    // Posted after the notebook's focus was dropped to show a note outside it.
-    static inline const QString kUpdateFromFocusChanged = QStringLiteral("UpdateFromFocusChanged");
     // UI status entry: notebook id -> whether the map shows question cards.
     static inline const QString kQuestionModeMapKey = QStringLiteral("QuestionModeMap");
 

@@ -1,4 +1,5 @@
 // The map's key commands: what it takes while it has the keyboard and what each one does.
+#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 
 #include "base/views/StudyWorkspaceState.h"
@@ -213,8 +214,8 @@ void MindMapScrollView::keyDown(const QString &key, unsigned flags)
 
 void MindMapScrollView::delaySelChange()
 {
-    fnd::NotificationCenter::defaultCenter().post(MindMapCanvas::kMindMapSelChanged,
-        static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+    fnd::NotificationCenter::defaultCenter().post(
+        mindmap::kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
     const auto &selection = m_canvas->selViewLst();
     const auto note
         = selection.isEmpty() || !selection.first().note ? nullptr : selection.first().note->note();

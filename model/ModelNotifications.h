@@ -22,6 +22,8 @@ inline const QString kFocusNoteInDigestView = QStringLiteral("FocusNoteInDigestV
 inline const QString kGoMindMap = QStringLiteral("GoMindMap");
 inline const QString kNoteEditCommand = QStringLiteral("NoteEditCommand");
 inline const QString kOpenAllFootBadge = QStringLiteral("OpenAllFootBadge");
+// {"noteid"}: open the linked note in its book.
+inline const QString kOpenLinkWithNote = QStringLiteral("openLinkWithNote");
 inline const QString kPopupEditNote = QStringLiteral("PopupEditNote");
 inline const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChange");
 inline const QString kRefreshAfterUndoRedo = QStringLiteral("RefreshAfterUndoRedo");

@@ -1,4 +1,5 @@
 #include "notebook/NoteSearchViewController.h"
+#include "mindmap/MindMapNotifications.h"
 
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -55,7 +56,7 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &notice) { RefreshAfterDBChange(notice); });
     center.addObserver(self, notif::kReloadDigestNotes, nullptr,
         [this](const fnd::Notification &notice) { ReloadDigestNotes(notice); });
-    center.addObserver(self, MindMapScrollView::kUpdateFromFocusChanged, nullptr,
+    center.addObserver(self, mindmap::kUpdateFromFocusChanged, nullptr,
         [this](const fnd::Notification &) { updateFromFocusChanged(); });
     center.addObserver(
         self, outline::kBookTopicSwitch, nullptr, [this](const fnd::Notification &) { BookTopicSwitch(); });
@@ -71,7 +72,7 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &notice) { EvernoteImportFinished(notice); });
     center.addObserver(
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { EscapeCommand(); });
-    center.addObserver(self, outline::kMindMapSelChanged, nullptr,
+    center.addObserver(self, mindmap::kMindMapSelChanged, nullptr,
         [this](const fnd::Notification &notice) { MindMapSelChanged(notice); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {
         if (isViewLoaded())

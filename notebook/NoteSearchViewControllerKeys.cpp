@@ -10,6 +10,7 @@
 //      (its tick shows the mode); 5. "EditSelAll" with any modifiers unless the note line reviews;
 //   6. with the pane's popover open or its filter field edited, nothing else;
 //   7. the outline's answer, then the map's.
+#include "mindmap/MindMapNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
@@ -152,7 +153,7 @@ void NoteSearchViewController::edit()
         canvas->setShiftMode(!was);
         title(was ? "MultiEdit" : "Done");
         if (!was && !hybrid)
-            center.post(outline::kMindMapSelChanged, self, toolsOnly);
+            center.post(mindmap::kMindMapSelChanged, self, toolsOnly);
     }
     if (m_noteTableView) {
         m_noteTableView->setEditing(!was, true);
@@ -163,7 +164,7 @@ void NoteSearchViewController::edit()
         });
         title(was ? "MultiEdit" : "Done");
         if (!was && !hybrid)
-            center.post(outline::kMindMapSelChanged, self, toolsOnly);
+            center.post(mindmap::kMindMapSelChanged, self, toolsOnly);
     }
     if (hybrid)
         fnd::DelayedCalls::perform(
@@ -197,7 +198,7 @@ void NoteSearchViewController::showEditMenuHint()
 void NoteSearchViewController::delayUpdateSelection()
 {
     fnd::NotificationCenter::defaultCenter().post(
-        outline::kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+        mindmap::kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
 }
 
 // ---- Select all --------------------------------------------------------------------------------
@@ -222,7 +223,7 @@ void NoteSearchViewController::selall(ui::View *, bool toggle)
                 outline->selectRowAtIndexPath(
                     ui::IndexPath::forRow(row, 0), false, ui::TableView::ScrollPosition::None);
         }
-        fnd::NotificationCenter::defaultCenter().post(outline::kMindMapSelChanged,
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
             static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 0 } });
         return;
     }

@@ -193,7 +193,7 @@ void NoteSearchViewController::delayOpenWithNote(const QVariantMap &info)
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    center.post(outline::kOpenLinkWithNote, self, info);
+    center.post(notif::kOpenLinkWithNote, self, info);
     center.post(notif::kDismissSummary, self);
     fnd::DelayedCalls::cancel(self, "delayOpenNote", {});
     fnd::DelayedCalls::perform(self, "delayOpenNote", {}, kOpenStepMs, [this, info] { delayOpenNote(info); });

@@ -5,6 +5,7 @@
 #include "notes/NoteLineHost.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 

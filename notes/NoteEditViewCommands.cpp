@@ -29,8 +29,10 @@
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteEditHost.h"
 #include "outline/DigestView.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -167,7 +169,7 @@ void NoteEditView::registerCommandObservers()
     };
     observe(notif::kQuestionSaved, [this](const fnd::Notification &) { questionSaved(); });
     observe(notif::kFlipFlashcard, [this](const fnd::Notification &) { flipFlashcard(); });
-    observe(notif::kToggleBookView, [this](const fnd::Notification &) { bookSwitch(); });
+    observe(outline::kToggleBookView, [this](const fnd::Notification &) { bookSwitch(); });
     observe(notif::kEscapeCommand, [this](const fnd::Notification &) { EscapeCommand(); });
     observe(notif::kImportNotesFromEvernote,
         [this](const fnd::Notification &n) { ImportNotesFromEvernote(n.userInfo()); });

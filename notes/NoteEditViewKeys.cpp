@@ -19,6 +19,7 @@
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteEditHost.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"

@@ -14,6 +14,7 @@
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "notes/comments/NoteArrow.h"
 #include "notes/comments/NoteEditHost.h"

@@ -12,6 +12,7 @@
 #include "notes/NoteLineFrameView.h"
 #include "notes/NoteLineHost.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"

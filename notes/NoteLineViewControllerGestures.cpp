@@ -19,6 +19,7 @@
 #include "notes/LinkPopupView.h"
 #include "notes/NoteLineHost.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"

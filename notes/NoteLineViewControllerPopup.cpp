@@ -19,6 +19,7 @@
 #include "notes/LinkPopupView.h"
 #include "notes/NoteEditView.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteArrow.h"
 #include "notes/comments/NoteEditHost.h"
 #include "outline/DigestView.h"

@@ -23,7 +23,6 @@ inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
 inline const QString kSpeechStarted = QStringLiteral("SpeechStarted");
 inline const QString kSpeechStopped = QStringLiteral("SpeechStopped");
 inline const QString kStopWebDownload = QStringLiteral("StopWebDownload");
-inline const QString kToggleBookView = QStringLiteral("ToggleBookView");
 inline const QString kZoomNoteEdit = QStringLiteral("ZoomNoteEdit");
 
 } // namespace notif

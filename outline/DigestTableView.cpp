@@ -1,4 +1,5 @@
 #include "outline/DigestTableView.h"
+#include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -134,7 +135,7 @@ void DigestTableView::initInternal()
         [this](const fnd::Notification &n) {
             FocusNoteInDigestView(n.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>());
         });
-    center.addObserver(static_cast<const void *>(this), outline::kDoubleClickRidovezuze, nullptr,
+    center.addObserver(static_cast<const void *>(this), mindmap::kDoubleClickRidovezuze, nullptr,
         [this](const fnd::Notification &n) {
             doubleClickRidovezuze(n.value(QStringLiteral("pos")).toPointF());
         });

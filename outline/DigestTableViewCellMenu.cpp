@@ -2,6 +2,7 @@
 // change nothing themselves: they ask the pane that answers (the note line, the reader, the comment
 // editor, the study workspace) by a notification, or the outline's own edits, each one undo step.
 // Focus alone writes the notebook here.
+#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableViewCell.h"
 
 #include "base/AppServices.h"
@@ -436,7 +437,7 @@ void DigestTableViewCell::focusCurrentNote()
     table->loadBookNotes(nullptr, false);
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(notif::kRefreshAfterDBChange, table, { { QStringLiteral("topicid"), topicid } });
-    center.post(outline::kUpdateFromFocusChanged, this);
+    center.post(mindmap::kUpdateFromFocusChanged, this);
 }
 
 // ---- The palette icon -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 //
 // Delayed steps are armed on the cell (cancelled before they are armed again) and hold the cell
 // weakly: a row the table dropped meanwhile runs none of them.
+#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableViewCell.h"
 
 #include "base/InterfaceTheme.h"
@@ -188,7 +189,7 @@ void DigestTableViewCell::delayUpdateHit()
 
 void DigestTableViewCell::delayShowBookTips()
 {
-    fnd::NotificationCenter::defaultCenter().post(outline::kShowBookTips, this, m_delayShowBookTipInfo);
+    fnd::NotificationCenter::defaultCenter().post(mindmap::kShowBookTips, this, m_delayShowBookTipInfo);
 }
 
 void DigestTableViewCell::doubleClick(const QPointF &p)

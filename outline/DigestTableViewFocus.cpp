@@ -5,6 +5,7 @@
 // is saved before the rows are rebuilt (the focus drop as its own undo step). A focus subtree is
 // dropped only for a note of the notebook shown: another notebook's note cannot appear here
 // whatever the focus, so dropping it would only lose the user's focus.
+#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
@@ -91,7 +92,7 @@ void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPa
 {
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            outline::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
     }
     const auto row = rowAt(indexPath);
     if (row && row->note && !row->note->noteid().isEmpty())
@@ -108,7 +109,7 @@ void DigestTableView::didDeselectRowAtIndexPath(ui::TableView *, const ui::Index
 {
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            outline::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
     }
     const auto row = rowAt(indexPath);
     if (row && row->note)
@@ -165,7 +166,7 @@ void DigestTableView::FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &a
             edit.commit();
             loadBookNotes(nullptr, false);
             armRefreshDB(kFocusRefreshDelayMs);
-            fnd::NotificationCenter::defaultCenter().post(outline::kUpdateFromFocusChanged, key(this));
+            fnd::NotificationCenter::defaultCenter().post(mindmap::kUpdateFromFocusChanged, key(this));
             FocusNoteInDigestView(asked, false);
             return;
         }

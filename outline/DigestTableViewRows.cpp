@@ -6,6 +6,7 @@
 // returns: a child list that names a note twice or loops is rewritten (only without filter text),
 // the notes above a filter match are expanded (only with filter text), and duplicate records of
 // one note id are removed (the newest stays).
+#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
 #include "model/CorvaneSchema.h"
@@ -282,7 +283,7 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
     if (!m_showHidden) {
         const OutlineHost *host = OutlineHost::current();
         const int syncIndex = note && host && host->isMixMode() ? 0 : -1;
-        fnd::NotificationCenter::defaultCenter().post(outline::kMindMapSelChanged,
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
             static_cast<const void *>(this), { { QStringLiteral("syncIndex"), syncIndex } });
     }
 

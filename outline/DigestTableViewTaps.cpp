@@ -4,6 +4,7 @@
 // Outside multi-selection a click is the outline's own tap recogniser: it selects the row and
 // tells the mind map. In multi-selection that recogniser stays out and the table's selection
 // toggles rows; the selection callbacks then move the focus row (and with Shift widen the range).
+#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
@@ -160,13 +161,13 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
     if (path)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden)
-        center.post(outline::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+        center.post(mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
 }
 
 void DigestTableView::handleDTapGesture(ui::GestureRecognizer &recognizer)
 {
     if (isEditing()) {
-        fnd::NotificationCenter::defaultCenter().post(outline::kToggleEditMode, key(this));
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, key(this));
         return;
     }
     const QPointF at = recognizer.locationInView(this);
@@ -198,7 +199,7 @@ void DigestTableView::rightClick(const QPointF &point)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            outline::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
     }
 }
 
@@ -253,7 +254,7 @@ void DigestTableView::delaySelChange()
 {
     auto &center = fnd::NotificationCenter::defaultCenter();
     if (!m_showHidden)
-        center.post(outline::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+        center.post(mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     if (!selIndexPath() || !workspace || workspace->displayMode() != StudyDisplayMode::SideBySide)
         return;

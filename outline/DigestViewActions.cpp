@@ -101,7 +101,7 @@ bool DigestView::webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::WebN
         if (m_neighbor)
             m_neighbor->noteOperation();
         if (!isReviewing()) {
-            post(outline::kCancelEditNote, {});
+            post(notif::kCancelEditNote, {});
             post(outline::kAppCallFromUrl, { { key("url"), url } });
         }
     }
@@ -566,8 +566,8 @@ void DigestView::viewLinkNote()
     const auto note = firstNote();
     if (!note || m_currentIndex < 0 || m_currentIndex >= note->notes().size())
         return;
-    post(isReviewing() ? outline::kToggleBookView : outline::kCancelEditNote, {});
-    post(outline::kOpenLinkWithNote,
+    post(isReviewing() ? outline::kToggleBookView : notif::kCancelEditNote, {});
+    post(notif::kOpenLinkWithNote,
         { { key("noteid"), note->notes()[m_currentIndex].toMap().value(key("noteid")) } });
 }
 

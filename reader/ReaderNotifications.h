@@ -21,7 +21,6 @@ inline const QString kHighlightModeChanged = QStringLiteral("highlightModeChange
 inline const QString kInitSearchResult = QStringLiteral("InitSearchResult");
 inline const QString kOpenBookByInfo = QStringLiteral("openBookByInfo");
 inline const QString kOpenBookByNote = QStringLiteral("openBookByNote");
-inline const QString kOpenLinkWithNote = QStringLiteral("openLinkWithNote");
 inline const QString kPopulateShelf = QStringLiteral("PopulateShelf");
 inline const QString kRefreshCropBox = QStringLiteral("RefreshCropBox");
 inline const QString kRefreshCurrentTopic = QStringLiteral("RefreshCurrentTopic");

@@ -10,6 +10,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"

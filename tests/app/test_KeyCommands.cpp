@@ -24,6 +24,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"
 #include "outline/DigestView.h"

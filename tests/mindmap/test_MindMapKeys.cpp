@@ -229,7 +229,7 @@ TEST_F(MindMapKeysTest, ArrowKeysMoveTheSelectionAndTellThePaneOnceAfterwards)
     show(0.5);
     int changes = 0;
     fnd::NotificationCenter::defaultCenter().addObserver(
-        this, MindMapCanvas::kMindMapSelChanged, m_view.get(), [&](const fnd::Notification &) { ++changes; });
+        this, mindmap::kMindMapSelChanged, m_view.get(), [&](const fnd::Notification &) { ++changes; });
     select({ "p" });
     press(ui::KeyCommand::kInputRightArrow);
     ASSERT_EQ(selectedIds().size(), 1);

@@ -7,6 +7,7 @@
 #include "mindmap/CommentButton.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
+#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvModelTool.h"
@@ -31,7 +32,7 @@ protected:
         m_view->setCurrBook(kBook);
         m_view->setCurrTopic("T1");
         fnd::NotificationCenter::defaultCenter().addObserver(
-            this, MindMapCanvas::kMindMapSelChanged, nullptr, [this](const fnd::Notification &n) {
+            this, mindmap::kMindMapSelChanged, nullptr, [this](const fnd::Notification &n) {
                 ++m_changes;
                 EXPECT_EQ(n.userInfo().value("syncIndex").toInt(), 1);
             });

@@ -25,7 +25,7 @@ protected:
         NotebookPaneTest::SetUp();
         note("p3", "On page three", { { "startpage", 3 } });
         for (const QString &name :
-            { outline::kOpenLinkWithNote, notif::kDismissSummary, notif::kPopupEditNote, notif::kGoMindMap })
+            { notif::kOpenLinkWithNote, notif::kDismissSummary, notif::kPopupEditNote, notif::kGoMindMap })
             m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
                 name, nullptr, [this](const fnd::Notification &n) { posted << describe(n); });
         open(800);

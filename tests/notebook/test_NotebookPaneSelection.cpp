@@ -1,6 +1,7 @@
 // The outline's and the map's selections side by side: rows selected in the outline select the same
 // notes on the map (and no copy bounces back), a map node the outline does not list clears its
 // current row, and the selection tools follow what is selected and whether it may be edited.
+#include "mindmap/MindMapNotifications.h"
 #include "notebook/NotebookPaneFixture.h"
 
 #include "mindmap/MindMapCanvas.h"
@@ -41,7 +42,7 @@ protected:
         for (int row : rows)
             outline.selectRowAtIndexPath(
                 ui::IndexPath::forRow(row, 0), false, ui::TableView::ScrollPosition::None);
-        fnd::NotificationCenter::defaultCenter().post(outline::kMindMapSelChanged,
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
             static_cast<const void *>(&outline), { { QStringLiteral("syncIndex"), 0 } });
     }
     QStringList mapSelection() const

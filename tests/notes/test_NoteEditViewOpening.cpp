@@ -7,6 +7,7 @@
 #include "model/ModelNotifications.h"
 #include "notes/LinkPopupView.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteArrow.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"

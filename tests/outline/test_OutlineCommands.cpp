@@ -3,6 +3,7 @@
 // the delete confirmation and the answers that keep every note.
 #include "OutlineFixture.h"
 
+#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -370,7 +371,7 @@ TEST_F(OutlineCommandsTest, ACommandRefreshesOnTheNextPassAndAGroupAnnouncesItsN
     const auto refresh = center.addHandler(
         notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &) { posted.append("refresh"); });
     const auto sel = center.addHandler(
-        outline::kMindMapSelChanged, nullptr, [&](const fnd::Notification &) { posted.append("selection"); });
+        mindmap::kMindMapSelChanged, nullptr, [&](const fnd::Notification &) { posted.append("selection"); });
     select({ "e2", "e1" });
     table->multiHide();
     EXPECT_TRUE(posted.isEmpty()) << "not inside the command";

@@ -3,6 +3,7 @@
 // look-ups at the ends of the list.
 #include "OutlineFixture.h"
 
+#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -28,7 +29,7 @@ protected:
         note("a4", 33, { { "notetitle", "deep" } });
         ASSERT_TRUE(tool()->savedb());
         for (const QString &name :
-            { outline::kMindMapSelChanged, outline::kUpdateFromFocusChanged, notif::kRefreshAfterDBChange }) {
+            { mindmap::kMindMapSelChanged, mindmap::kUpdateFromFocusChanged, notif::kRefreshAfterDBChange }) {
             m_observers.append(fnd::NotificationCenter::defaultCenter().addHandler(
                 name, nullptr, [this, name](const fnd::Notification &) { posted.append(name); }));
         }
@@ -101,7 +102,7 @@ TEST_F(OutlineFocusTest, OpeningTheAncestorsRebuildsOnce)
     table->initTemplate();
     posted.clear();
     table->FocusNoteInDigestView(tool()->getNoteFromId("a4"), false);
-    EXPECT_EQ(posted, QStringList { outline::kMindMapSelChanged }) << "one rebuild";
+    EXPECT_EQ(posted, QStringList { mindmap::kMindMapSelChanged }) << "one rebuild";
     EXPECT_EQ(selected(*table), "a4");
 }
 
@@ -115,7 +116,7 @@ TEST_F(OutlineFocusTest, ANoteOutsideTheFocusSubtreeDropsItInOneUndoStep)
     table->FocusNoteInDigestView(tool()->getNoteFromId("q1"), false);
     EXPECT_EQ(storedFocus(), "") << "saved";
     EXPECT_EQ(selected(*table), "q1");
-    EXPECT_EQ(posted.count(outline::kUpdateFromFocusChanged), 1);
+    EXPECT_EQ(posted.count(mindmap::kUpdateFromFocusChanged), 1);
     EXPECT_EQ(posted.count(notif::kRefreshAfterDBChange), 0);
     fnd::Clock::advance(1499);
     EXPECT_EQ(posted.count(notif::kRefreshAfterDBChange), 0);
@@ -136,7 +137,7 @@ TEST_F(OutlineFocusTest, TheFocusStaysForTheFocusNoteAHiddenNoteAndAnotherNotebo
         table->FocusNoteInDigestView(tool()->getNoteFromId(asked), false);
         EXPECT_EQ(storedFocus(), "p1");
         EXPECT_EQ(selected(*table), "");
-        EXPECT_EQ(posted.count(outline::kUpdateFromFocusChanged), 0);
+        EXPECT_EQ(posted.count(mindmap::kUpdateFromFocusChanged), 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "base/RgbaColor.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/StudyWorkspaceState.h"
+#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -83,7 +84,7 @@ protected:
         ui::Pasteboard::generalPasteboard()->setItems({});
         auto &center = fnd::NotificationCenter::defaultCenter();
         for (const QString &name : { notif::kNoteEditCommand, notif::kOpenBookDigestView, notif::kDragToNote,
-                 notif::kResearchOnWeb, notif::kRefreshAfterDBChange, outline::kUpdateFromFocusChanged }) {
+                 notif::kResearchOnWeb, notif::kRefreshAfterDBChange, mindmap::kUpdateFromFocusChanged }) {
             observers.append(center.addHandler(name, nullptr, [this, name](const fnd::Notification &n) {
                 posted.append(name);
                 infos.append(n.userInfo());
@@ -281,7 +282,7 @@ TEST_F(OutlineRowMenuTest, FocusOpensTheNoteShowsItsChildrenAsRootsAndIsOneUndoS
     EXPECT_EQ(focusOf(), "c3");
     EXPECT_FALSE(tool()->getNoteFromId("c3")->mindclose()) << "the focused note is open";
     EXPECT_EQ(shown(*table), QStringList { "d3" }) << "its children are the roots";
-    EXPECT_TRUE(posted.contains(outline::kUpdateFromFocusChanged));
+    EXPECT_TRUE(posted.contains(mindmap::kUpdateFromFocusChanged));
     EXPECT_TRUE(posted.contains(notif::kRefreshAfterDBChange));
     const auto onDisk = store::recordCast<CvTopic>(topicOnDisk("T1"));
     ASSERT_TRUE(onDisk);

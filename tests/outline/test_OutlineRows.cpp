@@ -3,6 +3,7 @@
 // their sections, levels, and bad input.
 #include "OutlineFixture.h"
 
+#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "outline/OutlineNotifications.h"
@@ -314,7 +315,7 @@ TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
 {
     vltest::FakeOutlineHost host;
     QList<int> posted;
-    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(outline::kMindMapSelChanged, nullptr,
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(mindmap::kMindMapSelChanged, nullptr,
         [&](const fnd::Notification &n) { posted.append(n.value("syncIndex").toInt()); });
     struct Case
     {

@@ -5,6 +5,7 @@
 #include "OutlineFixture.h"
 
 #include "base/views/CvUILabel.h"
+#include "mindmap/MindMapNotifications.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
@@ -41,8 +42,8 @@ protected:
         host.onEdit = [this] { table->setEditing(true, false); };
         auto &center = fnd::NotificationCenter::defaultCenter();
         for (const QString &name :
-            { outline::kMindMapSelChanged, outline::kToggleEditMode, notif::kActiveDigestNote,
-                notif::kResetFirstResponderNS, notif::kShowHUD, outline::kShowBookTips,
+            { mindmap::kMindMapSelChanged, mindmap::kToggleEditMode, notif::kActiveDigestNote,
+                notif::kResetFirstResponderNS, notif::kShowHUD, mindmap::kShowBookTips,
                 notif::kOpenBookDigestView, notif::kCancelEditNote, notif::kUpdateSearch }) {
             observers.append(center.addHandler(name, nullptr, [this, name](const fnd::Notification &n) {
                 posted.append(name);
@@ -168,7 +169,7 @@ TEST_F(OutlineTapsTest, AClickSelectsTheRowAndTellsTheMindMapUnlessHiddenNotesAr
         ASSERT_TRUE(table->getFocusNote());
         EXPECT_EQ(table->getFocusNote()->noteid(), id);
         EXPECT_EQ(selectedIds(), QStringList { id });
-        EXPECT_EQ(posted.count(outline::kMindMapSelChanged), hidden ? 0 : 1);
+        EXPECT_EQ(posted.count(mindmap::kMindMapSelChanged), hidden ? 0 : 1);
         EXPECT_EQ(posted.count(notif::kResetFirstResponderNS), 1);
     }
 }
@@ -198,11 +199,11 @@ TEST_F(OutlineTapsTest, ADoubleClickInMultiSelectionLeavesItInsteadOfOpeningTheR
 {
     table->initTemplate();
     doubleClick(pointOf("na"));
-    EXPECT_EQ(posted.count(outline::kToggleEditMode), 0);
+    EXPECT_EQ(posted.count(mindmap::kToggleEditMode), 0);
     EXPECT_EQ(table->getFocusNote()->noteid(), "na");
     table->setEditing(true, false);
     doubleClick(pointOf("x"));
-    EXPECT_EQ(posted.count(outline::kToggleEditMode), 1);
+    EXPECT_EQ(posted.count(mindmap::kToggleEditMode), 1);
 }
 
 TEST_F(OutlineTapsTest, TheRowsFoldButtonKeepsItsClick)
@@ -217,7 +218,7 @@ TEST_F(OutlineTapsTest, TheRowsFoldButtonKeepsItsClick)
     posted.clear();
     click(at);
     EXPECT_FALSE(table->getFocusNote()) << "the outline's click did not run";
-    EXPECT_EQ(posted.count(outline::kMindMapSelChanged), 0);
+    EXPECT_EQ(posted.count(mindmap::kMindMapSelChanged), 0);
 }
 
 TEST_F(OutlineTapsTest, ARightClickSelectsTheRowWithoutLookingAtEditing)
@@ -228,7 +229,7 @@ TEST_F(OutlineTapsTest, ARightClickSelectsTheRowWithoutLookingAtEditing)
     ui::PopupMenu::dismissShownMenu(false);
     EXPECT_EQ(table->getFocusNote()->noteid(), "e1");
     // The row's own handling makes its note the active one first.
-    EXPECT_EQ(posted, (QStringList { notif::kActiveDigestNote, outline::kMindMapSelChanged }));
+    EXPECT_EQ(posted, (QStringList { notif::kActiveDigestNote, mindmap::kMindMapSelChanged }));
 }
 
 TEST_F(OutlineTapsTest, OnlyMainlyHorizontalSwipesOnRowsOfAnEditableTreeBegin)
@@ -286,7 +287,7 @@ TEST_F(OutlineTapsTest, TheSelectionReachesTheNoteLineOnlyWithNotebookAndDocumen
         table->delaySelChange();
         const bool side = mode == StudyDisplayMode::SideBySide;
         EXPECT_EQ(posted.count(notif::kActiveDigestNote), side ? 1 : 0);
-        EXPECT_EQ(posted.first(), outline::kMindMapSelChanged);
+        EXPECT_EQ(posted.first(), mindmap::kMindMapSelChanged);
         if (side)
             EXPECT_EQ(infos.last().value("noteid").toString(), "e1");
     }
@@ -353,15 +354,15 @@ TEST_F(OutlineTapsTest, TheBadgeShowsTheBookTipsAfterAFifthOfASecondAndADoubleCl
     window->endTouch(touch, badge, time += 0.05);
     EXPECT_FALSE(ui::PopupMenu::shownMenu()) << "the badge opens no menu";
     fnd::Clock::advance(199);
-    EXPECT_EQ(posted.count(outline::kShowBookTips), 0);
+    EXPECT_EQ(posted.count(mindmap::kShowBookTips), 0);
     fnd::Clock::advance(1);
-    ASSERT_EQ(posted.count(outline::kShowBookTips), 1);
-    EXPECT_EQ(infos.at(posted.indexOf(outline::kShowBookTips)).value("bookmd5").toString(), kBookA);
+    ASSERT_EQ(posted.count(mindmap::kShowBookTips), 1);
+    EXPECT_EQ(infos.at(posted.indexOf(mindmap::kShowBookTips)).value("bookmd5").toString(), kBookA);
 
     posted.clear();
     doubleClick(badge);
     fnd::Clock::advance(1000);
-    EXPECT_EQ(posted.count(outline::kShowBookTips), 0) << "the double click's first click shows no tips";
+    EXPECT_EQ(posted.count(mindmap::kShowBookTips), 0) << "the double click's first click shows no tips";
     EXPECT_EQ(edits, 0) << "no title editing on the badge";
     EXPECT_EQ(posted.count(notif::kOpenBookDigestView), 1) << "the note opens instead";
     DigestTableView::setTitleEditor({});
