@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <cstdlib>
 #include <functional>
 
@@ -26,6 +27,18 @@ inline void runWebBenchmarks(int argc, char **argv, const std::function<void()> 
     if (beforeTeardown)
         beforeTeardown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs the event loop until `done` holds; false when `ms` passed first.
+inline bool waitForPage(const std::function<bool()> &done, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 } // namespace vlbench

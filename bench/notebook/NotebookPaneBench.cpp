@@ -6,7 +6,7 @@
 //             again. Goal: at most 0.1 x R (counter "ratio").
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
-#include "bench/mindmap/RandomWords.h"
+#include "bench/notebook/NotebookTrees.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/AppStoreServices.h"
@@ -17,17 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDateTime>
 #include <QTemporaryDir>
-
-#include <random>
 
 namespace {
 
 constexpr int kNotes = 5000;
 const QString kBook = QString(32, QLatin1Char('b'));
-
-using mindmapbench::words;
 
 struct Fixture
 {
@@ -40,37 +35,7 @@ struct Fixture
     {
         services = std::make_unique<AppStoreServices>(dir.path());
         AppStoreServices::setCurrent(services.get());
-        auto context = services->managedObjectContext();
-        context->insertNewObject("Book")->setValue("md5", kBook);
-        auto topic = context->insertNewObject("Topic");
-        topic->setValue("topicid", QStringLiteral("T"));
-        topic->setValue("localbookmd5", kBook);
-        std::mt19937 random(66);
-        const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
-        int n = 0;
-        while (n < kNotes) {
-            // One tree: a root and its children, one level down.
-            const int size = std::min(kNotes - n, std::uniform_int_distribution<int>(1, 25)(random));
-            QStringList children;
-            for (int k = 1; k < size; ++k)
-                children << QStringLiteral("n%1").arg(n + k);
-            for (int k = 0; k < size; ++k) {
-                auto r = context->insertNewObject("BookNote");
-                r->setValue("noteid", QStringLiteral("n%1").arg(n + k));
-                r->setValue("topicid", QStringLiteral("T"));
-                r->setValue("bookmd5", kBook);
-                r->setValue("zindex", 0);
-                r->setValue("startpage", 1 + (n + k) % 300);
-                r->setValue("highlight_date", base.addSecs(n + k));
-                r->setValue("note_date", base.addSecs(n + k));
-                r->setValue("notetitle", words(random, std::uniform_int_distribution<int>(2, 12)(random)));
-                r->setValue(
-                    "highlight_text", words(random, std::uniform_int_distribution<int>(20, 60)(random)));
-                if (k == 0 && !children.isEmpty())
-                    r->setValue("mindlinks", children.join(QLatin1Char('|')));
-            }
-            n += size;
-        }
+        notebookbench::seedNotebookTrees(*services->managedObjectContext(), kBook, kNotes, 66, false);
         CvModelTool::sharedInstance()->savedb();
 
         fnd::UserDefaults::standardUserDefaults().setInteger(1, NoteSearchViewController::kNoteViewModeKey);

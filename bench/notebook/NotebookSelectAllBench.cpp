@@ -8,7 +8,7 @@
 // Before each pair the outline's rows and the map's nodes are deselected, untimed.
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
-#include "bench/mindmap/RandomWords.h"
+#include "bench/notebook/NotebookTrees.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/AppStoreServices.h"
@@ -20,17 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDateTime>
 #include <QTemporaryDir>
-
-#include <random>
 
 namespace {
 
 constexpr int kNotes = 2000;
 const QString kBook = QString(32, QLatin1Char('b'));
-
-using mindmapbench::words;
 
 struct Fixture
 {
@@ -43,40 +38,7 @@ struct Fixture
     {
         services = std::make_unique<AppStoreServices>(dir.path());
         AppStoreServices::setCurrent(services.get());
-        auto context = services->managedObjectContext();
-        context->insertNewObject("Book")->setValue("md5", kBook);
-        auto topic = context->insertNewObject("Topic");
-        topic->setValue("topicid", QStringLiteral("T"));
-        topic->setValue("localbookmd5", kBook);
-        std::mt19937 random(69);
-        const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
-        QStringList roots;
-        int n = 0;
-        while (n < kNotes) {
-            // One tree: a root and its children, one level down.
-            const int size = std::min(kNotes - n, std::uniform_int_distribution<int>(1, 25)(random));
-            QStringList children;
-            for (int k = 1; k < size; ++k)
-                children << QStringLiteral("n%1").arg(n + k);
-            roots << QStringLiteral("n%1").arg(n);
-            for (int k = 0; k < size; ++k) {
-                auto r = context->insertNewObject("BookNote");
-                r->setValue("noteid", QStringLiteral("n%1").arg(n + k));
-                r->setValue("topicid", QStringLiteral("T"));
-                r->setValue("bookmd5", kBook);
-                r->setValue("zindex", 0);
-                r->setValue("startpage", 1 + (n + k) % 300);
-                r->setValue("highlight_date", base.addSecs(n + k));
-                r->setValue("note_date", base.addSecs(n + k));
-                r->setValue("notetitle", words(random, std::uniform_int_distribution<int>(2, 12)(random)));
-                r->setValue(
-                    "highlight_text", words(random, std::uniform_int_distribution<int>(20, 60)(random)));
-                if (k == 0 && !children.isEmpty())
-                    r->setValue("mindlinks", children.join(QLatin1Char('|')));
-            }
-            n += size;
-        }
-        topic->setValue("mindlinks", roots.join(QLatin1Char('|')));
+        notebookbench::seedNotebookTrees(*services->managedObjectContext(), kBook, kNotes, 69, true);
         CvModelTool::sharedInstance()->savedb();
 
         fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();

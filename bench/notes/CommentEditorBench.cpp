@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,20 +19,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
 constexpr double kGoal = 1.3;
 double g_ratio = 0;
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // About 20 KB of paragraphs with bold, italic and list markup.
 QString richComment()
@@ -79,7 +66,7 @@ void BM_OpenCommentEditor(benchmark::State &state)
             auto editor = std::make_shared<NoteEditViewController>();
             editor->setEditText(comment);
             editor->view()->setFrame(QRectF(0, 0, 650, 400));
-            waitUntil([&] { return reported(editor->webEditor()); });
+            vlbench::waitForPage([&] { return reported(editor->webEditor()); });
         },
         [&] {
             ui::WebView view(QRectF(0, 0, 650, 400));
@@ -88,7 +75,7 @@ void BM_OpenCommentEditor(benchmark::State &state)
             loaded.content = comment;
             view.setDelegate(&loaded);
             view.loadHtmlString(html, base);
-            waitUntil([&] { return reported(&view); });
+            vlbench::waitForPage([&] { return reported(&view); });
             view.setDelegate(nullptr);
         },
         "bare_view_ms");

@@ -40,21 +40,9 @@
 namespace {
 
 constexpr int kComments = 200;
-constexpr int kWaitMs = 60000;
 constexpr double kGoal = 2.0;
 const QRectF kFrame(0, 0, 700, 900);
 double g_ratio = 0;
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(kWaitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QByteArray png(const QColor &color, int w, int h)
 {
@@ -180,7 +168,8 @@ void BM_LoadCardPage(benchmark::State &state)
         if (!held && !wrong)
             wrong = failure;
     };
-    check(waitUntil([&] { return drawn(*card) == kComments; }), "the first load drew no 200 comments");
+    check(vlbench::waitForPage([&] { return drawn(*card) == kComments; }),
+        "the first load drew no 200 comments");
     // The formula pictures in place: the page's pictures (40 paintings, 40 formulas and the
     // icons) no longer growing.
     const auto drawnPage = [&] {
@@ -188,7 +177,7 @@ void BM_LoadCardPage(benchmark::State &state)
     };
     QString page = drawnPage();
     int last = -1, steady = 0;
-    check(waitUntil([&] {
+    check(vlbench::waitForPage([&] {
         QDeadlineTimer pause(200);
         while (!pause.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -220,12 +209,13 @@ void BM_LoadCardPage(benchmark::State &state)
             card->setNotes({ longer ? fixture.note : fixture.shorter });
             card->refresh();
             const int expected = longer ? kComments : kComments - 1;
-            check(waitUntil([&] { return drawn(*card) == expected; }), "a load drew not all its comments");
+            check(vlbench::waitForPage([&] { return drawn(*card) == expected; }),
+                "a load drew not all its comments");
         },
         [&] {
             loaded.done = false;
             bare->loadHtmlString(QStringLiteral("<!DOCTYPE html>") + page, base);
-            check(waitUntil([&] { return loaded.done; }), "the static page did not load");
+            check(vlbench::waitForPage([&] { return loaded.done; }), "the static page did not load");
         },
         "static_page_ms");
     if (wrong)

@@ -312,4 +312,35 @@ QString openAndHighlightFirstLine(Journey &journey, const QString &title)
     return {};
 }
 
+QString newCardComment(Journey &journey)
+{
+    if (!journey.waitForQuiet())
+        return QStringLiteral("the card does not settle");
+    journey.key(QStringLiteral("ctrl+n"));
+    Screen s;
+    if (!journey.waitForScreen(
+            [](const Screen &shown) { return shown.shows("Done") && shown.webs.size() >= 2; }, 30000, &s))
+        return QStringLiteral("the card's comment editor does not open: ") + s.describe();
+    QRect editor;
+    for (const Screen::Web &web : s.webs) {
+        if (web.rect.top() > editor.top())
+            editor = web.rect; // the comment editor lies under the card's page
+    }
+    const auto caretIn = [](const Screen &shown) {
+        for (const Screen::Web &web : shown.webs) {
+            if (web.editing)
+                return true;
+        }
+        return false;
+    };
+    for (int click = 0; click < 3; ++click) {
+        if (!journey.waitForQuiet())
+            return QStringLiteral("the comment editor does not settle");
+        journey.click(editor.center());
+        if (journey.waitForScreen(caretIn, 10000, &s))
+            return {};
+    }
+    return QStringLiteral("the card's comment editor shows no caret: ") + s.describe();
+}
+
 } // namespace vltest

@@ -73,4 +73,9 @@ int storedNotes(const Journey &journey);
 // journeys start from. Empty when all went so; otherwise what went wrong, with the screen.
 QString openAndHighlightFirstLine(Journey &journey, const QString &title);
 
+// In an open card: Edit > Add Text Note (Ctrl+N) opens a new rich comment under the card's page,
+// a page of its own; a person clicks into it and waits for the caret, clicking again if the page
+// was still loading under the first click. Empty once the caret shows; otherwise what went wrong.
+QString newCardComment(Journey &journey);
+
 } // namespace vltest

@@ -128,30 +128,8 @@ TEST(Journey, TheCardPageShowsCommentsOfEveryKindAndItsTitleIsRetypedInPlace)
         return shown.shows("Question") && !cardPage(shown, "Quiet lamp words").isEmpty();
     })) << "the card shows: "
         << j.screen().describe().toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
-    j.key("ctrl+n");
-    ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return shown.shows("Done") && shown.webs.size() >= 2; }, 30000, &s))
-        << "the card's comment editor opens: " << s.describe().toStdString();
-    QRect editor;
-    for (const Screen::Web &web : s.webs) {
-        if (web.rect.top() > editor.top())
-            editor = web.rect; // the comment editor lies under the card's page
-    }
-    const auto caretIn = [](const Screen &shown) {
-        for (const Screen::Web &web : shown.webs) {
-            if (web.editing)
-                return true;
-        }
-        return false;
-    };
-    bool caret = false;
-    for (int click = 0; click < 3 && !caret; ++click) {
-        ASSERT_TRUE(j.waitForQuiet());
-        j.click(editor.center());
-        caret = j.waitForScreen(caretIn, 10000, &s);
-    }
-    ASSERT_TRUE(caret) << "the comment editor shows a caret: " << s.describe().toStdString();
+    const QString editing = vltest::newCardComment(j);
+    ASSERT_TRUE(editing.isEmpty()) << editing.toStdString();
     ASSERT_TRUE(toClipboard(
         QStringLiteral("<p>Area <span class=\"math-tex\">\\(%1\\)</span></p>").arg(kFormulaTeX).toUtf8(),
         QStringLiteral("text/html")));
