@@ -343,4 +343,15 @@ QString newCardComment(Journey &journey)
     return QStringLiteral("the card's comment editor shows no caret: ") + s.describe();
 }
 
+QRect shownPassage(Journey &journey)
+{
+    const QImage shot = journey.grab();
+    QRect passage;
+    for (const QRect &line : textLines(shot, readerArea(journey.screen()))) {
+        if (yellowPixels(shot, line) > line.width())
+            passage = line;
+    }
+    return passage;
+}
+
 } // namespace vltest

@@ -78,4 +78,8 @@ QString openAndHighlightFirstLine(Journey &journey, const QString &title);
 // was still loading under the first click. Empty once the caret shows; otherwise what went wrong.
 QString newCardComment(Journey &journey);
 
+// The yellow passage where the reader shows it now: the last line of text mostly in the highlight
+// yellow (empty when none is).
+QRect shownPassage(Journey &journey);
+
 } // namespace vltest

@@ -34,24 +34,12 @@ bool toClipboard(const QByteArray &bytes, const QString &type)
     return clip.waitForFinished() && clip.exitCode() == 0;
 }
 
-// The yellow passage where the reader shows it now (empty when none is).
-QRect shownPassage(Journey &j)
-{
-    const QImage shot = j.grab();
-    QRect passage;
-    for (const QRect &line : vltest::textLines(shot, vltest::readerArea(j.screen()))) {
-        if (vltest::yellowPixels(shot, line) > line.width())
-            passage = line;
-    }
-    return passage;
-}
-
 // The note's menu after a click on its passage (none when it does not show).
 QVector<Screen::Label> menuOfPassage(Journey &j)
 {
     if (!j.waitForQuiet())
         return {};
-    const QRect passage = shownPassage(j);
+    const QRect passage = vltest::shownPassage(j);
     if (passage.isEmpty())
         return {};
     j.click(passage.center());

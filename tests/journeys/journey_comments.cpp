@@ -47,18 +47,6 @@ QRect reopenedPassage(Journey &j)
     return passage;
 }
 
-// The highlighted line where the reader shows it now.
-QRect shownPassage(Journey &j)
-{
-    const QImage shot = j.grab();
-    QRect passage;
-    for (const QRect &line : vltest::textLines(shot, vltest::readerArea(j.screen()))) {
-        if (vltest::yellowPixels(shot, line) > line.width())
-            passage = line;
-    }
-    return passage;
-}
-
 } // namespace
 
 TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
@@ -125,7 +113,7 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         << "the card closes: " << j.screen().describe().toStdString();
     // Closing the card turns the reader to its note, which may move the passage.
     ASSERT_TRUE(j.waitForQuiet());
-    const QRect moved = shownPassage(j);
+    const QRect moved = vltest::shownPassage(j);
     ASSERT_FALSE(moved.isEmpty()) << "the passage is still yellow once the card has closed";
     j.click(moved.center());
     const QVector<Screen::Label> cardMenu = vltest::noteMenu(j);
