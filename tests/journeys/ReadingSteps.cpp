@@ -345,12 +345,14 @@ QString newCardComment(Journey &journey)
 
 QRect shownPassage(Journey &journey)
 {
-    const QImage shot = journey.grab();
     QRect passage;
-    for (const QRect &line : textLines(shot, readerArea(journey.screen()))) {
-        if (yellowPixels(shot, line) > line.width())
-            passage = line;
-    }
+    journey.waitForShot(QStringLiteral("passage"), [&](const QImage &shot) {
+        for (const QRect &line : textLines(shot, readerArea(journey.screen()))) {
+            if (yellowPixels(shot, line) > line.width())
+                passage = line;
+        }
+        return !passage.isEmpty();
+    });
     return passage;
 }
 

@@ -78,8 +78,9 @@ QString openAndHighlightFirstLine(Journey &journey, const QString &title);
 // was still loading under the first click. Empty once the caret shows; otherwise what went wrong.
 QString newCardComment(Journey &journey);
 
-// The yellow passage where the reader shows it now: the last line of text mostly in the highlight
-// yellow (empty when none is).
+// The yellow passage where the reader shows it: the last line of text mostly in the highlight
+// yellow, waiting as a person does while the reader turns to it and draws it (empty when none
+// shows).
 QRect shownPassage(Journey &journey);
 
 } // namespace vltest
