@@ -116,9 +116,11 @@ TEST_F(PageViewTest, CarriedOverPictureShowsUntilTheBitmapArrives)
 TEST_F(PageViewTest, BitmapForAViewThatIsGoneIsDropped)
 {
     auto view = pageView();
+    const std::weak_ptr<PDFPageView> gone = view;
     view.reset();
+    EXPECT_TRUE(gone.expired()) << "the pending render does not keep the view alive";
     deliverPageImages(); // would crash, or be reported by the sanitizers, if delivered
-    SUCCEED();
+    EXPECT_EQ(reader->queue()->operationCount(), 0) << "the render ended";
 }
 
 TEST_F(PageViewTest, TiledViewShowsOnlyAboveZoomOne)
