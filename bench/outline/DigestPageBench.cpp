@@ -22,10 +22,10 @@
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "tests/support/PngBytes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -43,17 +43,6 @@ constexpr int kComments = 200;
 constexpr double kGoal = 2.0;
 const QRectF kFrame(0, 0, 700, 900);
 double g_ratio = 0;
-
-QByteArray png(const QColor &color, int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A store in a temporary folder with one note of 200 comments, its picture and recording as
 // media records.
@@ -76,7 +65,7 @@ struct Fixture
             record->setValue(QStringLiteral("data"), data);
             return md5;
         };
-        const QString picture = media(png(QColor(200, 30, 30), 160, 60));
+        const QString picture = media(vltest::solidPng(QSize(160, 60), QColor(200, 30, 30)));
         const QString sound = media(QByteArray(4096, '\1'));
         QVariantList items;
         for (int i = 0; items.size() < kComments; ++i) {
