@@ -16,6 +16,8 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
+#include "model/NoteTagRequest.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -204,9 +206,7 @@ void MindMapCanvas::goPalette()
     if (!note)
         return;
     fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
-        { { QStringLiteral("rect"), menuRectInRoot() },
-            { QStringLiteral("notes"), QVariantList { QVariant::fromValue(note) } },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(window())) } });
+        NoteColorRequest { .notes = { note }, .rect = menuRectInRoot(), .view = window() }.toMap());
 }
 
 void MindMapCanvas::editHashtags()
@@ -214,9 +214,8 @@ void MindMapCanvas::editHashtags()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
-    fnd::NotificationCenter::defaultCenter().post(notif::kEditTagOfNote, key(this),
-        { { QStringLiteral("note"), QVariant::fromValue(note) },
-            { QStringLiteral("rect"), menuRectInRoot() } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kEditTagOfNote, key(this), NoteTagRequest { .note = note, .rect = menuRectInRoot() }.toMap());
 }
 
 void MindMapCanvas::linkNoteTo()

@@ -17,6 +17,7 @@
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Window.h"
@@ -330,17 +331,16 @@ std::shared_ptr<MindMapNote> MindMapCanvas::newChildOrSibling(bool child)
 
 void MindMapCanvas::multiColor(ui::View *sender)
 {
-    QVariantList notes;
+    QList<std::shared_ptr<CvBookNote>> notes;
     for (const auto &node : getNoteArrayInSelection())
         if (node->note())
-            notes << QVariant::fromValue(node->note());
+            notes << node->note();
     if (notes.isEmpty())
         return;
     ui::View *root = window();
     const QRectF rect = sender && root ? sender->convertRectTo(sender->bounds(), root) : QRectF();
     fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
-        { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), notes },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(root)) } });
+        NoteColorRequest { .notes = notes, .rect = rect, .view = root }.toMap());
 }
 
 void MindMapCanvas::multiCopyTo(ui::View *sender)

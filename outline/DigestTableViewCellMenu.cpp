@@ -17,6 +17,8 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
+#include "model/NoteTagRequest.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"
@@ -290,9 +292,7 @@ void DigestTableViewCell::goPalette()
     ui::View *root = window();
     const QRectF rect = board ? board->convertRectTo(m_lastContextMenuRect, root) : m_lastContextMenuRect;
     fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, this,
-        { { QStringLiteral("rect"), rect },
-            { QStringLiteral("notes"), QVariantList { QVariant::fromValue(m_note) } },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(root)) } });
+        NoteColorRequest { .notes = { m_note }, .rect = rect, .view = root }.toMap());
 }
 
 void DigestTableViewCell::editHashtags()
@@ -301,8 +301,8 @@ void DigestTableViewCell::editHashtags()
         return;
     ui::View *board = boardView(*this);
     const QRectF rect = board ? board->convertRectTo(m_lastContextMenuRect, nullptr) : m_lastContextMenuRect;
-    fnd::NotificationCenter::defaultCenter().post(notif::kEditTagOfNote, this,
-        { { QStringLiteral("note"), QVariant::fromValue(m_note) }, { QStringLiteral("rect"), rect } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kEditTagOfNote, this, NoteTagRequest { .note = m_note, .rect = rect }.toMap());
 }
 
 QString DigestTableViewCell::lookUpText(const CvBookNote &note)

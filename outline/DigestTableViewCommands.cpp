@@ -17,6 +17,7 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteColorRequest.h"
 #include "outline/OutlineHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/Uuid.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
 
@@ -297,8 +299,7 @@ void DigestTableView::multiColor(ui::View *sender)
 {
     const QRectF rect = sender ? sender->convertRectTo(sender->bounds(), nullptr) : QRectF();
     fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
-        { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), noteValues(selectedNotes()) },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(window())) } });
+        NoteColorRequest { .notes = selectedNotes(), .rect = rect, .view = window() }.toMap());
 }
 
 void DigestTableView::multiCopyTo(ui::View *sender)
