@@ -9,8 +9,9 @@
 namespace vlbench {
 
 // Points HOME, the XDG folders and the documents folder at one temporary folder for the life of
-// the process, then makes the application (offscreen unless QT_QPA_PLATFORM says otherwise).
-inline QGuiApplication &guiApplicationInTemporaryHome(const char *name)
+// the process, and the platform at offscreen unless QT_QPA_PLATFORM says otherwise. Call it before
+// the application is made.
+inline void useTemporaryHome()
 {
     static QTemporaryDir home;
     static const bool homeSet = [] {
@@ -22,6 +23,14 @@ inline QGuiApplication &guiApplicationInTemporaryHome(const char *name)
         return true;
     }();
     (void)homeSet;
+}
+
+// useTemporaryHome, then makes the application for the life of the process. A program that links
+// the web engine makes its application in main instead, so that it goes before the engine's own
+// statics (its shared GL context) at exit.
+inline QGuiApplication &guiApplicationInTemporaryHome(const char *name)
+{
+    useTemporaryHome();
     static int argc = 1;
     static QByteArray programName(name);
     static char *argv[] = { programName.data(), nullptr };

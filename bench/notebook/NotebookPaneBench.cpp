@@ -56,10 +56,14 @@ struct Fixture
     bool showsAll() const { return pane->noteMindMap() && pane->mindmapView()->notes().size() == kNotes; }
 };
 
+// Made on first use and released before the application goes.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_CacheReuse(benchmark::State &state)
@@ -93,9 +97,13 @@ BENCHMARK(BM_CacheReuse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 int main(int argc, char **argv)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_notebook_pane");
+    // The application lives in main: it must go before the web engine's statics at exit.
+    vlbench::useTemporaryHome();
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
