@@ -246,24 +246,36 @@ void MindMapScrollView::zoomSelectionSet(
 {
     QRectF target;
     if (!notes.isEmpty()) {
-        QList<std::shared_ptr<MindMapNote>> order = m_canvas->notes();
-        QHash<QString, std::shared_ptr<MindMapNote>> byId;
-        for (const auto &node : order)
-            byId.insert(node->noteid(), node);
+        const QList<std::shared_ptr<MindMapNote>> &all = m_canvas->notes();
+        QHash<QString, const std::shared_ptr<MindMapNote> *> byId;
+        byId.reserve(all.size());
+        for (const auto &node : all)
+            byId.insert(node->noteid(), &node);
         QList<std::shared_ptr<MindMapNote>> found;
+        QHash<const MindMapNote *, qsizetype> lastPlace; // a node's last place in `found`
         for (const auto &note : notes) {
-            if (!note || note->noteid().isEmpty())
+            if (!note)
                 continue;
-            auto node = byId.value(note->noteid());
-            if (!note->groupnoteid().isEmpty())
-                node = byId.value(note->groupnoteid());
+            const QString noteid = note->noteid();
+            if (noteid.isEmpty())
+                continue;
+            const QString group = note->groupnoteid();
+            const std::shared_ptr<MindMapNote> *node = byId.value(group.isEmpty() ? noteid : group);
             if (!node)
                 continue;
-            // Later nodes draw on top: the nodes zoomed to come last.
-            order.removeOne(node);
-            order.append(node);
-            found.append(node);
+            lastPlace.insert(node->get(), found.size());
+            found.append(*node);
         }
+        // Later nodes draw on top: the nodes zoomed to come last, each once, in the order of its
+        // last mention.
+        QList<std::shared_ptr<MindMapNote>> order;
+        order.reserve(all.size());
+        for (const auto &node : all)
+            if (!lastPlace.contains(node.get()))
+                order.append(node);
+        for (qsizetype i = 0; i < found.size(); ++i)
+            if (lastPlace.value(found.at(i).get()) == i)
+                order.append(found.at(i));
         m_canvas->setNotes(order);
         reschedule(static_cast<const void *>(m_canvas.get()), "refreshTiles", kSelectionRedrawMs,
             [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
