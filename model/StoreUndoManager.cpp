@@ -40,8 +40,11 @@ bool StoreUndoManager::endUndoGrouping()
 {
     if (m_depth == 0)
         return false;
-    if (--m_depth == 0 && !m_open.isEmpty() && m_mode == Mode::Normal)
-        pushUndo(std::exchange(m_open, {}));
+    if (--m_depth == 0 && m_mode == Mode::Normal) {
+        m_insertedInOpen.clear();
+        if (!m_open.isEmpty())
+            pushUndo(std::exchange(m_open, {}));
+    }
     return true;
 }
 
@@ -68,6 +71,17 @@ void StoreUndoManager::registerUndo(Action action)
 
 void StoreUndoManager::registerStoreChange(const store::UndoChange &change)
 {
+    if (!m_registrationEnabled)
+        return;
+    // Undoing the group deletes a record it inserted, whatever its values by then: the changes of
+    // its values need no undo of their own (a bulk copy sets dozens on each of thousands).
+    const bool inGroup = m_mode == Mode::Normal && m_depth > 0;
+    if (inGroup && change.record) {
+        if (change.kind == store::UndoChange::Kind::Update && m_insertedInOpen.contains(change.record.get()))
+            return;
+        if (change.kind == store::UndoChange::Kind::Insert)
+            m_insertedInOpen.insert(change.record.get());
+    }
     registerUndo([this, change] { return revert(change); });
 }
 
@@ -133,4 +147,5 @@ void StoreUndoManager::removeAllActions()
     m_undoStack.clear();
     m_redoStack.clear();
     m_open.clear();
+    m_insertedInOpen.clear();
 }

@@ -6,7 +6,8 @@
 // context's registration is on; other code registers callbacks (registerUndo). Undoing a group
 // runs its actions last-first; whatever they register meanwhile (the store changes of the revert,
 // callbacks that register their counterpart) becomes the redo group, and redoing fills a new undo
-// group the same way. A registration outside undo and redo clears the redo stack.
+// group the same way. A registration outside undo and redo clears the redo stack. Value changes
+// of a record the open group inserted are not kept: undoing the group deletes the record.
 //
 // Failure: an action that cannot be applied (its record left the context, a value is refused)
 // makes undo()/redo() answer false; the remaining actions of the group still run, so the context
@@ -16,6 +17,7 @@
 #include "platform/store/UndoChange.h"
 
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -70,6 +72,8 @@ private:
     QList<Group> m_undoStack;
     QList<Group> m_redoStack;
     Group m_open; // the group being filled (user grouping, or the undo/redo counterpart)
+    // The records the user's open group inserted (kept alive by its insert actions).
+    QSet<const store::Record *> m_insertedInOpen;
     int m_depth = 0;
     int m_levels = 0;
     bool m_registrationEnabled = false;

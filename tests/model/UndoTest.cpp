@@ -89,6 +89,36 @@ TEST_F(Undo, UndoRedoRestoreAndAnnounce)
     EXPECT_TRUE(undo()->canUndo()) << "redo makes the step undoable again";
 }
 
+TEST_F(Undo, ANoteMadeAndFilledInOneStepGoesAndComesBackWhole)
+{
+    // Made and filled in one step: undo removes it, redo brings it back with every value; a later
+    // step's change of it is undone on its own.
+    undo()->beginUndoGroup("cloneNotes", info);
+    auto note
+        = store::recordCast<CvBookNote>(insert("BookNote", { { "noteid", "N1" }, { "topicid", "T1" } }));
+    note->setNotetitle("filled");
+    note->setNotetitle("filled again");
+    undo()->endUndoGroup();
+    ASSERT_TRUE(tool()->savedb());
+    undo()->beginUndoGroup("changeTitle", info);
+    note->setNotetitle("renamed");
+    undo()->endUndoGroup();
+    ASSERT_TRUE(tool()->savedb());
+
+    undo()->undo();
+    ASSERT_TRUE(tool()->getNoteFromId("N1"));
+    EXPECT_EQ(tool()->getNoteFromId("N1")->notetitle(), "filled again");
+    undo()->undo();
+    EXPECT_FALSE(tool()->getNoteFromId("N1")) << "the made note is gone";
+    ASSERT_TRUE(tool()->savedb());
+    undo()->redo();
+    ASSERT_TRUE(tool()->getNoteFromId("N1"));
+    EXPECT_EQ(tool()->getNoteFromId("N1")->notetitle(), "filled again");
+    EXPECT_EQ(tool()->getNoteFromId("N1")->topicid(), "T1");
+    undo()->redo();
+    EXPECT_EQ(tool()->getNoteFromId("N1")->notetitle(), "renamed");
+}
+
 TEST_F(Undo, HighlightRangeSwapsSelectionMode)
 {
     auto note = store::recordCast<CvBookNote>(insert("BookNote", { { "noteid", "N1" } }));
