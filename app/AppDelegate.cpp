@@ -729,12 +729,12 @@ double AppDelegate::marginPanelWidth() const
     const double w = stored.isValid() ? stored.toDouble() : kDefaultWidth;
     CvUIRidovezuzeController *study = m_rovudozevApp ? m_rovudozevApp->ridovezuzeController() : nullptr;
     // Desktop windows have the tablet idiom: only the display mode decides.
-    if (!study || study->displayMode() != StudyDisplayMode::SideBySide || !study->detailController)
+    if (!study || study->displayMode() != StudyDisplayMode::SideBySide || !study->detailController())
         return w;
     const double studyWidth = study->view()->bounds().width();
     if (studyWidth <= 0)
         return w;
-    const double share = study->detailController->view()->bounds().width() / studyWidth;
+    const double share = study->detailController()->view()->bounds().width() / studyWidth;
     return std::max(std::floor(w * share), kNarrowest);
 }
 

@@ -62,7 +62,7 @@ void AppBookGridHost::setStudyDisplayMode(StudyDisplayMode mode)
 QString AppBookGridHost::openBookTopic() const
 {
     const auto workspace = m_workspace.lock();
-    const auto reader = workspace ? workspace->detailController : nullptr;
+    const auto reader = workspace ? workspace->detailController() : nullptr;
     const auto active = reader ? reader->fBookViewController() : nullptr;
     const auto book = active ? active->currBook() : nullptr;
     return book ? book->string(attr::kCurrenttopicid) : QString();
@@ -91,7 +91,7 @@ void AppBookGridHost::presentNotebookShare(const QString &topicid)
 {
     const auto root = m_root.lock();
     const auto workspace = m_workspace.lock();
-    const auto reader = workspace ? workspace->detailController : nullptr;
+    const auto reader = workspace ? workspace->detailController() : nullptr;
     const std::shared_ptr<CvUINotebookShareController> share
         = reader ? reader->fNotebookShareController : nullptr;
     if (!root || !share)

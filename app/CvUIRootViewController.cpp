@@ -153,22 +153,6 @@ void CvUIRootViewController::setShelfController(std::shared_ptr<CvUIBookShelfVie
     m_shelf = std::move(shelf);
 }
 
-void CvUIRootViewController::setTagsController(std::shared_ptr<CvBookTagViewController> tags)
-{
-    m_tags = std::move(tags);
-}
-
-void CvUIRootViewController::setFileImportController(std::shared_ptr<CvUIFileImportViewController> fileImport)
-{
-    m_fileImport = std::move(fileImport);
-}
-
-void CvUIRootViewController::setEvernoteSettingController(
-    std::shared_ptr<CvUIEvernoteSettingController> setting)
-{
-    m_evernoteSetting = std::move(setting);
-}
-
 void CvUIRootViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();

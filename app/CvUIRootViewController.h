@@ -43,11 +43,8 @@
 class CIALBrowserViewController;
 class CvUIWindowDragging;
 class CvUIProgressDisplay;
-class CvBookTagViewController;
 class CvUIBookShelfViewController;
 class CvUIDetailViewController;
-class CvUIEvernoteSettingController;
-class CvUIFileImportViewController;
 class CvUIRidovezuzeController;
 class CvUIWebView;
 class JDFTooltipView;
@@ -230,9 +227,11 @@ public:
     void dropboxHome(ui::View *sender);
 
     // ---- Properties ---------------------------------------------------------------------------
-    // The library's tag filter (RootTagFilter); setting it retitles the tags button.
+    // The library's tag filter and its tag chooser (RootTagFilter); setting the filter retitles
+    // the tags button.
     QString currentTag() const;
     void setCurrentTag(const QString &tag);
+    RootTagFilter &tagFilter() { return *m_tagFilter; }
 
     // Child controllers (null until set; the launch sets them). The workspace and the shelf
     // fill the root at each layout pass.
@@ -242,16 +241,6 @@ public:
     void setDetailController(std::shared_ptr<CvUIDetailViewController> reader);
     const std::shared_ptr<CvUIBookShelfViewController> &shelfController() const { return m_shelf; }
     void setShelfController(std::shared_ptr<CvUIBookShelfViewController> shelf);
-    // The tag chooser the tags button shows; the import menu; the Evernote account screen.
-    const std::shared_ptr<CvBookTagViewController> &tagsController() const { return m_tags; }
-    void setTagsController(std::shared_ptr<CvBookTagViewController> tags);
-    const std::shared_ptr<CvUIFileImportViewController> &fileImportController() const { return m_fileImport; }
-    void setFileImportController(std::shared_ptr<CvUIFileImportViewController> fileImport);
-    const std::shared_ptr<CvUIEvernoteSettingController> &evernoteSettingController() const
-    {
-        return m_evernoteSetting;
-    }
-    void setEvernoteSettingController(std::shared_ptr<CvUIEvernoteSettingController> setting);
 
 protected:
     void loadView() override;
@@ -291,8 +280,6 @@ private:
     CvUIRidovezuzeController *workspacePane() const override { return m_workspace.get(); }
     CvUIDetailViewController *readerPane() const override { return m_reader.get(); }
     CvUIBookShelfViewController *shelfPane() const override { return m_shelf.get(); }
-    std::shared_ptr<CvBookTagViewController> tagChooser() const override { return m_tags; }
-    std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return m_fileImport; }
     bool browserOnScreen() const override;
     bool richViewerOnScreen() const override;
     ui::ViewController *exportChooser() const override;
@@ -307,9 +294,6 @@ private:
     std::shared_ptr<CvUIRidovezuzeController> m_workspace;
     std::shared_ptr<CvUIDetailViewController> m_reader;
     std::shared_ptr<CvUIBookShelfViewController> m_shelf;
-    std::shared_ptr<CvBookTagViewController> m_tags;
-    std::shared_ptr<CvUIFileImportViewController> m_fileImport;
-    std::shared_ptr<CvUIEvernoteSettingController> m_evernoteSetting;
     // A tooltip the user guide menu takes the place of.
     std::shared_ptr<JDFTooltipView> m_tooltip;
     std::function<void()> m_goRootInner;

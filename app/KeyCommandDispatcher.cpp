@@ -209,7 +209,7 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
     } else if (is(command, "StudyResearch")) {
         // The reader pane opens the browser beside the document.
         CvUIRidovezuzeController *study = m_panes.workspacePane();
-        if (CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr)
+        if (CvUIDetailViewController *reader = study ? study->detailController().get() : nullptr)
             reader->webBrowser();
         else
             post(notif::kWebDownload, m_panes);
@@ -257,7 +257,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
             && m_host.icloudSyncManager() && m_host.icloudSyncManager()->isAuthenticated();
     }
     CvUIRidovezuzeController *study = m_panes.workspacePane();
-    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    CvUIDetailViewController *reader = study ? study->detailController().get() : nullptr;
     NoteLineViewController *noteLine = reader ? reader->fNoteLineController.get() : nullptr;
     // 8.
     if ((!noteLine || !noteLine->reviewMode())
@@ -291,7 +291,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
     if (NotePopoverEditor::editing())
         return true;
     CvUIRidovezuzeController *study = m_panes.workspacePane();
-    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    CvUIDetailViewController *reader = study ? study->detailController().get() : nullptr;
     const NoteEditView *editor = reader ? reader->fNoteLineController->noteEditView() : nullptr;
     return editor && editor->isCommenting();
 }
@@ -299,7 +299,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
 CvUIDetailViewController *KeyCommandDispatcher::openBookReader() const
 {
     CvUIRidovezuzeController *study = m_panes.workspacePane();
-    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    CvUIDetailViewController *reader = study ? study->detailController().get() : nullptr;
     if (!reader || !reader->isViewLoaded() || !reader->view()->window())
         return nullptr;
     const std::shared_ptr<BookViewController> book = reader->fBookViewController();
@@ -322,7 +322,7 @@ bool KeyCommandDispatcher::noTextBeingWritten() const
     CvUIRidovezuzeController *study = m_panes.workspacePane();
     if (!study)
         return true;
-    if (CvUIDetailViewController *reader = study->detailController.get()) {
+    if (CvUIDetailViewController *reader = study->detailController().get()) {
         const NoteLineViewController &noteLine = *reader->fNoteLineController;
         if (noteLine.editingFootNoteView() || (noteLine.noteEditView() && noteLine.noteEditView()->writing()))
             return false;
@@ -340,7 +340,7 @@ KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const
         return state;
     state.displayMode = study->displayMode();
     state.multiEditing = study->fSearchViewController->isEditing();
-    if (CvUIDetailViewController *reader = study->detailController.get()) {
+    if (CvUIDetailViewController *reader = study->detailController().get()) {
         if (const NoteEditView *editor = reader->fNoteLineController->noteEditView()) {
             state.studyQuestion = editor->studyQuestion();
             state.studyAnswer = editor->studyAnswer();

@@ -76,13 +76,13 @@ void RootDialogs::addBook(ui::View *sender)
     ui::View *shelf = m_panes.shelfPane() ? m_panes.shelfPane()->view() : m_panes.rootViewController().view();
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), shelf) : QRectF();
     dismissPopover();
-    if (!m_panes.importMenu())
+    if (!m_importMenu)
         return; // defensive: the launch makes the import menu before any button can ask
-    auto popover = std::make_shared<CvUIPopoverController>(m_panes.importMenu());
+    auto popover = std::make_shared<CvUIPopoverController>(m_importMenu);
     popover->setPopoverPreferContentSize(kImportMenuSize);
     popover->setDelegate(this);
     // Our wrapper draws no background of its own, so the menu carries the page colour.
-    m_panes.importMenu()->view()->setBackgroundColor(pageColor());
+    m_importMenu->view()->setBackgroundColor(pageColor());
     m_popovers.present(std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp);
 }
 

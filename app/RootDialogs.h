@@ -26,6 +26,7 @@
 class RootLibrary;
 class RootPanes;
 class RootPopoverSlot;
+class CvUIFileImportViewController;
 class DropboxFolderListController;
 class DropboxSyncManager;
 class EverNoteSyncManager;
@@ -72,6 +73,10 @@ public:
     RootDialogs &operator=(const RootDialogs &) = delete;
 
     void setServices(Services services) { m_services = std::move(services); }
+    // The import menu the add button opens (null until the launch sets it; without one the
+    // button shows nothing).
+    const std::shared_ptr<CvUIFileImportViewController> &importMenu() const { return m_importMenu; }
+    void setImportMenu(std::shared_ptr<CvUIFileImportViewController> menu) { m_importMenu = std::move(menu); }
     OpenDialogs &open() { return m_open; }
     const OpenDialogs &open() const { return m_open; }
 
@@ -121,4 +126,5 @@ private:
     RootPopoverSlot &m_popovers;
     Services m_services;
     OpenDialogs m_open;
+    std::shared_ptr<CvUIFileImportViewController> m_importMenu;
 };

@@ -3,11 +3,7 @@
 // (its view, what it presents) and the study workspace, the reader pane and the shelf, each null
 // until the launch sets it. The root implements it and outlives every part that keeps it.
 // Thread contract: main thread only.
-#include <memory>
-
-class CvBookTagViewController;
 class CvUIBookShelfViewController;
-class CvUIFileImportViewController;
 class CvUIDetailViewController;
 class CvUIRidovezuzeController;
 namespace ui {
@@ -21,10 +17,6 @@ public:
     virtual CvUIRidovezuzeController *workspacePane() const = 0;
     virtual CvUIDetailViewController *readerPane() const = 0;
     virtual CvUIBookShelfViewController *shelfPane() const = 0;
-    // The library's tag chooser, shown in the root's popover.
-    virtual std::shared_ptr<CvBookTagViewController> tagChooser() const = 0;
-    // The import menu the add button shows, in the same popover.
-    virtual std::shared_ptr<CvUIFileImportViewController> importMenu() const = 0;
 
 protected:
     ~RootPanes() = default;

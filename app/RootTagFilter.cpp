@@ -141,7 +141,7 @@ void RootTagFilter::switchTag(const QVariantMap &info)
 
 void RootTagFilter::shelfEditTags(const QVariantMap &info)
 {
-    if (!m_panes.tagChooser() || !m_panes.rootViewController().isViewLoaded())
+    if (!m_chooser || !m_panes.rootViewController().isViewLoaded())
         return;
     ui::View *rootView = m_panes.rootViewController().view();
     // 1.
@@ -149,9 +149,9 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
     // 2. The styling call of the touch interface has no effect on either popover mode.
     dismissPopover();
-    auto popover = std::make_shared<CvUIPopoverController>(m_panes.tagChooser());
+    auto popover = std::make_shared<CvUIPopoverController>(m_chooser);
     // 3. `items` wins over `book`; of the items only books and notebooks count.
-    CvBookTagTableView *tree = m_panes.tagChooser()->tagsView();
+    CvBookTagTableView *tree = m_chooser->tagsView();
     tree->setTagsSelecting(true);
     tree->setSelectedBooks(std::nullopt);
     std::optional<QList<std::shared_ptr<CvRecord>>> selection;
@@ -176,8 +176,7 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
     popover->setDelegate(this);
     // 6.
-    m_panes.tagChooser()->view()->setBackgroundColor(
-        CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
+    m_chooser->view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
     // 7. Any arrow direction.
     m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
 }

@@ -14,7 +14,9 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
+class CvBookTagViewController;
 class RootLibrary;
 class RootPanes;
 class RootPopoverSlot;
@@ -42,6 +44,11 @@ public:
     RootTagFilter(const RootTagFilter &) = delete;
     RootTagFilter &operator=(const RootTagFilter &) = delete;
 
+    // The tag chooser the tags button opens in the root's popover (null until the launch sets
+    // it; without one the button shows nothing).
+    const std::shared_ptr<CvBookTagViewController> &chooser() const { return m_chooser; }
+    void setChooser(std::shared_ptr<CvBookTagViewController> chooser) { m_chooser = std::move(chooser); }
+
     QString currentTag() const { return m_currentTag; }
     // Stores the filter and retitles the tags button.
     void setCurrentTag(const QString &tag);
@@ -63,4 +70,5 @@ private:
     RootLibrary &m_library;
     RootPopoverSlot &m_popovers;
     QString m_currentTag;
+    std::shared_ptr<CvBookTagViewController> m_chooser;
 };

@@ -11,6 +11,7 @@
 #include "app/DatabaseMigration.h"
 #include "app/RootDialogs.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootTagFilter.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileExportViewController.h"
@@ -274,11 +275,13 @@ void RovudozevAppDelegate::buildPanes()
         };
         root->dialogs().setServices(std::move(dialogs));
     }
-    root->setEvernoteSettingController(make<CvUIEvernoteSettingController>());
-    root->setTagsController(make<CvBookTagViewController>());
-    root->setFileImportController(make<CvUIFileImportViewController>());
-    root->tagsController()->view();
-    root->tagsController()->setEditBtn(false);
+    // The reader pane's Evernote account screen; the tag chooser and the import menu are the root's.
+    auto evernoteSetting = make<CvUIEvernoteSettingController>();
+    auto tagChooser = make<CvBookTagViewController>();
+    root->dialogs().setImportMenu(make<CvUIFileImportViewController>());
+    tagChooser->view();
+    tagChooser->setEditBtn(false);
+    root->tagFilter().setChooser(std::move(tagChooser));
     root->view()->setFrame(m_window->bounds());
     root->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
 
@@ -313,8 +316,8 @@ void RovudozevAppDelegate::buildPanes()
     reader->cloneController = clone;
     reader->exportPDFController = make<ExportPDFViewController>();
     reader->exportAnkiController = make<ExportAnkiViewController>();
-    root->evernoteSettingController()->view();
-    reader->fEvernoteSetting = root->evernoteSettingController();
+    evernoteSetting->view();
+    reader->fEvernoteSetting = evernoteSetting;
     reader->topicSelectController = shelf->fTopicsController;
     clone->setSelectController(reader->topicSelectController);
     reader->topicSwitchController = shelf->fBooksController;

@@ -82,12 +82,12 @@ CvUIRidovezuzeController::~CvUIRidovezuzeController()
 
 void CvUIRidovezuzeController::setDetailController(std::shared_ptr<CvUIDetailViewController> pane)
 {
-    if (detailController && detailController->fNoteLineController
-        && detailController->fNoteLineController->noteEditHost() == m_noteEditHost.get())
-        detailController->fNoteLineController->setNoteEditHost(nullptr);
-    detailController = std::move(pane);
-    if (detailController && detailController->fNoteLineController)
-        detailController->fNoteLineController->setNoteEditHost(m_noteEditHost.get());
+    if (m_detailController && m_detailController->fNoteLineController
+        && m_detailController->fNoteLineController->noteEditHost() == m_noteEditHost.get())
+        m_detailController->fNoteLineController->setNoteEditHost(nullptr);
+    m_detailController = std::move(pane);
+    if (m_detailController && m_detailController->fNoteLineController)
+        m_detailController->fNoteLineController->setNoteEditHost(m_noteEditHost.get());
 }
 
 void CvUIRidovezuzeController::viewDidLoadRootButton()
@@ -108,8 +108,8 @@ void CvUIRidovezuzeController::viewDidLoadRootButton()
     // Over the reader pane's top left corner while the bar waits hidden; the browse strip starts
     // right of it.
     view()->insertSubviewBelow(m_rootBtn, m_resizeBar.get());
-    if (detailController)
-        detailController->setBrowseBarInset(m_rootBtn->frame().width());
+    if (m_detailController)
+        m_detailController->setBrowseBarInset(m_rootBtn->frame().width());
 }
 
 void CvUIRidovezuzeController::goRoot()
@@ -117,7 +117,7 @@ void CvUIRidovezuzeController::goRoot()
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     // 1. A card in review ends its review.
     const NoteLineViewController *noteLine
-        = detailController ? detailController->fNoteLineController.get() : nullptr;
+        = m_detailController ? m_detailController->fNoteLineController.get() : nullptr;
     if (NoteEditView *editor = openNoteEditor(); editor && noteLine && noteLine->reviewMode() != 0)
         editor->closeNoteEdit();
     // 2. The library advertises nothing; speech and sound stop.
@@ -131,12 +131,12 @@ void CvUIRidovezuzeController::goRoot()
     center.post(notif::kStopWebDownload, static_cast<const void *>(this));
     center.post(notif::kUpdateTopicTitle, static_cast<const void *>(this));
     // 5. The reader pane keeps its layout; its document records where it was and closes.
-    if (detailController) {
-        detailController->saveBookViewStatus();
-        if (const std::shared_ptr<BookViewController> reader = detailController->fBookViewController()) {
+    if (m_detailController) {
+        m_detailController->saveBookViewStatus();
+        if (const std::shared_ptr<BookViewController> reader = m_detailController->fBookViewController()) {
             reader->positionHistory().addCurrToAnchorHistory();
             reader->setFiltedUserIdLst(std::nullopt);
-            detailController->setMultiViewCount(1);
+            m_detailController->setMultiViewCount(1);
             reader->closeBook();
             reader->setBlurMode(false);
         }
@@ -153,14 +153,14 @@ void CvUIRidovezuzeController::goRoot(const void *)
 
 void CvUIRidovezuzeController::undo(const void *)
 {
-    if (detailController && detailController->canUndo())
-        detailController->undo();
+    if (m_detailController && m_detailController->canUndo())
+        m_detailController->undo();
 }
 
 void CvUIRidovezuzeController::redo(const void *)
 {
-    if (detailController && detailController->canRedo())
-        detailController->redo();
+    if (m_detailController && m_detailController->canRedo())
+        m_detailController->redo();
 }
 
 namespace {
@@ -175,13 +175,13 @@ constexpr unsigned kShift = ui::KeyModifierShift;
 bool CvUIRidovezuzeController::documentShown() const
 {
     const std::shared_ptr<BookViewController> reader
-        = detailController ? detailController->fBookViewController() : nullptr;
+        = m_detailController ? m_detailController->fBookViewController() : nullptr;
     return m_displayMode != StudyDisplayMode::NotebookOnly && reader && reader->pdfHandle();
 }
 
 bool CvUIRidovezuzeController::reviewing() const
 {
-    return detailController && detailController->fNoteLineController->reviewMode() != 0;
+    return m_detailController && m_detailController->fNoteLineController->reviewMode() != 0;
 }
 
 bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
@@ -195,7 +195,7 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
         return false;
     if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
         const std::shared_ptr<BookViewController> reader
-            = detailController ? detailController->fBookViewController() : nullptr;
+            = m_detailController ? m_detailController->fBookViewController() : nullptr;
         if (documentShown() && !reviewing()
             && reader->bookmarks().isCurrentPageBookmarking() == is(command, "BookMarkRemove"))
             return true;
@@ -203,12 +203,12 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
     if (flags == 0 && is(command, "FlashcardsPlay"))
         return true;
     if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
-        return detailController
-            && (flags == kCommand ? detailController->canUndo() : detailController->canRedo());
+        return m_detailController
+            && (flags == kCommand ? m_detailController->canUndo() : m_detailController->canRedo());
     if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, checked))
         return true;
-    return m_displayMode != StudyDisplayMode::NotebookOnly && detailController
-        && detailController->canProcessKeyDown(command, flags, checked);
+    return m_displayMode != StudyDisplayMode::NotebookOnly && m_detailController
+        && m_detailController->canProcessKeyDown(command, flags, checked);
 }
 
 void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
@@ -228,7 +228,7 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
     }
     if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
         if (documentShown())
-            detailController->bookmark0();
+            m_detailController->bookmark0();
         return;
     }
     if (is(command, "z") && flags == kCommand) {
@@ -243,9 +243,9 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         return;
     if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, nullptr))
         fSearchViewController->keyDown(command, flags);
-    else if (m_displayMode != StudyDisplayMode::NotebookOnly && detailController
-        && detailController->canProcessKeyDown(command, flags, nullptr))
-        detailController->keyDown(command, flags);
+    else if (m_displayMode != StudyDisplayMode::NotebookOnly && m_detailController
+        && m_detailController->canProcessKeyDown(command, flags, nullptr))
+        m_detailController->keyDown(command, flags);
 }
 
 // The notebook pane is offered a command before the reader pane, except while the document shows
@@ -253,7 +253,7 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
 bool CvUIRidovezuzeController::notebookPaneTakesKeys() const
 {
     return fSearchViewController && m_displayMode != StudyDisplayMode::DocumentOnly
-        && !(detailController && detailController->summaryShown());
+        && !(m_detailController && m_detailController->summaryShown());
 }
 
 // The View menu's display commands: the panes the workspace shows, and the notebook pane's view.
@@ -291,7 +291,7 @@ bool CvUIRidovezuzeController::keyDownDisplayMode(const QString &command)
 NoteEditView *CvUIRidovezuzeController::openNoteEditor() const
 {
     const NoteLineViewController *noteLine
-        = detailController ? detailController->fNoteLineController.get() : nullptr;
+        = m_detailController ? m_detailController->fNoteLineController.get() : nullptr;
     return noteLine ? noteLine->noteEditView() : nullptr;
 }
 
@@ -343,8 +343,8 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
         return;
     // A reader pane back at one reader takes the notebook's own arrangement of readers; their
     // books open with the book (goToItem).
-    if (detailController && detailController->bookViewControllerCount() <= 1)
-        detailController->loadBookViewStatusFromTopicId(topicid);
+    if (m_detailController && m_detailController->bookViewControllerCount() <= 1)
+        m_detailController->loadBookViewStatusFromTopicId(topicid);
     // (note line listing) The notebook pane shows the loaded notebook; the note line and its card
     // editor list their notes from the notebook it shows.
     if (fSearchViewController) {
@@ -416,7 +416,7 @@ void CvUIRidovezuzeController::takeParticipants(const QString &topicid, const QV
         m_userGroup.insert(entry.value(QStringLiteral("id")).toString(), entry);
     }
     // The notebook pane marks the notes of the participants it now knows.
-    const auto reader = detailController ? detailController->fBookViewController() : nullptr;
+    const auto reader = m_detailController ? m_detailController->fBookViewController() : nullptr;
     if (fSearchViewController && !m_userGroup.isEmpty() && reader && !reader->currTopicId().isEmpty())
         fSearchViewController->refreshUserGroupDisplay();
 }
@@ -459,7 +459,7 @@ void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
         if (value.isValid() && !value.isNull())
             userInfo.insert(key, value);
     };
-    const auto reader = detailController ? detailController->fBookViewController() : nullptr;
+    const auto reader = m_detailController ? m_detailController->fBookViewController() : nullptr;
     QString topicid = reader ? reader->currTopicId() : QString();
     if (topicid.isEmpty() && fSearchViewController)
         topicid = fSearchViewController->currTopic();
@@ -484,8 +484,8 @@ void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
         put(QStringLiteral("notehash"), note->hashOfDataCRCNoDate());
         put(QStringLiteral("notedate"), note->note_date());
     }
-    const NoteEditView *editor = detailController && detailController->fNoteLineController
-        ? detailController->fNoteLineController->noteEditView()
+    const NoteEditView *editor = m_detailController && m_detailController->fNoteLineController
+        ? m_detailController->fNoteLineController->noteEditView()
         : nullptr;
     if (editor) {
         const QString editing = editor->editingNoteId();

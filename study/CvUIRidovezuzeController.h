@@ -247,8 +247,8 @@ public:
     const ChooserMaker &noteServiceChooserMaker() const { return m_noteServiceChooserMaker; }
     void setNoteServiceChooserMaker(ChooserMaker maker) { m_noteServiceChooserMaker = std::move(maker); }
 
-    // The reader pane, set by the launch (setDetailController).
-    std::shared_ptr<CvUIDetailViewController> detailController;
+    // The reader pane, set by the launch (setDetailController); null until then.
+    const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_detailController; }
     // Takes `pane` as the reader pane: its note line, and the card editors the note line opens,
     // ask this workspace's NoteEditHost. A pane it replaces no longer asks it.
     void setDetailController(std::shared_ptr<CvUIDetailViewController> pane);
@@ -290,6 +290,7 @@ private:
     // Set while the board posts OpenBookDigestView for the panes.
     bool m_lockDisplayMode = false;
     std::weak_ptr<CvUIHomeNotesController> m_homeNotesList;
+    std::shared_ptr<CvUIDetailViewController> m_detailController;
     // The back button to the library over the reader pane's top left corner (until the bar shows).
     void viewDidLoadRootButton();
     std::shared_ptr<ui::View> m_studyNavigationBar;
@@ -327,9 +328,9 @@ private:
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
     // while it lives).
     std::unique_ptr<StudyMindMapHost> m_mindMapHost
-        = std::make_unique<StudyMindMapHost>(fSearchViewController, detailController, *this);
+        = std::make_unique<StudyMindMapHost>(fSearchViewController, m_detailController, *this);
     std::unique_ptr<StudyOutlineHost> m_outlineHost
-        = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController, *this);
+        = std::make_unique<StudyOutlineHost>(fSearchViewController, m_detailController, *this);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost
         = std::make_unique<StudyNotebookPaneHost>(*this);
     std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();

@@ -145,14 +145,14 @@ void CvUIRidovezuzeController::viewDidLoad()
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     center.addObserver(static_cast<const void *>(this), InterfaceTheme::kRefreshThemeName, nullptr,
         [this](const fnd::Notification &) { RefreshTheme(); });
-    if (detailController) {
-        detailController->setStudyNavigationBar(m_studyNavigationBar);
-        ui::View *pane = detailController->view();
+    if (m_detailController) {
+        m_detailController->setStudyNavigationBar(m_studyNavigationBar);
+        ui::View *pane = m_detailController->view();
         QRectF frame = board->bounds();
         frame.setLeft(frame.left() + m_boardPanelWidth);
         pane->setFrame(frame);
         pane->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        board->insertSubviewBelow(detailController->sharedView(), m_backView.get());
+        board->insertSubviewBelow(m_detailController->sharedView(), m_backView.get());
     }
     const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     m_displayMode = StudyDisplayMode::DocumentOnly;
@@ -210,18 +210,18 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
 
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    ui::View *pane = detailController ? detailController->view() : nullptr;
+    ui::View *pane = m_detailController ? m_detailController->view() : nullptr;
     ui::View *notebook = fSearchViewController ? fSearchViewController->view() : nullptr;
     const std::shared_ptr<BookViewController> reader
-        = detailController ? detailController->fBookViewController() : nullptr;
+        = m_detailController ? m_detailController->fBookViewController() : nullptr;
     const double animation = m_style.paneAnimation;
     if (mode == StudyDisplayMode::NotebookOnly) {
         if (reader)
             reader->closeHighlightEdit();
         m_searchBar->setHidden(narrow);
         m_resizeBar->setHidden(true);
-        if (detailController)
-            detailController->showBar(true);
+        if (m_detailController)
+            m_detailController->showBar(true);
         ui::View::animate(animation, [&] {
             if (pane)
                 pane->setHidden(true);
@@ -244,8 +244,8 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
                 notebook->setFrame(QRectF(-m_boardPanelWidth, notebook->frame().y(), m_boardPanelWidth,
                     notebook->frame().height()));
             viewWillLayoutSubviews();
-            if (detailController)
-                detailController->layoutDetailView();
+            if (m_detailController)
+                m_detailController->layoutDetailView();
         });
     } else if (mode == StudyDisplayMode::SideBySide) {
         m_searchBar->setHidden(narrow);
@@ -260,14 +260,14 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
         }
         ui::View::animate(animation, [&] {
             viewWillLayoutSubviews();
-            if (detailController)
-                detailController->layoutDetailView();
+            if (m_detailController)
+                m_detailController->layoutDetailView();
         });
         center.post(notif::kShowBar, self, { { QStringLiteral("show"), true } });
     }
     if (mode == StudyDisplayMode::NotebookOnly || mode == StudyDisplayMode::DocumentOnly)
         center.post(notif::kStopBookSummary, self, { { QStringLiteral("force"), true } });
-    if (detailController && detailController->notemode() != 0)
+    if (m_detailController && m_detailController->notemode() != 0)
         center.post(notif::kSwitchNoteLine, self, { { QStringLiteral("refreshmargin"), 1.0 } });
     refreshDisplayModeFocus();
     center.post(notif::kRefreshStatusView, self);
@@ -290,8 +290,8 @@ void CvUIRidovezuzeController::showNotebookView()
     ui::View::performWithoutAnimation([&] { notebook->setFrame(place); });
     // The pane makes its views when it appears, and releases them when it goes.
     fSearchViewController->beginAppearanceTransition(true, false);
-    if (detailController && detailController->view()->superview() == board)
-        board->insertSubviewBelow(fSearchViewController->sharedView(), detailController->view());
+    if (m_detailController && m_detailController->view()->superview() == board)
+        board->insertSubviewBelow(fSearchViewController->sharedView(), m_detailController->view());
     else
         board->insertSubview(fSearchViewController->sharedView(), 0);
     fSearchViewController->endAppearanceTransition();
@@ -391,14 +391,14 @@ void CvUIRidovezuzeController::layoutBar(qreal width)
 // none of the pane's own top row.
 void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
 {
-    ui::View *pane = detailController ? detailController->view() : nullptr;
+    ui::View *pane = m_detailController ? m_detailController->view() : nullptr;
     ui::View *notebook = fSearchViewController ? fSearchViewController->view() : nullptr;
     const std::shared_ptr<BookViewController> reader
-        = detailController ? detailController->fBookViewController() : nullptr;
+        = m_detailController ? m_detailController->fBookViewController() : nullptr;
     // While the document renders itself into a PDF its pane keeps its frame.
     const bool keepPane = !pane || (reader && reader->syncmode());
     QRectF paneArea = bounds;
-    if (!m_studyNavigationBar->isHidden() && detailController && detailController->barsShown())
+    if (!m_studyNavigationBar->isHidden() && m_detailController && m_detailController->barsShown())
         paneArea.setTop(bounds.top() + m_style.barHeight);
     switch (m_displayMode) {
     case StudyDisplayMode::SideBySide: {
@@ -535,13 +535,13 @@ ui::Cursor CvUIRidovezuzeController::cursorAt(const QPointF &point) const
         && m_recorder->view()->superview() == board && m_recorder->view()->frame().contains(point))
         return ui::Cursor::OpenHand;
     // The readers' divider: the arrows along the split.
-    const bool noteLineOn = detailController && detailController->notemode() != 0;
-    if (detailController && detailController->isViewLoaded()) {
-        ui::View *pane = detailController->view();
+    const bool noteLineOn = m_detailController && m_detailController->notemode() != 0;
+    if (m_detailController && m_detailController->isViewLoaded()) {
+        ui::View *pane = m_detailController->view();
         if (!pane->isHidden() && pane->superview() == board && pane->frame().contains(point)
-            && detailController->isOverSplit(pane->convertPointFrom(point, board)))
-            return detailController->horizonalSplit() ? ui::Cursor::ResizeLeftRight
-                                                      : ui::Cursor::ResizeUpDown;
+            && m_detailController->isOverSplit(pane->convertPointFrom(point, board)))
+            return m_detailController->horizonalSplit() ? ui::Cursor::ResizeLeftRight
+                                                        : ui::Cursor::ResizeUpDown;
     }
     const auto over = [board, &point](const ui::View *v) {
         return v && !v->isHidden() && v->isDescendantOfView(board)
@@ -549,7 +549,7 @@ ui::Cursor CvUIRidovezuzeController::cursorAt(const QPointF &point) const
     };
     const bool onGrip = m_displayMode == StudyDisplayMode::SideBySide && over(m_resizeBar.get());
     const CvPaneSwichButton *paneSwitch
-        = detailController ? detailController->fNoteLineController->paneSwitch() : nullptr;
+        = m_detailController ? m_detailController->fNoteLineController->paneSwitch() : nullptr;
     const bool onSwitch = m_displayMode != StudyDisplayMode::NotebookOnly && over(paneSwitch);
     if (onGrip || onSwitch)
         return noteLineOn ? ui::Cursor::ResizeLeftRight : ui::Cursor::ResizeLeft;

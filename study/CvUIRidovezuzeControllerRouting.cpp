@@ -145,7 +145,7 @@ void CvUIRidovezuzeController::ActiveDigestNote(const QVariantMap &userInfo)
     if (const NoteEditView *card = openNoteEditor()) {
         info.insert(key("NoteClick"), true);
         if (card->hasNoteLine())
-            info.insert(key("hasNoteLine"), detailController && detailController->notemode() != 0);
+            info.insert(key("hasNoteLine"), m_detailController && m_detailController->notemode() != 0);
     }
     // The notebook pane alone shows notes: it answers the request itself.
     if (m_displayMode == StudyDisplayMode::NotebookOnly)

@@ -25,7 +25,7 @@ constexpr int kClearCacheDelayMs = 2000;
 
 std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeController &workspace)
 {
-    return workspace.detailController ? workspace.detailController->fNoteLineController : nullptr;
+    return workspace.detailController() ? workspace.detailController()->fNoteLineController : nullptr;
 }
 
 // Appends a filter token, after one space when the field holds something.

@@ -29,7 +29,7 @@ void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
         manager.stopSpeech();
         return;
     }
-    const auto pane = workspace.detailController;
+    const auto pane = workspace.detailController();
     const auto line = pane ? pane->fNoteLineController : nullptr;
     if (!line)
         return;

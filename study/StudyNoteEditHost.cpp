@@ -80,20 +80,20 @@ qreal StudyNoteEditHost::rootViewWidth() const
 
 bool StudyNoteEditHost::readerForumMode() const
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
     return reader && reader->forumMode();
 }
 
 void StudyNoteEditHost::showReaderBars()
 {
-    if (m_workspace.detailController)
-        m_workspace.detailController->showBar(true);
+    if (m_workspace.detailController())
+        m_workspace.detailController()->showBar(true);
 }
 
 void StudyNoteEditHost::closeReaderEditors()
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr) {
         reader->closeHighlightEdit();
         reader->dictionary().dismissReference();
@@ -102,7 +102,7 @@ void StudyNoteEditHost::closeReaderEditors()
 
 void StudyNoteEditHost::refreshNotelineAsync()
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr)
         reader->refreshNotelineAsync(QVariant(), kNotelineRefreshDelay);
 }
@@ -117,7 +117,7 @@ void StudyNoteEditHost::notebookSpeech()
 std::shared_ptr<ui::ViewController> StudyNoteEditHost::prepareHashtagEditor(
     const QStringList &tags, const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     const std::shared_ptr<CvUIHashtagViewController> editor = pane ? pane->hashtagController : nullptr;
     if (!editor)
         return nullptr;
@@ -128,7 +128,7 @@ std::shared_ptr<ui::ViewController> StudyNoteEditHost::prepareHashtagEditor(
 
 std::shared_ptr<ui::ViewController> StudyNoteEditHost::hashtagEditor() const
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     return pane ? pane->hashtagController : nullptr;
 }
 
@@ -175,39 +175,39 @@ void StudyNoteEditHost::goRootHome()
 // The sound comment's drawing replays over the reader pane.
 void StudyNoteEditHost::playActionList(const QVariantList &actions, double timestamp)
 {
-    if (m_workspace.detailController)
-        m_workspace.detailController->playActionList(actions, timestamp);
+    if (m_workspace.detailController())
+        m_workspace.detailController()->playActionList(actions, timestamp);
 }
 
 void StudyNoteEditHost::pauseActionList()
 {
-    if (m_workspace.detailController)
-        m_workspace.detailController->pauseActionList();
+    if (m_workspace.detailController())
+        m_workspace.detailController()->pauseActionList();
 }
 
 void StudyNoteEditHost::stopActionList()
 {
-    if (m_workspace.detailController)
-        m_workspace.detailController->stopActionList();
+    if (m_workspace.detailController())
+        m_workspace.detailController()->stopActionList();
 }
 
 QString StudyNoteEditHost::authorOfEdit(const CvBookNote &note) const
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
     return reader ? reader->authorOfEdit(&note) : QString();
 }
 
 std::shared_ptr<CvBookNote> StudyNoteEditHost::highlightWithRect(const QRectF &rect, int pageNo)
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
     return reader && reader->isPdf() ? reader->highlightMaker().highlightWithRect(rect, pageNo) : nullptr;
 }
 
 bool StudyNoteEditHost::readerShowsPdf() const
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
     return reader && reader->isPdf();
 }
@@ -236,7 +236,7 @@ void StudyNoteEditHost::startSketch()
 {
     if (m_workspace.displayMode() == StudyDisplayMode::NotebookOnly)
         m_workspace.setDisplayMode(StudyDisplayMode::SideBySide);
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     if (!pane)
         return;
     if (NoteEditView *editor
@@ -248,13 +248,13 @@ void StudyNoteEditHost::startSketch()
 
 void StudyNoteEditHost::closeHighlightEdit()
 {
-    const auto &pane = m_workspace.detailController;
+    const auto &pane = m_workspace.detailController();
     if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr)
         reader->closeHighlightEdit();
 }
 
 void StudyNoteEditHost::doneDraw()
 {
-    if (const auto &pane = m_workspace.detailController)
+    if (const auto &pane = m_workspace.detailController())
         pane->doneDraw();
 }

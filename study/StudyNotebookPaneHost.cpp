@@ -50,26 +50,26 @@ void StudyNotebookPaneHost::redoLastEdit()
 
 bool StudyNotebookPaneHost::cardEditorOpen() const
 {
-    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    const CvUIDetailViewController *pane = m_workspace.detailController().get();
     return pane && pane->fNoteLineController && pane->fNoteLineController->noteEditView();
 }
 
 bool StudyNotebookPaneHost::noteLineReviews() const
 {
-    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    const CvUIDetailViewController *pane = m_workspace.detailController().get();
     return pane && pane->fNoteLineController && pane->fNoteLineController->reviewMode() != 0;
 }
 
 void StudyNotebookPaneHost::setNoteLineSearchFilter(const QString &text)
 {
-    if (CvUIDetailViewController *pane = m_workspace.detailController.get();
+    if (CvUIDetailViewController *pane = m_workspace.detailController().get();
         pane && pane->fNoteLineController)
         pane->fNoteLineController->setSearchFilter(text);
 }
 
 bool StudyNotebookPaneHost::noteLineShown() const
 {
-    const CvUIDetailViewController *pane = m_workspace.detailController.get();
+    const CvUIDetailViewController *pane = m_workspace.detailController().get();
     return pane && pane->notemode() != 0;
 }
 
@@ -104,7 +104,7 @@ std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::noteServiceChooser()
 std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagSuggestions(
     const QString &topicid, const QString &text)
 {
-    CvUIDetailViewController *pane = m_workspace.detailController.get();
+    CvUIDetailViewController *pane = m_workspace.detailController().get();
     if (!pane)
         return nullptr;
     // The reader pane's one list, shared with the note line; made on the first offer.
@@ -131,7 +131,7 @@ void StudyNotebookPaneHost::scrollPositionsRecorded()
 std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagEditor(
     const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
 {
-    CvUIDetailViewController *pane = m_workspace.detailController.get();
+    CvUIDetailViewController *pane = m_workspace.detailController().get();
     const std::shared_ptr<CvUIHashtagViewController> editor = pane ? pane->hashtagController : nullptr;
     if (!editor)
         return nullptr;

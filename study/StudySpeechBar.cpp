@@ -37,7 +37,7 @@ StudySpeechBar::~StudySpeechBar()
 
 bool StudySpeechBar::inStudyReview() const
 {
-    const auto pane = m_workspace.detailController;
+    const auto pane = m_workspace.detailController();
     const auto noteLine = pane ? pane->fNoteLineController : nullptr;
     return noteLine && noteLine->reviewMode() == kStudyingReviewMode && noteLine->noteEditView();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the root for the tests of its parts on their own. A plain controller is the root
-// view controller; the workspace, reader pane, shelf, tag chooser and import menu are whatever the
+// view controller; the workspace, reader pane and shelf are whatever the
 // test sets (null: not set up yet, as before the launch); the library's page is a real one the
 // test may build into the root's view; the overlays cover the root when the test says so. The
 // library keeps what a part asked of it as the state a person would see: how often the home page
@@ -37,15 +37,11 @@ struct Panes : RootPanes
     CvUIRidovezuzeController *workspacePane() const override { return workspace.get(); }
     CvUIDetailViewController *readerPane() const override { return reader.get(); }
     CvUIBookShelfViewController *shelfPane() const override { return shelf.get(); }
-    std::shared_ptr<CvBookTagViewController> tagChooser() const override { return tags; }
-    std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return import; }
 
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<CvUIRidovezuzeController> workspace;
     std::shared_ptr<CvUIDetailViewController> reader;
     std::shared_ptr<CvUIBookShelfViewController> shelf;
-    std::shared_ptr<CvBookTagViewController> tags;
-    std::shared_ptr<CvUIFileImportViewController> import;
 };
 
 struct Library : RootLibrary

@@ -4,6 +4,7 @@
 // workspace is hidden (the library on screen) with the reader pane and shelf stand-ins attached.
 #include "RootStandIns.h"
 #include "app/CvUIRootViewController.h"
+#include "app/RootTagFilter.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUITopicSelectController.h"
@@ -39,7 +40,7 @@ protected:
         root->setShelfController(std::make_shared<CvUIBookShelfViewController>());
         root->shelfController()->fTagsController = std::make_shared<CvBookTagViewController>();
         root->shelfController()->fTopicsController = std::make_shared<CvUITopicSelectController>();
-        root->setTagsController(std::make_shared<CvBookTagViewController>());
+        root->tagFilter().setChooser(std::make_shared<CvBookTagViewController>());
         root->setInitialFrame(QRectF(0, 0, 1200, 800));
         root->view();
         trace.clear();

@@ -50,7 +50,7 @@ protected:
     {
         RootFixture::SetUp();
         window = rootInWindow();
-        root->setFileImportController(std::make_shared<CvUIFileImportViewController>());
+        root->dialogs().setImportMenu(std::make_shared<CvUIFileImportViewController>());
         RootDialogs::Services s;
         s.dropbox = [this] { return &dropbox; };
         s.evernote = [this] { return &evernote; };
@@ -107,7 +107,7 @@ TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
     const ui::PopoverPlacement &placement = root->popovers().current()->popover()->placement();
     EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
     EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 620) << "anchored at the second sender";
-    EXPECT_EQ(root->fileImportController()->view()->backgroundColor(), pageColor());
+    EXPECT_EQ(root->dialogs().importMenu()->view()->backgroundColor(), pageColor());
 }
 
 TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
@@ -398,16 +398,16 @@ TEST_F(RootDialogsOnItsOwn, TheImportMenuPointsUpAtItsSenderInTheRootAndShowsNot
     dialogs->addBook(sender.get());
     EXPECT_TRUE(popovers.isEmpty()) << "no import menu yet: nothing to show";
 
-    panes.import = std::make_shared<CvUIFileImportViewController>();
+    dialogs->setImportMenu(std::make_shared<CvUIFileImportViewController>());
     dialogs->addBook(sender.get());
     ASSERT_FALSE(popovers.isEmpty());
     EXPECT_TRUE(popovers.current()->isPopoverVisible());
-    EXPECT_EQ(popovers.current()->contentViewController(), panes.import.get());
+    EXPECT_EQ(popovers.current()->contentViewController(), dialogs->importMenu().get());
     EXPECT_EQ(popovers.current()->popoverPreferContentSize(), RootDialogs::kImportMenuSize);
     const ui::PopoverPlacement &placement = popovers.current()->popover()->placement();
     EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
     EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 320) << "no shelf: anchored in the root's view";
-    EXPECT_EQ(panes.import->view()->backgroundColor(), pageColor());
+    EXPECT_EQ(dialogs->importMenu()->view()->backgroundColor(), pageColor());
 }
 
 TEST_F(

@@ -123,7 +123,7 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
 {
     const store::RecordPtr book = insert(QStringLiteral("Book"), { { "md5", "b1" } });
     const store::RecordPtr topic = insert(QStringLiteral("Topic"), { { "topicid", "t1" } });
-    CvBookTagTableView *tree = root->tagsController()->tagsView();
+    CvBookTagTableView *tree = root->tagFilter().chooser()->tagsView();
     tree->setInfoLst({ 1, 2, 3, 4 });
     struct Case
     {
@@ -199,7 +199,6 @@ protected:
     {
         fnd::NotificationCenter::defaultCenter().removeObserverById(m_hud);
         panes.workspace.reset();
-        panes.tags.reset();
         LoneRootFixture::TearDown();
     }
     QString buttonTitle() const { return library.page.tagsButton()->titleForState(ui::ControlStateNormal); }
@@ -264,8 +263,8 @@ TEST_F(RootTagFilterOnItsOwn, TheTagEditorShowsInTheRootsPopoverOnlyOnceTheRootH
     filter.shelfEditTags({ { "book", QVariant::fromValue(book) } });
     EXPECT_TRUE(popovers.isEmpty()) << "no tag chooser yet: nothing to show";
 
-    panes.tags = std::make_shared<CvBookTagViewController>();
-    CvBookTagTableView *tree = panes.tags->tagsView();
+    filter.setChooser(std::make_shared<CvBookTagViewController>());
+    CvBookTagTableView *tree = filter.chooser()->tagsView();
     tree->setInfoLst({ 1, 2 });
     filter.shelfEditTags({ { "book", QVariant::fromValue(book) } });
     ASSERT_FALSE(popovers.isEmpty());

@@ -8,6 +8,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/LocalizableTranslator.h"
+#include "app/RootDialogs.h"
 #include "app/RootLibraryPage.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
@@ -305,7 +306,7 @@ TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
-        s.root->setFileImportController(std::make_shared<CvUIFileImportViewController>());
+        s.root->dialogs().setImportMenu(std::make_shared<CvUIFileImportViewController>());
         s.workspace->view()->setHidden(true); // the library shows
         s.settle();
         ui::Button &button = *(s.root->libraryPage().*c.button)();

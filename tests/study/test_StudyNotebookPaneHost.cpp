@@ -53,7 +53,7 @@ TEST_F(StudyNotebookPaneHostTest, HashtagSuggestionsAreTheNotebooksTagsContainin
             continue;
         }
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list, workspace->detailController->suggestionController) << "the reader pane's one list";
+        EXPECT_EQ(list, workspace->detailController()->suggestionController) << "the reader pane's one list";
         EXPECT_EQ(list->suggestionList(), c.offered);
         EXPECT_FALSE(list->userInfo().isValid()) << "a pick is not the note line's";
     }

@@ -76,12 +76,12 @@ TEST_F(StudyPaneHostsTest, TheOutlineHearsWhetherTheNoteLineReviews)
     EXPECT_FALSE(host->reviewMode()) << "no reader pane";
     EXPECT_FALSE(host->syncmode()) << "no reader pane";
     workspace->setDetailController(std::make_shared<CvUIDetailViewController>());
-    ASSERT_TRUE(workspace->detailController->fNoteLineController);
+    ASSERT_TRUE(workspace->detailController()->fNoteLineController);
     EXPECT_FALSE(host->reviewMode());
     EXPECT_FALSE(host->syncmode()) << "no book drawn into a file";
-    workspace->detailController->fNoteLineController->setReviewMode(1);
+    workspace->detailController()->fNoteLineController->setReviewMode(1);
     EXPECT_TRUE(host->reviewMode());
-    workspace->detailController->fNoteLineController->setReviewMode(0);
+    workspace->detailController()->fNoteLineController->setReviewMode(0);
     EXPECT_FALSE(host->reviewMode());
 }
 
