@@ -346,6 +346,12 @@ public:
     // The undo and redo buttons: the workspace takes back (brings back) the last edit.
     void undo(ui::View *sender);
     void redo(ui::View *sender);
+    // The reader pane's notebook switcher for its open book, and its cloud and sync settings,
+    // pointing at `sender`.
+    void listNotebooks(ui::View *sender);
+    void evernoteSetting(ui::View *sender);
+    // Closes the pane's popover (animated).
+    void cloneNotes(ui::View *sender);
 
     // The snippet switches: the outline's rows between full and folded height, the map's question
     // mode; the buttons follow 0.2 s later.

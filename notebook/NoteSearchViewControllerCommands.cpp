@@ -200,3 +200,22 @@ void NoteSearchViewController::redo(ui::View *)
     if (NotebookPaneHost *host = NotebookPaneHost::current())
         host->redoLastEdit();
 }
+
+// ---- The reader pane's switcher and settings ---------------------------------------------------
+
+void NoteSearchViewController::listNotebooks(ui::View *sender)
+{
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->showNotebookSwitcher(sender);
+}
+
+void NoteSearchViewController::evernoteSetting(ui::View *sender)
+{
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->showCloudSettings(sender);
+}
+
+void NoteSearchViewController::cloneNotes(ui::View *)
+{
+    dismissPopover(true);
+}

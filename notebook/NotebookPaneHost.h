@@ -16,6 +16,7 @@
 class CvBook;
 class CvBookNote;
 namespace ui {
+class View;
 class ViewController;
 }
 
@@ -62,6 +63,10 @@ public:
     // The undo and redo buttons: the reader pane takes back (or brings back) the last edit.
     virtual void undoLastEdit() = 0;
     virtual void redoLastEdit() = 0;
+    // The reader pane's notebook switcher for the book it has open, pointing at `sender`.
+    virtual void showNotebookSwitcher(ui::View *sender) = 0;
+    // The reader pane's cloud and sync settings, pointing at `sender`; the store is saved first.
+    virtual void showCloudSettings(ui::View *sender) = 0;
     // Whether the note line beside the document has its card editor open.
     virtual bool cardEditorOpen() const = 0;
     // True while the note line beside the document reviews flashcards: its filter is the review's,

@@ -48,6 +48,19 @@ void StudyNotebookPaneHost::redoLastEdit()
     m_workspace.redo(this);
 }
 
+void StudyNotebookPaneHost::showNotebookSwitcher(ui::View *sender)
+{
+    if (CvUIDetailViewController *pane = m_workspace.detailController().get())
+        pane->userSwitch(sender);
+}
+
+void StudyNotebookPaneHost::showCloudSettings(ui::View *)
+{
+    // The reader pane's cloud and sync settings popover is not built yet: the store is saved, as
+    // before it opens, and nothing shows.
+    CvModelTool::sharedInstance()->savedb();
+}
+
 bool StudyNotebookPaneHost::cardEditorOpen() const
 {
     const CvUIDetailViewController *pane = m_workspace.detailController().get();

@@ -21,6 +21,8 @@ public:
     bool canRedo() const override;
     void undoLastEdit() override;
     void redoLastEdit() override;
+    void showNotebookSwitcher(ui::View *sender) override;
+    void showCloudSettings(ui::View *sender) override;
     bool cardEditorOpen() const override;
     bool noteLineReviews() const override;
     void setNoteLineSearchFilter(const QString &text) override;

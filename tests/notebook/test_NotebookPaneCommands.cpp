@@ -215,3 +215,21 @@ TEST_F(NotebookPaneCommandsTest, TheHiddenNotesUndoAndRedoButtonsAnswer)
     EXPECT_EQ(host.undone, 1);
     EXPECT_EQ(host.redone, 2);
 }
+
+TEST_F(
+    NotebookPaneCommandsTest, TheNotebookSwitcherAndCloudSettingsAreTheReaderPanesAndCloneOnlyClosesTheMenu)
+{
+    NoteSearchViewController &p = openOutline();
+    ui::View *anchor = p.views().sortBtn.get();
+    p.listNotebooks(anchor);
+    p.evernoteSetting(anchor);
+    EXPECT_EQ(host.switcherAnchors, (QList<ui::View *> { anchor }));
+    EXPECT_EQ(host.cloudSettingAnchors, (QList<ui::View *> { anchor }));
+
+    p.viewHidden(p.views().hiddenNotesBtn.get());
+    ASSERT_NE(p.popover(), nullptr);
+    p.cloneNotes(nullptr);
+    EXPECT_EQ(p.popover(), nullptr);
+    EXPECT_EQ(host.switcherAnchors.size(), 1) << "cloning opens nothing of the reader pane's";
+    EXPECT_EQ(host.cloudSettingAnchors.size(), 1);
+}

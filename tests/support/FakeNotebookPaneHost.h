@@ -22,6 +22,8 @@ public:
     bool canRedo() const override { return redo; }
     void undoLastEdit() override { ++undone; }
     void redoLastEdit() override { ++redone; }
+    void showNotebookSwitcher(ui::View *sender) override { switcherAnchors.append(sender); }
+    void showCloudSettings(ui::View *sender) override { cloudSettingAnchors.append(sender); }
     bool cardEditorOpen() const override { return cardEditor; }
     bool noteLineReviews() const override { return reviews; }
     void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
@@ -68,6 +70,8 @@ public:
     bool reviews = false;
     int undone = 0; // how often the undo (redo) button asked the workspace
     int redone = 0;
+    QList<ui::View *> switcherAnchors; // where the notebook switcher was asked to point, in turn
+    QList<ui::View *> cloudSettingAnchors; // where the cloud and sync settings were asked to point
     bool cardEditor = false;
     QString noteLineFilter;
     bool noteLine = false;
