@@ -594,6 +594,10 @@ private:
     void leaveEditingAndSaveSoon();
     // The book header hides while the pages move (see pageup).
     void hideHeaderWhilePaging();
+    // Paging an EPUB whose pages are still being counted (the tool bar shows its progress): the
+    // reader gets a tap at half its turning zone's width from the edge paged towards. False, and
+    // nothing done, for any other book.
+    bool tapEpubTurningZone(BookViewController &reader, bool forward);
     bool m_headerHiddenForPaging = false;
     std::shared_ptr<CvUIPopoverController> m_popoverTopicSwitch;
     QStringList m_refBooksOfCurrentTopic;

@@ -20,11 +20,13 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/ProgressView.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Slider.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageBookmarks.h"
+#include "reader/ReaderGestures.h"
 #include "reader/SelectionCommands.h"
 #include "study/CvUIToolBar.h"
 
@@ -301,6 +303,21 @@ void CvUIDetailViewController::delayShowHeader()
     m_bookHeaderView->setHidden(false);
 }
 
+bool CvUIDetailViewController::tapEpubTurningZone(BookViewController &reader, bool forward)
+{
+    // While an EPUB still counts its pages the slider knows no page to go to: the page turns as a
+    // tap in the middle of its turning zone at that edge turns it.
+    const ui::ProgressView *counting = m_toolBar->progressView().get();
+    if (!reader.isEpub() || !counting || counting->isHidden())
+        return false;
+    const QRectF bounds = reader.view()->bounds();
+    const double inset = reader.gestures().scrollMarginWidth() / 2;
+    const QPointF tap(
+        forward ? bounds.x() + bounds.width() - inset : bounds.x() + inset, bounds.y() + bounds.height() / 2);
+    reader.gestures().checkScroll(tap);
+    return true;
+}
+
 void CvUIDetailViewController::pageup(double step)
 {
     BookViewController *reader = m_bookViewController.get();
@@ -311,6 +328,8 @@ void CvUIDetailViewController::pageup(double step)
         reader->verticalScrollup(step);
         return;
     }
+    if (tapEpubTurningZone(*reader, false))
+        return;
     ui::Slider &slider = *m_toolBar->slider();
     if (slider.value() > slider.minimumValue()) {
         slider.setValue(slider.value() - 1);
@@ -329,6 +348,8 @@ void CvUIDetailViewController::pagedown(double step)
         reader->verticalScrolldown(step);
         return;
     }
+    if (tapEpubTurningZone(*reader, true))
+        return;
     ui::Slider &slider = *m_toolBar->slider();
     if (slider.value() < slider.maximumValue()) {
         slider.setValue(slider.value() + 1);

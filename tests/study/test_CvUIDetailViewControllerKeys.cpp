@@ -20,7 +20,9 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/ProgressView.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/Slider.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
@@ -29,6 +31,7 @@
 #include "reader/PageBookmarks.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/CvUIToolBar.h"
 
 namespace {
 
@@ -259,6 +262,44 @@ TEST_F(PaneKeysTest, PagingPutsTheBookHeaderAsideUntilHalfASecondAfterTheLastSte
     workspace->keyDown(ui::KeyCommand::kInputLeftArrow, 0);
     fnd::Clock::advance(1000);
     EXPECT_TRUE(header->isHidden());
+}
+
+TEST_F(PaneKeysTest, AnEpubStillCountingItsPagesTurnsByATapInItsTurningZoneWhereTheSliderCannot)
+{
+    const auto reader = openBook(6);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    ASSERT_NE(reader->viewmode(), 1) << "the paged layout";
+    ui::Slider &slider = *pane->fToolBar()->slider();
+    ui::View &counting = *pane->fToolBar()->progressView();
+    // The slider stands at its end as an EPUB's does while its pages are counted.
+    const struct
+    {
+        bool epub;
+        bool countingShown;
+        int pageAfterDown;
+    } cases[] = {
+        { true, true, 2 }, // still counting: the tap at the right edge turns the page
+        { true, false, 1 }, // counted: the slider, at its end, goes nowhere
+        { false, true, 1 }, // a PDF never taps
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "epub " << c.epub << ", counting " << c.countingShown);
+        reader->setEpub(c.epub);
+        counting.setHidden(!c.countingShown);
+        slider.setValue(slider.maximumValue());
+        ASSERT_EQ(reader->currPage(), 1);
+        pane->pagedown(100);
+        EXPECT_EQ(reader->currPage(), c.pageAfterDown);
+        reader->layout().setPageAtIndex(0);
+    }
+    // Back again with the tap at the left edge, the slider at its start.
+    reader->setEpub(true);
+    counting.setHidden(false);
+    pane->pagedown(100);
+    ASSERT_EQ(reader->currPage(), 2);
+    slider.setValue(slider.minimumValue());
+    pane->pageup(100);
+    EXPECT_EQ(reader->currPage(), 1);
 }
 
 TEST_F(PaneKeysTest, FocusingThePageShowsItsBookmarkInTheNotebookAndNothingWithoutOne)
