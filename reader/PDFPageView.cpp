@@ -1,4 +1,5 @@
 #include "reader/PDFPageView.h"
+#include "reader/PDFPageViewStyle.h"
 #include "reader/ReaderDocument.h"
 
 #include "base/AppServices.h"
@@ -36,10 +37,7 @@
 
 namespace {
 
-// The selection view reaches this far beyond the page on every side.
-constexpr double kSelMargin = 100;
-// previewSelection's picture reaches this far beyond the selected pieces.
-constexpr double kPreviewMargin = 10;
+const PDFPageViewStyle kStyle;
 
 const QString kSelLst = QStringLiteral("selLst");
 const QString kTexSelMode = QStringLiteral("texSelMode");
@@ -57,9 +55,6 @@ const QString kPaintNote = QStringLiteral("PaintNote");
 
 // Highlight modes above this are the drawing pens.
 constexpr qint64 kLastSelectionTool = 3;
-// Drawings and marks under the pencil let the strokes being drawn stand out.
-constexpr qreal kPencilAlpha = 0.5;
-constexpr qreal kFocusFrameWidth = 0.5;
 
 constexpr ui::AutoresizingMask kFlexibleSize = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
 
@@ -181,8 +176,8 @@ void PDFPageView::buildSyncMode(const QSizeF &size, BookViewController &reader)
 
 std::shared_ptr<PDFSelView> PDFPageView::makeSelView(const QSizeF &size, bool shown, bool multiply)
 {
-    auto sel = std::make_shared<PDFSelView>(
-        QRectF(-kSelMargin, -kSelMargin, size.width() + 2 * kSelMargin, size.height() + 2 * kSelMargin));
+    auto sel = std::make_shared<PDFSelView>(QRectF(-kStyle.selectionMargin, -kStyle.selectionMargin,
+        size.width() + 2 * kStyle.selectionMargin, size.height() + 2 * kStyle.selectionMargin));
     sel->setOpaque(false);
     sel->setAutoresizingMask(kFlexibleSize);
     sel->setBackgroundColor(Qt::transparent);
@@ -332,7 +327,7 @@ void PDFPageView::redrawMarks(bool nothingToDraw, const QRectF *rect)
     }
     m_selView->setHidden(false);
     if (rect)
-        m_selView->setNeedsDisplayInRect(rect->translated(kSelMargin, kSelMargin));
+        m_selView->setNeedsDisplayInRect(rect->translated(kStyle.selectionMargin, kStyle.selectionMargin));
     else
         m_selView->setNeedsDisplay();
 }
@@ -348,7 +343,7 @@ void PDFPageView::drawSelLayer(QPainter &context, const QRectF &)
     refreshBookNotes();
     ui::GraphicsContext::Scope scope(&context);
     context.save();
-    context.translate(kSelMargin, kSelMargin);
+    context.translate(kStyle.selectionMargin, kStyle.selectionMargin);
     const auto reader = m_reader.lock();
     const PDFSelViewStyle &style = PDFSelViewStyle::standard();
     const SelectionDrawing::Page page { m_pageNo, bounds().size(), m_pdfViewHandle,
@@ -425,7 +420,7 @@ void PDFPageView::refreshPaintViews()
     }
 
     const auto reader = m_reader.lock();
-    const qreal alpha = reader && reader->highlightMode() > kLastSelectionTool ? kPencilAlpha : 1.0;
+    const qreal alpha = reader && reader->highlightMode() > kLastSelectionTool ? kStyle.pencilAlpha : 1.0;
     if (m_containerView->isHidden() && m_selView)
         m_selView->setAlpha(alpha);
     const HighlightViewController *editor = reader ? reader->highlightViewController().get() : nullptr;
@@ -454,7 +449,7 @@ void PDFPageView::frameEditedNote(CvBookNote &note)
             continue;
         m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.rect));
         m_focusNoteView->setOpaque(false);
-        m_focusNoteView->layer()->setBorderWidth(kFocusFrameWidth);
+        m_focusNoteView->layer()->setBorderWidth(kStyle.focusFrameWidth);
         m_focusNoteView->layer()->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
         addSubview(m_focusNoteView);
         return;
@@ -586,8 +581,8 @@ PDFPageView::SelectionPreview PDFPageView::previewSelection(const SelectionPiece
         if (piece.pageNo == m_pageNo)
             united = united.united(piece.rect);
     }
-    const QRectF area
-        = cvtRectToView(united).adjusted(-kPreviewMargin, -kPreviewMargin, kPreviewMargin, kPreviewMargin);
+    const QRectF area = cvtRectToView(united).adjusted(
+        -kStyle.previewMargin, -kStyle.previewMargin, kStyle.previewMargin, kStyle.previewMargin);
     const double scale = screenScale();
 
     // The mask: white where the list's pieces lie, black elsewhere.

@@ -1,5 +1,6 @@
 // The sheets, their pictures and the wait for an idle moment (see the header).
 #include "reader/ReaderTips.h"
+#include "reader/ReaderTipsStyle.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -22,13 +23,11 @@
 
 namespace {
 
-// The sheet's view; pictures are centred in it.
-constexpr qreal kSheetWidth = 500;
-constexpr qreal kSheetHeight = 600;
+const ReaderTipsStyle kStyle;
+
 // A show operation waits for this long without a touch, asking again at this interval.
 constexpr double kIdleSeconds = 2.0;
 constexpr int kRetryMs = 1000;
-constexpr qreal kCaptionFontSize = 16;
 constexpr ui::AutoresizingMask kFloating = ui::AutoresizingFlexibleLeftMargin
     | ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleTopMargin
     | ui::AutoresizingFlexibleBottomMargin;
@@ -112,20 +111,20 @@ bool userBusy()
 }
 
 // The sheet's view: the theme's page colour, each picture with its caption above it.
-void fillSheet(ui::View *view, const TipSheet &sheet)
+void fillSheet(ui::View *view, const TipSheet &sheet, const ReaderTipsStyle &style)
 {
-    view->setFrame(QRectF(0, 0, kSheetWidth, kSheetHeight));
+    view->setFrame(QRectF(QPointF(), style.sheetSize));
     view->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
     for (const TipPicture &tip : sheet.pictures) {
-        const QRectF frame((kSheetWidth - tip.width) / 2, tip.y, tip.width, tip.height);
+        const QRectF frame((style.sheetSize.width() - tip.width) / 2, tip.y, tip.width, tip.height);
         auto picture = std::make_shared<ui::ImageView>(frame);
         picture->setAnimatedImageData(tipGif(tip.resource));
-        picture->layer()->setBorderWidth(1);
+        picture->layer()->setBorderWidth(style.pictureBorderWidth);
         picture->setAutoresizingMask(kFloating);
         auto caption = std::make_shared<ui::Label>();
         caption->setFrame(QRectF(frame.x(), tip.y - tip.captionGap, tip.width, tip.captionHeight));
         caption->setText(localized(tip.caption));
-        caption->setFont(ui::Font::systemFont(kCaptionFontSize));
+        caption->setFont(ui::Font::systemFont(style.captionFontSize));
         caption->setBackgroundColor(Qt::transparent);
         caption->setAutoresizingMask(kFloating);
         caption->setNumberOfLines(tip.manyLines ? 0 : 1);
@@ -175,8 +174,8 @@ void ReaderTips::show(Sheet kind)
     // The navigation controller takes the sheet's size before the pictures come: it lays its
     // content out when its view loads, and pictures in a view squeezed to nothing on the way
     // would lose their places. Its bar lies over the content, which keeps the whole size.
-    navigation->view()->setFrame(QRectF(0, 0, kSheetWidth, kSheetHeight));
-    fillSheet(content->view(), sheet);
+    navigation->view()->setFrame(QRectF(QPointF(), kStyle.sheetSize));
+    fillSheet(content->view(), sheet, kStyle);
     ui::NavigationBar *bar = navigation->navigationBar();
     const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     ui::NavigationBarStyle style = bar->style();
@@ -193,7 +192,7 @@ void ReaderTips::show(Sheet kind)
         }));
     // Desktop windows report the tablet idiom: a form sheet of the content's size.
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
-    navigation->setPreferredContentSize(QSizeF(kSheetWidth, kSheetHeight));
+    navigation->setPreferredContentSize(kStyle.sheetSize);
     if (ui::ViewController *root = m_reader.presenter())
         root->presentViewController(navigation, true);
 }

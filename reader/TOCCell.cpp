@@ -1,4 +1,5 @@
 #include "reader/TOCCell.h"
+#include "reader/TOCCellStyle.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
@@ -14,10 +15,7 @@ namespace {
 const QString kFolded = QStringLiteral("+");
 const QString kOpen = QStringLiteral("-");
 const QString kLeaf = QString(QChar(0x00B7));
-constexpr qreal kSmallSign = 24;
-constexpr qreal kLargeSign = 32;
-constexpr qreal kIndentPerLevel = 20;
-constexpr qreal kBadgeSide = 40;
+const TOCCellStyle kStyle;
 
 } // namespace
 
@@ -26,8 +24,8 @@ const QString TOCCell::kReuseIdentifier = QStringLiteral("EntryLink");
 TOCCell::TOCCell(Style style, const QString &reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier)
     , m_levelBtn(ui::Button::buttonWithType(ui::Button::ButtonType::Custom))
-    , m_levelPoint(std::make_shared<ui::Label>(QRectF(12, 10, 24, 24)))
-    , m_notesLabel(std::make_shared<ui::Label>(QRectF(12, 14, 16, 16)))
+    , m_levelPoint(std::make_shared<ui::Label>(kStyle.signFrame))
+    , m_notesLabel(std::make_shared<ui::Label>(kStyle.notesFrame))
 {
     m_levelPoint->setBackgroundColor(Qt::transparent);
     m_notesLabel->setBackgroundColor(Qt::transparent);
@@ -44,10 +42,10 @@ void TOCCell::setInfoDic(const QVariantMap &entry)
     const bool folded = entry.value(QStringLiteral("branchClose")).toBool();
     if (entry.value(QStringLiteral("childCount")).toInt() != 0) {
         m_levelPoint->setText(folded ? kFolded : kOpen);
-        m_levelPoint->setFont(ui::Font::systemFont(folded ? kSmallSign : kLargeSign));
+        m_levelPoint->setFont(ui::Font::systemFont(folded ? kStyle.smallSign : kStyle.largeSign));
     } else {
         m_levelPoint->setText(kLeaf);
-        m_levelPoint->setFont(ui::Font::systemFont(kSmallSign));
+        m_levelPoint->setFont(ui::Font::systemFont(kStyle.smallSign));
     }
     m_levelPoint->setTextColor(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
     if (entry.isEmpty())
@@ -78,16 +76,17 @@ void TOCCell::layoutSubviews()
     const QRectF content = contentView()->bounds();
     const qreal w = content.width();
     const qreal h = content.height();
-    const qreal k = kIndentPerLevel * m_infoDic.value(QStringLiteral("level")).toInt();
-    textLabel()->setFrame(QRectF(k + 40, 0, w - k - 90, h - 10));
-    m_notesLabel->setFrame(QRectF(k + 60, 36, w - k - 50, 20));
+    const TOCCellStyle &s = kStyle;
+    const qreal k = s.indentPerLevel * m_infoDic.value(QStringLiteral("level")).toInt();
+    textLabel()->setFrame(QRectF(k + s.titleLeft, 0, w - k - s.titleRightRoom, h - s.titleBottomRoom));
+    m_notesLabel->setFrame(QRectF(k + s.notesLeft, s.notesTop, w - k - s.notesRightRoom, s.notesHeight));
     QRectF sign = m_levelPoint->frame();
-    sign.moveLeft(textLabel()->frame().x() - 30);
-    sign.moveTop(m_levelPoint->text() == kOpen ? 3 : 8);
+    sign.moveLeft(textLabel()->frame().x() - s.signBeforeTitle);
+    sign.moveTop(m_levelPoint->text() == kOpen ? s.openSignTop : s.signTop);
     m_levelPoint->setFrame(sign);
     m_levelBtn->setFrame(QRectF(content.x(), content.y(), sign.x() + sign.width(), h));
     if (m_pageNoBadge)
-        m_pageNoBadge->setFrame(QRectF(w - kBadgeSide, 10, kBadgeSide, kBadgeSide));
+        m_pageNoBadge->setFrame(QRectF(w - s.badgeSide, s.badgeTop, s.badgeSide, s.badgeSide));
 }
 
 void TOCCell::levelClick()
