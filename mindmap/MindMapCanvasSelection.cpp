@@ -132,13 +132,42 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
 void MindMapCanvas::updateZoomOfSelViewLst()
 {
     const bool multi = m_selViewLst.size() > 1;
+    const qreal zoom = zoomScale();
+    const qreal s = scaleForResize();
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
         if (!entry.view)
             continue;
-        for (const auto &sub : entry.view->subviews())
+        ui::View *handle = nullptr;
+        ui::View *button = nullptr;
+        for (const auto &sub : entry.view->subviews()) {
             if (sub->tag() == SelContainView::kFrameTag)
-                sub->layer()->setBorderWidth(kFrameBorder / zoomScale());
-        updateResizeBarForView(*entry.view, entry.note, multi);
+                sub->layer()->setBorderWidth(kFrameBorder / zoom);
+            else if (sub->tag() == SelContainView::kResizeHandleTag)
+                handle = sub.get();
+            else if (sub->tag() == SelContainView::kCommentButtonTag)
+                button = sub.get();
+        }
+        // A mark whose parts stay (a whole selection after a zoom) keeps them, re-sized; one that
+        // gains or loses its comment button is rebuilt.
+        const bool wantHandle = entry.note && !isEmptyNode(*entry.note);
+        const bool wantButton = wantHandle && !multi && zoom > kCommentMinZoom && !entry.note->questionMode();
+        if (bool(handle) != wantHandle || bool(button) != wantButton) {
+            updateResizeBarForView(*entry.view, entry.note, multi);
+            continue;
+        }
+        const QSizeF size = entry.view->bounds().size();
+        if (handle) {
+            handle->setFrame(QRectF(
+                size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+            handle->layer()->setBorderWidth(kMarkBorder / zoom);
+            handle->layer()->setCornerRadius(10 / s);
+        }
+        if (button) {
+            button->setFrame(
+                QRectF(kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+            button->layer()->setBorderWidth(kMarkBorder / zoom);
+            button->layer()->setCornerRadius(10 / s);
+        }
     }
 }
 

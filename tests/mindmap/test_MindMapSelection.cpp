@@ -170,6 +170,21 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
     canvas().updateZoomOfSelViewLst();
     EXPECT_NEAR(markPart(0, SelContainView::kResizeHandleTag)->frame().width(), 20 / 0.3, 0.1);
     EXPECT_DOUBLE_EQ(markPart(0, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / 0.1);
+    // Two marks keep their handles through a zoom, re-sized and still on the lower right corner.
+    select({ "c", "g" });
+    m_view->setZoomScale(1.2);
+    canvas().updateZoomOfSelViewLst();
+    for (int entry : { 0, 1 }) {
+        ui::View *handle = markPart(entry, SelContainView::kResizeHandleTag);
+        ASSERT_TRUE(handle);
+        const QSizeF mark = canvas().selViewLst().at(entry).view->bounds().size();
+        EXPECT_NEAR(handle->frame().width(), 20 / 0.6, 0.1);
+        EXPECT_NEAR(handle->frame().x(), mark.width() - 12 / 0.6, 0.1);
+        EXPECT_NEAR(handle->frame().y(), mark.height() - 12 / 0.6, 0.1);
+        EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / 1.2);
+        EXPECT_FALSE(markPart(entry, SelContainView::kCommentButtonTag)) << "no button for two nodes";
+        EXPECT_DOUBLE_EQ(markPart(entry, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / 1.2);
+    }
 }
 
 TEST_F(MindMapSelectionTest, TheTopNodesLeaveOutThoseUnderASelectedAncestor)
