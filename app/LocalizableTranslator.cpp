@@ -173,6 +173,8 @@ constexpr Entry kEnglish[] = {
     { "EvernoteAccount", "Evernote account%@" },
     { "Link", "Link" },
     { "LinkPage", "Page %@" },
+    { "MarkTitlePDF", "Page %d" },
+    { "MarkTitleEPUB", "Page %d, %d%%" },
     { "Unlink", "Unlink" },
     { "EvernoteLogin", "Sign In" },
     { "EvernoteLogout", "Sign Out" },

@@ -74,6 +74,8 @@ NoteSearchViewController::NoteSearchViewController()
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { EscapeCommand(); });
     center.addObserver(self, mindmap::kMindMapSelChanged, nullptr,
         [this](const fnd::Notification &notice) { MindMapSelChanged(notice); });
+    center.addObserver(self, mindmap::kShowBookTips, nullptr,
+        [this](const fnd::Notification &notice) { showBookTips(notice.userInfo()); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {
         if (isViewLoaded())
             RefreshTheme();
@@ -385,13 +387,6 @@ void NoteSearchViewController::viewDidDisappear(bool)
 }
 
 // ---- What the outline and the reader ask of the pane ---------------------------------------------
-
-void NoteSearchViewController::dismissBookTips()
-{
-    if (auto tips = m_bookToolTip.lock())
-        tips->removeFromSuperview();
-    m_bookToolTip.reset();
-}
 
 // ---- What the card editor's leaving a review asks of the pane ------------------------------------
 

@@ -20,6 +20,7 @@
 #include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -155,12 +156,27 @@ public:
     // YES while the pane's view is on screen.
     bool visibleMap() const { return m_visibleMap; }
 
-    // The book tips view while it is shown, else null.
+    // ---- Book tips (NoteSearchViewControllerBookTips.cpp) ----------------------------------------
+    // The book tip (or the edit-menu hint, which shares its place) while it is shown, else null.
     ui::View *bookToolTip() const { return m_bookToolTip.lock().get(); }
-    // Stand-in state: the tips view the pane would show.
     void setBookToolTip(const ui::ViewPtr &tips) { m_bookToolTip = tips; }
-    // Hides the book tips view.
+    // A tap on a note's book marker ({"bookmd5", "note", "rect"}, the rectangle tapped in the pane's
+    // view): a bubble at the rectangle naming the note's book, and who wrote the note in a shared
+    // notebook, with a button to the note's page when the note has one. It replaces any tip shown.
+    void showBookTips(const QVariantMap &info);
+    // The tip's text: the name of the note's author among the workspace's participants and a line
+    // break, then the book's title, after " (k) " for the notebook's k-th extra book.
+    QString bookTitleStringForNote(const CvBookNote &note, const QString &bookTitle) const;
+    // The button's title: the note's PDF page, or its EPUB page and percent within the page,
+    // followed by " >>"; empty for a note without a page position.
+    static QString pageNoStringForNote(const CvBookNote &note);
+    // The tip's button: the tip goes, and a moment later the note opens in its book.
+    void goTipPage();
+    void delayOpenBookDigest(const QVariantMap &info);
+    // Hides the tip and records when (the reader waits a moment before showing a tip of its own).
     void dismissBookTips();
+    const QDateTime &bookToolTipDismissDate() const { return m_bookToolTipDismissDate; }
+    const std::shared_ptr<CvBookNote> &tooltipNote() const { return m_tooltipNote; }
     // True while the pane is in multi-edit mode: the map's multi-selection mode when there is a
     // map (in the hybrid layout the map decides), else the outline's editing; NO without either.
     bool isEditing() const;
@@ -527,6 +543,8 @@ private:
     bool m_snippetMode = false; // the map's question mode as snippetBtn shows it
     QString m_currBook;
     std::weak_ptr<ui::View> m_bookToolTip;
+    std::shared_ptr<CvBookNote> m_tooltipNote;
+    QDateTime m_bookToolTipDismissDate;
     bool m_syncLoadImages = false;
     QString m_currTopic;
     QStringList m_topicList;

@@ -6,6 +6,7 @@
 // here, never a default that answers nothing.
 // Thread contract: main thread only.
 #include <QString>
+#include <QVariantMap>
 
 #include <QList>
 #include <QPointF>
@@ -83,6 +84,8 @@ public:
     // The pane recorded new positions of its views (scrollPos): the hand-off activity becomes
     // current and is marked for saving, so it is filled again before it is handed on.
     virtual void scrollPositionsRecorded() = 0;
+    // The participants of a shared notebook by author id, each with its "name"; empty otherwise.
+    virtual QVariantMap userGroupMap() const = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

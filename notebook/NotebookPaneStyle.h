@@ -39,6 +39,8 @@ struct NotebookPaneStyle
     int reloadMs = 100; // after a store change
     int filterDelayMs = 500; // after the last keystroke
     qreal hintWidth = 200;
+    qreal bookTipWidth = 240;
+    int openFromTipMs = 100; // after the tip went
     int cacheReleaseMs = 60000;
     int noteLineRefreshAfterCloseMs = 500;
     int pinchHintMs = 2000; // after a rebuild

@@ -141,6 +141,11 @@ void StudyNotebookPaneHost::scrollPositionsRecorded()
     m_workspace.refreshUserActivity();
 }
 
+QVariantMap StudyNotebookPaneHost::userGroupMap() const
+{
+    return m_workspace.userGroupMap();
+}
+
 std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagEditor(
     const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
 {

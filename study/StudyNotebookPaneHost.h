@@ -31,6 +31,7 @@ public:
     ReaderBook readerBook() const override;
     bool readerIsLoadingPage(int page) const override;
     void scrollPositionsRecorded() override;
+    QVariantMap userGroupMap() const override;
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
     std::shared_ptr<ui::ViewController> hashtagEditor(
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;

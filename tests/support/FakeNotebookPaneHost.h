@@ -46,6 +46,7 @@ public:
     }
     bool readerIsLoadingPage(int page) const override { return loadingPages.contains(page); }
     void scrollPositionsRecorded() override { ++recordedPositions; }
+    QVariantMap userGroupMap() const override { return userGroup; }
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override
     {
         drags.append({ windowPoint, cut });
@@ -82,6 +83,7 @@ public:
     std::shared_ptr<ui::ViewController> suggestions;
     QList<int> loadingPages; // pages the reader is still loading
     int recordedPositions = 0; // how often the pane told of new positions
+    QVariantMap userGroup; // the participants by author id
     struct Drag
     {
         QPointF point;
