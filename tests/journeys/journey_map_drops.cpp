@@ -121,7 +121,8 @@ int nodePixels(const QImage &shot, const QRect &area)
 
 // Drags the yellow node by `by` as a person does: pressing on it, moving until its copy floats
 // under the pointer and its place shows mostly empty, letting go. A press the busy application
-// did not take as a lift is let go and tried again. Answers whether the node floated.
+// did not take as a lift is let go and tried again. Answers whether the node floated (or, seen
+// too late, was moved).
 bool dragNode(Journey &j, const QRect &node, const QPoint &by, const QString &shotName)
 {
     const QPoint from = node.center();
@@ -136,6 +137,10 @@ bool dragNode(Journey &j, const QRect &node, const QPoint &by, const QString &sh
             j.release();
             if (!j.waitForQuiet())
                 return false;
+            // A lift the shots missed has put the node down where the pointer was: it moved
+            // once, and must not be dragged a second time.
+            if (nodePixels(j.grab(), node) < atRest * 3 / 4)
+                return true;
         }
         j.dragTo(from, to);
         if (j.waitForShot(shotName, floats, attempt == 0 ? 10000 : Journey::kWaitMs)) {
