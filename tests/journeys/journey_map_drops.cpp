@@ -177,9 +177,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(env);
-        m_process.start(VL_OUTSIDE_DRAG_SOURCE,
+        m_process.start(VL_DRAG_PEER,
             { QString::number(place.x()), QString::number(place.y()), QString::number(place.width()),
-                QString::number(place.height()), file });
+                QString::number(place.height()), QStringLiteral("--source"), QStringLiteral("--file"),
+                file });
         return m_process.waitForStarted() && waitForOutput(QStringLiteral("ready"));
     }
     bool waitForOutput(const QString &part, int ms = Journey::kWaitMs)

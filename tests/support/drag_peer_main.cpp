@@ -1,15 +1,19 @@
-// Another program for the drag tests under X: a plain Qt window placed at a given spot that takes
-// drops and prints what they bring, or (with --source) starts a drag of a text and a PNG when the
-// mouse is pressed in it. It prints "ready" once its window shows and one "drop ..." or
-// "dragged ..." report; a drop target quits after its report, a source waits to be ended.
-// Usage: drag_peer X Y WIDTH HEIGHT [--source]
+// Another program for the drag tests under X: a plain Qt window placed at a given spot, above the
+// others, that takes drops and prints what they bring, or (with --source) starts a drag when the
+// mouse is pressed in it: of a text and a PNG, or with --file of that file's address as a file
+// URL, as a file manager offers it. A source is a green box, so that shots show where a drag
+// begins. It prints "ready" once its window shows and one "drop ..." or "dragged ..." report; a
+// drop target quits after its report, a source waits to be ended.
+// Usage: drag_peer X Y WIDTH HEIGHT [--source [--file PATH]]
 #include <QApplication>
 #include <QBuffer>
 #include <QDrag>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -25,13 +29,19 @@ void say(const QString &line)
 class PeerWindow : public QWidget
 {
 public:
-    explicit PeerWindow(bool source)
+    PeerWindow(bool source, QString file)
         : m_source(source)
+        , m_file(std::move(file))
     {
         setAcceptDrops(!source);
     }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_source)
+            QPainter(this).fillRect(rect(), QColor(40, 160, 60));
+    }
     void dragEnterEvent(QDragEnterEvent *event) override { takeCopy(event); }
     void dragMoveEvent(QDragMoveEvent *event) override { takeCopy(event); }
     void dropEvent(QDropEvent *event) override
@@ -47,6 +57,14 @@ protected:
         if (!m_source)
             return;
         auto *data = new QMimeData;
+        if (!m_file.isEmpty()) {
+            data->setUrls({ QUrl::fromLocalFile(m_file) });
+            auto *drag = new QDrag(this);
+            drag->setMimeData(data);
+            const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+            say(QStringLiteral("dragged action=%1").arg(int(action)));
+            return;
+        }
         data->setText(QStringLiteral("from the peer"));
         QImage picture(6, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
@@ -69,6 +87,7 @@ private:
         event->accept();
     }
     bool m_source;
+    QString m_file;
 };
 
 } // namespace
@@ -79,9 +98,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 5)
         return 2;
-    PeerWindow window(args.contains(QStringLiteral("--source")));
+    const qsizetype file = args.indexOf(QStringLiteral("--file"));
+    PeerWindow window(args.contains(QStringLiteral("--source")), file > 0 ? args.value(file + 1) : QString());
     // Placed exactly where the test points, above whatever a window manager does.
-    window.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    window.setWindowFlags(
+        Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.setGeometry(args[1].toInt(), args[2].toInt(), args[3].toInt(), args[4].toInt());
     window.show();
     QTimer poll;
