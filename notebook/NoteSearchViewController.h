@@ -15,12 +15,14 @@
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
+#include "base/views/PdfPreviewController.h"
 #include "notebook/NotebookPaneStyle.h"
 #include "notebook/NotebookPaneViews.h"
 #include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -44,7 +46,8 @@ class SearchBar;
 class NoteSearchViewController : public ui::ViewController,
                                  public CvUIDragProcess,
                                  private ui::SearchBarDelegate,
-                                 private CvUIPopoverControllerDelegate
+                                 private CvUIPopoverControllerDelegate,
+                                 public PdfPreviewControllerDelegate
 {
 public:
     // Observes the notifications the pane answers; the views are made on first use of the view.
@@ -452,6 +455,38 @@ public:
     // The pane's last alert ("AnnotationEmpty", a failed import) while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &alert() const { return m_alert; }
 
+    // ---- PDF export and the share button (NoteSearchViewControllerPdfExport.cpp) ---------------
+    // US Letter in points: the pages of an exported notebook.
+    static constexpr qreal kPdfPageWidth = 612;
+    static constexpr qreal kPdfPageHeight = 792;
+    // The command: posts WaitHUD {view: the pane's window} and exports 0.1 s later.
+    void exportToPdf(ui::View *sender);
+    // Writes the view the two-segment control names (the map, else the outline) into the private
+    // temporary folder as "MindMap_<title>.pdf" or "Outline_<title>_<1 when folded, else 0>.pdf",
+    // replacing the file, posts StopWaitHUD and has the reader pane present the file's preview.
+    // The notebook's title is made a plain file name first, so it never names another folder. A
+    // file that cannot be written or opened shows no preview.
+    void delayExportToPdf();
+    // The file the export writes for the current notebook and view (empty when it exports nothing).
+    QString pdfExportPath() const;
+    // The outline's (the map's) pages of 612 x 792 points written to `path`; false when the file
+    // could not be written (an existing file then stays).
+    static bool renderDigestTableToPdf(DigestTableView &table, const QString &path);
+    static bool renderMindMapToPdf(MindMapScrollView &map, const QString &path);
+    // The outline's whole content, top to bottom, as one image (its pictures loaded at once), drawn
+    // page by page as it scrolls; its position comes back afterwards. `pagesDrawn` counts the pages.
+    QImage renderDigestTableToImage(DigestTableView &table, int *pagesDrawn = nullptr);
+    // The visible map at twice its size.
+    static QImage renderMindMapToImage(MindMapScrollView &map);
+    // The preview's Done and Save: the preview goes (animated) and the pane is rebuilt at its
+    // saved positions.
+    void dismissReaderViewController(PdfPreviewController *preview) override;
+    // The preview shown after the last export while it is up (null otherwise).
+    PdfPreviewController *pdfPreview() const { return m_pdfPreview.get(); }
+    // The share button: posts OpenFileExport {view: the pane's superview, sender}; the reader pane
+    // opens the notebook's export menu at the sender.
+    void actionNotebook(ui::View *sender);
+
     // Closes the popover, shows document and notebook and asks the reader pane to offer the notes
     // other notebooks keep on the open book (QueryImportableNotes).
     void importFromNotebooks();
@@ -558,6 +593,7 @@ private:
     bool m_importing = false; // from ImportNotesFromEvernote to EvernoteImportFinished
     TOCImporter m_tocImporter;
     std::shared_ptr<ui::AlertController> m_tocAlert;
+    std::shared_ptr<PdfPreviewController> m_pdfPreview;
     std::function<int()> m_pdfAnnotationImport;
     std::shared_ptr<ui::AlertController> m_alert;
     std::weak_ptr<ui::View> m_commandWindow; // where the annotation import was asked for

@@ -111,7 +111,8 @@ void NoteSearchViewController::buildTopBar(ui::View &root)
     v.forumContainer = addView(root, QRectF(0, 40, w, 757), kW | kH);
     v.forumContainer->setHidden(true);
     v.gobackBtn = addButton(root, QRectF(0, 0, 50, 40), 0);
-    v.shareBtn = addButton(root, QRectF(550, 0, 50, 40), kL);
+    v.shareBtn
+        = addButton(root, QRectF(550, 0, 50, 40), kL, [this] { actionNotebook(m_views.shareBtn.get()); });
     v.goBookBtn = addButton(root, QRectF(600, 0, 50, 40), kL, [this] { goBook(m_views.goBookBtn.get()); });
     v.flashcardsBtn = addButton(root, QRectF(609, 9, 32, 32), kL);
 }

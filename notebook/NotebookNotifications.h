@@ -18,5 +18,7 @@ inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
 inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 // The notebook pane asks the reader pane to offer the notes other notebooks hold on the open book.
 inline const QString kQueryImportableNotes = QStringLiteral("QueryImportableNotes");
+// The share button asks the reader pane for the notebook's export menu {"view", "sender"}.
+inline const QString kOpenFileExport = QStringLiteral("OpenFileExport");
 
 } // namespace notif

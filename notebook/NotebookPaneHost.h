@@ -86,6 +86,9 @@ public:
     virtual void scrollPositionsRecorded() = 0;
     // The participants of a shared notebook by author id, each with its "name"; empty otherwise.
     virtual QVariantMap userGroupMap() const = 0;
+    // The reader pane presents `controller` over the workspace, animated, with the presentation
+    // and transition the controller carries.
+    virtual void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

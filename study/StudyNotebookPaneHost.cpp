@@ -164,3 +164,9 @@ void StudyNotebookPaneHost::startDraggingAtPoint(const QPointF &windowPoint, boo
         static_cast<const void *>(&m_workspace),
         { { QStringLiteral("point"), windowPoint }, { QStringLiteral("cut"), cut } });
 }
+
+void StudyNotebookPaneHost::presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller)
+{
+    if (CvUIDetailViewController *pane = m_workspace.detailController().get(); pane && controller)
+        pane->presentViewController(controller, true);
+}

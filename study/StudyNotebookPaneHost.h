@@ -32,6 +32,7 @@ public:
     bool readerIsLoadingPage(int page) const override;
     void scrollPositionsRecorded() override;
     QVariantMap userGroupMap() const override;
+    void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) override;
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
     std::shared_ptr<ui::ViewController> hashtagEditor(
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;

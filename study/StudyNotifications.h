@@ -19,7 +19,6 @@ inline const QString kGoTableView = QStringLiteral("GoTableView");
 inline const QString kICloudManage = QStringLiteral("iCloudManage");
 inline const QString kMindManagerExport = QStringLiteral("MindManagerExport");
 inline const QString kOmniOutlinerExport = QStringLiteral("OmniOutlinerExport");
-inline const QString kOpenFileExport = QStringLiteral("OpenFileExport");
 inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleDialog");
 inline const QString kRefreshPopoverSize = QStringLiteral("RefreshPopoverSize");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");

@@ -60,12 +60,21 @@ public:
         tagEditor = std::make_shared<ui::ViewController>();
         return tagEditor;
     }
+    // Presents from `presenter` when a test gives one (at once), and keeps the controller.
+    void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) override
+    {
+        presentedFromReader = controller;
+        if (presenter)
+            presenter->presentViewController(controller, false);
+    }
     std::shared_ptr<ui::ViewController> noteServiceChooser() override
     {
         chooser = std::make_shared<ui::ViewController>();
         return chooser;
     }
 
+    ui::ViewController *presenter = nullptr; // stands for the reader pane when set
+    std::shared_ptr<ui::ViewController> presentedFromReader;
     bool undo = false;
     bool redo = false;
     bool reviews = false;
