@@ -384,6 +384,19 @@ void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
     painter.restore();
 }
 
+bool Label::drawLayerInContext(QPainter &painter)
+{
+    // Without text there is nothing to show: no picture of nothing goes into the page.
+    if (m_hasAttributed ? m_attributed.isEmpty() : m_text.isEmpty())
+        return false;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    // A label too big for a picture draws its text straight into the page.
+    if (!drawsContent() || paintsDirectly(scale))
+        return View::drawLayerInContext(painter);
+    drawBackingImage(painter, scale, bounds());
+    return false;
+}
+
 void Label::drawRect(QPainter &painter, const QRectF &)
 {
     drawTextInRect(painter, bounds());

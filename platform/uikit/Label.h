@@ -61,6 +61,8 @@ public:
     virtual QRectF textRectForBounds(const QRectF &bounds, int lines) const;
     virtual void drawTextInRect(QPainter &painter, const QRectF &rect);
     void drawRect(QPainter &painter, const QRectF &rect) override;
+    // In a PDF page a label is the picture of its text; a subclass may draw it as text instead.
+    bool drawLayerInContext(QPainter &painter) override;
 
     // The index in `text()` of the character drawn at `point` (label coordinates), as the label
     // lays its text out in its bounds; -1 beside every character (or past a line's end).

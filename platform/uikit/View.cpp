@@ -650,20 +650,15 @@ bool View::drawLayerInContext(QPainter &painter)
 {
     if (!m_drawsContent)
         return false;
-    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    if (paintsDirectly(scale)) {
-        // Views that draw straight into the painter (or are too big for an image) do so here
-        // too, limited to what is visible.
-        if (!m_direct && !overridesDrawRect())
-            return false;
-        QRectF area = bounds();
-        if (painter.hasClipping())
-            area = area.intersected(painter.clipBoundingRect());
-        drawRect(painter, area);
-        return true;
-    }
-    drawBackingImage(painter, scale, bounds());
-    return false;
+    if (!m_direct && !overridesDrawRect())
+        return false;
+    // The drawing itself goes into the page, limited to what is visible: its paths and text stay
+    // vector, and the page holds no picture of it to compress and copy.
+    QRectF area = bounds();
+    if (painter.hasClipping())
+        area = area.intersected(painter.clipBoundingRect());
+    drawRect(painter, area);
+    return true;
 }
 
 QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF &t)

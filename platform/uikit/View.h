@@ -243,8 +243,9 @@ public:
     // places it.
     void drawBackingImage(QPainter &painter, qreal scale, const QRectF &target);
     // Draws this view's own content into a painter that writes a PDF, in bounds coordinates (the
-    // painter is also current). By default that is the cached drawing; views whose content must
-    // stay vector (text) draw straight into the painter instead. Answers whether they did.
+    // painter is also current). By default the view draws straight into the painter, so its paths
+    // stay vector; views that must show as a picture (a label's text) draw their cached drawing
+    // instead. Answers whether the view drew straight into the painter.
     virtual bool drawLayerInContext(QPainter &painter);
     // Marks the on-screen area of this view (in its bounds coordinates) as needing paint.
     void invalidate(const QRectF &boundsRect);
