@@ -129,8 +129,9 @@ void CvDragSourceView::startDraggingPdfSelection(const QPointF &draggingPosition
     const qreal scale = m_host->devicePixelRatioF();
     // The 100 x 100 frame is centred on the position: the pointer holds the image's centre.
     const QPoint hotSpot(qRound(kImageSize / 2), qRound(kImageSize / 2));
-    // The host ends the touch that began the drag once the drag is over.
+    // The host ends the touch that began the drag once the drag is over. The drag comes from this
+    // view, so a drop in our own panes knows it as the reader's selection.
     m_host->startDrag({ kPlainText, kTiff, kPng }, providerFor(m_selection), dragImage(selection, scale),
-        hotSpot, Qt::CopyAction, Qt::CopyAction);
+        hotSpot, Qt::CopyAction, Qt::CopyAction, this);
     Q_UNUSED(draggingPosition);
 }

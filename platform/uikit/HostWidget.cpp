@@ -621,9 +621,9 @@ bool HostWidget::eventFilter(QObject *watched, QEvent *event)
 // ---- Drag and drop -----------------------------------------------------------------------------
 
 Qt::DropAction HostWidget::startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
-    Qt::DropActions actions, Qt::DropAction defaultAction)
+    Qt::DropActions actions, Qt::DropAction defaultAction, QObject *source)
 {
-    auto *drag = new QDrag(this); // Qt deletes it once the drag is over
+    auto *drag = new QDrag(source ? source : this); // Qt deletes it once the drag is over
     drag->setMimeData(data);
     if (!image.isNull()) {
         drag->setPixmap(QPixmap::fromImage(image));
@@ -649,10 +649,11 @@ Qt::DropAction HostWidget::startDrag(QMimeData *data, const QImage &image, const
 }
 
 Qt::DropAction HostWidget::startDrag(const QStringList &mimeTypes, DragDataProvider provider,
-    const QImage &image, const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction)
+    const QImage &image, const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction,
+    QObject *source)
 {
     return startDrag(
-        new LazyMimeData(mimeTypes, std::move(provider)), image, hotSpot, actions, defaultAction);
+        new LazyMimeData(mimeTypes, std::move(provider)), image, hotSpot, actions, defaultAction, source);
 }
 
 QVariantMap HostWidget::dragInfo(const QDropEvent *event) const

@@ -61,13 +61,15 @@ public:
     // default). Delayed calls wait until the drag ends, as they do for alerts and menus. The drag
     // swallows the release of the press that began it, so that touch ends when the drag does, with
     // one touches-cancelled. Answers the action the drop target took (IgnoreAction when the drag
-    // was cancelled).
+    // was cancelled). The drop events of the drag name `source` as where it came from
+    // (QDropEvent::source(); null: this widget).
     Qt::DropAction startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
-        Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction);
+        Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction, QObject *source = nullptr);
     // The same with data of `mimeTypes` made by `provider` only when a drop target asks for it.
     using DragDataProvider = std::function<QByteArray(const QString &mimeType)>;
     Qt::DropAction startDrag(const QStringList &mimeTypes, DragDataProvider provider, const QImage &image,
-        const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction);
+        const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction,
+        QObject *source = nullptr);
 
     // Places native widgets over their views and paints pending damage now (tests call it; the
     // widget also runs it from its event loop).

@@ -3,7 +3,8 @@
 // outdents a row, the fold marker folds and opens a parent, and every step is read back from the
 // store: the parent's child list and the notebook's root list. Mouse drags lift rows to another
 // place and sideways drags indent them. A passage of the page dragged onto a row beside the page
-// goes into the row's note. A SIGKILL right after an indent, a drag or a drop loses nothing.
+// becomes a highlight linked into the row's note. A SIGKILL right after an indent, a drag or a drop loses
+// nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -514,7 +515,7 @@ TEST(Journey, OutlineRowsAreDraggedIntoPlaceAndSwipedInAndTheTreeIsStored)
     EXPECT_EQ(childList(j, third), second) << "the subtree travelled with its parent";
 }
 
-TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowGoesIntoItsNote)
+TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoItsNote)
 {
     // 1. A highlighted passage is the outline's one row; Side Notes (Ctrl+2) shows the page right of
     // the outline.
@@ -585,21 +586,33 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowGoesIntoItsNote)
         << "the target row's blue border";
     j.release();
 
-    // 4. The passage's words are in the row's note, which the row shows; a SIGKILL right after
-    // keeps them.
-    const QString comments
-        = QStringLiteral("select coalesce(notes_text, '') from e_BookNote where noteid = '%1'").arg(first);
-    EXPECT_TRUE(j.waitForRows(comments,
-        [](const QStringList &rows) { return rows.value(0).contains(QStringLiteral("Vellum quinces")); }))
-        << "the passage went into the row's note: " << j.rows(comments).join(", ").toStdString();
+    // 4. The dragged passage becomes a highlight of its own, linked into the row's note; the page
+    // shows it yellow and the row shows its words. A SIGKILL right after keeps both.
+    const QString made = QStringLiteral("select noteid from e_BookNote where groupnoteid = '%1' and "
+                                        "highlight_text like '%Vellum quinces%'")
+                             .arg(first);
+    EXPECT_TRUE(j.waitForRows(made, [](const QStringList &rows) { return rows.size() == 1; }))
+        << "the passage is a highlight linked into the row's note: "
+        << j.rows(QStringLiteral("select noteid, coalesce(groupnoteid, ''), coalesce(highlight_text, '') "
+                                 "from e_BookNote"))
+               .join("; ")
+               .toStdString();
+    const QString highlight = j.rows(made).value(0);
+    const QString linked = QStringLiteral("select count(*) from e_BookNote where noteid = '%1' and "
+                                          "instr(notes, cast('%2' as blob)) > 0")
+                               .arg(first, highlight);
+    EXPECT_FALSE(highlight.isEmpty());
+    EXPECT_TRUE(j.waitForRows(linked, [](const QStringList &rows) { return rows == QStringList { "1" }; }))
+        << "the row's note links the new highlight";
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
         return shown.shows(QStringLiteral("Vellum quinces judge the fo"));
     })) << "the row shows the dropped words: "
         << j.screen().describe().toStdString();
-    EXPECT_TRUE(j.waitForShot("dropped", [&](const QImage &image) { return blue(image, rowBand) < 50; }))
-        << "the border goes with the drop";
+    EXPECT_TRUE(j.waitForShot("dropped", [&](const QImage &image) {
+        return blue(image, rowBand) < 50 && vltest::yellowPixels(image, line.adjusted(0, -2, 0, 2)) > 200;
+    })) << "the border goes with the drop, and the passage on the page is yellow";
     j.kill();
-    EXPECT_TRUE(j.rows(comments).value(0).contains(QStringLiteral("Vellum quinces")))
-        << "stored before the kill";
-    EXPECT_EQ(vltest::storedNotes(j), 1) << "no note made: the drop landed on the row";
+    EXPECT_EQ(j.rows(made), QStringList { highlight }) << "the highlight is stored before the kill";
+    EXPECT_EQ(j.rows(linked), QStringList { "1" }) << "and so is the link to it";
+    EXPECT_EQ(vltest::storedNotes(j), 2) << "one note made: the passage's highlight";
 }
