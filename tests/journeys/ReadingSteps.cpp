@@ -60,6 +60,29 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
     return n * 4;
 }
 
+QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour)
+{
+    qint64 sx = 0, sy = 0, n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
+                && qAbs(c.blue() - colour.blue()) < 24) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint();
+}
+
+QRect booksPane(const Screen &screen)
+{
+    return QRect(
+        screen.host.center().x(), screen.host.top(), screen.host.width() / 2, screen.host.height() - 50);
+}
+
 namespace {
 
 // Waits until the entry titled `title` shows as `shown` asks, on a library page with no progress
@@ -262,6 +285,17 @@ QPoint yellowCentre(const QImage &shot, const QRect &area)
     return n ? QPoint(int(sx / n), int(sy / n)) : QPoint();
 }
 
+QRect yellowBox(const QImage &shot, const QRect &area)
+{
+    QRect box;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2)
+            if (isYellow(shot.pixel(x, y)))
+                box = box.united(QRect(x, y, 2, 2));
+    return box;
+}
+
 bool highlightLine(Journey &journey, const QRect &line, int notesAfter)
 {
     const Screen s = journey.screen();
@@ -310,6 +344,17 @@ QString openAndHighlightFirstLine(Journey &journey, const QString &title)
     if (!journey.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
         return QStringLiteral("the note's menu did not close: ") + journey.screen().describe();
     return {};
+}
+
+QString startWithOneHighlight(Journey &journey, const JourneyBookSpec &book)
+{
+    if (!journey.addBook(book.title + QStringLiteral(".pdf"), journeyBook(book)))
+        return QStringLiteral("the book could not be put in the documents folder");
+    if (!journey.profile().seedDefaults(AppRun::promptsSeen()))
+        return QStringLiteral("the profile could not be set up");
+    if (!journey.start())
+        return QStringLiteral("the application did not start: ") + journey.failure();
+    return openAndHighlightFirstLine(journey, book.title);
 }
 
 QString newCardComment(Journey &journey)

@@ -29,6 +29,11 @@ bool clickBookEntry(Journey &journey, const QString &title);
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);
 // Pixels of `colour` (within a small distance) in `area` of a shot, counted on every other pixel.
 int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
+// The middle of the pixels of `colour` (the same distance) in `area` of a shot, every other pixel
+// looked at; a null point when there are none.
+QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour);
+// The library's books pane: the right half of a wide window above the library's tool bar.
+QRect booksPane(const Screen &screen);
 
 // The items of the menu the reader shows beside a note (its pictures, top first), waiting for it
 // to show; none when it does not. With a book's passage highlighted, the items are Comment, Card,
@@ -52,6 +57,9 @@ QVector<QRect> scrollToText(Journey &journey, int count = 3);
 int yellowPixels(const QImage &shot, const QRect &area);
 // The middle of the yellow pixels of `area`; a null point when there are none.
 QPoint yellowCentre(const QImage &shot, const QRect &area);
+// The bounding box of the yellow pixels of `area` (every other pixel looked at, each standing for
+// a 2 x 2 square); empty when there are none.
+QRect yellowBox(const QImage &shot, const QRect &area);
 
 // The note line's column beside the reader: right of the page, from the window's top down to the
 // reader's tool bar.
@@ -72,6 +80,11 @@ int storedNotes(const Journey &journey);
 // closes the new note's menu with a click on the page's blank margin: the one note the notebook
 // journeys start from. Empty when all went so; otherwise what went wrong, with the screen.
 QString openAndHighlightFirstLine(Journey &journey, const QString &title);
+// A person's first reading of a new book: `book` alone in the documents folder (named after its
+// title), a profile past its first-use prompts, the application started, the book opened from its
+// cover and its first line highlighted (openAndHighlightFirstLine). Empty when all went so;
+// otherwise what went wrong.
+QString startWithOneHighlight(Journey &journey, const JourneyBookSpec &book);
 
 // In an open card: Edit > Add Text Note (Ctrl+N) opens a new rich comment under the card's page,
 // a page of its own; a person clicks into it and waits for the caret, clicking again if the page

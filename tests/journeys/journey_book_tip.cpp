@@ -32,10 +32,7 @@ QRect yellowBox(const QImage &shot, const QRect &area)
 TEST(Journey, ANodesBookTipNamesTheBookAndItsButtonOpensTheNotesPage)
 {
     Journey j("booktip");
-    ASSERT_TRUE(j.addBook("Tip Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
     const QString page = j.rows("select startpage from e_BookNote").value(0);
     ASSERT_FALSE(page.isEmpty());

@@ -12,17 +12,13 @@
 
 namespace {
 
+using vltest::booksPane;
+using vltest::centreOf;
 using vltest::Journey;
 using vltest::Screen;
 
 const QString kTitle = QStringLiteral("Garden Manual");
 const QColor kCover = vltest::JourneyBookSpec().cover;
-
-// The books pane: the right half of a wide window above the library's tool bar.
-QRect booksPane(const Screen &s)
-{
-    return QRect(s.host.center().x(), s.host.top(), s.host.width() / 2, s.host.height() - 50);
-}
 
 // The grid's item label showing exactly `text` inside the books pane (empty when none).
 QRect gridLabel(const Screen &s, const QString &text)
@@ -32,24 +28,6 @@ QRect gridLabel(const Screen &s, const QString &text)
         if (label.text == text && pane.contains(label.rect.center()))
             return label.rect;
     return {};
-}
-
-// The middle of the pixels of `colour` in `area` of a shot (null when there are none).
-QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour)
-{
-    qint64 sx = 0, sy = 0, n = 0;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2) {
-            const QColor c = shot.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
-                && qAbs(c.blue() - colour.blue()) < 24) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint();
 }
 
 } // namespace

@@ -31,10 +31,7 @@ int sliderPage(const Screen &s)
 TEST(Journey, ArrowKeysOnTheMapBesideTheDocumentTakeItToTheSelectedNotesPage)
 {
     Journey j("map-arrows");
-    ASSERT_TRUE(j.addBook("Arrow Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = kPages });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // A second highlight some pages further on.

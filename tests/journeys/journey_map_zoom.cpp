@@ -37,11 +37,8 @@ int settledYellow(Journey &j, const QString &name, const QRect &area)
 TEST(Journey, TheMindMapZoomsInAndOutAboutTheNodeUnderTheWheel)
 {
     Journey j("mapzoom");
-    ASSERT_TRUE(j.addBook("Zoom Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
     // A highlight; a click on the page's blank margin closes its note's menu.
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Mind Map: the notebook alone as its map, the note's node in its yellow.

@@ -16,28 +16,11 @@
 
 using vltest::Journey;
 using vltest::Screen;
+using vltest::yellowBox;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
-
-bool isYellow(QRgb pixel)
-{
-    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-    return r > 200 && g > 180 && b < 210 && r - b > 40;
-}
-
-// The bounding box of the yellow pixels of `area` (every other pixel looked at).
-QRect yellowBox(const QImage &shot, const QRect &area)
-{
-    QRect box;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2)
-            if (isYellow(shot.pixel(x, y)))
-                box = box.united(QRect(x, y, 2, 2));
-    return box;
-}
 
 // The bounding box of the pure white pixels of `area` (a new note's node), every other pixel.
 QRect whiteBox(const QImage &shot, const QRect &area)
@@ -65,10 +48,7 @@ QRect mapArea(const Screen &s)
 TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
 {
     Journey j("mindmap");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
     const QString noteid = j.rows("select noteid from e_BookNote").value(0);
     ASSERT_FALSE(noteid.isEmpty());

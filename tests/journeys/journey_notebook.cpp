@@ -20,11 +20,8 @@ const QString kTitle = QStringLiteral("Field Notes");
 TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
 {
     Journey j("notebook");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
     // A highlight; a click on the page's blank margin closes its note's menu.
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline: the notebook alone, as its outline, with the note's row.

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+using vltest::booksPane;
+using vltest::centreOf;
 using vltest::Journey;
 using vltest::Screen;
 
@@ -28,39 +30,12 @@ constexpr int kBottomBarMiddle = 20;
 constexpr int kDialogWidth = 440;
 constexpr int kBarMargin = 8;
 
-// The books pane: the right half of a wide window above the library's tool bar.
-QRect booksPane(const Screen &s)
-{
-    return QRect(s.host.center().x(), s.host.top(), s.host.width() / 2, s.host.height() - 50);
-}
-
-// The middle of the pixels of `colour` in `area` of a shot (null when there are none).
-QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour)
-{
-    qint64 sx = 0, sy = 0, n = 0;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2) {
-            const QColor c = shot.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
-                && qAbs(c.blue() - colour.blue()) < 24) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint();
-}
-
 } // namespace
 
 TEST(Journey, TheNotesAnotherNotebookKeepsOnTheBookImportIntoTheOpenNotebook)
 {
     Journey j("notebook-import");
-    ASSERT_TRUE(j.addBook("Heron Almanac.pdf", vltest::journeyBook({ .title = kTitle, .cover = kCover })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .cover = kCover });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
     const QStringList own = j.rows("select topicid from e_Topic where localbookmd5 != ''");
     ASSERT_EQ(own.size(), 1);

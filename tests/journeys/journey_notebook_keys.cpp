@@ -38,10 +38,7 @@ int bluePixels(const QImage &shot, const QRect &area)
 TEST(Journey, TheOutlineTakesItsKeysThroughTheNotebookPane)
 {
     Journey j("notebook-keys");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline: the highlight's row.
@@ -128,10 +125,7 @@ TEST(Journey, TheOutlineTakesItsKeysThroughTheNotebookPane)
 TEST(Journey, SelectAllInBothViewsSelectsTheSameNotesInTheOutlineAndTheMap)
 {
     Journey j("notebook-select-all");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Hybrid: the outline on the left, the map on the right.

@@ -51,10 +51,7 @@ void tick(Journey &j, const Screen &s, const QString &text)
 TEST(Journey, TheLinkToolCopiesANoteLinkThatPastesIntoAnotherNote)
 {
     Journey j("notebook-link-tool");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline, and a new card at the end with its title typed.

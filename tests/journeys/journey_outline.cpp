@@ -520,10 +520,7 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoIt
     // 1. A highlighted passage is the outline's one row; Side Notes (Ctrl+2) shows the page right of
     // the outline.
     Journey j("outline-drop");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
     const QString first = noteId(j, QStringLiteral("Page 2"));
     ASSERT_FALSE(first.isEmpty());

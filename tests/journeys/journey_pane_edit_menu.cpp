@@ -106,10 +106,7 @@ void tick(Journey &j, const Screen &s, const QRect &row)
 TEST(Journey, ANarrowPanesEditMenuCopiesANoteLinkThatPastesIntoAnotherNote)
 {
     Journey j("pane-edit-menu");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    const QString highlighted = vltest::openAndHighlightFirstLine(j, kTitle);
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline, then Ctrl+T: a second card at the end, its title typed.
