@@ -3,6 +3,7 @@
 // the note's page; the button takes the reader to that page with the passage in yellow.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
@@ -38,13 +39,8 @@ TEST(Journey, ANodesBookTipNamesTheBookAndItsButtonOpensTheNotesPage)
     ASSERT_FALSE(page.isEmpty());
 
     // The notebook as its map, the note's node in yellow.
-    j.key("ctrl+7");
-    Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return shown.shows("Mind Map"); }, Journey::kWaitMs, &s))
-        << "the notebook pane shows: " << s.describe().toStdString();
-    const QRect pane(s.host.left(), s.label("Mind Map").bottom() + 10, s.host.width(),
-        s.host.bottom() - s.label("Mind Map").bottom() - 60);
+    const QRect pane = vltest::showMindMapPane(j, 60);
+    ASSERT_FALSE(pane.isEmpty()) << "the notebook pane shows: " << j.screen().describe().toStdString();
     QRect node;
     int same = 0;
     ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
@@ -58,6 +54,7 @@ TEST(Journey, ANodesBookTipNamesTheBookAndItsButtonOpensTheNotesPage)
     const QPoint badge(node.right() - node.width() * 7 / 100, node.top() + node.height() * 12 / 100);
     j.click(badge);
     const QString button = QStringLiteral("Page %1 >>").arg(page);
+    Screen s;
     ASSERT_TRUE(
         j.waitForScreen([&](const Screen &shown) { return shown.shows(kTitle) && shown.shows(button); },
             Journey::kWaitMs, &s))

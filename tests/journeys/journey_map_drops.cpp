@@ -8,6 +8,7 @@
 // kill right after the drop.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
@@ -23,6 +24,7 @@
 
 using vltest::describeRect;
 using vltest::Journey;
+using vltest::mapArea;
 using vltest::Screen;
 using vltest::yellowBox;
 
@@ -42,14 +44,6 @@ int bluePixels(const QImage &shot, const QRect &area)
             count += qBlue(p) > 180 && qRed(p) < 120 && qBlue(p) - qGreen(p) > 40;
         }
     return count;
-}
-
-// The map's part of the screen once the notebook shows alone: below the pane's mode control.
-QRect mapArea(const Screen &s)
-{
-    const QRect mode = s.label("Mind Map");
-    const int top = mode.isEmpty() ? s.host.top() + 80 : mode.bottom() + 10;
-    return QRect(s.host.left() + 4, top, s.host.width() - 8, s.host.bottom() - top - 4);
 }
 
 // A stored map position "x,y" (the rest of the text, a node size, left out).

@@ -4,6 +4,7 @@
 // node shows at three sizes, then grows again.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
@@ -42,13 +43,8 @@ TEST(Journey, TheMindMapZoomsInAndOutAboutTheNodeUnderTheWheel)
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Mind Map: the notebook alone as its map, the note's node in its yellow.
-    j.key("ctrl+7");
-    Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return shown.shows("Mind Map"); }, Journey::kWaitMs, &s))
-        << "the notebook pane shows: " << s.describe().toStdString();
-    const QRect pane(s.host.left(), s.label("Mind Map").bottom() + 10, s.host.width(),
-        s.host.bottom() - s.label("Mind Map").bottom() - 10);
+    const QRect pane = vltest::showMindMapPane(j, 10);
+    ASSERT_FALSE(pane.isEmpty()) << "the notebook pane shows: " << j.screen().describe().toStdString();
     ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
         return vltest::yellowPixels(shot, pane) > 2000;
     })) << "the map shows the note's node";

@@ -9,12 +9,14 @@
 // menu then deletes it.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <gtest/gtest.h>
 
 using vltest::Journey;
+using vltest::mapArea;
 using vltest::Screen;
 using vltest::yellowBox;
 
@@ -32,15 +34,6 @@ QRect whiteBox(const QImage &shot, const QRect &area)
             if ((shot.pixel(x, y) & 0xffffff) == 0xffffff)
                 box = box.united(QRect(x, y, 2, 2));
     return box;
-}
-
-// The map's part of the screen once the notebook shows alone: below the pane's mode control
-// ("Outline", "Mind Map", "Both").
-QRect mapArea(const Screen &s)
-{
-    const QRect mode = s.label("Mind Map");
-    const int top = mode.isEmpty() ? s.host.top() + 80 : mode.bottom() + 10;
-    return QRect(s.host.left() + 4, top, s.host.width() - 8, s.host.bottom() - top - 4);
 }
 
 } // namespace

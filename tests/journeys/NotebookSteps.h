@@ -1,0 +1,20 @@
+#pragma once
+// Steps of the notebook pane's journeys that several journeys share: showing the notebook as its
+// map and finding where the map is drawn. Everything goes through the Journey's real input and
+// its screen.
+#include "journeys/Journey.h"
+
+#include <QRect>
+
+namespace vltest {
+
+// The map's part of the screen once the notebook shows alone: below the pane's mode control
+// ("Outline", "Mind Map", "Both"), or below the pane's top when the control does not show.
+QRect mapArea(const Screen &screen);
+
+// View > Mind Map (Ctrl+7): waits until the notebook pane shows its "Mind Map" control and
+// answers the part of the screen under it across the window, `leftOutBelow` pixels above the
+// window's bottom left out. Empty when the pane does not show.
+QRect showMindMapPane(Journey &journey, int leftOutBelow);
+
+} // namespace vltest
