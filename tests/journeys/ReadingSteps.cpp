@@ -220,14 +220,9 @@ QVector<QRect> scrollToText(Journey &journey, int count)
             return lines;
         journey.wheel(area.center(), 5);
         // The wheel's pages settle within a moment; a grab before that only sees fewer lines.
-        QImage previous;
-        journey.waitForShot(
-            QStringLiteral("scrolling"),
-            [&](const QImage &shot) {
-                const bool still = !previous.isNull() && previous == shot;
-                previous = shot;
-                return still;
-            },
+        QImage settled;
+        waitForSteadyShot(
+            journey, QStringLiteral("scrolling"), 1, [](const QImage &shot) { return shot; }, &settled, {},
             5000);
     }
     return {};

@@ -11,6 +11,9 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace vltest {
 
@@ -90,6 +93,27 @@ QString startWithOneHighlight(Journey &journey, const JourneyBookSpec &book);
 // a page of its own; a person clicks into it and waits for the caret, clicking again if the page
 // was still loading under the first click. Empty once the caret shows; otherwise what went wrong.
 QString newCardComment(Journey &journey);
+
+// Polls shots until what `measure` reads off them stays the same on `times` shots after the first,
+// as a person waits for a moving picture to come to rest; a value `counts` refuses starts the count
+// again. The last shot is saved as <name>.png and its value goes to `last`; false after `ms`.
+template <typename T, typename Measure>
+bool waitForSteadyShot(Journey &journey, const QString &name, int times, Measure measure, T *last,
+    const std::type_identity_t<std::function<bool(const T &)>> &counts = {}, int ms = Journey::kWaitMs)
+{
+    std::optional<T> previous;
+    int same = 0;
+    return journey.waitForShot(
+        name,
+        [&](const QImage &shot) {
+            const T value = measure(shot);
+            same = previous && *previous == value && (!counts || counts(value)) ? same + 1 : 0;
+            previous = value;
+            *last = value;
+            return same >= times;
+        },
+        ms);
+}
 
 // The yellow passage where the reader shows it: the last line of text mostly in the highlight
 // yellow, waiting as a person does while the reader turns to it and draws it (empty when none

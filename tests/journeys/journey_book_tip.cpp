@@ -42,13 +42,10 @@ TEST(Journey, ANodesBookTipNamesTheBookAndItsButtonOpensTheNotesPage)
     const QRect pane = vltest::showMindMapPane(j, 60);
     ASSERT_FALSE(pane.isEmpty()) << "the notebook pane shows: " << j.screen().describe().toStdString();
     QRect node;
-    int same = 0;
-    ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
-        const QRect box = yellowBox(shot, pane);
-        same = box == node && box.width() > 200 ? same + 1 : 0;
-        node = box;
-        return same >= 2;
-    })) << "the map shows the note's node";
+    ASSERT_TRUE(vltest::waitForSteadyShot(
+        j, "map", 2, [&](const QImage &shot) { return yellowBox(shot, pane); }, &node,
+        [](const QRect &box) { return box.width() > 200; }))
+        << "the map shows the note's node";
 
     // The page badge stands in the node's top right corner.
     const QPoint badge(node.right() - node.width() * 7 / 100, node.top() + node.height() * 12 / 100);

@@ -21,15 +21,9 @@ const QString kTitle = QStringLiteral("Zoom Notes");
 // answers the node's yellow pixels in `area`, saving the shot as `name`.
 int settledYellow(Journey &j, const QString &name, const QRect &area)
 {
-    int last = -1;
-    int same = 0;
     int yellow = 0;
-    j.waitForShot(name, [&](const QImage &shot) {
-        yellow = vltest::yellowPixels(shot, area);
-        same = yellow == last ? same + 1 : 0;
-        last = yellow;
-        return same >= 3;
-    });
+    vltest::waitForSteadyShot(
+        j, name, 3, [&](const QImage &shot) { return vltest::yellowPixels(shot, area); }, &yellow);
     return yellow;
 }
 
