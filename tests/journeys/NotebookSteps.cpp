@@ -9,6 +9,13 @@ QRect mapArea(const Screen &screen)
     return QRect(screen.host.left() + 4, top, screen.host.width() - 8, screen.host.bottom() - top - 4);
 }
 
+bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last)
+{
+    journey.key(QStringLiteral("ctrl+6"));
+    return journey.waitForScreen(
+        [&](const Screen &shown) { return shown.shows(row); }, Journey::kWaitMs, last);
+}
+
 QRect showMindMapPane(Journey &journey, int leftOutBelow)
 {
     journey.key(QStringLiteral("ctrl+7"));

@@ -5,12 +5,17 @@
 #include "journeys/Journey.h"
 
 #include <QRect>
+#include <QString>
 
 namespace vltest {
 
 // The map's part of the screen once the notebook shows alone: below the pane's mode control
 // ("Outline", "Mind Map", "Both"), or below the pane's top when the control does not show.
 QRect mapArea(const Screen &screen);
+
+// View > Outline (Ctrl+6): waits until the outline lists a row showing exactly `row`; the last
+// screen looked at goes to `last`.
+bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last);
 
 // View > Mind Map (Ctrl+7): waits until the notebook pane shows its "Mind Map" control and
 // answers the part of the screen under it across the window, `leftOutBelow` pixels above the

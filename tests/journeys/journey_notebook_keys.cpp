@@ -5,6 +5,7 @@
 // next start. In both views, Ctrl+A selects the same note in the outline and on the map.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
@@ -42,10 +43,8 @@ TEST(Journey, TheOutlineTakesItsKeysThroughTheNotebookPane)
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline: the highlight's row.
-    j.key("ctrl+6");
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return shown.shows(kFirstRow); }, Journey::kWaitMs, &s))
+    ASSERT_TRUE(vltest::showOutlineWithRow(j, kFirstRow, &s))
         << "the outline lists the note: " << s.describe().toStdString();
 
     // Ctrl+T: a new card at the end of the outline, its title typed at once.

@@ -6,6 +6,7 @@
 // note stores a link to the first note, and a SIGKILL right after the paste loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
@@ -55,10 +56,8 @@ TEST(Journey, TheLinkToolCopiesANoteLinkThatPastesIntoAnotherNote)
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline, and a new card at the end with its title typed.
-    j.key("ctrl+6");
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return shown.shows(kFirstRow); }, Journey::kWaitMs, &s))
+    ASSERT_TRUE(vltest::showOutlineWithRow(j, kFirstRow, &s))
         << "the outline lists the note: " << s.describe().toStdString();
     // The sort button (fourth along the bottom bar, level with the edit button): its options are
     // stored at once, and the menu opens again with the new tick.
