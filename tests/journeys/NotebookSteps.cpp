@@ -16,6 +16,30 @@ bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last)
         [&](const Screen &shown) { return shown.shows(row); }, Journey::kWaitMs, last);
 }
 
+QString titleSecondCard(Journey &journey, const QString &title, QString *first, QString *card)
+{
+    if (!journey.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+            [](const QStringList &r) { return r == QStringList { QStringLiteral("2") }; }))
+        return QStringLiteral("the new card is not stored");
+    if (!journey.waitForQuiet()) // its title editor opens
+        return QStringLiteral("the new card's title editor does not settle");
+    journey.type(title);
+    journey.key(QStringLiteral("Return"));
+    if (!journey.waitForRows(QStringLiteral("select notetitle from e_BookNote where notetitle <> ''"),
+            [&](const QStringList &r) { return r == QStringList { title }; }))
+        return QStringLiteral("the card's title is not stored: ")
+            + journey.rows(QStringLiteral("select notetitle from e_BookNote")).join(';');
+    *first = journey
+                 .rows(QStringLiteral("select noteid from e_BookNote where ifnull(notetitle, '') <> '%1'")
+                           .arg(title))
+                 .value(0);
+    *card = journey.rows(QStringLiteral("select noteid from e_BookNote where notetitle = '%1'").arg(title))
+                .value(0);
+    if (first->isEmpty() || card->isEmpty())
+        return QStringLiteral("the first note or the card has no id");
+    return {};
+}
+
 QRect showMindMapPane(Journey &journey, int leftOutBelow)
 {
     journey.key(QStringLiteral("ctrl+7"));

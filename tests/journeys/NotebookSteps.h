@@ -17,6 +17,12 @@ QRect mapArea(const Screen &screen);
 // screen looked at goes to `last`.
 bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last);
 
+// A second card just made (the new-card button's menu or Ctrl+T): waits until the store holds it
+// beside the first note and its title editor has opened, types `title` and Return, and waits until
+// the title is stored. The first note's id goes to `first`, the card's to `card`. Empty when all
+// went so; otherwise what went wrong.
+QString titleSecondCard(Journey &journey, const QString &title, QString *first, QString *card);
+
 // View > Mind Map (Ctrl+7): waits until the notebook pane shows its "Mind Map" control and
 // answers the part of the screen under it across the window, `leftOutBelow` pixels above the
 // window's bottom left out. Empty when the pane does not show.

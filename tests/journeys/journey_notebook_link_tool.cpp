@@ -99,24 +99,9 @@ TEST(Journey, TheLinkToolCopiesANoteLinkThatPastesIntoAnotherNote)
         << "the new-card menu: " << s.describe().toStdString();
     j.shot("new-card-menu");
     j.click(s.label("New free card").center());
-    ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"), [](const QStringList &r) {
-        return r == QStringList { "2" };
-    })) << "the new card is stored";
-    ASSERT_TRUE(j.waitForQuiet());
-    j.type(kCardTitle);
-    j.key("Return");
-    ASSERT_TRUE(j.waitForRows(QStringLiteral("select notetitle from e_BookNote where notetitle <> ''"),
-        [](const QStringList &r) { return r == QStringList { kCardTitle }; }))
-        << j.rows(QStringLiteral("select notetitle from e_BookNote")).join(';').toStdString();
-    const QString first
-        = j.rows(QStringLiteral("select noteid from e_BookNote where ifnull(notetitle, '') <> '%1'")
-                     .arg(kCardTitle))
-              .value(0);
-    const QString card
-        = j.rows(QStringLiteral("select noteid from e_BookNote where notetitle = '%1'").arg(kCardTitle))
-              .value(0);
-    ASSERT_FALSE(first.isEmpty());
-    ASSERT_FALSE(card.isEmpty());
+    QString first, card;
+    const QString titled = vltest::titleSecondCard(j, kCardTitle, &first, &card);
+    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
 
     // The edit button: the multi-edit mode and its nine selection tools along the bottom bar.
     ASSERT_TRUE(

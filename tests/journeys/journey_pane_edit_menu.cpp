@@ -6,6 +6,7 @@
 // the paste loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 
 #include <gtest/gtest.h>
@@ -117,24 +118,9 @@ TEST(Journey, ANarrowPanesEditMenuCopiesANoteLinkThatPastesIntoAnotherNote)
             Journey::kWaitMs, &s))
         << "the outline lists the note: " << s.describe().toStdString();
     j.key("ctrl+t");
-    ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"), [](const QStringList &r) {
-        return r == QStringList { "2" };
-    })) << "the new card is stored";
-    ASSERT_TRUE(j.waitForQuiet()); // its title editor opens
-    j.type(kCardTitle);
-    j.key("Return");
-    ASSERT_TRUE(j.waitForRows(QStringLiteral("select notetitle from e_BookNote where notetitle <> ''"),
-        [](const QStringList &r) { return r == QStringList { kCardTitle }; }))
-        << j.rows(QStringLiteral("select notetitle from e_BookNote")).join(';').toStdString();
-    const QString first
-        = j.rows(QStringLiteral("select noteid from e_BookNote where ifnull(notetitle, '') <> '%1'")
-                     .arg(kCardTitle))
-              .value(0);
-    const QString card
-        = j.rows(QStringLiteral("select noteid from e_BookNote where notetitle = '%1'").arg(kCardTitle))
-              .value(0);
-    ASSERT_FALSE(first.isEmpty());
-    ASSERT_FALSE(card.isEmpty());
+    QString first, card;
+    const QString titled = vltest::titleSecondCard(j, kCardTitle, &first, &card);
+    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
 
     // The window narrowed below 450 points: the pane lays its bars out again.
     stopWindowManager();
