@@ -1,5 +1,7 @@
 #include "journeys/NotebookSteps.h"
 
+#include "journeys/ReadingSteps.h"
+
 namespace vltest {
 
 QRect mapArea(const Screen &screen)
@@ -37,6 +39,24 @@ QString titleSecondCard(Journey &journey, const QString &title, QString *first, 
                 .value(0);
     if (first->isEmpty() || card->isEmpty())
         return QStringLiteral("the first note or the card has no id");
+    return {};
+}
+
+QString restartOnMindMap(Journey &journey, const QString &title, Screen *shown)
+{
+    if (!journey.start())
+        return QStringLiteral("the application did not start: ") + journey.failure();
+    if (!clickCover(journey, title))
+        return QStringLiteral("the cover was not clicked: ") + journey.screen().describe();
+    if (!journey.waitForScreen(
+            [](const Screen &s) {
+                return s.shows(QStringLiteral("Mind Map")) && s.shows(QStringLiteral("Both"));
+            },
+            Journey::kWaitMs, shown))
+        return QStringLiteral("the notebook pane does not show: ") + shown->describe();
+    if (!journey.waitForQuiet())
+        return QStringLiteral("the notebook pane does not settle");
+    journey.click(shown->label(QStringLiteral("Mind Map")).center());
     return {};
 }
 

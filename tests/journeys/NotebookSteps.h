@@ -23,6 +23,12 @@ bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last);
 // went so; otherwise what went wrong.
 QString titleSecondCard(Journey &journey, const QString &title, QString *first, QString *card);
 
+// A new start that goes back to the map: the book's cover (titled `title`) opens its notebook as
+// it was left, and once the pane has settled a click on its "Mind Map" segment shows the notebook
+// as its map. The screen the click was aimed at goes to `shown`. Empty when all went so;
+// otherwise what went wrong.
+QString restartOnMindMap(Journey &journey, const QString &title, Screen *shown);
+
 // View > Mind Map (Ctrl+7): waits until the notebook pane shows its "Mind Map" control and
 // answers the part of the screen under it across the window, `leftOutBelow` pixels above the
 // window's bottom left out. Empty when the pane does not show.

@@ -107,14 +107,8 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
 
     // After a new start the book's cover opens its notebook as it was left; its Mind Map
     // segment shows both nodes with their titles.
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.shows("Mind Map") && shown.shows("Both"); },
-            Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
-    j.click(s.label("Mind Map").center());
+    const QString restarted = vltest::restartOnMindMap(j, kTitle, &s);
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
     QRect shown;
     QRect white;
     ASSERT_TRUE(j.waitForShot("both-titled", [&](const QImage &shot) {
@@ -172,14 +166,8 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
         j.rows("select mindlinks from e_BookNote where noteid = '" + noteid + "'"), QStringList { newid })
         << "the new parent survives a kill right after the drop";
 
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.shows("Mind Map") && shown.shows("Both"); },
-            Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
-    j.click(s.label("Mind Map").center());
+    const QString again = vltest::restartOnMindMap(j, kTitle, &s);
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
     ASSERT_TRUE(j.waitForShot("reparented", [&](const QImage &shot) {
         // The child to the right of its parent, both drawn.
         shown = yellowBox(shot, mapArea(s));
