@@ -27,7 +27,6 @@ inline const QString kRefreshCurrentTopic = QStringLiteral("RefreshCurrentTopic"
 inline const QString kRefreshSearchResult = QStringLiteral("RefreshSearchResult");
 inline const QString kRefreshStatusBarPos = QStringLiteral("RefreshStatusBarPos");
 inline const QString kSaveDatabase = QStringLiteral("saveDatabase");
-inline const QString kSavePdfFile = QStringLiteral("SavePdfFile");
 inline const QString kSearchOver = QStringLiteral("SearchOver");
 inline const QString kSearchProgress = QStringLiteral("SearchProgress");
 inline const QString kShareNote = QStringLiteral("ShareNote");

@@ -1,6 +1,7 @@
 #include "reader/ReaderObserverTable.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/PdfPreviewController.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -69,7 +70,7 @@ const std::vector<ReaderObserverTable::Row> &ReaderObserverTable::rows()
         { InterfaceTheme::kRefreshThemeName,
             "RefreshTheme:", [](T &t, const N &) { t.layout.RefreshTheme(); } },
         // Only the active reader saves the PDF file it rendered into the library.
-        { notif::kSavePdfFile, "SavePdfFile:",
+        { PdfPreviewController::kSavePdfFile, "SavePdfFile:",
             [](T &t, const N &n) {
                 if (t.reader.isActiveReader())
                     t.pdfExport.saveIntoLibrary(text(n, "file"));

@@ -35,6 +35,7 @@ public:
 class PdfPreviewController : public ui::ViewController
 {
 public:
+    // Posted by Save ({"file": the previewed file}); the active reader adds the file to the library.
     static inline const QString kSavePdfFile = QStringLiteral("SavePdfFile");
     static constexpr qreal kBarHeight = 44;
     static constexpr qreal kPageGap = 10;

@@ -4,6 +4,7 @@
 #include "reader/PageViewFixture.h"
 
 #include "base/BookIdentity.h"
+#include "base/views/PdfPreviewController.h"
 #include "model/CvBook.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
@@ -316,7 +317,7 @@ TEST_F(PdfExportTest, SavedPreviewsJoinTheLibraryWithoutReplacingOtherBooks)
     ASSERT_TRUE(PdfBuilder::writeFile(QDir(docs).filePath("x.pdf").toStdString(), "another book"));
     auto save = [](const QString &file) {
         fnd::NotificationCenter::defaultCenter().post(
-            notif::kSavePdfFile, nullptr, { { QStringLiteral("file"), file } });
+            PdfPreviewController::kSavePdfFile, nullptr, { { QStringLiteral("file"), file } });
     };
     host.calls.clear();
     save(QStringLiteral("../x.pdf"));
