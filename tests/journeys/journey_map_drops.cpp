@@ -72,11 +72,15 @@ bool showMap(Journey &j, QRect *area, QRect *node, bool clickSegment)
         j.click(s.label("Mind Map").center());
     }
     *area = mapArea(s);
+    // The map draws its tiles a while after it shows: the node is read once the picture rests.
     const bool shown = j.waitForShot("map", [&](const QImage &shot) {
         *node = yellowBox(shot, *area);
         return node->width() > 100 && node->height() > 100;
     });
-    return shown && j.waitForQuiet();
+    return shown && j.waitForQuiet()
+        && vltest::waitForSteadyShot(
+            j, "map", 2, [&](const QImage &shot) { return yellowBox(shot, *area); }, node,
+            [](const QRect &box) { return box.width() > 100 && box.height() > 100; });
 }
 
 // A node's own colours: its yellow frame and the pale yellow of its text field.
