@@ -6,7 +6,7 @@
 //             again. Goal: at most 0.1 x R (counter "ratio").
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
-#include "bench/notebook/NotebookTrees.h"
+#include "bench/notebook/NotebookPaneOnTrees.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/AppStoreServices.h"
@@ -24,33 +24,11 @@ namespace {
 constexpr int kNotes = 5000;
 const QString kBook = QString(32, QLatin1Char('b'));
 
-struct Fixture
+struct Fixture : notebookbench::PaneOnTrees
 {
-    QTemporaryDir dir;
-    std::unique_ptr<AppStoreServices> services;
-    std::shared_ptr<ui::View> workspace;
-    std::shared_ptr<NoteSearchViewController> pane;
-
     Fixture()
+        : PaneOnTrees(kBook, kNotes, 66, false, 1, std::nullopt, 1000)
     {
-        services = std::make_unique<AppStoreServices>(dir.path());
-        AppStoreServices::setCurrent(services.get());
-        notebookbench::seedNotebookTrees(*services->managedObjectContext(), kBook, kNotes, 66, false);
-        CvModelTool::sharedInstance()->savedb();
-
-        fnd::UserDefaults::standardUserDefaults().setInteger(1, NoteSearchViewController::kNoteViewModeKey);
-        pane = std::make_shared<NoteSearchViewController>();
-        pane->setCurrTopic(QStringLiteral("T"));
-        workspace = std::make_shared<ui::View>(QRectF(0, 0, 1000, 800));
-        pane->view()->setFrame(workspace->bounds());
-        workspace->addSubview(pane->sharedView());
-        pane->beginAppearanceTransition(true, false);
-        pane->endAppearanceTransition();
-    }
-    ~Fixture()
-    {
-        pane.reset();
-        AppStoreServices::setCurrent(nullptr);
     }
     // The map shown holds every note.
     bool showsAll() const { return pane->noteMindMap() && pane->mindmapView()->notes().size() == kNotes; }

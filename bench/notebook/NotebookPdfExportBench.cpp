@@ -8,7 +8,7 @@
 //             "ratio").
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
-#include "bench/notebook/NotebookTrees.h"
+#include "bench/notebook/NotebookPaneOnTrees.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/AppStoreServices.h"
@@ -33,35 +33,11 @@ constexpr int kNotes = 2000;
 const QString kBook = QString(32, QLatin1Char('b'));
 const QSizeF kPage(NoteSearchViewController::kPdfPageWidth, NoteSearchViewController::kPdfPageHeight);
 
-struct Fixture
+struct Fixture : notebookbench::PaneOnTrees
 {
-    QTemporaryDir dir;
-    std::unique_ptr<AppStoreServices> services;
-    std::shared_ptr<ui::View> workspace;
-    std::shared_ptr<NoteSearchViewController> pane;
-
     Fixture()
+        : PaneOnTrees(kBook, kNotes, 70, true, 1, false, 1200)
     {
-        services = std::make_unique<AppStoreServices>(dir.path());
-        AppStoreServices::setCurrent(services.get());
-        notebookbench::seedNotebookTrees(*services->managedObjectContext(), kBook, kNotes, 70, true);
-        CvModelTool::sharedInstance()->savedb();
-
-        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
-        defaults.setInteger(1, NoteSearchViewController::kNoteViewModeKey);
-        defaults.setBool(false, NoteSearchViewController::kNoteViewMixModeKey);
-        pane = std::make_shared<NoteSearchViewController>();
-        pane->setCurrTopic(QStringLiteral("T"));
-        workspace = std::make_shared<ui::View>(QRectF(0, 0, 1200, 800));
-        pane->view()->setFrame(workspace->bounds());
-        workspace->addSubview(pane->sharedView());
-        pane->beginAppearanceTransition(true, false);
-        pane->endAppearanceTransition();
-    }
-    ~Fixture()
-    {
-        pane.reset();
-        AppStoreServices::setCurrent(nullptr);
     }
     MindMapScrollView *map() const { return pane->noteMindMap(); }
     bool ready() const

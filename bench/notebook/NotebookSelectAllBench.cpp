@@ -8,7 +8,7 @@
 // Before each pair the outline's rows and the map's nodes are deselected, untimed.
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
-#include "bench/notebook/NotebookTrees.h"
+#include "bench/notebook/NotebookPaneOnTrees.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/AppStoreServices.h"
@@ -27,36 +27,12 @@ namespace {
 constexpr int kNotes = 2000;
 const QString kBook = QString(32, QLatin1Char('b'));
 
-struct Fixture
+struct Fixture : notebookbench::PaneOnTrees
 {
-    QTemporaryDir dir;
-    std::unique_ptr<AppStoreServices> services;
-    std::shared_ptr<ui::View> workspace;
-    std::shared_ptr<NoteSearchViewController> pane;
-
     Fixture()
+        : PaneOnTrees(kBook, kNotes, 69, true, 0, true, 1200)
     {
-        services = std::make_unique<AppStoreServices>(dir.path());
-        AppStoreServices::setCurrent(services.get());
-        notebookbench::seedNotebookTrees(*services->managedObjectContext(), kBook, kNotes, 69, true);
-        CvModelTool::sharedInstance()->savedb();
-
-        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
-        defaults.setInteger(0, NoteSearchViewController::kNoteViewModeKey);
-        defaults.setBool(true, NoteSearchViewController::kNoteViewMixModeKey);
-        pane = std::make_shared<NoteSearchViewController>();
-        pane->setCurrTopic(QStringLiteral("T"));
-        workspace = std::make_shared<ui::View>(QRectF(0, 0, 1200, 800));
-        pane->view()->setFrame(workspace->bounds());
-        workspace->addSubview(pane->sharedView());
-        pane->beginAppearanceTransition(true, false);
-        pane->endAppearanceTransition();
         pane->setEditing(true);
-    }
-    ~Fixture()
-    {
-        pane.reset();
-        AppStoreServices::setCurrent(nullptr);
     }
     DigestTableView *outline() const { return pane->noteTableView(); }
     MindMapCanvas *canvas() const { return pane->mindmapView(); }
