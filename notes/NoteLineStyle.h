@@ -9,6 +9,8 @@
 struct NoteLineStyle
 {
     qreal statusBandHeight = 50;
+    // Narrower than this the column counts as closed: it shows only its pane switch.
+    qreal closedColumnWidth = 50;
     qreal buttonFontSize = 15;
     QSizeF pickerSize { 340, 396 };
     // The column's border while something is dragged over its empty part.
@@ -26,6 +28,8 @@ struct NoteLineStyle
     qreal doneRightInset = 10;
     // The card being edited stands here; the field starts at least this far above the band.
     qreal cardTop = 50;
+    // The card being edited may grow to this height.
+    qreal cardMaxHeight = 1000;
     qreal fieldAboveBand = 50;
     qreal fieldMargin = 5;
     qreal switchRow = 44;

@@ -44,8 +44,6 @@ constexpr float kFocusExtra = 20;
 constexpr float kFocusWeight = 8, kNoteWeight = 4, kLinkWeight = 1;
 // Cards placed further from their anchor than this give up their content.
 constexpr float kFarAbove = -500, kFarBelowBeyondHeight = 100;
-// Narrower than this the column counts as closed.
-constexpr qreal kClosedColumnWidth = 50;
 
 fnd::NotificationCenter &center()
 {
@@ -245,7 +243,7 @@ bool NoteLineViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer 
     if (!tap && !twoTapsOrLong)
         return true;
     // A closed column shows only its pane switch: no page note can be made there.
-    if (twoTapsOrLong && m_notelineView->bounds().width() < kClosedColumnWidth)
+    if (twoTapsOrLong && m_notelineView->bounds().width() < m_style.closedColumnWidth)
         return false;
     // The buttons and the cards lie inside the cards' view, so its recognisers see their clicks
     // first; recognising there would cancel the click the button or the card is waiting for.

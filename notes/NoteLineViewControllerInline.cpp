@@ -45,7 +45,6 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr float kCardMaxHeight = 1000;
 constexpr int kFirstResponderMs[] = { 200, 400 };
 constexpr int kResetEditingMs = 200;
 constexpr int kPaneEditingNoteMs = 200;
@@ -183,7 +182,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
     QRectF frame = card.frame();
     frame.moveTop(m_style.cardTop);
     card.setFrame(frame);
-    card.setFrameYOff(0, kCardMaxHeight);
+    card.setFrameYOff(0, m_style.cardMaxHeight);
     ui::View::commitAnimations();
 
     CancelEditNote();
