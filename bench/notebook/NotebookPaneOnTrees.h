@@ -3,6 +3,7 @@
 // notebook "T" (NotebookTrees.h), and the pane on it in a workspace view `width` points wide, in
 // the view mode given (0 the outline, 1 the map) and, when given, with both views or not. The
 // pane goes before the store.
+#include "bench/TemporaryHome.h"
 #include "bench/notebook/NotebookTrees.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
@@ -10,7 +11,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/View.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -52,5 +59,19 @@ struct PaneOnTrees
     PaneOnTrees(const PaneOnTrees &) = delete;
     PaneOnTrees &operator=(const PaneOnTrees &) = delete;
 };
+
+// The benchmarks' main. The application lives in it, and `releasePane` lets the pane go before
+// the application does: the web engine's shared GL context must outlive the pane.
+inline int runPaneBenchmarks(int argc, char **argv, const std::function<void()> &releasePane)
+{
+    vlbench::useTemporaryHome();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    releasePane();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
 
 } // namespace notebookbench

@@ -100,13 +100,5 @@ BENCHMARK(BM_MapPdfExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char **argv)
 {
-    // The application lives in main: it must go before the web engine's statics at exit.
-    vlbench::useTemporaryHome();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return 0;
+    return notebookbench::runPaneBenchmarks(argc, argv, [] { g_fixture.reset(); });
 }

@@ -14,8 +14,8 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
-#include "support/FakeAppServices.h"
 #include "support/FakeNotebookPaneHost.h"
+#include "support/FakePdfRenderingServices.h"
 #include "support/PopplerTools.h"
 
 #include <QDir>
@@ -28,19 +28,6 @@
 using namespace notebooktest;
 
 namespace {
-
-// The shell's PDF switch, which the labels read to go into the file as text.
-class PdfServices : public vltest::FakeAppServices
-{
-public:
-    PdfServices()
-    {
-        CvUILabel::setPdfRenderingReader([this] { return rendering; });
-    }
-    ~PdfServices() override { CvUILabel::setPdfRenderingReader(nullptr); }
-    void setPdfRendering(bool on) override { rendering = on; }
-    bool rendering = false;
-};
 
 class NotebookPanePdfExportTest : public NotebookPaneTest
 {
@@ -106,7 +93,7 @@ protected:
         return dynamic_cast<PdfPreviewController *>(readerPane->presentedViewController());
     }
 
-    PdfServices services;
+    vltest::FakePdfRenderingServices services;
     vltest::FakeNotebookPaneHost host;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> readerPane;

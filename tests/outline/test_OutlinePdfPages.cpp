@@ -6,7 +6,7 @@
 #include "base/views/CvUILabel.h"
 #include "platform/pdfkit/PdfOutput.h"
 #include "platform/uikit/Window.h"
-#include "support/FakeAppServices.h"
+#include "support/FakePdfRenderingServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,19 +79,6 @@ QMultiHash<QString, Link> links(const QString &pdf)
     return out;
 }
 
-// The shell's PDF switch, which the labels read to go into the file as text.
-class PdfServices : public vltest::FakeAppServices
-{
-public:
-    PdfServices()
-    {
-        CvUILabel::setPdfRenderingReader([this] { return rendering; });
-    }
-    ~PdfServices() override { CvUILabel::setPdfRenderingReader(nullptr); }
-    void setPdfRendering(bool on) override { rendering = on; }
-    bool rendering = false;
-};
-
 class OutlinePdfPagesTest : public OutlineTest
 {
 protected:
@@ -147,7 +134,7 @@ protected:
 
     static constexpr QRectF kFrame { 40, 70, 500, 300 };
     vltest::FakeOutlineHost host;
-    PdfServices services;
+    vltest::FakePdfRenderingServices services;
     QTemporaryDir dir;
     int files = 0;
     std::shared_ptr<ui::Window> window;
