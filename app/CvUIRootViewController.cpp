@@ -138,19 +138,11 @@ void CvUIRootViewController::loadView()
     m_page->build(*root);
 }
 
-void CvUIRootViewController::setRidovezuzeController(std::shared_ptr<CvUIRidovezuzeController> workspace)
+void CvUIRootViewController::setPanes(Panes panes)
 {
-    m_workspace = std::move(workspace);
-}
-
-void CvUIRootViewController::setDetailController(std::shared_ptr<CvUIDetailViewController> reader)
-{
-    m_reader = std::move(reader);
-}
-
-void CvUIRootViewController::setShelfController(std::shared_ptr<CvUIBookShelfViewController> shelf)
-{
-    m_shelf = std::move(shelf);
+    m_workspace = std::move(panes.workspace);
+    m_reader = std::move(panes.reader);
+    m_shelf = std::move(panes.shelf);
 }
 
 void CvUIRootViewController::viewDidLoad()

@@ -233,14 +233,19 @@ public:
     void setCurrentTag(const QString &tag);
     RootTagFilter &tagFilter() { return *m_tagFilter; }
 
-    // Child controllers (null until set; the launch sets them). The workspace and the shelf
-    // fill the root at each layout pass.
+    // Child controllers (null until set). The launch sets all three at once, before the root's
+    // view loads: loading it shows the shelf. The workspace and the shelf fill the root at each
+    // layout pass.
+    struct Panes
+    {
+        std::shared_ptr<CvUIRidovezuzeController> workspace;
+        std::shared_ptr<CvUIDetailViewController> reader;
+        std::shared_ptr<CvUIBookShelfViewController> shelf;
+    };
+    void setPanes(Panes panes);
     const std::shared_ptr<CvUIRidovezuzeController> &ridovezuzeController() const { return m_workspace; }
-    void setRidovezuzeController(std::shared_ptr<CvUIRidovezuzeController> workspace);
     const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_reader; }
-    void setDetailController(std::shared_ptr<CvUIDetailViewController> reader);
     const std::shared_ptr<CvUIBookShelfViewController> &shelfController() const { return m_shelf; }
-    void setShelfController(std::shared_ptr<CvUIBookShelfViewController> shelf);
 
 protected:
     void loadView() override;

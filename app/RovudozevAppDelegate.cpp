@@ -255,8 +255,8 @@ void RovudozevAppDelegate::buildPanes()
     root->setInitialFrame(m_window->bounds()); // the provisional layout is made at the window's size
     // A downloaded book returns the root to the library this way (this delegate owns the root).
     root->setGoRootInner([this] { goRootInner(); });
+    // The root's view loads once its panes are set (step 7): loading it shows the shelf.
     auto shelf = make<CvUIBookShelfViewController>();
-    root->setShelfController(shelf);
     shelf->fBooksController = make<CvUITopicSwitchController>();
     shelf->fTopicsController = make<CvUITopicSelectController>();
     shelf->fNotesController = make<CvUIHomeNotesController>();
@@ -282,8 +282,6 @@ void RovudozevAppDelegate::buildPanes()
     tagChooser->view();
     tagChooser->setEditBtn(false);
     root->tagFilter().setChooser(std::move(tagChooser));
-    root->view()->setFrame(m_window->bounds());
-    root->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
 
     // 5.
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
@@ -376,10 +374,12 @@ void RovudozevAppDelegate::buildPanes()
     m_ridovezuzeController->view()->setFrame(m_window->bounds());
     m_ridovezuzeController->view()->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    root->view()->addSubview(m_ridovezuzeController->sharedView());
+    // The workspace starts hidden: the library shows while the root's view loads.
     m_ridovezuzeController->view()->setHidden(true);
-    root->setRidovezuzeController(m_ridovezuzeController);
-    root->setDetailController(m_readerController);
+    root->setPanes({ m_ridovezuzeController, m_readerController, shelf });
+    root->view()->setFrame(m_window->bounds());
+    root->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->view()->addSubview(m_ridovezuzeController->sharedView());
     m_window->setNoteSearchViewController(m_ridovezuzeController->fSearchViewController);
     // The note line lists the notebook the notebook pane shows (the pane shows one at a time).
     reader->fNoteLineController->setNotebookPane(

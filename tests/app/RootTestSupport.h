@@ -34,10 +34,9 @@ protected:
     {
         LoneRootFixture::SetUp();
         root = std::make_shared<CvUIRootViewController>();
-        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->setPanes({ std::make_shared<CvUIRidovezuzeController>(),
+            std::make_shared<CvUIDetailViewController>(), std::make_shared<CvUIBookShelfViewController>() });
         root->ridovezuzeController()->view()->setHidden(true);
-        root->setDetailController(std::make_shared<CvUIDetailViewController>());
-        root->setShelfController(std::make_shared<CvUIBookShelfViewController>());
         root->shelfController()->fTagsController = std::make_shared<CvBookTagViewController>();
         root->shelfController()->fTopicsController = std::make_shared<CvUITopicSelectController>();
         root->tagFilter().setChooser(std::make_shared<CvBookTagViewController>());

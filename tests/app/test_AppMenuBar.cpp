@@ -72,9 +72,8 @@ struct Menu
 {
     Menu()
     {
-        root->setRidovezuzeController(study);
+        root->setPanes({ study, nullptr, shelf });
         study->setDetailController(std::make_shared<CvUIDetailViewController>());
-        root->setShelfController(shelf);
         study->keyAnswers().setAccepted({});
         root->setInitialFrame(touch->bounds());
         touch->setRootViewController(root);

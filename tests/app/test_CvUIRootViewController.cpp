@@ -77,7 +77,7 @@ struct Root
         for (const QString &key : { RootCloudItems::kAppStartedKey, RootCloudItems::kRootTagLinksKey,
                  RootCloudItems::kHiddenBooksKey })
             defaults().removeObjectForKey(key);
-        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->setPanes({ std::make_shared<CvUIRidovezuzeController>(), nullptr, nullptr });
         root->ridovezuzeController()->view()->setHidden(true);
         root->setInitialFrame(QRectF(QPointF(0, 0), size));
         root->view();

@@ -153,9 +153,8 @@ struct Keys
 {
     Keys()
     {
-        root->setRidovezuzeController(study);
+        root->setPanes({ study, nullptr, shelf });
         study->setDetailController(reader);
-        root->setShelfController(shelf);
         root->setICloudSyncManager(&icloud);
         root->setInitialFrame(window->bounds());
         window->setRootViewController(root);
@@ -553,7 +552,7 @@ TEST(KeyCommands, EscapeStopsThePdfExportOfTheReaderTheUserReadsIn)
     Keys k;
     k.study->keyAnswers().setAccepted({ { KeyCommand::kInputEscape, false } });
     k.root->keyDown(KeyCommand::kInputEscape, 0); // no reader pane yet: nothing to stop
-    k.root->setDetailController(k.reader);
+    k.root->setPanes({ k.study, k.reader, k.shelf });
     k.root->keyDown(KeyCommand::kInputEscape, 0); // a pane without a reader neither
     const auto reader = std::make_shared<BookViewController>();
     k.reader->setBookViewController(reader);

@@ -58,9 +58,9 @@ protected:
         m_thumbsObserver = fnd::NotificationCenter::defaultCenter().addHandler(
             notif::kRefreshBookThumbmails, nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
         root = std::make_shared<CvUIRootViewController>();
-        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->setPanes({ std::make_shared<CvUIRidovezuzeController>(), nullptr,
+            std::make_shared<CvUIBookShelfViewController>() });
         root->ridovezuzeController()->view()->setHidden(true);
-        root->setShelfController(std::make_shared<CvUIBookShelfViewController>());
         root->view();
     }
     void TearDown() override

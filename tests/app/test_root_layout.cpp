@@ -57,8 +57,7 @@ struct Stage
         , shelf(std::make_shared<CvUIBookShelfViewController>())
     {
         ui::AnimationClock::shared().setManual(true);
-        root->setRidovezuzeController(workspace);
-        root->setShelfController(shelf);
+        root->setPanes({ workspace, nullptr, shelf });
         root->setInitialFrame(window->bounds());
         window->addSubview(root->sharedView());
         root->view()->addSubview(workspace->sharedView());
@@ -340,7 +339,7 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
         Stage s;
         auto reader = std::make_shared<CvUIDetailViewController>();
         reader->view()->setHidden(!c.readerShown);
-        s.root->setDetailController(reader);
+        s.root->setPanes({ s.workspace, reader, s.shelf });
         const QColor before = s.root->libraryPage().statusView()->backgroundColor();
         int statusPosts = 0;
         const auto id = fnd::NotificationCenter::defaultCenter().addHandler(

@@ -61,9 +61,7 @@ struct Stage
     {
         ui::AnimationClock::shared().setManual(true);
         time = ui::AnimationClock::shared().now() + 1;
-        root->setRidovezuzeController(workspace);
-        root->setDetailController(reader);
-        root->setShelfController(shelf);
+        root->setPanes({ workspace, reader, shelf });
         root->setInitialFrame(window->bounds());
         window->addSubview(root->sharedView());
         root->view()->addSubview(workspace->sharedView());
