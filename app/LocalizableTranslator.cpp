@@ -402,6 +402,12 @@ constexpr Entry kEnglish[] = {
         "A note becomes a flashcard once it has a question and an answer: give a highlight a title "
         "(its question) and the passage or a comment is its answer." },
     { "MenuFlashcardsPlay", "Review Flashcards" },
+    // The commands of the notebook pane's flashcard panel.
+    { "Q/A", "Q/A" },
+    { "Review", "Review" },
+    { "CardsToSpeech", "Read Cards Aloud" },
+    { "StopSpeech", "Stop Reading" },
+    { "Spaced repetition", "Spaced Repetition" },
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
     { "Save", "Save" },

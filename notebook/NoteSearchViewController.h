@@ -20,6 +20,7 @@
 #include "notebook/NotebookPaneViews.h"
 #include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
+#include "review/FlashcardsSettingCommands.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -47,7 +48,8 @@ class NoteSearchViewController : public ui::ViewController,
                                  public CvUIDragProcess,
                                  private ui::SearchBarDelegate,
                                  private CvUIPopoverControllerDelegate,
-                                 public PdfPreviewControllerDelegate
+                                 public PdfPreviewControllerDelegate,
+                                 private FlashcardsSettingCommands
 {
 public:
     // Observes the notifications the pane answers; the views are made on first use of the view.
@@ -487,6 +489,21 @@ public:
     // opens the notebook's export menu at the sender.
     void actionNotebook(ui::View *sender);
 
+    // ---- Flashcard study and speech (NoteSearchViewControllerFlashcards.cpp) ---------------------
+    // The flashcards button: the settings panel (its four commands) in the pane's popover, 200
+    // points wide, under `sender` (a zero rectangle without one), for the current notebook.
+    void flashcards(ui::View *sender);
+    // The panel's commands and the workspace's study keys: each closes the pane's popover and has
+    // the workspace start the review of the pane's filter text with the choice's tokens (study:
+    // "#QA#"; repetition: "#OnlyDue#" and "#QA#"; review: none).
+    void study(ui::View *sender) override;
+    void review(ui::View *sender) override;
+    void repetition(ui::View *sender) override;
+    void studyFlashCards(bool study, bool onlyDue);
+    // Closes the pane's popover and reads the note line's cards aloud, or stops reading.
+    void speech(ui::View *sender) override;
+    bool speaking() const override;
+
     // Closes the popover, shows document and notebook and asks the reader pane to offer the notes
     // other notebooks keep on the open book (QueryImportableNotes).
     void importFromNotebooks();
@@ -501,6 +518,7 @@ private:
         NoteService,
         Suggestions,
         FlashcardFilter,
+        FlashcardSettings,
         EditMenu,
         Hashtags,
         SortMenu,

@@ -19,11 +19,7 @@
 
 namespace {
 
-// The flashcard filter: its fixed part and one row per listed hashtag; it points at the field's
-// bookmark button, the field's right end.
-constexpr qreal kFlashcardFilterWidth = 200;
-constexpr qreal kFlashcardFilterBaseHeight = 734;
-constexpr qreal kFlashcardFilterRowHeight = 44;
+// The flashcard filter points at the field's bookmark button, the field's right end.
 constexpr qreal kBookmarkButtonWidth = 44;
 
 } // namespace
@@ -164,8 +160,8 @@ void NoteSearchViewController::searchBarBookmarkButtonClicked(ui::SearchBar *bar
     FlashcardsSettingController &filter = *m_flashcardsSettingController;
     filter.setCurrTopic(m_currTopic);
     filter.setSearchBookMarkMode(true);
-    const QSizeF size(kFlashcardFilterWidth,
-        kFlashcardFilterBaseHeight + kFlashcardFilterRowHeight * filter.hashtagList().size());
+    const QSizeF size(m_style.flashcardPanelWidth,
+        m_style.flashcardPanelBaseHeight + m_style.flashcardPanelRowHeight * filter.hashtagList().size());
     auto popover = std::make_shared<CvUIPopoverController>(m_flashcardsSettingController);
     popover->setPopoverPreferContentSize(size);
     const QRectF button(

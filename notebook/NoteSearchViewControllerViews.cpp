@@ -114,7 +114,8 @@ void NoteSearchViewController::buildTopBar(ui::View &root)
     v.shareBtn
         = addButton(root, QRectF(550, 0, 50, 40), kL, [this] { actionNotebook(m_views.shareBtn.get()); });
     v.goBookBtn = addButton(root, QRectF(600, 0, 50, 40), kL, [this] { goBook(m_views.goBookBtn.get()); });
-    v.flashcardsBtn = addButton(root, QRectF(609, 9, 32, 32), kL);
+    v.flashcardsBtn
+        = addButton(root, QRectF(609, 9, 32, 32), kL, [this] { flashcards(m_views.flashcardsBtn.get()); });
 }
 
 void NoteSearchViewController::buildToolBar(ui::View &root)
@@ -228,6 +229,7 @@ void NoteSearchViewController::viewDidLoad()
 {
     NotebookPaneViews &v = m_views;
     m_flashcardsSettingController = std::make_shared<FlashcardsSettingController>();
+    m_flashcardsSettingController->setCommands(this);
     const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     m_mixMode = defaults.boolForKey(kNoteViewMixModeKey);
     const int index = defaults.integerForKey(kNoteViewModeKey) != 0 ? 1 : 0;

@@ -90,6 +90,17 @@ public:
     // and transition the controller carries.
     virtual void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) = 0;
 
+    // Flashcard study from the pane: the note line lists the cards of the pane's filter text with
+    // the choice's tokens added, and its card editor opens where the last review of the same
+    // notebooks and filter stopped; with no card the user is told how a note becomes one. study:
+    // only cards with a question; onlyDue: only cards due for repetition.
+    virtual void studyFlashCards(bool study, bool onlyDue) = 0;
+    // Reads the note line's cards aloud (those of the pane's filter text unless it reviews), or
+    // stops reading while cards are read.
+    virtual void speech() = 0;
+    // True while cards are read aloud.
+    virtual bool speaking() const = 0;
+
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }
 

@@ -53,6 +53,10 @@ struct NotebookPaneStyle
     qreal newCardMenuWidth = 200;
     qreal newCardMenuRowHeight = 50;
     QSizeF hiddenNotesSize { 300, 600 };
+    // The flashcard panel's popover: its width, and its height before one row per hashtag.
+    qreal flashcardPanelWidth = 200;
+    qreal flashcardPanelBaseHeight = 734;
+    qreal flashcardPanelRowHeight = 44;
     int buttonStatusDelayMs = 200; // after a snippet switch
     // The pinch hint shows this long, and returns after these many seconds (the first three
     // times), then after an hour.

@@ -1,5 +1,6 @@
 #include "study/NotebookFlashcards.h"
 
+#include "guides/CvCoachTaskManager.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
@@ -28,12 +29,12 @@ std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeControlle
     return workspace.detailController() ? workspace.detailController()->fNoteLineController : nullptr;
 }
 
-// Appends a filter token, after one space when the field holds something.
 QString localized(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
 }
 
+// Appends a filter token, after one space when the field holds something.
 QString withToken(const QString &text, const char *token)
 {
     return text.isEmpty() ? QString::fromLatin1(token) : text + QLatin1Char(' ') + QLatin1String(token);
@@ -94,6 +95,11 @@ void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bo
             { { QStringLiteral("noteid"), first ? first->noteid() : QString() },
                 { QStringLiteral("topicid"), first ? first->topicid() : QString() },
                 { QStringLiteral("noselect"), true } });
+    }
+    // A coach-mark tour waits for the card editor: it opens at once.
+    if (CvCoachTaskManager::sharedInstance().isPlaying()) {
+        delayStartstudy(workspace, text);
+        return;
     }
     // The pane owns the delayed start: it is cancelled when the pane goes.
     fnd::DelayedCalls::perform(self, "delayStartstudy:", text, kStartDelayMs,

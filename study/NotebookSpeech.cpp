@@ -1,6 +1,7 @@
 #include "study/NotebookSpeech.h"
 
 #include "model/CvBookNote.h"
+#include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
@@ -34,6 +35,8 @@ void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
     if (!line)
         return;
     if (line->reviewMode() == 0) {
+        if (workspace.fSearchViewController)
+            line->setSearchFilter(workspace.fSearchViewController->searchText());
         line->checkNoteInfoLst();
         if (!line->noteInfoLst() || line->noteInfoLst()->isEmpty()) {
             // Nothing to read: the user is told how a note becomes a card.

@@ -7,12 +7,15 @@
 #include "notes/CvInputSuggestionController.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/NotebookFlashcards.h"
+#include "study/NotebookSpeech.h"
 
 #include <QRegularExpression>
 
@@ -169,4 +172,19 @@ void StudyNotebookPaneHost::presentFromReaderPane(const std::shared_ptr<ui::View
 {
     if (CvUIDetailViewController *pane = m_workspace.detailController().get(); pane && controller)
         pane->presentViewController(controller, true);
+}
+
+void StudyNotebookPaneHost::studyFlashCards(bool study, bool onlyDue)
+{
+    NotebookFlashcards::studyFlashCards(m_workspace, study, onlyDue);
+}
+
+void StudyNotebookPaneHost::speech()
+{
+    NotebookSpeech::speech(m_workspace);
+}
+
+bool StudyNotebookPaneHost::speaking() const
+{
+    return SpeechManager::sharedInstance().speaking();
 }

@@ -33,6 +33,9 @@ public:
     void scrollPositionsRecorded() override;
     QVariantMap userGroupMap() const override;
     void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) override;
+    void studyFlashCards(bool study, bool onlyDue) override;
+    void speech() override;
+    bool speaking() const override;
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
     std::shared_ptr<ui::ViewController> hashtagEditor(
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;

@@ -1,14 +1,17 @@
-// The notebook pane's flashcard review start: the filter tokens, the note line's review mode, the
-// empty list, the card where the last review of the same notebooks and filter stopped, and the
+// The notebook pane's flashcard review start, from the pane's commands through the workspace: the
+// filter tokens, the note line's review mode, the empty list, the card where the last review of the
+// same notebooks and filter stopped, a start from the library and during a coach-mark tour, and the
 // pane's delayed clearing and listing around a review.
 #include "model/ModelTestSupport.h"
 
 #include "base/CallTrace.h"
+#include "guides/CvCoachTaskManager.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/FlashcardsProgress.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -127,23 +130,26 @@ TEST_F(NotebookFlashcardsTest, TheChoiceBecomesFilterTokensAndTheReviewMode)
     struct Case
     {
         const char *why;
-        bool study, onlyDue;
+        void (NoteSearchViewController::*command)(ui::View *);
         QString field;
         QString filter;
         int reviewMode; // 0: no card listed, the review does not start
     };
     const Case cases[] = {
-        { "study adds #QA#", true, false, "", "#QA#", 2 },
-        { "browsing adds no token", false, false, "", "", 1 },
-        { "repetition over an empty field", true, true, "", "#OnlyDue# #QA#", 0 },
-        { "repetition after a word", true, true, "Note", "Note #OnlyDue# #QA#", 0 },
+        { "study adds #QA#", &NoteSearchViewController::study, "", "#QA#", 2 },
+        { "browsing adds no token", &NoteSearchViewController::review, "", "", 1 },
+        { "repetition over an empty field", &NoteSearchViewController::repetition, "", "#OnlyDue# #QA#", 0 },
+        { "repetition after a word", &NoteSearchViewController::repetition, "Note", "Note #OnlyDue# #QA#",
+            0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         line()->setReviewMode(0);
         calls.clear();
-        workspace->fSearchViewController->setSearchText(c.field);
-        NotebookFlashcards::studyFlashCards(*workspace, c.study, c.onlyDue);
+        NoteSearchViewController &notebook = *workspace->fSearchViewController;
+        notebook.setSearchText(c.field);
+        // The pane's command reaches the workspace through the pane's host.
+        (notebook.*c.command)(nullptr);
         // Without a card the pane lists its notes unfiltered again, the note line with it.
         EXPECT_EQ(line()->searchFilter(), c.reviewMode == 0 ? QString() : c.filter);
         EXPECT_EQ(line()->reviewMode(), c.reviewMode);
@@ -183,6 +189,39 @@ TEST_F(NotebookFlashcardsTest, TheEditorOpensAtTheCardWhereTheSameReviewStopped)
         EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::DocumentOnly) << "over the document alone";
         line()->setSearchFilter(QString());
     }
+}
+
+TEST_F(NotebookFlashcardsTest, FromTheLibraryTheNotebookOpensFirstAndDuringATourTheEditorAtOnce)
+{
+    QStringList posted;
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(&posted),
+        notif::kOpenBookDigestView, nullptr, [&](const fnd::Notification &n) {
+            posted << QStringLiteral("%1 noselect %2")
+                          .arg(n.userInfo().value("noteid").toString(),
+                              n.userInfo().value("noselect").toBool() ? "yes" : "no");
+        });
+    // The library is in front: the workspace's view is hidden.
+    workspace->view()->setHidden(true);
+    workspace->fSearchViewController->study(nullptr);
+    ASSERT_EQ(posted.size(), 1) << "the first card's notebook opens before the card editor";
+    EXPECT_TRUE(posted.first().endsWith("noselect yes")) << posted.first().toStdString();
+    EXPECT_TRUE(popups.isEmpty());
+    EXPECT_TRUE(line()->reviewFromHome());
+    fnd::Clock::advance(100);
+    EXPECT_EQ(popups.size(), 1);
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(&posted));
+
+    // A coach-mark tour plays: the card editor opens without the tenth of a second.
+    workspace->view()->setHidden(false);
+    line()->setReviewMode(0);
+    workspace->fSearchViewController->setSearchText(QString());
+    popups.clear();
+    CvCoachTaskManager::sharedInstance().setPlaying(true);
+    workspace->fSearchViewController->study(nullptr);
+    CvCoachTaskManager::sharedInstance().setPlaying(false);
+    EXPECT_EQ(popups.size(), 1) << "at once";
+    EXPECT_FALSE(line()->reviewFromHome());
+    EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::DocumentOnly);
 }
 
 TEST_F(NotebookFlashcardsTest, ThePaneClearsItsCacheTwoSecondsAfterTheEditorIsAskedFor)

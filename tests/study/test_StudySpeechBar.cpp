@@ -3,6 +3,7 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
+#include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
@@ -146,4 +147,44 @@ TEST_F(StudySpeechTest, WithNothingListedTheSpeechActionTellsHowANoteBecomesACar
     EXPECT_TRUE(shownLabel(QStringLiteral("AddTitleCardFirst"))) << "the alert is on screen";
     workspace->view()->removeFromSuperview();
     pane.reset();
+}
+
+TEST_F(StudySpeechTest, ThePaneSpeechCommandReadsTheCardsOfItsFilterAndKeepsANarrowWorkspace)
+{
+    struct Case
+    {
+        const char *why;
+        qreal width;
+        QString filter;
+        QStringList read;
+        StudyDisplayMode mode;
+    };
+    const Case cases[] = {
+        { "the pane's filter picks the cards", 1000, "Note 2", { "Note 2" }, StudyDisplayMode::SideBySide },
+        { "under 640 points the display mode stays", 600, "", { "Note 1", "Note 2" },
+            StudyDisplayMode::NotebookOnly },
+    };
+    storeNotes(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto pane = paneOnT1();
+        workspace->setDisplayMode(StudyDisplayMode::NotebookOnly);
+        workspace->view()->setFrame(QRectF(0, 0, c.width, 800));
+        NoteSearchViewController &notebook = *workspace->fSearchViewController;
+        notebook.setSearchText(c.filter);
+        notebook.speech(nullptr);
+        SpeechManager &manager = SpeechManager::sharedInstance();
+        ASSERT_TRUE(manager.speaking());
+        QStringList read;
+        for (const auto &note : manager.speechNotes())
+            read << note->notetitle();
+        read.sort();
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(workspace->displayMode(), c.mode);
+        // The same command stops reading, and does nothing else.
+        notebook.speech(nullptr);
+        EXPECT_FALSE(manager.speaking());
+        EXPECT_EQ(workspace->displayMode(), c.mode);
+        pane.reset();
+    }
 }

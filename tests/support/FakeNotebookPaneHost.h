@@ -73,7 +73,20 @@ public:
         return chooser;
     }
 
+    void studyFlashCards(bool study, bool onlyDue) override { studies.append({ study, onlyDue }); }
+    void speech() override { ++speeches; }
+    bool speaking() const override { return speakingNow; }
+
     ui::ViewController *presenter = nullptr; // stands for the reader pane when set
+    struct Study
+    {
+        bool study = false;
+        bool onlyDue = false;
+        bool operator==(const Study &) const = default;
+    };
+    QList<Study> studies; // the flashcard studies the pane asked for, in turn
+    int speeches = 0; // how often the pane asked to read aloud (or stop)
+    bool speakingNow = false;
     std::shared_ptr<ui::ViewController> presentedFromReader;
     bool undo = false;
     bool redo = false;

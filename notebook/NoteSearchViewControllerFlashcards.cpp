@@ -1,0 +1,63 @@
+// The pane's flashcard panel and its commands: the workspace carries the study and the speech out
+// (NotebookPaneHost), since the note line and the speech manager stand above this folder.
+#include "notebook/NoteSearchViewController.h"
+
+#include "base/views/CvUIPopoverController.h"
+#include "notebook/NotebookPaneHost.h"
+#include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "review/FlashcardsSettingController.h"
+
+void NoteSearchViewController::flashcards(ui::View *sender)
+{
+    if (!isViewLoaded() || !m_flashcardsSettingController)
+        return;
+    ui::Window *window = view()->window();
+    if (!window)
+        return;
+    FlashcardsSettingController &panel = *m_flashcardsSettingController;
+    panel.setCurrTopic(m_currTopic);
+    panel.setSearchBookMarkMode(false);
+    auto popover = std::make_shared<CvUIPopoverController>(m_flashcardsSettingController);
+    popover->setPopoverPreferContentSize(QSizeF(m_style.flashcardPanelWidth,
+        m_style.flashcardPanelBaseHeight + m_style.flashcardPanelRowHeight * panel.hashtagList().size()));
+    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), window) : QRectF();
+    presentPopover(
+        std::move(popover), PopoverKind::FlashcardSettings, anchor, window, ui::PopoverArrowDirectionUp);
+}
+
+void NoteSearchViewController::study(ui::View *)
+{
+    studyFlashCards(true, false);
+}
+
+void NoteSearchViewController::review(ui::View *)
+{
+    studyFlashCards(false, false);
+}
+
+void NoteSearchViewController::repetition(ui::View *)
+{
+    studyFlashCards(true, true);
+}
+
+void NoteSearchViewController::studyFlashCards(bool study, bool onlyDue)
+{
+    dismissPopover(true);
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->studyFlashCards(study, onlyDue);
+}
+
+void NoteSearchViewController::speech(ui::View *)
+{
+    dismissPopover(true);
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->speech();
+}
+
+bool NoteSearchViewController::speaking() const
+{
+    const NotebookPaneHost *host = NotebookPaneHost::current();
+    return host && host->speaking();
+}
