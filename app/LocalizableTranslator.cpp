@@ -408,6 +408,9 @@ constexpr Entry kEnglish[] = {
     { "CardsToSpeech", "Read Cards Aloud" },
     { "StopSpeech", "Stop Reading" },
     { "Spaced repetition", "Spaced Repetition" },
+    // The wait display of the notebook pane's card exports.
+    { "ExportingAnki", "Exporting to Anki…" },
+    { "ExportingDevon", "Exporting to DEVONthink…" },
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
     { "Save", "Save" },

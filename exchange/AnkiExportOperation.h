@@ -18,6 +18,10 @@ class AnkiExportOperation : public fnd::Operation
 public:
     AnkiExportOperation(QList<std::shared_ptr<CvBookNote>> notes, const QString &title);
 
+    // What it was given to export.
+    const QList<std::shared_ptr<CvBookNote>> &notes() const { return m_notes; }
+    const QString &title() const { return m_title; }
+
 protected:
     void main() override;
 

@@ -17,6 +17,10 @@ class DevonExportOperation : public fnd::Operation
 public:
     DevonExportOperation(QList<std::shared_ptr<CvBookNote>> notes, const QString &title);
 
+    // What it was given to export.
+    const QList<std::shared_ptr<CvBookNote>> &notes() const { return m_notes; }
+    const QString &title() const { return m_title; }
+
 protected:
     void main() override;
 

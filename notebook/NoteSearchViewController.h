@@ -504,6 +504,21 @@ public:
     void speech(ui::View *sender) override;
     bool speaking() const override;
 
+    // ---- Card exports (NoteSearchViewControllerExports.cpp) --------------------------------------
+    // The Anki export (stream) and the DEVONthink export (devonthink) of the current notebook: the
+    // cards selected in multi-edit mode (the map's when there is a map), else the note line's cards
+    // for the pane's filter (the Anki export keeps it only with its option "ExportSelection", the
+    // DEVONthink export never), the Anki export within the notebook's focus note alone. With the
+    // wait display up the export is queued on the reader pane's queue, titled by the notebook's
+    // export name and the kept filter; the filter and topicList are then cleared. No card: the
+    // alert "AddTitleCardFirst", and the filter and topicList are cleared.
+    void stream(ui::View *sender);
+    void devonthink(ui::View *sender);
+    // The Anki export's options, written by its dialog: an archived dictionary of switches.
+    static const QString kExportAnkiSettingKey;
+    // The option "ExportSelection": the Anki export keeps the pane's filter (false without it).
+    static bool ankiExportKeepsFilter();
+
     // Closes the popover, shows document and notebook and asks the reader pane to offer the notes
     // other notebooks keep on the open book (QueryImportableNotes).
     void importFromNotebooks();
@@ -511,6 +526,12 @@ public:
     void CreateNoteFromHighlight();
 
 private:
+    using NoteList = QList<std::shared_ptr<CvBookNote>>;
+    enum class CardExport { Anki, Devon };
+    void startCardExport(CardExport kind);
+    // The cards (notes with a question and an answer) among the multi-edit selection; none outside
+    // the mode.
+    NoteList selectedCards() const;
     // What the pane's popover shows.
     enum class PopoverKind {
         None,

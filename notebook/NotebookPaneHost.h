@@ -16,6 +16,9 @@
 
 class CvBook;
 class CvBookNote;
+namespace fnd {
+class Operation;
+}
 namespace ui {
 class View;
 class ViewController;
@@ -100,6 +103,12 @@ public:
     virtual void speech() = 0;
     // True while cards are read aloud.
     virtual bool speaking() const = 0;
+
+    // The notes of the note line's cards in list order, the list made first when it has none (it
+    // lists the filter the pane last handed on).
+    virtual QList<std::shared_ptr<CvBookNote>> noteLineCards() = 0;
+    // The reader pane's operation queue runs `operation` after those queued before it.
+    virtual void addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation) = 0;
 
     static NotebookPaneHost *current() { return s_current; }
     static void setCurrent(NotebookPaneHost *host) { s_current = host; }

@@ -9,6 +9,7 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
@@ -187,4 +188,25 @@ void StudyNotebookPaneHost::speech()
 bool StudyNotebookPaneHost::speaking() const
 {
     return SpeechManager::sharedInstance().speaking();
+}
+
+QList<std::shared_ptr<CvBookNote>> StudyNotebookPaneHost::noteLineCards()
+{
+    QList<std::shared_ptr<CvBookNote>> notes;
+    CvUIDetailViewController *pane = m_workspace.detailController().get();
+    NoteLineViewController *line = pane ? pane->fNoteLineController.get() : nullptr;
+    if (!line)
+        return notes;
+    line->checkNoteInfoLst();
+    if (line->noteInfoLst())
+        for (const auto &entry : *line->noteInfoLst())
+            if (entry && entry->note)
+                notes << entry->note;
+    return notes;
+}
+
+void StudyNotebookPaneHost::addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation)
+{
+    if (CvUIDetailViewController *pane = m_workspace.detailController().get())
+        pane->queue().addOperation(operation);
 }

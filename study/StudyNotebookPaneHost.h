@@ -36,6 +36,8 @@ public:
     void studyFlashCards(bool study, bool onlyDue) override;
     void speech() override;
     bool speaking() const override;
+    QList<std::shared_ptr<CvBookNote>> noteLineCards() override;
+    void addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation) override;
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
     std::shared_ptr<ui::ViewController> hashtagEditor(
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;

@@ -2,6 +2,7 @@
 // What the notebook pane asks of the workspace, as tests need it. Installed for the life of the object.
 #include "model/CvBook.h"
 #include "notebook/NotebookPaneHost.h"
+#include "platform/foundation/Operation.h"
 #include "platform/uikit/ViewController.h"
 
 namespace vltest {
@@ -76,6 +77,18 @@ public:
     void studyFlashCards(bool study, bool onlyDue) override { studies.append({ study, onlyDue }); }
     void speech() override { ++speeches; }
     bool speaking() const override { return speakingNow; }
+    // The note line's cards: what `listCards` answers for the filter the pane handed on.
+    QList<std::shared_ptr<CvBookNote>> noteLineCards() override
+    {
+        return listCards ? listCards(noteLineFilter) : QList<std::shared_ptr<CvBookNote>>();
+    }
+    // Kept, not run: the test looks at what was queued.
+    void addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation) override
+    {
+        queued << operation;
+    }
+    std::function<QList<std::shared_ptr<CvBookNote>>(const QString &filter)> listCards;
+    QList<std::shared_ptr<fnd::Operation>> queued;
 
     ui::ViewController *presenter = nullptr; // stands for the reader pane when set
     struct Study
