@@ -408,6 +408,11 @@ constexpr Entry kEnglish[] = {
     { "CardsToSpeech", "Read Cards Aloud" },
     { "StopSpeech", "Stop Reading" },
     { "Spaced repetition", "Spaced Repetition" },
+    // The notebook pane's tip screens.
+    { "PasteTips", "Copy and Paste" },
+    { "MindMapTips", "Outline and Mind Map" },
+    { "CopyToPasteboard", "Select a passage in the book and copy it." },
+    { "PasteToMindMap", "Paste it into the mind map: the note links back to its page." },
     // The wait display of the notebook pane's card exports.
     { "ExportingAnki", "Exporting to Anki…" },
     { "ExportingDevon", "Exporting to DEVONthink…" },

@@ -504,6 +504,20 @@ public:
     void speech(ui::View *sender) override;
     bool speaking() const override;
 
+    // ---- Tip screens (NoteSearchViewControllerTips.cpp) -----------------------------------------
+    // Pictures with captions in a navigation bar with a Close button, presented by the window's
+    // root view controller as a form sheet and counted by the coaching counters under their
+    // coach-mark name. The outline and map screens wait until the window was left alone for 2 s,
+    // asking again every second (at once without the shell's services). Nothing offers them yet.
+    enum class TipScreen { Paste, Outline, MindMap };
+    void showPasteCoachMark();
+    void showOutlineCoachMark();
+    void showMindMapCoachMark();
+    // The root view controller dismisses the screen it presents.
+    void dismissModalViewController();
+    // "showPasteCoachMark", "showOutlineCoachMark", "showMindMapCoachMark".
+    static QString tipScreenCoachMark(TipScreen screen);
+
     // ---- Card exports (NoteSearchViewControllerExports.cpp) --------------------------------------
     // The Anki export (stream) and the DEVONthink export (devonthink) of the current notebook: the
     // cards selected in multi-edit mode (the map's when there is a map), else the note line's cards
@@ -529,6 +543,9 @@ private:
     using NoteList = QList<std::shared_ptr<CvBookNote>>;
     enum class CardExport { Anki, Devon };
     void startCardExport(CardExport kind);
+    void showTipScreenWhenQuiet(TipScreen screen);
+    void showTipScreen(TipScreen screen);
+    ui::ViewController *rootViewController();
     // The cards (notes with a question and an answer) among the multi-edit selection; none outside
     // the mode.
     NoteList selectedCards() const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the reader's small animated tip pictures (GIF89a, LZW by hand, no imaging library).
 
-Usage: make_tips.py FOLDER (writes Vellorance.gif, Vellorance3.gif, Vellorance4.gif, Vellorance5.gif)."""
+Usage: make_tips.py FOLDER (writes Vellorance.gif, Vellorance3.gif, Vellorance4.gif, Vellorance5.gif,
+and the notebook pane's CopyDemo.gif, BookLink.gif, Outline.gif and MindMap.gif)."""
 import struct, sys
 
 def lzw(indices, min_size):
@@ -97,7 +98,53 @@ def tip(w, h, steps, hold):
         frames.append(px)
     return frames
 
+def outline(w, h):
+    # Rows of an outline: a bar per note, children indented under their parent.
+    px = canvas(w, h)
+    levels = [0, 1, 1, 2, 2, 1, 0, 1, 2, 1, 0, 1, 1, 2, 0, 1, 1, 2, 1, 0]
+    for n, level in enumerate(levels):
+        y = 30 + n * 30
+        if y + 16 > h:
+            break
+        x = 30 + level * 40
+        rect(px, w, x, y, x + 10, y + 10, HAND)
+        rect(px, w, x + 20, y + 2, w - 40 - (n * 53) % 120, y + 8, INK)
+    return [px]
+
+def mindmap(w, h):
+    # A root box in the middle and its children to the right and left, each joined by a line.
+    px = canvas(w, h)
+    cx, cy = w // 2, h // 2
+    for n in range(4):
+        for side in (-1, 1):
+            y = cy - 180 + n * 120
+            x0 = cx + side * 150
+            rect(px, w, min(cx, x0), y + 14, max(cx, x0), y + 16, INK)
+            rect(px, w, cx - 1, min(cy, y + 14), cx + 1, max(cy, y + 16), INK)
+            rect(px, w, x0 - 50, y, x0 + 50, y + 30, FRAME)
+            rect(px, w, x0 - 40, y + 12, x0 + 40, y + 18, INK)
+    rect(px, w, cx - 60, cy - 20, cx + 60, cy + 20, MARK)  # the root over the lines
+    rect(px, w, cx - 40, cy - 3, cx + 40, cy + 3, INK)
+    return [px]
+
+def copy_demo(w, h):
+    # A passage marked for copying, the pointer choosing it line by line.
+    return tip(w, h, 5, False)
+
+def book_link(w, h):
+    # A map node that came from a pasted passage, with the link back to its book.
+    px = canvas(w, h)
+    rect(px, w, 40, 40, w - 40, h - 40, MARK)
+    rect(px, w, 60, 60, w - 120, 70, INK)
+    rect(px, w, 60, 84, w - 160, 94, INK)
+    rect(px, w, w - 100, 56, w - 60, 96, HAND)
+    return [px]
+
 def main(folder):
+    for name, w, h, frames in (("CopyDemo", 384, 230, copy_demo), ("BookLink", 383, 150, book_link),
+                               ("Outline", 480, 640, outline), ("MindMap", 480, 640, mindmap)):
+        with open(f"{folder}/{name}.gif", "wb") as f:
+            f.write(gif(w, h, PALETTE, frames(w, h), 40))
     for name, w, h, hold in (("Vellorance", 384, 163, False), ("Vellorance3", 383, 134, True),
                              ("Vellorance4", 286, 264, False), ("Vellorance5", 288, 162, True)):
         with open(f"{folder}/{name}.gif", "wb") as f:
