@@ -127,21 +127,23 @@ QSizeF CvUIBrowseBar::sizeThatFits(const QSizeF &) const
         m_style.height + m_rows.size() * m_style.rowHeight };
 }
 
+// The controls lie along the strip's foot; the hits are listed above the field, first hit on top.
 void CvUIBrowseBar::layoutSubviews()
 {
+    const qreal top = m_rows.size() * m_style.rowHeight;
     qreal x = m_style.margin;
-    m_back->setFrame(QRectF(x, 0, m_style.backWidth, m_style.height));
+    m_back->setFrame(QRectF(x, top, m_style.backWidth, m_style.height));
     x += m_style.backWidth + m_style.margin;
-    m_forward->setFrame(QRectF(x, 0, m_style.forwardWidth, m_style.height));
+    m_forward->setFrame(QRectF(x, top, m_style.forwardWidth, m_style.height));
     x += m_style.forwardWidth + m_style.margin;
     m_field->setFrame(
-        QRectF(x, m_style.fieldInset, m_style.fieldWidth, m_style.height - 2 * m_style.fieldInset));
+        QRectF(x, top + m_style.fieldInset, m_style.fieldWidth, m_style.height - 2 * m_style.fieldInset));
     const qreal fieldX = x;
     x += m_style.fieldWidth + m_style.margin;
-    m_bookmark->setFrame(QRectF(x, 0, m_style.bookmarkWidth, m_style.height));
+    m_bookmark->setFrame(QRectF(x, top, m_style.bookmarkWidth, m_style.height));
     x += m_style.bookmarkWidth + m_style.margin;
-    m_newNote->setFrame(QRectF(x, 0, m_style.newNoteWidth, m_style.height));
-    qreal y = m_style.height;
+    m_newNote->setFrame(QRectF(x, top, m_style.newNoteWidth, m_style.height));
+    qreal y = 0;
     for (const auto &row : std::as_const(m_rows)) {
         row->setFrame(QRectF(fieldX, y, m_style.resultWidth, m_style.rowHeight));
         const QList<ui::ViewPtr> parts = row->subviews();

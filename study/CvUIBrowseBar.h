@@ -2,9 +2,9 @@
 // The reader pane's controls for finding the way in a book, a stand-in for the navigation bar's
 // back and forward buttons, search bar and mark buttons until the pane is built: a strip with the
 // back and forward buttons, the search field, the bookmark button and the new-note button, and
-// under the field, while a search has hits, the list of the hits (one opaque row per hit: the
-// words around it, marked, and its page). The pane places the strip over the top edge of
-// the reader and tells it what to enable and list; the strip only forwards what the user does.
+// above the field, while a search has hits, the list of the hits (one opaque row per hit: the
+// words around it, marked, and its page). The pane places the strip in a row above its tool bar
+// and tells it what to enable and list; the strip only forwards what the user does.
 // Its look is CvUIBrowseBarStyle's.
 // Thread contract: main thread only.
 #include "platform/uikit/TextFieldDelegate.h"

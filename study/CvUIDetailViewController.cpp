@@ -150,6 +150,9 @@ void CvUIDetailViewController::layoutReader()
 
 void CvUIDetailViewController::viewDidLayoutSubviews()
 {
+    // The header follows the pane's width, the browse strip its foot.
+    placeBookHeader();
+    placeBrowseBar();
     if (m_bookViewControllers.size() < 2)
         return;
     for (const auto &reader : m_bookViewControllers) {
@@ -589,19 +592,24 @@ void CvUIDetailViewController::observeBrowsing()
     });
 }
 
-void CvUIDetailViewController::setBrowseBarInset(qreal leading)
-{
-    m_browseBarInset = qMax<qreal>(0, leading);
-    placeBrowseBar();
-}
-
+// The strip lies in a row of its own on the tool bar, at its left end: it covers neither the
+// workspace's bar, nor the header strip, nor the readers, which end above its row. Its hits are
+// listed above it, over the readers.
 void CvUIDetailViewController::placeBrowseBar()
 {
     if (!isViewLoaded())
         return;
-    const QSizeF room(qMax<qreal>(0, view()->bounds().width() - m_browseBarInset), view()->bounds().height());
-    m_browseBar->setFrame(QRectF(QPointF(m_browseBarInset, 0), m_browseBar->sizeThatFits(room)));
+    const QRectF b = view()->bounds();
+    const QSizeF size = m_browseBar->sizeThatFits(b.size());
+    const qreal foot = b.height() - m_toolBar->style().height;
+    m_browseBar->setFrame(QRectF(QPointF(0, foot - size.height()), size));
     m_browseBar->setHidden(!m_barsShown);
+}
+
+qreal CvUIDetailViewController::studyBarCover() const
+{
+    const std::shared_ptr<ui::View> bar = m_studyNavigationBar.lock();
+    return bar && !bar->isHidden() ? bar->frame().height() : 0;
 }
 
 void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)

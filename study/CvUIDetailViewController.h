@@ -143,8 +143,9 @@ public:
     QHash<QString, BookLocation> &handoffBookLocationMap() { return m_handoffBookLocationMap; }
 
     // ---- Hosting the reader: its frame, the tool bar and the bars ------------------------------
-    // The frame of `reader` inside the pane. The readers share the pane's bounds above the tool bar
-    // while the bars show (the whole bounds otherwise); one reader takes them all. Two or three
+    // The frame of `reader` inside the pane. The readers share the pane's bounds below the
+    // workspace's bar and above the browse strip's row and the tool bar while the bars show (the
+    // whole bounds otherwise); one reader takes them all. Two or three
     // readers, less the note line column when it is open, split it along the split axis by their
     // shares (sizes made even), each inset 5 along the axis and 12 across it. Empty for a reader
     // the pane does not hold.
@@ -165,7 +166,7 @@ public:
     bool barsShown() const { return m_barsShown; }
     // The workspace's bar above the pane, which shows and hides with the pane's bars (the
     // workspace sets it; the pane then asks the workspace to lay the pane out again).
-    void setStudyNavigationBar(const std::shared_ptr<ui::View> &bar) { m_studyNavigationBar = bar; }
+    void setStudyNavigationBar(const std::shared_ptr<ui::View> &bar);
     // ---- The header strip (CvUIDetailViewControllerHeader.cpp) ---------------------------------
     // Above the readers, shown once a book opened: the contents button, the book's title (two
     // spaces, then the title, or the "BookNotFound" text without a book) and the crop button,
@@ -413,10 +414,11 @@ public:
     // place it leaves), the contents popover closes (ClearContentsView) and the list hides.
     void searchResultPicked(const SearchRecord &hit);
     // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
-    // search field, the hit list and the mark buttons, over the top edge of the reader (never null).
+    // search field, the hit list and the mark buttons, in a row above the tool bar (never null).
     const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }
-    // Room the browse bar leaves at its left end, for the workspace's back button over the pane.
-    void setBrowseBarInset(qreal leading);
+    // The height the workspace's bar covers at the pane's top (0 without a bar): the header strip
+    // lies at its foot, and while the bars show the readers start there.
+    qreal studyBarCover() const;
 
     // ---- Key commands (CvUIDetailViewControllerKeys.cpp) -----------------------------------------
     // Whether the pane runs a command now, and running it. The workspace asks only while it shows
@@ -581,7 +583,6 @@ private:
 
     // Finding the way in a book.
     std::shared_ptr<CvUIBrowseBar> m_browseBar;
-    qreal m_browseBarInset = 0;
     void observeBrowsing();
     void placeBrowseBar();
 

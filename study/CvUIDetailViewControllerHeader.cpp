@@ -20,7 +20,6 @@
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
-#include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 
 #include <QCoreApplication>
@@ -66,19 +65,18 @@ void CvUIDetailViewController::buildBookHeader()
     applyHeaderColors();
 }
 
-// The strip lies in the top row beside the browse strip (which carries the navigation controls
-// there), and ends where the note line column begins when that is open.
+// The strip lies at the foot of the workspace's bar, over the readers' top edge, and ends where
+// the note line column begins when that is open.
 void CvUIDetailViewController::placeBookHeader()
 {
     if (!m_bookHeaderView)
         return;
-    const double left = m_browseBar->frame().right();
-    const double right = view()->bounds().width() - (m_notemode ? marginPanelWidth() : 0);
-    const double width = qMax(0.0, right - left);
+    const double top = studyBarCover();
+    const double width = qMax(0.0, view()->bounds().width() - (m_notemode ? marginPanelWidth() : 0));
     const QRectF frame = m_bookHeaderView->frame();
-    if (frame.width() == width && frame.x() == left && frame.height() == m_style.headerHeight)
+    if (frame.width() == width && frame.y() == top && frame.height() == m_style.headerHeight)
         return;
-    m_bookHeaderView->setFrame(QRectF(left, 0, width, m_style.headerHeight));
+    m_bookHeaderView->setFrame(QRectF(0, top, width, m_style.headerHeight));
     m_bookContentsButton->setFrame(
         QRectF(m_style.headerSideInset, 0, m_style.headerSideButton, m_style.headerHeight));
     m_bookCropButton->setFrame(QRectF(width - m_style.headerSideButton - m_style.headerSideInset, 0,
@@ -125,6 +123,13 @@ void CvUIDetailViewController::refreshBookHeader()
     m_bookTitleButton->setTitle(QStringLiteral("  ") + title, ui::ControlStateNormal);
     m_bookCropButton->setHidden(!m_bookViewController || !m_bookViewController->pdfHandle());
     m_multiviewBtn->setEnabled(book != nullptr);
+}
+
+void CvUIDetailViewController::setStudyNavigationBar(const std::shared_ptr<ui::View> &bar)
+{
+    m_studyNavigationBar = bar;
+    if (isViewLoaded())
+        layoutReader();
 }
 
 ui::View *CvUIDetailViewController::bookHeaderView() const

@@ -31,6 +31,7 @@
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
+#include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
 
@@ -246,9 +247,12 @@ QRectF CvUIDetailViewController::readersArea() const
 {
     auto *self = const_cast<CvUIDetailViewController *>(this);
     const QRectF b = self->view()->bounds();
-    QRectF area = m_barsShown
-        ? QRectF(b.x(), b.y(), b.width(), qMax<qreal>(0, b.height() - m_toolBar->style().height))
-        : b;
+    QRectF area = b;
+    if (m_barsShown) {
+        const qreal top = studyBarCover();
+        const qreal below = m_toolBar->style().height + m_browseBar->style().height;
+        area = QRectF(b.x(), b.y() + top, b.width(), qMax<qreal>(0, b.height() - top - below));
+    }
     // One reader lies under the note line column; several share what the column leaves.
     if (m_bookViewControllers.size() > 1 && m_notemode)
         area.setWidth(qMax<qreal>(0, area.width() - marginPanelWidth()));

@@ -105,11 +105,8 @@ void CvUIRidovezuzeController::viewDidLoadRootButton()
         ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
     m_rootBtn->addTarget([this](ui::Control &, ui::Event *) { goRoot(static_cast<const void *>(this)); },
         ui::ControlEventTouchUpInside);
-    // Over the reader pane's top left corner while the bar waits hidden; the browse strip starts
-    // right of it.
-    view()->insertSubviewBelow(m_rootBtn, m_resizeBar.get());
-    if (m_detailController)
-        m_detailController->setBrowseBarInset(m_rootBtn->frame().width());
+    // At the bar's left end; its word takes the export button's place.
+    m_studyNavigationBar->addSubview(m_rootBtn);
 }
 
 void CvUIRidovezuzeController::goRoot()

@@ -214,6 +214,8 @@ public:
 
     // ---- The bar (null before the view is loaded) -----------------------------------------------
     ui::View *studyNavigationBar() const { return m_studyNavigationBar.get(); }
+    // The height the bar covers at the top of the panes: its height while it shows, else 0.
+    qreal barCover() const;
     ui::SearchBar *searchBar() const { return m_searchBar.get(); }
     ui::Button *exportBtn() const { return m_exportBtn.get(); }
     ui::Button *bookBtn() const { return m_bookBtn.get(); }
@@ -276,6 +278,9 @@ private:
     // The panes' frames for the board's bounds and mode.
     void layoutPanes(const QRectF &bounds);
     void layoutBar(qreal width);
+    // The notebook pane's frame at `x`, `width` wide, from the bar's foot while the bar shows
+    // (else from the top) to the board's foot.
+    QRectF notebookFrame(qreal x, qreal width);
     // Puts the notebook pane's view into the board below the reader pane's.
     void showNotebookView();
     // Takes it out again (it releases its views).
@@ -291,7 +296,7 @@ private:
     bool m_lockDisplayMode = false;
     std::weak_ptr<CvUIHomeNotesController> m_homeNotesList;
     std::shared_ptr<CvUIDetailViewController> m_detailController;
-    // The back button to the library over the reader pane's top left corner (until the bar shows).
+    // The back button to the library at the bar's left end.
     void viewDidLoadRootButton();
     std::shared_ptr<ui::View> m_studyNavigationBar;
     std::shared_ptr<ui::SearchBar> m_searchBar;

@@ -94,9 +94,6 @@ void CvUIRidovezuzeController::buildBar()
     m_studyNavigationBar = std::make_shared<ui::View>(QRectF(0, 0, w, m_style.barHeight));
     m_studyNavigationBar->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
-    // The bar waits hidden while the reader pane's browse strip, which stands in for the pane's
-    // navigation bar, holds the top row: the bar would cover it. It is laid out all the same.
-    m_studyNavigationBar->setHidden(true);
     board->addSubview(m_studyNavigationBar);
     ui::View &bar = *m_studyNavigationBar;
     const auto at = [&size](qreal x) { return QRectF(QPointF(x, 0), size); };
@@ -241,8 +238,7 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
             pane->setHidden(false);
         ui::View::animate(animation, [&] {
             if (notebook && previous == StudyDisplayMode::SideBySide)
-                notebook->setFrame(QRectF(-m_boardPanelWidth, notebook->frame().y(), m_boardPanelWidth,
-                    notebook->frame().height()));
+                notebook->setFrame(notebookFrame(-m_boardPanelWidth, m_boardPanelWidth));
             viewWillLayoutSubviews();
             if (m_detailController)
                 m_detailController->layoutDetailView();
@@ -256,7 +252,7 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
         if (previous == StudyDisplayMode::DocumentOnly && notebook && pane) {
             // Both slide into place: the notebook pane in from the left edge.
             pane->setFrame(board->bounds());
-            notebook->setFrame(QRectF(-m_boardPanelWidth, 0, m_boardPanelWidth, board->bounds().height()));
+            notebook->setFrame(notebookFrame(-m_boardPanelWidth, m_boardPanelWidth));
         }
         ui::View::animate(animation, [&] {
             viewWillLayoutSubviews();
@@ -285,8 +281,8 @@ void CvUIRidovezuzeController::showNotebookView()
     // Shown anew, the pane starts where the layout puts it, not at the size its view was built at:
     // the mode's animation would grow it from there, and its first frames show its bars that narrow.
     const QRectF place = m_displayMode == StudyDisplayMode::SideBySide
-        ? QRectF(0, 0, m_boardPanelWidth, board->bounds().height())
-        : board->bounds();
+        ? notebookFrame(0, m_boardPanelWidth)
+        : notebookFrame(0, board->bounds().width());
     ui::View::performWithoutAnimation([&] { notebook->setFrame(place); });
     // The pane makes its views when it appears, and releases them when it goes.
     fSearchViewController->beginAppearanceTransition(true, false);
@@ -354,7 +350,11 @@ void CvUIRidovezuzeController::layoutBar(qreal width)
         field.setLeft(m_style.narrowSearchInset);
         field.setWidth(width - 2 * m_style.narrowSearchInset);
     } else {
-        const qreal start = m_exportBtn->frame().x() + m_style.searchGap;
+        // Right of the export button's place, or of the back button's word when that reaches
+        // further.
+        qreal start = m_exportBtn->frame().x() + m_style.searchGap;
+        if (m_rootBtn && m_rootBtn->superview() == m_studyNavigationBar.get())
+            start = qMax(start, m_rootBtn->frame().right() + m_style.searchAfterBack);
         field.setLeft(start);
         field.setWidth(qMin<qreal>(m_style.maxSearchWidth, qCeil((x0 - start) * m_style.searchShare)));
     }
@@ -365,16 +365,13 @@ void CvUIRidovezuzeController::layoutBar(qreal width)
     m_searchBar->setShowsBookmarkButton(true);
     m_searchBar->setShowsCancelButton(narrow);
 
-    // The export, cloud and menu buttons are placed but wait hidden for their commands (the
-    // board's menus and sharing), so that no button on the bar does nothing.
-    const auto waiting = [this](const ui::Button *button) {
-        return button == m_exportBtn.get() || button == m_cloudBtn.get() || button == m_moreBtn.get();
-    };
-    m_moreBtn->setHidden(waiting(m_moreBtn.get()));
+    // The back button's word takes the export button's place, which stays hidden.
+    m_moreBtn->setHidden(false);
     m_styleBtn->setHidden(true);
     m_searchBtn->setHidden(true);
-    for (ui::Button *button : { m_booknotesBtn.get(), m_exportBtn.get(), m_cloudBtn.get() })
-        button->setHidden(narrow || waiting(button));
+    m_exportBtn->setHidden(true);
+    for (ui::Button *button : { m_booknotesBtn.get(), m_cloudBtn.get() })
+        button->setHidden(narrow);
     if (narrow)
         m_searchBar->setHidden(true);
     else if (m_displayMode == StudyDisplayMode::DocumentOnly)
@@ -387,8 +384,9 @@ void CvUIRidovezuzeController::layoutBar(qreal width)
             badge.size()));
 }
 
-// The reader pane lies below the bar while the bar and the pane's bars show, so that the bar covers
-// none of the pane's own top row.
+// The reader pane lies under the bar, which covers none of its readers (the pane keeps the bar's
+// room free while the bars show). The notebook pane draws its own bars at its top edge, so it
+// starts below the bar while the bar shows.
 void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
 {
     ui::View *pane = m_detailController ? m_detailController->view() : nullptr;
@@ -397,17 +395,14 @@ void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
         = m_detailController ? m_detailController->fBookViewController() : nullptr;
     // While the document renders itself into a PDF its pane keeps its frame.
     const bool keepPane = !pane || (reader && reader->syncmode());
-    QRectF paneArea = bounds;
-    if (!m_studyNavigationBar->isHidden() && m_detailController && m_detailController->barsShown())
-        paneArea.setTop(bounds.top() + m_style.barHeight);
     switch (m_displayMode) {
     case StudyDisplayMode::SideBySide: {
-        QRectF right = paneArea;
+        QRectF right = bounds;
         right.setLeft(bounds.left() + m_boardPanelWidth);
         if (!keepPane)
             pane->setFrame(right);
         if (notebook)
-            notebook->setFrame(QRectF(0, 0, m_boardPanelWidth, bounds.height()));
+            notebook->setFrame(notebookFrame(0, m_boardPanelWidth));
         const QSizeF grip = m_resizeBar->frame().size();
         m_resizeBar->setHidden(false);
         m_resizeBar->setFrame(QRectF(QPointF(right.x() - (grip.width() - m_style.gripSeamOverlap) / 2,
@@ -417,15 +412,30 @@ void CvUIRidovezuzeController::layoutPanes(const QRectF &bounds)
     }
     case StudyDisplayMode::NotebookOnly:
         if (notebook)
-            notebook->setFrame(bounds);
+            notebook->setFrame(notebookFrame(0, bounds.width()));
         m_resizeBar->setHidden(true);
         break;
     case StudyDisplayMode::DocumentOnly:
         if (!keepPane)
-            pane->setFrame(paneArea);
+            pane->setFrame(bounds);
         m_resizeBar->setHidden(true);
         break;
     }
+}
+
+qreal CvUIRidovezuzeController::barCover() const
+{
+    if (!m_studyNavigationBar || m_studyNavigationBar->isHidden())
+        return 0;
+    if (m_detailController && !m_detailController->barsShown())
+        return 0;
+    return m_studyNavigationBar->frame().height();
+}
+
+QRectF CvUIRidovezuzeController::notebookFrame(qreal x, qreal width)
+{
+    const qreal top = barCover();
+    return QRectF(x, top, width, qMax<qreal>(0, view()->bounds().height() - top));
 }
 
 void CvUIRidovezuzeController::refreshDisplayModeFocus()

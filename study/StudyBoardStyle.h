@@ -21,6 +21,9 @@ struct StudyBoardStyle
     // board it fills the bar less narrowSearchInset on each side. It shows its placeholder only
     // when wider than placeholderMinWidth.
     qreal searchGap = 50;
+    // The field's least distance from the back button, whose word may reach past the export
+    // button's place.
+    qreal searchAfterBack = 6;
     qreal searchShare = 0.9;
     qreal maxSearchWidth = 300;
     qreal narrowSearchInset = 50;

@@ -27,6 +27,11 @@ namespace {
 constexpr double kNotelineRefreshDelay = 0.5;
 } // namespace
 
+qreal StudyNoteEditHost::studyNavigationBarHeight() const
+{
+    return m_workspace.barCover();
+}
+
 StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
     : m_workspace(workspace)
 {

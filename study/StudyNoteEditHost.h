@@ -3,8 +3,9 @@
 // navigation bar and participants, the root's width, and the reader pane's active reader. While
 // it lives the popover comment editor and the note audio player ask it (the newest workspace's,
 // when tests make several); the workspace hands it to its reader pane's note line.
-// The workspace is a stand-in: it has no navigation bar (height 0) and no shared notebook (no
-// participants); the workspace's answers to the editor opening and closing are recorded.
+// The workspace has no shared notebook yet (no participants); its answers to the editor opening
+// and closing are recorded. The card editor starts at the foot of the workspace's bar while the
+// bar shows over the reader pane.
 // Thread contract: main thread only.
 #include "notes/comments/NoteEditHost.h"
 
@@ -16,7 +17,7 @@ public:
     explicit StudyNoteEditHost(CvUIRidovezuzeController &workspace);
     ~StudyNoteEditHost() override;
 
-    qreal studyNavigationBarHeight() const override { return 0; }
+    qreal studyNavigationBarHeight() const override;
     QVariantMap userGroupMap() const override { return {}; }
     qreal rootViewWidth() const override;
     bool readerForumMode() const override;

@@ -9,10 +9,11 @@ namespace vltest {
 
 namespace {
 
-// The reader's strip over the page (back, forward, search), its tool bar and the note
-// line's column (its width with the pane switch), in points of the interface.
-constexpr int kTopStrip = 40;
-constexpr int kToolBar = 48;
+// The workspace's bar with the reader pane's header strip at its foot, the browse strip's row
+// (back, forward, search) with the tool bar under it, and the note line's column (its width with
+// the pane switch), in points of the interface.
+constexpr int kTopStrip = 72;
+constexpr int kToolBar = 80;
 constexpr int kNoteLineColumn = 330;
 
 bool isYellow(QRgb pixel)

@@ -17,8 +17,9 @@
 
 namespace vltest {
 
-// The part of the screen where the reader shows its pages: the interface area below the reader's
-// top strip and above its tool bar, left of the note line's column.
+// The part of the screen where the reader shows its pages: the interface area below the
+// workspace's bar and the reader's header strip, above the browse strip and the tool bar, left of
+// the note line's column.
 QRect readerArea(const Screen &screen);
 
 // Waits as a person does until the library page shows the cover titled `title` with no progress

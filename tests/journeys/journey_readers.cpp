@@ -118,7 +118,8 @@ TEST(Journey, TwoReadersShowTheBookSideBySideAndTheDividerMovesUnderADrag)
     const QRect host = s.host;
     const QRect area = vltest::readerArea(s);
     const int gap = host.left() + host.width() / 2;
-    const int row = area.top() + area.height() / 3;
+    // A row above the cover's title in every reader, wide or narrow.
+    const int row = area.top() + area.height() / 5;
     // With the note line closed the readers span the whole window, past the note line's column.
     const QRect across(host.left(), area.top(), host.width(), area.height());
     // The widest column of the active reader's tinted border within `from`..`to`.

@@ -35,6 +35,7 @@
 #include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
 #include "reader/PDFPageView.h"
+#include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
 
@@ -94,7 +95,9 @@ TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
     EXPECT_EQ(reader->currBook(), book);
     EXPECT_EQ(reader->currentBookMd5(), book->md5real());
     EXPECT_EQ(reader->view()->superview(), pane->view());
-    EXPECT_EQ(reader->view()->frame(), QRectF(0, 0, 800, 1000 - pane->fToolBar()->style().height));
+    EXPECT_EQ(reader->view()->frame(),
+        QRectF(0, 0, 800, 1000 - pane->fToolBar()->style().height - pane->browseBar()->style().height))
+        << "above the browse strip's row and the tool bar";
     EXPECT_EQ(pane->fToolBar()->frame(),
         QRectF(0, 1000 - pane->fToolBar()->style().height, 800, pane->fToolBar()->style().height));
     EXPECT_EQ(pane->fToolBar()->slider()->maximumValue(), 3) << "the reader drives the pane's slider";

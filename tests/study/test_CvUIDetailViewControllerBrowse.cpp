@@ -98,7 +98,9 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
     ASSERT_TRUE(reader);
     EXPECT_EQ(pane->bestBookViewControllerForMd5(QStringLiteral("any book")), reader) << "its one reader";
     EXPECT_EQ(bar().superview(), pane->view());
-    EXPECT_EQ(bar().frame().topLeft(), QPointF(0, 0)) << "over the top edge of the reader";
+    const double foot = pane->view()->bounds().height() - pane->fToolBar()->style().height;
+    EXPECT_EQ(bar().frame().topLeft(), QPointF(0, foot - bar().style().height)) << "on the tool bar";
+    EXPECT_LE(reader->view()->frame().bottom(), bar().frame().top()) << "the reader ends above its row";
     EXPECT_FALSE(bar().backButton()->isEnabled());
     EXPECT_FALSE(bar().forwardButton()->isEnabled());
 
@@ -146,6 +148,10 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
         center.post(notif::kAppendSearchResult, nullptr, { { "page", page } });
     ASSERT_EQ(bar().hitCount(), 2);
     EXPECT_EQ(bar().frame().height(), bar().style().height + 2 * bar().style().rowHeight);
+    EXPECT_EQ(bar().frame().bottom(), pane->fToolBar()->frame().top()) << "the hits are listed above it";
+    bar().layoutIfNeeded();
+    EXPECT_EQ(bar().searchField()->frame().bottom() + bar().style().fieldInset, bar().bounds().bottom())
+        << "the field along the strip's foot";
 
     pane->searchResultPicked({ .page = 4, .rect = {}, .image = {} });
     EXPECT_EQ(reader->currPage(), 4);

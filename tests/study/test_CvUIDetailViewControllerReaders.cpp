@@ -130,8 +130,8 @@ protected:
     double m_time = 0;
 };
 
-// The area the readers share: the pane above the tool bar.
-constexpr double kAbove = 1000 - 44;
+// The area the readers share: the pane above the browse strip's row and the tool bar.
+constexpr double kAbove = 1000 - 32 - 44;
 
 TEST_F(ReaderSlotsTest, ReadersShareThePaneByTheirSharesWithEvenSizesAndInsets)
 {
@@ -152,7 +152,7 @@ TEST_F(ReaderSlotsTest, ReadersShareThePaneByTheirSharesWithEvenSizesAndInsets)
         { "shares are ratios", 2, true, { 1, 3 }, { QRectF(5, 12, 240, h), QRectF(255, 12, 740, h) } },
         { "shares that do not fit the count are equal", 2, true, { 1, 2, 3 },
             { QRectF(5, 12, 490, h), QRectF(505, 12, 490, h) } },
-        { "one above another", 2, false, {}, { QRectF(12, 5, 976, 468), QRectF(12, 483, 976, 468) } },
+        { "one above another", 2, false, {}, { QRectF(12, 5, 976, 452), QRectF(12, 467, 976, 452) } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,6 +27,8 @@
 #include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,7 +143,7 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
 
     board->setDisplayMode(StudyDisplayMode::SideBySide);
     EXPECT_EQ(pane->view()->frame(), QRectF(450, 0, 550, 800));
-    EXPECT_EQ(notebookView()->frame(), QRectF(0, 0, 450, 800));
+    EXPECT_EQ(notebookView()->frame(), QRectF(0, 40, 450, 760)) << "its own bars below the bar";
     ASSERT_FALSE(board->resizeBar()->isHidden()) << "the grip lies on the seam";
     EXPECT_EQ(board->resizeBar()->frame(), QRectF(450 - 2.5, (800 - 70) / 2.0, 15, 70));
     EXPECT_EQ(postedNames(), QStringList({ notif::kShowBar, notif::kRefreshStatusView }));
@@ -148,7 +151,7 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
     posted.clear();
 
     board->setDisplayMode(StudyDisplayMode::NotebookOnly);
-    EXPECT_EQ(notebookView()->frame(), QRectF(0, 0, 1000, 800));
+    EXPECT_EQ(notebookView()->frame(), QRectF(0, 40, 1000, 760));
     EXPECT_FALSE(readerPaneShown());
     EXPECT_TRUE(board->resizeBar()->isHidden());
     EXPECT_EQ(postedNames(), QStringList({ notif::kStopBookSummary, notif::kRefreshStatusView }));
@@ -165,14 +168,35 @@ TEST_F(StudyBoardLayoutTest, EachModeGivesThePanesTheirPlacesAndThePanesAreTold)
     EXPECT_EQ(posted[1].second, QVariantMap({ { "refreshmargin", 1.0 } }));
 }
 
-TEST_F(StudyBoardLayoutTest, TheBarFadesWithTheReaderPanesBars)
+TEST_F(StudyBoardLayoutTest, TheBarLiesOverThePanesTopAndFadesWithTheReaderPanesBars)
 {
     makeBoard(1000);
     board->setDisplayMode(StudyDisplayMode::DocumentOnly);
+    ui::View *bar = board->studyNavigationBar();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->frame(), QRectF(0, 0, 1000, 40));
+    EXPECT_EQ(bar->superview(), board->view());
+    EXPECT_EQ(board->rootButton()->superview(), bar) << "the way back to the library is on the bar";
+    const auto &subviews = board->view()->subviews();
+    const auto index = [&subviews](const ui::View *v) {
+        return std::find_if(subviews.begin(), subviews.end(), [v](const auto &s) { return s.get() == v; })
+            - subviews.begin();
+    };
+    EXPECT_GT(index(bar), index(pane->view())) << "the bar lies over the reader pane";
+    EXPECT_EQ(pane->bookHeaderView()->frame().y(), 40) << "the header strip at the bar's foot";
+    EXPECT_EQ(board->noteEditHost().studyNavigationBarHeight(), 40) << "a card editor starts below the bar";
+    pane->setMultiViewCount(2);
+    pane->layoutDetailView();
+    for (const auto &reader : pane->bookViewControllers())
+        EXPECT_GE(reader->view()->frame().top(), 40) << "no reader lies under the bar";
+
     pane->showBar(false);
-    EXPECT_EQ(board->studyNavigationBar()->alpha(), 0);
+    EXPECT_EQ(bar->alpha(), 0);
+    EXPECT_EQ(board->noteEditHost().studyNavigationBarHeight(), 0);
+    EXPECT_EQ(pane->frameForBookViewController(pane->bookViewControllers().front().get()).top(), 5)
+        << "the readers take the whole pane (one above another, inset 5 along the split)";
     pane->showBar(true);
-    EXPECT_EQ(board->studyNavigationBar()->alpha(), 1);
+    EXPECT_EQ(bar->alpha(), 1);
 }
 
 TEST_F(StudyBoardLayoutTest, AStoredModeOfNoPaneIsKeptAndChangesNoPane)
@@ -202,7 +226,7 @@ TEST_F(StudyBoardLayoutTest, ShrinkingBelowTheNarrowWidthClosesTheNoteLineOnceAn
         noteLineOff += name == notif::kSwitchNoteLine && info == QVariantMap({ { "notemode", 0 } });
     EXPECT_EQ(noteLineOff, 1) << "once, when the width changed";
     EXPECT_EQ(board->displayMode(), StudyDisplayMode::NotebookOnly);
-    EXPECT_EQ(notebookView()->frame(), QRectF(0, 0, 600, 800));
+    EXPECT_EQ(notebookView()->frame(), QRectF(0, 40, 600, 760));
 }
 
 TEST_F(StudyBoardLayoutTest, TheBarPlacesItsModeGroupAndSearchFieldByTheBoardsWidth)
@@ -213,8 +237,12 @@ TEST_F(StudyBoardLayoutTest, TheBarPlacesItsModeGroupAndSearchFieldByTheBoardsWi
     EXPECT_EQ(board->booknotesBtn()->frame().x(), 451);
     EXPECT_EQ(board->notebookBtn()->frame().x(), 505);
     EXPECT_EQ(board->reviewBtn()->frame().x(), 559);
-    EXPECT_EQ(board->searchBar()->frame().x(), 100);
-    EXPECT_EQ(board->searchBar()->frame().width(), 268) << "min(300, ceil(297 x 0.9))";
+    // From x 100 (the export button's x 50 + 50) unless the back button's word reaches further;
+    // min(300, ceil(297 x 0.9)) = 268 wide from x 100.
+    const double fieldX = std::max(100.0, board->rootButton()->frame().right() + 6);
+    EXPECT_EQ(board->searchBar()->frame().x(), fieldX);
+    EXPECT_EQ(board->searchBar()->frame().width(), std::min(300.0, std::ceil((397 - fieldX) * 0.9)));
+    EXPECT_GT(board->searchBar()->frame().width(), 200) << "wide enough for its placeholder";
     EXPECT_EQ(
         board->searchBar()->placeholder(), QCoreApplication::translate("Localizable", "Search study notes"));
     EXPECT_FALSE(board->searchBar()->isHidden());
@@ -222,8 +250,10 @@ TEST_F(StudyBoardLayoutTest, TheBarPlacesItsModeGroupAndSearchFieldByTheBoardsWi
     EXPECT_EQ(board->exportBtn()->frame(), QRectF(50, 0, 44, 40));
     EXPECT_EQ(board->cloudBtn()->frame(), QRectF(1000 - 94, 0, 44, 40));
     EXPECT_EQ(board->moreBtn()->frame(), QRectF(1000 - 44, 0, 44, 40));
-    for (ui::Button *waiting : { board->exportBtn(), board->cloudBtn(), board->moreBtn() })
-        EXPECT_TRUE(waiting->isHidden()) << "no command behind it yet";
+    EXPECT_FALSE(board->cloudBtn()->isHidden());
+    EXPECT_FALSE(board->moreBtn()->isHidden());
+    EXPECT_TRUE(board->exportBtn()->isHidden()) << "the back button's word takes its place";
+    EXPECT_LT(board->rootButton()->frame().right(), board->searchBar()->frame().x());
     EXPECT_TRUE(board->styleBtn()->isHidden());
     EXPECT_TRUE(board->searchBtn()->isHidden());
     EXPECT_EQ(board->modeFocusView()->frame(), QRectF(451, 37, 44, 2)) << "under the side-by-side button";
