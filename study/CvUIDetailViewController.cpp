@@ -366,8 +366,12 @@ void CvUIDetailViewController::viewDidLoad()
     const std::optional<QVariantMap> status = tool ? tool->getUiStatus() : std::nullopt;
     if (status && status->value(QStringLiteral("notelinemode")).toInt() != 0)
         m_notemode = 1;
-    m_horizonalSplit
-        = fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_horizonalsplit"));
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    m_horizonalSplit = defaults.boolForKey(QStringLiteral("corvane_horizonalsplit"));
+    m_applePencilMode = defaults.boolForKey(QStringLiteral("corvane_applepencilmode"));
+    // The notebook always shows full size; the notebook pane reads the default.
+    m_fullScreenSummary = true;
+    defaults.setBool(true, QStringLiteral("FullscreenSummary"));
     // The divider between readers follows a press-and-drag in the gap (a mouse drag is a one-finger
     // pan); it starts only where a divider is (gestureRecognizerShouldBegin).
     m_longG = std::make_shared<ui::PanGestureRecognizer>();

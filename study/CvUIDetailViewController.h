@@ -120,6 +120,19 @@ public:
     int notemode() const override { return m_notemode; }
     // Stand-in state: the note line column shown (non-zero) or not.
     void setNotemode(int mode) { m_notemode = mode; }
+    // The notebook shows full size instead of in a popover; always on from the view's loading,
+    // which stores it as the user default "FullscreenSummary" that the notebook pane reads.
+    bool fullScreenSummary() const { return m_fullScreenSummary; }
+    void setFullScreenSummary(bool on) { m_fullScreenSummary = on; }
+    // The selected tab of the contents popover (0 the contents).
+    qint64 contentsMode() const { return m_contentsMode; }
+    void setContentsMode(qint64 mode) { m_contentsMode = mode; }
+    // The book search must be set up again the next time the contents popover opens: set when
+    // another reader became active while the popover was closed.
+    bool needsInitBookSearch() const { return m_needsInitBookSearch; }
+    void setNeedsInitBookSearch(bool on) { m_needsInitBookSearch = on; }
+    // The books bar's entries: a button's tag to its book.
+    QHash<int, std::shared_ptr<CvBook>> &refBooksMap() { return m_refBooksMap; }
     // Rotation forwarding from the root (orientation as the touch interface numbers it): the
     // reader's drawing editor closes, and a card being edited in the note line opens again for
     // its note (PopupEditNote) once the rotation is done.
@@ -326,8 +339,7 @@ public:
     // Every reader lays its pages out again; the tool bar and the note line follow.
     void layoutDetailView();
     // The pane keeps no navigation bar of its own over the readers: it is never hidden, and hiding
-    // it changes nothing. Text selections do not snap to whole words (the pane offers no such
-    // setting).
+    // it changes nothing. Text selections do not snap to whole words yet.
     bool navigationBarHidden() const override { return false; }
     void setNavigationBarHidden(bool) override { }
     bool wholeWord() const override { return false; }
@@ -566,6 +578,10 @@ private:
     ReaderHosts m_readerHosts;
     int m_notemode = 0;
     bool m_applePencilMode = false;
+    bool m_fullScreenSummary = false;
+    qint64 m_contentsMode = 0;
+    bool m_needsInitBookSearch = false;
+    QHash<int, std::shared_ptr<CvBook>> m_refBooksMap;
     QHash<QString, BookLocation> m_handoffBookLocationMap;
     std::unique_ptr<fnd::OperationQueue> m_queue;
     std::unique_ptr<fnd::OperationQueue> m_linkQueue;

@@ -139,6 +139,9 @@ void CvUIDetailViewController::activeBookViewController(const fnd::Notification 
             QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
     applyReaderBorders();
     refreshBookHeader();
+    // The contents popover sets the search up for the new reader when it opens next.
+    if (!summaryShown())
+        m_needsInitBookSearch = true;
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

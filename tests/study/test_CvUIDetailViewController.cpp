@@ -25,6 +25,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -293,6 +294,43 @@ TEST_F(ReaderPaneTest, TheNoteLineOpensAsTheUserLeftIt)
         EXPECT_EQ(pane->notemode() != 0, c.open);
         EXPECT_EQ(pane->fNoteLineController->notelineView()->isHidden(), !c.open);
     }
+}
+
+TEST_F(ReaderPaneTest, ItsSettingsStartFromTheStoredDefaults)
+{
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    const QString pencilKey = QStringLiteral("corvane_applepencilmode");
+    const QString summaryKey = QStringLiteral("FullscreenSummary");
+    struct Case
+    {
+        const char *why;
+        std::optional<bool> pencil;
+        bool applePencil;
+    };
+    const Case cases[] = {
+        { "nothing stored: any pointer draws", {}, false },
+        { "drawing with the stylus only", true, true },
+        { "any pointer chosen", false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.pencil)
+            defaults.setBool(*c.pencil, pencilKey);
+        else
+            defaults.removeObjectForKey(pencilKey);
+        defaults.setBool(false, summaryKey);
+        pane.reset();
+        pane = std::make_shared<CvUIDetailViewController>();
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+        EXPECT_EQ(pane->applePencilMode(), c.applePencil);
+        EXPECT_TRUE(pane->fullScreenSummary()) << "the notebook always starts full size";
+        EXPECT_TRUE(defaults.boolForKey(summaryKey)) << "and the notebook pane reads it so";
+        EXPECT_EQ(pane->contentsMode(), 0);
+        EXPECT_FALSE(pane->needsInitBookSearch());
+        EXPECT_TRUE(pane->refBooksMap().isEmpty());
+    }
+    for (const QString &key : { pencilKey, summaryKey })
+        defaults.removeObjectForKey(key);
 }
 
 TEST_F(ReaderPaneTest, SavingKeepsThePageAndTheLayout)

@@ -337,6 +337,7 @@ TEST_F(ReaderSlotsTest, OnlyTheActiveReaderOfSeveralHasTheThickTintedBorder)
     activate(pane->bookViewControllers().at(1));
     EXPECT_EQ(pane->bookViewControllers().at(1)->view()->layer()->borderWidth(), 2) << "the border follows";
     EXPECT_EQ(pane->bookViewControllers().at(0)->view()->layer()->borderWidth(), 1);
+    EXPECT_TRUE(pane->needsInitBookSearch()) << "the closed contents set the search up when they open";
 
     InterfaceTheme::setCurrentTheme("Gray", nullptr);
     for (const auto &reader : pane->bookViewControllers())
