@@ -88,7 +88,17 @@ CvUIDetailViewController::CvUIDetailViewController()
             if (m_bookViewController)
                 m_bookViewController->layout().transLayoutDir();
         },
-        [this] { showContents(); } });
+        [this] { showContents(); },
+        // The history buttons move every reader back and forward in its reading positions.
+        [this] {
+            fnd::NotificationCenter::defaultCenter().post(
+                notif::kGoBackAnchorHistory, static_cast<const void *>(this));
+        },
+        [this] {
+            fnd::NotificationCenter::defaultCenter().post(
+                notif::kGoForwardAnchorHistory, static_cast<const void *>(this));
+        },
+        [this](ui::View *sender) { multiView(sender); } });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kRefreshCurrentTopic, nullptr, [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),

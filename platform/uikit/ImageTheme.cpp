@@ -113,6 +113,14 @@ constexpr Row kRows[] = {
     { "search50", "edit-find-symbolic", 0 },
     { "styles50", "preferences-desktop-appearance-symbolic", 0 },
     { "cloud64", "weather-overcast-symbolic", 0 },
+    // The reader pane's tool bar: the layout of its readers, back in the reading positions, the
+    // in-app browser and the text, area and lasso highlight tools.
+    { "multiview50", "view-dual-symbolic", 0 },
+    { "left50", "go-previous-symbolic", 0 },
+    { "domain50", "web-browser-symbolic", 0 },
+    { "texthighlight50", "highlight-text", 0 },
+    { "recthighlight50", "highlight-rect", 0 },
+    { "lasso50", "highlight-lasso", 0 },
     // Importing other notebooks' notes into the open one.
     { "download50", "document-save-symbolic", 0 },
     // The notebook pane's import menu: a map file, the note service, the book's contents and its
