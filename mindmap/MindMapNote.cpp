@@ -63,6 +63,15 @@ std::shared_ptr<const MindMapContent> MindMapNote::sharedContent() const
     return m_content;
 }
 
+void MindMapNote::setContent(std::shared_ptr<const MindMapContent> content, quint32 stamp)
+{
+    m_content = std::move(content);
+    const QDateTime &date = m_content->refreshDate;
+    m_contentDateMs = date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN;
+    m_contentLinks = !m_content->links.isEmpty();
+    m_settingsStamp = stamp;
+}
+
 QDateTime MindMapNote::refreshDate() const
 {
     QMutexLocker locker(&m_lock);
@@ -112,6 +121,84 @@ void MindMapNote::refresh()
     // Under the content lock like checkDirty: a drawing thread never sees half a refresh.
     QMutexLocker locker(&m_lock);
     refreshFromNote(nullptr);
+}
+
+// ---- Rebuilds -------------------------------------------------------------------------------------
+
+bool MindMapNote::canBeReusedFor(const BuildSetup &setup) const
+{
+    return m_note && !m_nullMode && m_questionMode == setup.questionMode
+        && m_delayUpdateShapeLayers == setup.delayUpdateShapeLayers && m_heightScale == setup.heightScale;
+}
+
+bool MindMapNote::reuseFor(const BuildSetup &setup, const std::shared_ptr<CvBookNote> &note)
+{
+    if (m_note != note)
+        m_note = note;
+    const bool sameTitles = madeWithSettingsOfNow();
+    // A new fill colours the node's switch and the line to it: both drawn again.
+    bool relayout = !(m_backgroundColor == setup.backgroundColor);
+    if (!sameTitles || relayout || !(m_borderColor == RgbaColor::black())
+        || m_noteFontSize != kDefaultNoteFontSize || m_highlightFontSize != kDefaultHighlightFontSize
+        || m_minHighlightFontSize != kDefaultMinHighlightFontSize
+        || m_subnoteFontSize != kDefaultSubnoteFontSize) {
+        QMutexLocker locker(&m_lock);
+        m_backgroundColor = setup.backgroundColor;
+        m_borderColor = RgbaColor::black();
+        m_noteFontSize = kDefaultNoteFontSize;
+        m_highlightFontSize = kDefaultHighlightFontSize;
+        m_minHighlightFontSize = kDefaultMinHighlightFontSize;
+        m_subnoteFontSize = kDefaultSubnoteFontSize;
+        // The content taken over from itself, as from a cache node: the title as the settings
+        // show it now, and the line colour of the fill.
+        m_dirty = false;
+        refreshFromNote(this);
+    }
+    if (m_maxBoxSize != 65536)
+        m_maxBoxSize = 65536;
+    if (m_leftMode)
+        m_leftMode = false;
+    if (m_clearBackground)
+        m_clearBackground = false;
+    if (m_deactive)
+        m_deactive = false;
+    if (m_hidden)
+        m_hidden = false;
+    if (m_lastLabelClick || m_lastLabelClickIndex || m_lastNoteSubIndex)
+        clearLastLabelClick();
+    if (m_expandSwitch != setup.expandSwitch) {
+        m_expandSwitch = setup.expandSwitch;
+        m_boundsDirty = true;
+        relayout = true;
+    }
+    if (m_layoutMode != setup.layoutMode) {
+        m_layoutMode = setup.layoutMode;
+        relayout = true;
+    }
+    return relayout || !m_shapesBuilt;
+}
+
+bool MindMapNote::keepOrSetChildNotes(QList<std::shared_ptr<MindMapNote>> children)
+{
+    // The child list is written only on this thread, so reading it here needs no lock; read
+    // through a const view, since a drawing thread may share its data (a write would detach it).
+    const QList<std::shared_ptr<MindMapNote>> &current = m_childNotes;
+    bool same = children.size() == current.size();
+    for (qsizetype i = 0; same && i < children.size(); ++i)
+        same = children.at(i) == current.at(i);
+    if (!same) {
+        setChildNotes(std::move(children), false);
+        return true;
+    }
+    if (!children.isEmpty()) {
+        const std::weak_ptr<MindMapNote> self = weak_from_this();
+        for (const auto &child : std::as_const(children)) {
+            const std::weak_ptr<MindMapNote> &parent = child->m_parentNote;
+            if (parent.owner_before(self) || self.owner_before(parent))
+                child->m_parentNote = self;
+        }
+    }
+    return false;
 }
 
 // ---- Tree ---------------------------------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,8 @@ public:
 
     // ---- Record and content -----------------------------------------------------------------
     std::shared_ptr<CvBookNote> note() const { return m_note; }
+    // The same without a copy, for walks over thousands of nodes.
+    const std::shared_ptr<CvBookNote> &noteRef() const { return m_note; }
     // The note's id as it was when the note was set.
     const QString &noteid() const { return m_noteid; }
     // Keeps the note and computes its content at once; `cacheFrom` (a node of an earlier build for
@@ -93,6 +96,11 @@ public:
     MindMapContent content() const;
     // The content itself, immutable: a refresh replaces it whole (any thread).
     std::shared_ptr<const MindMapContent> sharedContent() const;
+    // Of the content, on the tree's thread (which alone replaces it): the note date it was
+    // computed for in ms since the epoch (LLONG_MIN for none), and whether it lists links to
+    // other notes.
+    qint64 contentDateMs() const { return m_contentDateMs; }
+    bool contentHasLinks() const { return m_contentLinks; }
     // The note date the content was computed for.
     QDateTime refreshDate() const;
     // Empties the calling thread's caches of notebook records (the page badges' lookups) and of
@@ -108,6 +116,38 @@ public:
         SettingsScope(const SettingsScope &) = delete;
         SettingsScope &operator=(const SettingsScope &) = delete;
     };
+
+    // ---- Rebuilds (MindMapNote.cpp) ------------------------------------------------------------
+    // What a tree build sets on every node it makes, from the note's stored columns and the map.
+    struct BuildSetup
+    {
+        bool delayUpdateShapeLayers = false;
+        qreal heightScale = 0;
+        bool expandSwitch = true;
+        bool questionMode = false;
+        RgbaColor backgroundColor;
+        LayoutMode layoutMode = LayoutMode::ChildrenRight;
+    };
+    // Whether a build may hand this node of an earlier build on whole, as the node of its note
+    // (unchanged since the node's content was computed), instead of making a new one from it: its
+    // content was measured in the same mode and text scale, and it draws its lines the same way.
+    bool canBeReusedFor(const BuildSetup &setup) const;
+    // Sets the node up for the build as a new node with this note and `setup` would be: the modes,
+    // colours and flags a new node has, no tap state, the title settings of now. Its content,
+    // size, children, frame and lines are kept; the build lays out only what changed. Answers
+    // whether its own children must be laid out again (expand state, layout mode or fill changed).
+    // A tile may be drawing the node meanwhile: what drawing reads changes under `lock`, or is
+    // atomic, and only when it differs.
+    bool reuseFor(const BuildSetup &setup, const std::shared_ptr<CvBookNote> &note);
+    // For a build that reuses this node: `children` become its child list (each child's parent
+    // this node) unless it holds them already, in that order. Answers whether the list changed.
+    bool keepOrSetChildNotes(QList<std::shared_ptr<MindMapNote>> children);
+    // A reused node that is a root of the new build forgets the parent it had.
+    void clearParentNote()
+    {
+        if (!m_parentNote.expired())
+            m_parentNote.reset();
+    }
 
     // ---- Tree ----------------------------------------------------------------------------------
     std::shared_ptr<MindMapNote> parentNote() const { return m_parentNote.lock(); }
@@ -335,6 +375,14 @@ private:
         bool upperCaseTitles = true;
     };
     static Settings readSettings();
+    // Whether the content was made with the title and font settings of now (read as
+    // readSettings); a yes is remembered until the settings change.
+    bool madeWithSettingsOfNow();
+    // The stamp of the settings last read on this thread: it changes when they change.
+    static quint32 settingsStamp();
+    // Replaces the content (under m_lock) and keeps its stamp; `stamp` names the settings it was
+    // made with (0: not known).
+    void setContent(std::shared_ptr<const MindMapContent> content, quint32 stamp);
     // The line colour of a node without a note: the theme's tint, read once per SettingsScope.
     static RgbaColor defaultPathColor();
     // While a SettingsScope lives on this thread: the page badges measured so far (font and size
@@ -364,43 +412,47 @@ private:
     void placeChildren();
     QRectF collapsedBounds() const;
 
+    // The record, the content's stamp and the state a rebuild checks of every node of the previous
+    // build come first, together: a rebuild reads them of thousands of nodes.
     std::shared_ptr<CvBookNote> m_note;
     QString m_noteid; // the note's id, read once when the note is set
-    std::weak_ptr<MindMapNote> m_parentNote;
-    QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
-    QList<MindMapShape> m_childShapeLayers; // written under m_noteLock
-    QList<MindMapShape> m_switchLayer; // written under m_noteLock
+    std::shared_ptr<const MindMapContent> m_content; // replaced whole under m_lock; pathColor with it
+    qint64 m_contentDateMs = LLONG_MIN; // the content's refresh date in ms (LLONG_MIN for none)
+    quint32 m_settingsStamp = 0; // the settings the content was made with (0: not known)
+    bool m_contentLinks = false; // the content lists links to other notes
+    bool m_dirty = true;
     bool m_shapesBuilt = false; // line shapes made since the children were last replaced
-
-    QRectF m_frame { 0, 0, 200, 100 };
-    mutable QRectF m_boundsCache;
-    mutable bool m_boundsDirty = true;
-    LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
     bool m_expandSwitch = true;
     bool m_hidden = false;
+    bool m_delayUpdateShapeLayers = false;
+    LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
     // The modes drawing reads are atomic: the search filter dims nodes while tiles draw them.
     std::atomic<bool> m_leftMode { false };
-    qreal m_heightScale = 0;
-    std::atomic<int> m_maxBoxSize { 65536 };
     std::atomic<bool> m_questionMode { false };
     std::atomic<bool> m_nullMode { false };
     std::atomic<bool> m_clearBackground { false };
     std::atomic<bool> m_deactive { false };
-    bool m_delayUpdateShapeLayers = false;
+    std::atomic<int> m_maxBoxSize { 65536 };
+    qreal m_heightScale = 0;
     RgbaColor m_backgroundColor = RgbaColor::white();
     RgbaColor m_borderColor = RgbaColor::black();
     qreal m_noteFontSize = kDefaultNoteFontSize;
     qreal m_highlightFontSize = kDefaultHighlightFontSize;
     qreal m_minHighlightFontSize = kDefaultMinHighlightFontSize;
     qreal m_subnoteFontSize = kDefaultSubnoteFontSize;
-
-    std::shared_ptr<const MindMapContent> m_content; // replaced whole under m_lock; pathColor with it
-    RgbaColor m_pathColor;
-    bool m_dirty = true;
-
-    std::optional<MindMapLabel> m_lastLabelClick; // made on the first hit: most nodes are never tapped
     qint64 m_lastLabelClickIndex = 0;
     qint64 m_lastNoteSubIndex = 0;
+    std::optional<MindMapLabel> m_lastLabelClick; // made on the first hit: most nodes are never tapped
+
+    std::weak_ptr<MindMapNote> m_parentNote;
+    QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
+    QList<MindMapShape> m_childShapeLayers; // written under m_noteLock
+    QList<MindMapShape> m_switchLayer; // written under m_noteLock
+
+    QRectF m_frame { 0, 0, 200, 100 };
+    mutable QRectF m_boundsCache;
+    mutable bool m_boundsDirty = true;
+    RgbaColor m_pathColor;
 
     mutable QMutex m_lock;
     mutable QMutex m_noteLock;

@@ -68,7 +68,7 @@ void MindMapNote::refreshBadge()
     c.badgeText = pageNoString();
     computeBadge(c);
     QMutexLocker locker(&m_lock);
-    m_content = std::make_shared<const MindMapContent>(std::move(c));
+    setContent(std::make_shared<const MindMapContent>(std::move(c)), m_settingsStamp);
 }
 
 void MindMapNote::computeBadge(MindMapContent &c) const

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -204,9 +205,19 @@ qreal pictureHeight(const QSizeF &size, qreal width)
     return std::min(width * size.height() / size.width(), kPictureCap);
 }
 
+// The settings a thread read last, with their stamp (0 before the first read).
+struct LastSettings
+{
+    QString titleFont;
+    QString excerptFont;
+    bool upperCaseTitles = true;
+};
+
 struct ScopedSettings
 {
     int depth = 0;
+    quint32 stamp = 0;
+    LastSettings last;
     std::optional<std::tuple<QString, QString, bool>> values;
     std::optional<RgbaColor> tint;
     QHash<QString, std::pair<QFont, QSizeF>> badges;
@@ -274,9 +285,36 @@ MindMapNote::Settings MindMapNote::readSettings()
     if (s.excerptFont.isEmpty())
         s.excerptFont = QStringLiteral("Georgia");
     s.upperCaseTitles = !defaults.boolForKey(kNoUpperCaseTitleKey);
+    // A new stamp whenever this thread reads other settings than it read last.
+    if (!scoped.stamp || s.titleFont != scoped.last.titleFont || s.excerptFont != scoped.last.excerptFont
+        || s.upperCaseTitles != scoped.last.upperCaseTitles) {
+        static std::atomic<quint32> stamps { 0 };
+        scoped.stamp = ++stamps;
+        scoped.last = { s.titleFont, s.excerptFont, s.upperCaseTitles };
+    }
     if (scoped.depth > 0)
         scoped.values = std::make_tuple(s.titleFont, s.excerptFont, s.upperCaseTitles);
     return s;
+}
+
+quint32 MindMapNote::settingsStamp()
+{
+    readSettings();
+    return scopedSettings().stamp;
+}
+
+bool MindMapNote::madeWithSettingsOfNow()
+{
+    const quint32 now = settingsStamp();
+    if (m_settingsStamp == now)
+        return true;
+    const ScopedSettings &scoped = scopedSettings();
+    const MindMapContent &c = *m_content;
+    if (c.upperCaseTitles != scoped.last.upperCaseTitles || c.titleFontName != scoped.last.titleFont
+        || c.excerptFontName != scoped.last.excerptFont)
+        return false;
+    m_settingsStamp = now;
+    return true;
 }
 
 QString MindMapNote::getNoteTitleText(const CvBookNote &note) const
@@ -341,7 +379,7 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
         if (cache->m_nullMode == m_nullMode && cached->upperCaseTitles == settings.upperCaseTitles
             && cached->titleFontName == settings.titleFont
             && cached->excerptFontName == settings.excerptFont) {
-            m_content = cached;
+            setContent(cached, settingsStamp());
             return;
         }
         MindMapContent c = *cached;
@@ -350,7 +388,7 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
         c.upperCaseTitles = settings.upperCaseTitles;
         c.titleFontName = settings.titleFont;
         c.excerptFontName = settings.excerptFont;
-        m_content = std::make_shared<const MindMapContent>(std::move(c));
+        setContent(std::make_shared<const MindMapContent>(std::move(c)), settingsStamp());
         return;
     }
 
@@ -420,7 +458,7 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     m_frame.setHeight(height);
     if (m_nullMode) {
         c.links = note.linkNotes();
-        m_content = std::make_shared<const MindMapContent>(std::move(c));
+        setContent(std::make_shared<const MindMapContent>(std::move(c)), settingsStamp());
         return;
     }
     c.links = note.linkNotes();
@@ -436,7 +474,7 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
         layOutComments(c, settings, height);
     c.badgeText = pageNoString();
     computeBadge(c);
-    m_content = std::make_shared<const MindMapContent>(std::move(c));
+    setContent(std::make_shared<const MindMapContent>(std::move(c)), settingsStamp());
 }
 
 void MindMapNote::layOutComments(MindMapContent &c, const Settings &settings, qreal y)

@@ -170,6 +170,13 @@ struct BuiltNode
 {
     std::shared_ptr<MindMapNote> node;
     const MindMapNote *cached = nullptr; // the earlier build's node for the unchanged note
+    // The cached node itself is this build's node: its content, frame, children and lines stand
+    // until something below or in it changes.
+    bool reused = false;
+    // Its children are laid out again (a new node always; a reused one when it or its subtree
+    // changed), and so are its ancestors'.
+    bool dirty = true;
+    std::optional<QPointF> storedOrigin; // the stored position, for a reused node that is a root
     // The note's links as its content read them; null without any (most notes).
     std::shared_ptr<const MindMapContent> linking;
     QString mindlinks; // the note's child list as stored
@@ -199,6 +206,12 @@ public:
 private:
     std::array<std::optional<RgbaColor>, 16> m_colours;
 };
+
+// A note date in the rows' form: milliseconds, LLONG_MIN for none.
+qint64 dateMs(const QDateTime &d)
+{
+    return d.isValid() ? d.toMSecsSinceEpoch() : LLONG_MIN;
+}
 
 // What a build reads of its notes, row by row, from one of two sources. Both answer the same six
 // attributes; the record of a row is asked for only once the build knows whether the cache
@@ -233,17 +246,17 @@ public:
     QString id(qsizetype i) const { return m_notes[i] ? m_notes[i]->value(m_id).toString() : QString(); }
     QString mindpos(qsizetype i) const { return m_notes[i]->value(m_pos).toString(); }
     bool closed(qsizetype i) const { return m_notes[i]->value(m_close).toBool(); }
-    qint64 date(qsizetype i) const
-    {
-        const QDateTime d = m_notes[i]->value(m_date).toDateTime();
-        return d.isValid() ? d.toMSecsSinceEpoch() : LLONG_MIN;
-    }
+    qint64 date(qsizetype i) const { return dateMs(m_notes[i]->value(m_date).toDateTime()); }
     QString mindlinks(qsizetype i) const { return m_notes[i]->value(m_links).toString(); }
     QString style(qsizetype i) const { return m_notes[i]->value(m_style).toString(); }
-    // A node cached under the row's id stands for the row's note (the caller keys its cache by id).
-    bool isNoteOf(qsizetype, const MindMapNote &) const { return true; }
+    // A node cached under the row's id stands for the row's note when it was made for that id (the
+    // caller keys its cache by id).
+    bool isNoteOf(qsizetype i, const MindMapNote &cached) const
+    {
+        return cached.noteRef() == m_notes[i] || cached.noteid() == id(i);
+    }
     void readRecords(const std::vector<qsizetype> &) { }
-    std::shared_ptr<CvBookNote> record(qsizetype i, const MindMapNote *) const { return m_notes[i]; }
+    const std::shared_ptr<CvBookNote> &record(qsizetype i, const MindMapNote *) const { return m_notes[i]; }
 
 private:
     const QList<std::shared_ptr<CvBookNote>> &m_notes;
@@ -287,20 +300,31 @@ public:
     const QString &style(qsizetype i) const { return m_notes.notes.text(m_style, i); }
     bool isNoteOf(qsizetype i, const MindMapNote &cached) const
     {
-        const std::shared_ptr<CvBookNote> &note = cached.note();
+        const std::shared_ptr<CvBookNote> &note = cached.noteRef();
         return note && note->objectId() == m_notes.notes.objectId(i);
     }
-    // The records of these rows, read in one fetch by note id and matched by record id. A row whose
-    // note went away since the column fetch gets none (and no node).
-    void readRecords(const std::vector<qsizetype> &rows)
+    // The records of these rows: those this thread's context holds already as the row has them
+    // (after one edit, the edited note), the others read in one fetch by note id and matched by record
+    // id. A row whose note went away since the column fetch gets none (and no node).
+    void readRecords(const std::vector<qsizetype> &wanted)
     {
+        if (wanted.empty())
+            return;
+        const auto context = CvModelTool::sharedInstance()->managedObjectContext();
+        std::vector<qsizetype> rows;
+        for (const qsizetype i : wanted) {
+            auto held = store::recordCast<CvBookNote>(context->registeredObject(m_notes.notes.objectId(i)));
+            if (held && !held->isDeleted() && !held->isFault() && dateMs(held->note_date()) == date(i))
+                m_records[size_t(i)] = std::move(held);
+            else
+                rows.push_back(i);
+        }
         if (rows.empty())
             return;
         QStringList ids;
         ids.reserve(qsizetype(rows.size()));
         for (const qsizetype i : rows)
             ids.append(id(i));
-        const auto context = CvModelTool::sharedInstance()->managedObjectContext();
         QHash<store::ObjectId, std::shared_ptr<CvBookNote>> byRecord;
         byRecord.reserve(ids.size());
         for (auto &note :
@@ -310,9 +334,9 @@ public:
         for (const qsizetype i : rows)
             m_records[size_t(i)] = byRecord.value(m_notes.notes.objectId(i));
     }
-    std::shared_ptr<CvBookNote> record(qsizetype i, const MindMapNote *cached) const
+    const std::shared_ptr<CvBookNote> &record(qsizetype i, const MindMapNote *cached) const
     {
-        return cached ? cached->note() : m_records[size_t(i)];
+        return cached ? cached->noteRef() : m_records[size_t(i)];
     }
 
 private:
@@ -320,12 +344,6 @@ private:
     std::vector<std::shared_ptr<CvBookNote>> m_records;
     int m_id = -1, m_pos = -1, m_close = -1, m_date = -1, m_links = -1, m_style = -1;
 };
-
-// The milliseconds of a content's refresh date, in the rows' form (LLONG_MIN for none).
-qint64 refreshMs(const MindMapContent &content)
-{
-    return content.refreshDate.isValid() ? content.refreshDate.toMSecsSinceEpoch() : LLONG_MIN;
-}
 
 template <class Rows>
 MindMapTreeResult buildTree(
@@ -346,19 +364,21 @@ MindMapTreeResult buildTree(
 
     // The earlier build's nodes by note id.
     IdTable cachedIds(cache.size());
-    std::vector<const MindMapNote *> cachedNodes;
+    std::vector<const std::shared_ptr<MindMapNote> *> cachedNodes;
     cachedNodes.reserve(size_t(cache.size()));
     for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
         if (!it.value())
             continue;
         cachedIds.insert(it.key(), IdTable::hashOf(it.key()), int(cachedNodes.size()));
-        cachedNodes.push_back(it.value().get());
+        cachedNodes.push_back(&it.value());
     }
+    // A cached node is handed on as one note's node at most once.
+    std::vector<bool> taken(cachedNodes.size(), false);
 
     // 2. Which notes the cache serves: a cached node counts only while its note is unchanged.
     // The others' records are read first, together.
     const qsizetype count = rows.size();
-    std::vector<const MindMapNote *> servedBy(size_t(count), nullptr);
+    std::vector<int> servedBy(size_t(count), -1);
     std::vector<quint32> hashes(size_t(count), 0);
     std::vector<qsizetype> unserved;
     for (qsizetype r = 0; r < count; ++r) {
@@ -366,17 +386,20 @@ MindMapTreeResult buildTree(
         if (id.isEmpty())
             continue;
         hashes[size_t(r)] = IdTable::hashOf(id);
-        const int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hashes[size_t(r)]);
-        const MindMapNote *from = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
-        if (from && (refreshMs(*from->sharedContent()) != rows.date(r) || !rows.isNoteOf(r, *from)))
-            from = nullptr;
-        servedBy[size_t(r)] = from;
-        if (!from)
+        int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hashes[size_t(r)]);
+        if (slot >= 0) {
+            const MindMapNote &from = **cachedNodes[size_t(slot)];
+            if (from.contentDateMs() != rows.date(r) || !rows.isNoteOf(r, from))
+                slot = -1;
+        }
+        servedBy[size_t(r)] = slot;
+        if (slot < 0)
             unserved.push_back(r);
     }
     rows.readRecords(unserved);
 
-    // 3. One node per note with an id, indexed by its id.
+    // 3. One node per note with an id, indexed by its id: the cached node itself when it can be
+    // handed on, else a new node taking over the cached node's content.
     std::vector<BuiltNode> built;
     built.reserve(size_t(count));
     IdTable byId(count);
@@ -385,39 +408,61 @@ MindMapTreeResult buildTree(
         const auto &id = rows.id(r);
         if (id.isEmpty())
             continue;
-        const MindMapNote *from = servedBy[size_t(r)];
-        std::shared_ptr<CvBookNote> note = rows.record(r, from);
+        const int slot = servedBy[size_t(r)];
+        const std::shared_ptr<MindMapNote> *cached = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
+        const MindMapNote *from = cached ? cached->get() : nullptr;
+        const std::shared_ptr<CvBookNote> &note = rows.record(r, from);
         if (!note)
             continue;
-        auto node = std::make_shared<MindMapNote>();
-        if (offScreen)
-            node->setDelayUpdateShapeLayers(true);
         const auto &mindpos = rows.mindpos(r);
         const bool stored = !mindpos.isEmpty();
         const std::optional<QSizeF> size = stored ? CvBookNote::sizeValueFromMindpos(mindpos) : std::nullopt;
         const bool sized = size && size->width() > 0;
-        if (sized)
-            node->setHeightScale(size->height());
         const std::optional<QPointF> at = stored ? CvBookNote::pointValueFromMindpos(mindpos) : std::nullopt;
         const QPointF origin
             = at ? QPointF(float(at->x()), float(at->y())) : QPointF(kMindMapStart, kMindMapStart);
-        node->setFrame(QRectF(origin, QSizeF(sized ? size->width() : nodeWidth, kStartHeight)));
-        node->setMaxBoxSize(65536);
-        if (rows.closed(r))
-            node->setExpandSwitch(false);
-        node->setQuestionMode(questionMode);
-        node->setBackgroundColor(colours.of(rows.style(r)));
-        node->setLayoutMode(mode);
-        node->setNote(std::move(note), from, id);
+        MindMapNote::BuildSetup setup;
+        setup.delayUpdateShapeLayers = offScreen;
+        setup.heightScale = sized ? size->height() : 0;
+        setup.expandSwitch = !rows.closed(r);
+        setup.questionMode = questionMode;
+        setup.backgroundColor = colours.of(rows.style(r));
+        setup.layoutMode = mode;
+        std::shared_ptr<MindMapNote> node;
+        bool reused = false, relayout = true;
+        if (from && !taken[size_t(slot)] && from->canBeReusedFor(setup)) {
+            taken[size_t(slot)] = true;
+            node = *cached;
+            relayout = node->reuseFor(setup, note);
+            reused = true;
+        } else {
+            node = std::make_shared<MindMapNote>();
+            if (offScreen)
+                node->setDelayUpdateShapeLayers(true);
+            if (sized)
+                node->setHeightScale(size->height());
+            node->setFrame(QRectF(origin, QSizeF(sized ? size->width() : nodeWidth, kStartHeight)));
+            node->setMaxBoxSize(65536);
+            if (!setup.expandSwitch)
+                node->setExpandSwitch(false);
+            node->setQuestionMode(questionMode);
+            node->setBackgroundColor(setup.backgroundColor);
+            node->setLayoutMode(mode);
+            node->setNote(note, from, id);
+        }
         // Taken over whole or copied from the cache node's: the same links either way.
-        std::shared_ptr<const MindMapContent> content = node->sharedContent();
+        const bool linking = node->contentHasLinks();
         byId.insert(node->noteid(), hashes[size_t(r)], int(built.size()));
         (at ? placedAt : unplacedAt).push_back(int(built.size()));
         BuiltNode &entry = built.emplace_back();
         entry.node = std::move(node);
         entry.cached = from;
-        if (!content->links.isEmpty())
-            entry.linking = std::move(content);
+        entry.reused = reused;
+        entry.dirty = relayout;
+        if (reused && at)
+            entry.storedOrigin = origin;
+        if (linking)
+            entry.linking = entry.node->sharedContent();
         entry.mindlinks = rows.mindlinks(r);
         entry.date = rows.date(r);
     }
@@ -459,9 +504,12 @@ MindMapTreeResult buildTree(
             }
         }
         const QString &links = entry.mindlinks;
-        if (links.isEmpty())
+        if (links.isEmpty()) {
+            // A reused node that had children has none now.
+            if (entry.reused && entry.node->keepOrSetChildNotes({}))
+                entry.dirty = true;
             continue;
-        const std::shared_ptr<CvBookNote> &note = node->note();
+        }
         int root = i;
         while (built[size_t(root)].parent >= 0)
             root = built[size_t(root)].parent;
@@ -484,6 +532,7 @@ MindMapTreeResult buildTree(
         entry.firstKid = int(kids.size()) - int(children.size());
         entry.kidCount = int(children.size());
         if (repair && cut) {
+            const std::shared_ptr<CvBookNote> &note = node->noteRef();
             QSet<QString> kept;
             for (const auto &child : std::as_const(children))
                 kept.insert(child->noteid());
@@ -492,12 +541,25 @@ MindMapTreeResult buildTree(
             note->setNote_date(fnd::Clock::now());
             repairedTopics.insert(note->topicid());
         }
-        node->setChildNotes(children, false);
+        if (entry.reused) {
+            if (node->keepOrSetChildNotes(std::move(children)))
+                entry.dirty = true;
+        } else {
+            node->setChildNotes(children, false);
+        }
     }
 
-    // 5. Places for the roots that have none.
-    // (Unplaced children are placed by their parents' layout.)
+    // 5. Roots at their places: a reused root at its stored position (a new node is made there),
+    // and places for the roots that have none. (Unplaced children are placed by their parents'
+    // layout.)
     std::vector<MindMapNote *> unplacedRoots;
+    for (BuiltNode &entry : built) {
+        if (!entry.reused || entry.parent >= 0)
+            continue;
+        entry.node->clearParentNote();
+        if (entry.storedOrigin)
+            entry.node->setFrame(QRectF(*entry.storedOrigin, entry.node->frame().size()));
+    }
     for (const int i : unplacedAt) {
         if (built[size_t(i)].parent < 0)
             unplacedRoots.push_back(built[size_t(i)].node.get());
@@ -507,7 +569,10 @@ MindMapTreeResult buildTree(
 
     // 6. Every subtree laid out before its parent, deepest first. A walk from the roots down
     // meets the depths in rising order, so each depth is one run of it; the runs are laid out
-    // from the last, each in walk order. A node whose earlier build made the same lines takes them.
+    // from the last, each in walk order. Only what changed is laid out: a reused node whose
+    // subtree is as it was keeps its places and lines (its parent's layout moves it whole); a
+    // change lays out every ancestor. A new node whose earlier build made the same lines takes
+    // them.
     std::vector<int> walk;
     walk.reserve(built.size());
     for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
@@ -526,11 +591,21 @@ MindMapTreeResult buildTree(
         walk.insert(
             walk.end(), kids.begin() + entry.firstKid, kids.begin() + entry.firstKid + entry.kidCount);
     }
+    for (size_t i = walk.size(); i-- > 0;) {
+        const BuiltNode &entry = built[size_t(walk[i])];
+        if (entry.dirty && entry.parent >= 0)
+            built[size_t(entry.parent)].dirty = true;
+    }
     for (size_t run = runStarts.size(); run-- > 0;) {
         const size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : walk.size();
         for (size_t i = runStarts[run]; i < end; ++i) {
             const BuiltNode &entry = built[size_t(walk[i])];
-            entry.node->layoutChildrenLike(entry.cached);
+            if (!entry.dirty)
+                continue;
+            if (entry.reused)
+                entry.node->layoutChildren(false);
+            else
+                entry.node->layoutChildrenLike(entry.cached);
         }
     }
 

@@ -11,6 +11,13 @@
 // A map loaded from the store reads its notes as columns (the six attributes a build reads of every
 // note) and reads records only for the notes its cache cannot serve: a rebuild after one edit reads
 // one record, not the notebook's thousands. A cached node hands its record to the new node.
+// A cached node of an unchanged note (same record and note date, same mode, text scale and kind
+// of build) is itself the new build's node, set up as a new one would be (see
+// MindMapNote::reuseFor): a rebuild after one edit makes one node and lays out only the edited
+// node's ancestors, not the notebook's thousands. The cache's tree is then spent: the caller
+// replaces it with the result, as the scroll view does. Tiles drawing meanwhile read their
+// geometry capture and the nodes' locked lists and content, so a node handed on never changes
+// under them.
 // Thread contract: runs on the calling thread with its own store context; the records given (and
 // the cache's nodes) must belong to it.
 #include "platform/store/ColumnSet.h"

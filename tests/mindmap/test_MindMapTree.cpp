@@ -209,6 +209,12 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
             const QRectF f = n->frame();
             QString line = QStringLiteral("%1 %2,%3").arg(n->noteid()).arg(f.x()).arg(f.y());
             line += QStringLiteral(" %1x%2").arg(f.width()).arg(f.height());
+            const auto parent = n->parentNote();
+            line += QStringLiteral(" under %1").arg(parent ? parent->noteid() : QStringLiteral("-"));
+            line += QStringLiteral(" %1%2%3%4 %5")
+                        .arg(n->hidden() ? "hidden " : "", n->deactive() ? "dimmed " : "",
+                            n->leftMode() ? "left " : "", n->expandSwitch() ? "open" : "closed")
+                        .arg(n->lastNoteSubIndex());
             for (const MindMapShape &s : n->childShapeLayers() + n->switchLayer())
                 line += QStringLiteral(" [%1 %2 %3]")
                             .arg(s.noteid, s.strokeColor.hexText())
@@ -253,9 +259,23 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
         { "a deeper node grows", [&] { edit("V", "notetitle", QString(200, QLatin1Char('v'))); } },
         { "a collapsed node", [&] { edit("W", "mindclose", true); } },
         { "a child list re-ordered", [&] { edit("R", "mindlinks", "W|Y|X"); } },
+        { "a child taken over by a note changed later", [&] { edit("Y", "mindlinks", "U"); } },
+        { "a collapsed node opened again", [&] { edit("W", "mindclose", false); } },
+    };
+    // What the map on screen leaves on its nodes (dimmed by a filter, hidden while dragged,
+    // tapped) never passes to the next build: a node handed on shows as a new one.
+    const auto touch = [](const MindMapTreeResult &tree) {
+        for (const auto &n : tree.notes) {
+            n->setDeactive(true);
+            n->setHidden(true);
+            n->setLeftMode(true);
+            n->checkTapCharIndex(n->frame().topLeft() + QPointF(40, 40));
+        }
     };
     for (const Step &step : steps) {
         step.change();
+        touch(previous);
+        touch(loaded);
         const MindMapTreeResult fresh = BuildMindMapTree(notes, false, 500, false, {}, false);
         previous = BuildMindMapTree(notes, false, 500, false, byId(previous), false);
         EXPECT_EQ(shown(previous), shown(fresh)) << step.what;
