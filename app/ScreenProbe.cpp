@@ -6,6 +6,7 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/TextField.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -65,27 +66,26 @@ void collectLabels(
             }
         }
     }
-    // A badge draws its count itself: its text counts as a label.
-    if (auto *badge = dynamic_cast<const ui::BadgeView *>(view); badge && !badge->text().isEmpty()) {
-        const QRectF inWindow = badge->convertRectTo(badge->bounds(), host->window());
+    // Text a view draws itself counts as a label: a badge's count, a label's text, and the
+    // placeholder an empty field shows.
+    const auto drawnText = [&](const QString &text) {
+        if (text.isEmpty())
+            return;
+        const QRectF inWindow = view->convertRectTo(view->bounds(), host->window());
         const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
         const QRect shown = global.intersected(clip);
         if (!shown.isEmpty()) {
             QJsonObject item = rectJson(shown);
-            item.insert("text", badge->text());
+            item.insert("text", text);
             out.append(item);
         }
-    }
-    if (auto *label = dynamic_cast<const ui::Label *>(view); label && !label->text().isEmpty()) {
-        const QRectF inWindow = label->convertRectTo(label->bounds(), host->window());
-        const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
-        const QRect shown = global.intersected(clip);
-        if (!shown.isEmpty()) {
-            QJsonObject item = rectJson(shown);
-            item.insert("text", label->text());
-            out.append(item);
-        }
-    }
+    };
+    if (auto *badge = dynamic_cast<const ui::BadgeView *>(view))
+        drawnText(badge->text());
+    if (auto *label = dynamic_cast<const ui::Label *>(view))
+        drawnText(label->text());
+    if (auto *field = dynamic_cast<const ui::TextField *>(view); field && field->text().isEmpty())
+        drawnText(field->placeholder());
     for (const ui::ViewPtr &sub : view->subviews())
         collectLabels(sub.get(), host, clip, out, sliders);
 }
