@@ -284,6 +284,36 @@ TEST_F(StudyBoardLayoutTest, ThePointerShowsWhereADividerOrTheSeamCanBeDragged)
     EXPECT_EQ(board->view()->cursorAtPoint(QPointF(200, 400)), ui::Cursor::Arrow) << "over the notebook pane";
     pane->setNotemode(0);
 
+    // The note line's pane switch, beside the notebook and over the document alone.
+    const auto overSwitch = [this] {
+        ui::View *paneSwitch = pane->fNoteLineController->paneSwitch();
+        return paneSwitch->convertPointTo(paneSwitch->bounds().center(), board->view());
+    };
+    struct SwitchCase
+    {
+        const char *why;
+        StudyDisplayMode mode;
+        int notemode;
+        ui::Cursor expected;
+    };
+    const SwitchCase switches[] = {
+        { "beside the notebook, the note line closed", StudyDisplayMode::SideBySide, 0,
+            ui::Cursor::ResizeLeft },
+        { "beside the notebook, the note line open", StudyDisplayMode::SideBySide, 1,
+            ui::Cursor::ResizeLeftRight },
+        { "the document alone, the note line closed", StudyDisplayMode::DocumentOnly, 0,
+            ui::Cursor::ResizeLeft },
+        { "the document alone, the note line open", StudyDisplayMode::DocumentOnly, 1,
+            ui::Cursor::ResizeLeftRight },
+    };
+    for (const SwitchCase &c : switches) {
+        SCOPED_TRACE(c.why);
+        board->setDisplayMode(c.mode);
+        pane->setNotemode(c.notemode);
+        EXPECT_EQ(board->view()->cursorAtPoint(overSwitch()), c.expected);
+    }
+    pane->setNotemode(0);
+
     struct Case
     {
         const char *why;
