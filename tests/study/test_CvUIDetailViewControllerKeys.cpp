@@ -45,8 +45,11 @@ protected:
     void SetUp() override
     {
         modeltest::StoreTest::SetUp();
-        // The pane opens its note line as an earlier test in this process may have left it.
+        // The pane opens its note line, and the workspace its display mode, as an earlier test in
+        // this process may have left them.
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("corvane_uistatus"));
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("corvane_studyboardmode"));
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         workspace = std::make_shared<CvUIRidovezuzeController>();
         pane = std::make_shared<CvUIDetailViewController>();
