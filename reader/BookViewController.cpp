@@ -1,9 +1,10 @@
 // The reader's set-up and teardown, its memory warnings, the window's smart-zoom and quick-look
 // requests, resigning active, and the small services other panes ask of it (editability, edit
 // author, going to a page, the page container look-ups).
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "reader/BookContents.h"
+#include "reader/BookContentsHost.h"
 #include "reader/BookOpening.h"
 #include "reader/BookSearch.h"
 #include "reader/DictionaryLookUp.h"
@@ -81,7 +82,7 @@ const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
 
 // ---- What the observed notifications ask of the reader ---------------------------------------------
 
-class BookViewController::ObserverReader : public ObservingReader
+class BookViewController::Parts::ObserverReader : public ObservingReader
 {
 public:
     explicit ObserverReader(BookViewController &reader)
@@ -103,20 +104,20 @@ public:
         BookViewController &r = m_reader;
         if (studyDisplayMode() == StudyDisplayMode::NotebookOnly) {
             // The notebook fills the workspace: the next tiling builds the containers again.
-            r.m_layout->clearPages();
+            r.m_parts->layout->clearPages();
             return;
         }
-        r.m_document->reopenRenderDocuments();
-        r.m_layout->setLowMemoryMode(true);
+        r.m_parts->document->reopenRenderDocuments();
+        r.m_parts->layout->setLowMemoryMode(true);
         const void *self = &r;
         fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
-        fnd::DelayedCalls::perform(
-            self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [&r] { r.m_layout->setLowMemoryMode(false); });
-        r.m_layout->tilePages();
+        fnd::DelayedCalls::perform(self, kDelayResetLowMemMode, {}, kLowMemoryModeMs,
+            [&r] { r.m_parts->layout->setLowMemoryMode(false); });
+        r.m_parts->layout->tilePages();
         if (!r.pdfHandle())
             return;
         QList<std::weak_ptr<PDFPageScrollView>> pages;
-        for (const auto &page : r.m_layout->visiblePages())
+        for (const auto &page : r.m_parts->layout->visiblePages())
             pages.append(page);
         fnd::DelayedCalls::perform(self, kFreeThumbImage, {}, 0, [pages] {
             for (const auto &weak : pages)
@@ -135,10 +136,10 @@ public:
             if (r.m_hosts.workspace)
                 r.m_hosts.workspace->saveBookViewStatus();
             if (r.m_hosts.notebookPane
-                && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_book->topicId()))
+                && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(r.m_parts->book->topicId()))
                 r.m_hosts.notebookPane->hideHighlights(true, true);
         }
-        r.m_dictionary->dismissReference();
+        r.m_parts->dictionary->dismissReference();
         if (r.m_hosts.audio && r.m_hosts.audio->hasActionsPlayController())
             r.m_hosts.audio->stopAudioPlayer();
         fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(&r));
@@ -170,47 +171,62 @@ private:
     BookViewController &m_reader;
 };
 
+BookViewController::Parts::Parts(BookViewController &owner)
+    : reader(owner)
+{
+}
+
+BookViewController::Parts::~Parts() = default;
+
 // The queue exists from construction on: page views made before the view loads queue on it. Its
 // width is set again in loadView (one operation until a book has opened).
-BookViewController::BookViewController()
-    : m_book(std::make_unique<OpenBook>(m_hosts, static_cast<const void *>(this)))
-    , m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
-    , m_position(std::make_unique<ReadingPosition>(*m_document))
-    , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
-    , m_focus(makeFocus())
-    , m_search(std::make_unique<BookSearch>(*m_document))
-    , m_drawingEditor(makeDrawingEditor())
-    , m_slider(std::make_unique<PageSlider>())
-    , m_layout(makePageLayout())
-    , m_noteLineRefresh(makeNoteLineRefresh())
-    , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
-    , m_positions(makePositionHistory())
-    , m_motionCues(makeMotionCues())
-    , m_pageObserver(makePageObserver())
-    , m_pageSelection(makePageSelection())
-    , m_selectionGestures(makeSelectionGestures())
-    , m_gestures(makeGestures())
-    , m_highlightMaker(makeHighlightMaker())
-    , m_menuHost(makeMenuHost())
-    , m_menus(std::make_shared<ReaderMenus>(*m_menuHost, this))
-    , m_noteCommands(makeNoteCommands())
-    , m_dictionary(std::make_shared<DictionaryLookUp>([this] { return view(); }))
-    , m_storeRefresh(makeStoreRefresh())
-    , m_tips(makeTips())
-    , m_annotationImport(makeAnnotationImport())
-    , m_commands(makeCommands())
-    , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
-    , m_pdfExport(makePdfExport())
-    , m_bookmarks(makeBookmarks())
-    , m_noteDrop(makeNoteDrop())
-    , m_lasso(makeLasso())
-    , m_opening(makeOpening())
+void BookViewController::Parts::build()
 {
-    m_queue->setMaxConcurrentOperationCount(1);
-    m_observingReader = std::make_unique<ObserverReader>(*this);
-    m_observers = std::make_unique<ReaderObserverTable>(static_cast<const void *>(this),
-        ReaderObserverTable::Targets { *m_observingReader, *m_gestures, *m_annotationImport, *m_commands,
-            *m_noteDrop, *m_noteCommands, *m_positions, *m_layout, *m_pdfExport, *m_storeRefresh });
+    BookViewController *r = &reader;
+    const void *self = static_cast<const void *>(r);
+    book = std::make_unique<OpenBook>(reader.m_hosts, self);
+    document = std::make_unique<ReaderDocument>([r] { ActiveReader::readerHandleChanged(r); });
+    position = std::make_unique<ReadingPosition>(*document);
+    queue = std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController"));
+    focus = makeFocus();
+    search = std::make_unique<BookSearch>(*document);
+    drawingEditor = makeDrawingEditor();
+    slider = std::make_unique<PageSlider>();
+    layout = makePageLayout();
+    noteLineRefresh = makeNoteLineRefresh();
+    scroller = std::make_unique<PageScroller>([r] { return r->pdfHandle() && r->pageLayout() == 0; });
+    positions = makePositionHistory();
+    motionCues = makeMotionCues();
+    pageObserver = makePageObserver();
+    pageSelection = makePageSelection();
+    selectionGestures = makeSelectionGestures();
+    gestures = makeGestures();
+    highlightMaker = makeHighlightMaker();
+    menuHost = makeMenuHost();
+    menus = std::make_shared<ReaderMenus>(*menuHost, r);
+    noteCommands = makeNoteCommands();
+    dictionary = std::make_shared<DictionaryLookUp>([r] { return r->view(); });
+    storeRefresh = makeStoreRefresh();
+    tips = makeTips();
+    annotationImport = makeAnnotationImport();
+    commands = makeCommands();
+    contents = makeContents();
+    pdfExport = makePdfExport();
+    bookmarks = makeBookmarks();
+    noteDrop = makeNoteDrop();
+    lasso = makeLasso();
+    opening = makeOpening();
+    queue->setMaxConcurrentOperationCount(1);
+    observingReader = std::make_unique<ObserverReader>(reader);
+    observers = std::make_unique<ReaderObserverTable>(self,
+        ReaderObserverTable::Targets { *observingReader, *gestures, *annotationImport, *commands, *noteDrop,
+            *noteCommands, *positions, *layout, *pdfExport, *storeRefresh });
+}
+
+BookViewController::BookViewController()
+    : m_parts(std::make_unique<Parts>(*this))
+{
+    m_parts->build();
 }
 
 // Observers and delayed calls go first, so nothing reaches a reader half torn down; then the
@@ -221,16 +237,16 @@ BookViewController::BookViewController()
 // views through weak guards.
 BookViewController::~BookViewController()
 {
-    m_observers.reset();
+    m_parts->observers.reset();
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     ActiveReader::readerGone(this);
-    m_search.reset();
-    m_gestures->uninstall();
+    m_parts->search.reset();
+    m_parts->gestures->uninstall();
     if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
         m_pagingScrollView->setDelegate(nullptr);
-    m_opening->releaseOpenedDocument();
-    m_queue.reset();
+    m_parts->opening->releaseOpenedDocument();
+    m_parts->queue.reset();
 }
 
 PdfRenderContext *BookViewController::renderContext()
@@ -243,16 +259,17 @@ void BookViewController::loadView()
     // 1. Plain state: the members start at these values (the header's initialisers) and are not
     // set again here, so a book opened before the view was first asked for stays open.
     // 2. One operation at a time until a book has opened.
-    m_queue->setMaxConcurrentOperationCount(1);
+    m_parts->queue->setMaxConcurrentOperationCount(1);
     // 3, 4.
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     m_autoDictionaryMode = defaults.boolForKey(QStringLiteral("corvane_autodictionary"));
     // 5. Any non-zero layout value is the vertical layout (2 and -1 too).
     const std::optional<QVariantMap> uiStatus = CvModelTool::sharedInstance()->getUiStatus();
-    m_layout->setViewmode(uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0);
+    m_parts->layout->setViewmode(
+        uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0);
     // 6.
     setHighlightMode(0);
-    m_positions->reset();
+    m_parts->positions->reset();
     // 7. The paging scroll view becomes the reader's view.
     m_pagingScrollView = std::make_shared<CvUIBookScrollView>(frameForPagingScrollView(true));
     if (const auto self = std::static_pointer_cast<BookViewController>(weak_from_this().lock()))
@@ -262,7 +279,7 @@ void BookViewController::loadView()
     m_pagingScrollView->setBackgroundColor(Qt::transparent);
     m_pagingScrollView->setShowsVerticalScrollIndicator(pageLayout() == 0);
     m_pagingScrollView->setShowsHorizontalScrollIndicator(false);
-    m_pagingScrollView->setContentSize(m_layout->contentSize());
+    m_pagingScrollView->setContentSize(m_parts->layout->contentSize());
     m_pagingScrollView->setDelegate(this);
     m_pagingScrollView->setDecelerationRate(ui::ScrollView::kDecelerationRateNormal);
     setView(m_pagingScrollView);
@@ -273,20 +290,20 @@ void BookViewController::loadView()
     m_verticalZoomView->setHidden(true);
     m_pagingScrollView->setMinimumZoomScale(1);
     m_pagingScrollView->setMaximumZoomScale(1);
-    m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
-    m_scroller->setScrollView(m_pagingScrollView.get());
+    m_parts->layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
+    m_parts->scroller->setScrollView(m_pagingScrollView.get());
     // 9. The recognisers; the PDF open enables those that start disabled.
-    m_gestures->install(*m_pagingScrollView);
+    m_parts->gestures->install(*m_pagingScrollView);
     // 10.
     m_pagingScrollView->setMinimumZoomScale(pageLayout() == 1 ? 1 : 0.5);
     m_pagingScrollView->setMaximumZoomScale(pageLayout() == 1 ? 1 : 20);
     // 11.
-    m_layout->clearPages();
-    m_layout->tilePages();
+    m_parts->layout->clearPages();
+    m_parts->layout->tilePages();
     // 12.
-    m_drawingEditor->loadLastPenMode();
+    m_parts->drawingEditor->loadLastPenMode();
     // 13. The observers, in the table's order.
-    m_observers->startSetUpRows();
+    m_parts->observers->startSetUpRows();
     // 14, 15.
     startobserver();
     fnd::NotificationCenter::defaultCenter().post(
@@ -295,12 +312,12 @@ void BookViewController::loadView()
 
 void BookViewController::startobserver()
 {
-    m_observers->startStoreRows();
+    m_parts->observers->startStoreRows();
 }
 
 void BookViewController::stopobserver()
 {
-    m_observers->stopStoreRows();
+    m_parts->observers->stopStoreRows();
 }
 
 ui::View *BookViewController::readerView() const
@@ -367,9 +384,9 @@ void BookViewController::QuickLookFromWindow(const QPointF &windowPoint, const u
         return;
     PDFPageView *image = page->imageView();
     const QPointF inPage = image->viewToCvt(image->convertPointFrom(location, view));
-    m_pageSelection->setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
-    m_pageSelection->refreshSelection();
-    m_commands->goDictionary({});
+    m_parts->pageSelection->setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
+    m_parts->pageSelection->refreshSelection();
+    m_parts->commands->goDictionary({});
 }
 
 ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollView)
@@ -383,7 +400,7 @@ ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollV
 void BookViewController::setHosts(const ReaderHosts &hosts)
 {
     m_hosts = hosts;
-    m_menus->setWorkspace(hosts.workspace);
+    m_parts->menus->setWorkspace(hosts.workspace);
     if (const QStringList missing = hosts.missing(); !missing.isEmpty())
         qCWarning(lcHosts) << "reader without hosts for:" << missing.join(QStringLiteral(", "));
 }
@@ -392,7 +409,7 @@ bool BookViewController::isNoteEditable(const CvBookNote *note) const
 {
     if (m_hosts.noteLine && m_hosts.noteLine->noteLineReviewing())
         return false;
-    if (!note || !m_book->topicIsForum() || note->author().isEmpty())
+    if (!note || !m_parts->book->topicIsForum() || note->author().isEmpty())
         return true;
     // Nobody signed in: a discussion notebook's authored notes stay read-only.
     const QString user = m_hosts.cloud ? m_hosts.cloud->currentCloudUser() : QString();
@@ -411,7 +428,7 @@ QString BookViewController::authorOfEdit(const CvBookNote *note) const
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const QPointF &point) const
 {
     ui::View *view = readerView();
-    for (const auto &page : m_layout->visiblePages())
+    for (const auto &page : m_parts->layout->visiblePages())
         if (page->bounds().contains(page->convertPointFrom(point, view)))
             return page;
     return currPageView();
@@ -419,15 +436,15 @@ std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const
 
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
 {
-    for (const auto &page : m_layout->visiblePages())
-        if (page->index() + 1 == quint64(m_position->currPage()))
+    for (const auto &page : m_parts->layout->visiblePages())
+        if (page->index() + 1 == quint64(m_parts->position->currPage()))
             return page;
     return nullptr;
 }
 
 void BookViewController::openLinkWithEpubPageNo(int page, double percent)
 {
-    m_position->openLinkWithEpubPageNo(page, percent);
+    m_parts->position->openLinkWithEpubPageNo(page, percent);
 }
 
 bool BookViewController::isActiveReader() const

@@ -1,7 +1,7 @@
 // The reader's side of the selection's commands: the commands themselves are its SelectionCommands
 // part; this source answers what the part asks of the reader and forwards the commands callers
 // outside the reader name.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/FocusNote.h"
 #include "reader/NoteCommands.h"
 
@@ -18,7 +18,7 @@
 
 // The reader as its commands see it; it lives inside the reader's commands part, so never longer
 // than the reader.
-class BookViewController::CommandsReader : public SelectionCommands::Reader
+class BookViewController::Parts::CommandsReader : public SelectionCommands::Reader
 {
 public:
     explicit CommandsReader(BookViewController &reader)
@@ -26,18 +26,24 @@ public:
     {
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
-    pdfkit::PdfDocument *textDocument() const override { return m_reader.m_document->document().get(); }
+    pdfkit::PdfDocument *textDocument() const override
+    {
+        return m_reader.m_parts->document->document().get();
+    }
     bool isActiveReader() const override { return m_reader.isActiveReader(); }
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces, bool *atTop) const override
     {
-        return m_reader.m_pageSelection->getContextPoint(pieces, atTop);
+        return m_reader.m_parts->pageSelection->getContextPoint(pieces, atTop);
     }
-    void highlight(const QVariant &sender) override { m_reader.m_highlightMaker->highlight(sender); }
-    void appendComment(const QVariant &sender) override { m_reader.m_noteCommands->appendHighlight(sender); }
+    void highlight(const QVariant &sender) override { m_reader.m_parts->highlightMaker->highlight(sender); }
+    void appendComment(const QVariant &sender) override
+    {
+        m_reader.m_parts->noteCommands->appendHighlight(sender);
+    }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     bool isBareHighlight(const CvBookNote &note) const override { return FocusNote::isBareHighlight(note); }
     QList<PDFPageView *> pageViews() const override
     {
@@ -49,34 +55,34 @@ public:
     }
     void reloadHighlights() override { m_reader.RefreshHighlights(QVariant()); }
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
-    void cancelLasso() override { m_reader.m_lasso->cancelLasso(); }
+    void cancelLasso() override { m_reader.m_parts->lasso->cancelLasso(); }
     void showAlert(const QString &message) override { m_reader.showHighlightAlert(message); }
     std::shared_ptr<CvBookNote> noteUnderSelection() const override
     {
-        return m_reader.m_focus->noteFromSelection();
+        return m_reader.m_parts->focus->noteFromSelection();
     }
-    void highlightAlone() override { m_reader.m_highlightMaker->highlightInner(); }
+    void highlightAlone() override { m_reader.m_parts->highlightMaker->highlightInner(); }
     bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
     bool autoDictionary() const override { return m_reader.m_autoDictionaryMode; }
-    ui::View *menuAnchorView() const override { return m_reader.m_menus->menuAnchorView(); }
-    QRectF lastMenuRect() const override { return m_reader.m_menus->lastContextMenuRect(); }
+    ui::View *menuAnchorView() const override { return m_reader.m_parts->menus->menuAnchorView(); }
+    QRectF lastMenuRect() const override { return m_reader.m_parts->menus->lastContextMenuRect(); }
     void showDefinition(const QString &text, const QRectF &rect) override
     {
-        m_reader.m_dictionary->presentReference(text, rect);
+        m_reader.m_parts->dictionary->presentReference(text, rect);
     }
-    void closeDefinition() override { m_reader.m_dictionary->dismissReference(); }
+    void closeDefinition() override { m_reader.m_parts->dictionary->dismissReference(); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::shared_ptr<SelectionCommands> BookViewController::makeCommands()
+std::shared_ptr<SelectionCommands> BookViewController::Parts::makeCommands()
 {
-    return std::make_shared<SelectionCommands>(
-        std::make_unique<CommandsReader>(*this), m_selection, m_hosts, static_cast<const void *>(this));
+    return std::make_shared<SelectionCommands>(std::make_unique<CommandsReader>(reader), selection,
+        reader.m_hosts, static_cast<const void *>(&reader));
 }
 
 QVariantMap BookViewController::selectionData() const
 {
-    return m_commands->selectionData();
+    return m_parts->commands->selectionData();
 }

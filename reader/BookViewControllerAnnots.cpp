@@ -2,7 +2,7 @@
 // reader's annotation part (PdfAnnotationImport); this source answers what the part asks of the
 // reader and hands it the page views' notices.
 // Thread contract: main thread only.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -18,18 +18,18 @@ constexpr int kRefreshDelayMs = 100;
 
 // The reader as its annotation part sees it; it lives inside that part, so never longer than the
 // reader.
-class BookViewController::AnnotationReader : public PdfAnnotationImport::Reader
+class BookViewController::Parts::AnnotationReader : public PdfAnnotationImport::Reader
 {
 public:
     explicit AnnotationReader(BookViewController &reader)
         : m_reader(reader)
     {
     }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
-    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
+    QString bookMd5() const override { return m_reader.m_parts->book->notesMd5(); }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int page) override
     {
-        return m_reader.m_highlightMaker->highlightWithRect(rect, page);
+        return m_reader.m_parts->highlightMaker->highlightWithRect(rect, page);
     }
     // Keyed as every other delayed highlight refresh of the reader, so that they run once.
     void refreshHighlightsSoon() override
@@ -45,7 +45,7 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PdfAnnotationImport> BookViewController::makeAnnotationImport()
+std::unique_ptr<PdfAnnotationImport> BookViewController::Parts::makeAnnotationImport()
 {
-    return std::make_unique<PdfAnnotationImport>(*m_document, std::make_unique<AnnotationReader>(*this));
+    return std::make_unique<PdfAnnotationImport>(*document, std::make_unique<AnnotationReader>(reader));
 }

@@ -1,7 +1,7 @@
 // The reader's focus-note services (see the bookmark block of BookViewController.h), and its side of
 // the page bookmarks and page notes: those are its bookmark part (PageBookmarks); this source
 // answers what the part asks of the reader.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -51,24 +51,24 @@ void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &
 
 // The reader as its bookmark part sees it; it lives inside that part, so never longer than the
 // reader. Only PDF pages are served: an EPUB reader answers no page.
-class BookViewController::BookmarkReader : public PageBookmarks::Reader
+class BookViewController::Parts::BookmarkReader : public PageBookmarks::Reader
 {
 public:
     explicit BookmarkReader(BookViewController &reader)
         : m_reader(reader)
     {
     }
-    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString bookMd5() const override { return m_reader.m_parts->book->notesMd5(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     int currentPdfPage() const override
     {
-        return m_reader.isPdf() && !m_reader.m_book->isEpub() ? m_reader.currPage() : 0;
+        return m_reader.isPdf() && !m_reader.m_parts->book->isEpub() ? m_reader.currPage() : 0;
     }
     std::optional<PageBookmarks::PagePoint> pagePointAt(
         const QPointF &windowPoint, double xFraction) const override
     {
         ui::View *view = m_reader.readerView();
-        if (!m_reader.isPdf() || m_reader.m_book->isEpub() || !view)
+        if (!m_reader.isPdf() || m_reader.m_parts->book->isEpub() || !view)
             return std::nullopt;
         const QPointF inView = view->convertPointFrom(windowPoint, nullptr);
         std::shared_ptr<PDFPageScrollView> container;
@@ -93,7 +93,7 @@ public:
     }
     void focusNewNote(const std::shared_ptr<CvBookNote> &note) override
     {
-        m_reader.m_book->checkUploadLater();
+        m_reader.m_parts->book->checkUploadLater();
         m_reader.setFocusNote(note, false);
     }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
@@ -102,7 +102,7 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PageBookmarks> BookViewController::makeBookmarks()
+std::unique_ptr<PageBookmarks> BookViewController::Parts::makeBookmarks()
 {
-    return std::make_unique<PageBookmarks>(std::make_unique<BookmarkReader>(*this));
+    return std::make_unique<PageBookmarks>(std::make_unique<BookmarkReader>(reader));
 }

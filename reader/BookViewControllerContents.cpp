@@ -1,51 +1,44 @@
-// The reader answers its contents part (BookContents) as its host: the open book, the page shown,
+// What the reader's contents part (BookContents) asks of the reader: the open book, the page shown,
 // going to a chosen page and closing the pane's contents popover.
 // Thread contract: main thread only.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/BookContents.h"
+#include "reader/BookContentsHost.h"
 #include "reader/OpenBook.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 
-QString BookViewController::contentsBookMd5() const
+// The reader as its contents see it; it lives inside the reader's part, so never longer than the
+// reader.
+class BookViewController::Parts::ContentsReader : public BookContentsHost
 {
-    return m_book->notesMd5();
-}
+public:
+    explicit ContentsReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    QString contentsBookMd5() const override { return m_reader.m_parts->book->notesMd5(); }
+    QString contentsTopicId() const override { return m_reader.m_parts->book->topicId(); }
+    bool contentsBookIsEpub() const override { return m_reader.m_parts->book->isEpub(); }
+    int contentsCurrentPage() const override { return m_reader.m_parts->position->currPage(); }
+    int contentsPageCount() const override { return m_reader.imageCount(); }
+    // openLinkWithPdfPageNo records the place left in the history itself.
+    void openContentsPage(int page) override { m_reader.m_parts->positions->openLinkWithPdfPageNo(page); }
+    void contentsRowChosen() override
+    {
+        fnd::NotificationCenter::defaultCenter().post(
+            notif::kClearContentsView, static_cast<const void *>(&m_reader));
+    }
+    void contentsTurnedIntoNotes() override { m_reader.m_parts->book->checkUploadLater(); }
 
-QString BookViewController::contentsTopicId() const
-{
-    return m_book->topicId();
-}
+private:
+    BookViewController &m_reader;
+};
 
-bool BookViewController::contentsBookIsEpub() const
+std::shared_ptr<BookContents> BookViewController::Parts::makeContents()
 {
-    return m_book->isEpub();
-}
-
-int BookViewController::contentsCurrentPage() const
-{
-    return m_position->currPage();
-}
-
-int BookViewController::contentsPageCount() const
-{
-    return imageCount();
-}
-
-// openLinkWithPdfPageNo records the place left in the history itself.
-void BookViewController::openContentsPage(int page)
-{
-    m_positions->openLinkWithPdfPageNo(page);
-}
-
-void BookViewController::contentsRowChosen()
-{
-    fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
-}
-
-void BookViewController::contentsTurnedIntoNotes()
-{
-    m_book->checkUploadLater();
+    contentsHost = std::make_unique<ContentsReader>(reader);
+    return std::make_shared<BookContents>(*contentsHost);
 }

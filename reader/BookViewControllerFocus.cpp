@@ -2,7 +2,7 @@
 // the editor its DrawingEditor part; this source answers what the parts ask of the reader and
 // forwards the operations the panes and the reader's other parts name.
 // Thread contract: main thread only.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
@@ -21,7 +21,7 @@
 #include "reader/ReaderPane.h"
 
 // The reader as its focus sees it; it lives inside the focus part, so never longer than the reader.
-class BookViewController::FocusReader : public FocusNote::Reader
+class BookViewController::Parts::FocusReader : public FocusNote::Reader
 {
 public:
     explicit FocusReader(BookViewController &reader)
@@ -43,15 +43,15 @@ public:
     }
     bool isActiveReader() const override { return m_reader.isActiveReader(); }
     void becomeActive() override { m_reader.delayActiveBookViewController(); }
-    void closeNoteMenus() override { m_reader.m_menus->closeNoteEditContextMenu(); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    void closeNoteMenus() override { m_reader.m_parts->menus->closeNoteEditContextMenu(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     QString activeTopicId() const override
     {
         const std::shared_ptr<BookViewController> active = ActiveReader::reader();
-        return active ? active->currTopicId() : m_reader.m_book->topicId();
+        return active ? active->currTopicId() : m_reader.m_parts->book->topicId();
     }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
-    const SelectionModel &selection() const override { return m_reader.m_selection; }
+    const SelectionModel &selection() const override { return m_reader.m_parts->selection; }
     PDFPageView *pageView(int pageNo) const override { return m_reader.getPageViewByNo(pageNo); }
     const void *viewTag() const override { return static_cast<const void *>(m_reader.readerView()); }
 
@@ -60,7 +60,7 @@ private:
 };
 
 // The reader as its drawing editor sees it; it lives inside the editor part.
-class BookViewController::EditorReader : public DrawingEditor::Reader
+class BookViewController::Parts::EditorReader : public DrawingEditor::Reader
 {
 public:
     explicit EditorReader(BookViewController &reader)
@@ -68,65 +68,72 @@ public:
     {
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
-    pdfkit::PdfDocument *pictureDocument() const override { return m_reader.m_document->document().get(); }
+    pdfkit::PdfDocument *pictureDocument() const override
+    {
+        return m_reader.m_parts->document->document().get();
+    }
     ui::View *view() const override { return m_reader.readerView(); }
     QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const override
     {
-        return m_reader.m_layout->visiblePages();
+        return m_reader.m_parts->layout->visiblePages();
     }
     PDFPageView *pageView(int pageNo) const override { return m_reader.getPageViewByNo(pageNo); }
     bool isVertical() const override { return m_reader.pageLayout() == 0; }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     std::shared_ptr<CvBookNote> makeDrawingNote(const QRectF &rect, int pageNo) override
     {
-        return m_reader.m_highlightMaker->highlightWithRect(rect, pageNo);
+        return m_reader.m_parts->highlightMaker->highlightWithRect(rect, pageNo);
     }
     void redrawPages() override { m_reader.refreshVisibleUserLayers(); }
-    void reopen() override { m_reader.m_noteCommands->penHighlight(std::nullopt); }
+    void reopen() override { m_reader.m_parts->noteCommands->penHighlight(std::nullopt); }
     void refreshHighlights() override { m_reader.RefreshHighlights({}); }
-    QList<std::shared_ptr<ui::View>> noteMenus() const override { return m_reader.m_menus->contextMenuLst(); }
+    QList<std::shared_ptr<ui::View>> noteMenus() const override
+    {
+        return m_reader.m_parts->menus->contextMenuLst();
+    }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<FocusNote> BookViewController::makeFocus()
+std::unique_ptr<FocusNote> BookViewController::Parts::makeFocus()
 {
-    return std::make_unique<FocusNote>(std::make_unique<FocusReader>(*this), static_cast<const void *>(this));
+    return std::make_unique<FocusNote>(
+        std::make_unique<FocusReader>(reader), static_cast<const void *>(&reader));
 }
 
-std::unique_ptr<DrawingEditor> BookViewController::makeDrawingEditor()
+std::unique_ptr<DrawingEditor> BookViewController::Parts::makeDrawingEditor()
 {
     return std::make_unique<DrawingEditor>(
-        std::make_unique<EditorReader>(*this), m_hosts, static_cast<const void *>(this));
+        std::make_unique<EditorReader>(reader), reader.m_hosts, static_cast<const void *>(&reader));
 }
 
 // ---- Focus -----------------------------------------------------------------------------------
 
 const std::shared_ptr<CvBookNote> &BookViewController::focusNote() const
 {
-    return m_focus->note();
+    return m_parts->focus->note();
 }
 
 void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
 {
-    m_focus->setNote(std::move(note));
+    m_parts->focus->setNote(std::move(note));
 }
 
 void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
 {
     setPdfFocusNote(note);
-    m_menus->openNoteEditContextMenu(std::move(note));
+    m_parts->menus->openNoteEditContextMenu(std::move(note));
 }
 
 std::shared_ptr<CvBookNote> BookViewController::removeNullNote()
 {
-    return m_focus->removeNullNote();
+    return m_parts->focus->removeNullNote();
 }
 
 void BookViewController::refreshVisibleUserLayers()
 {
-    for (const auto &container : m_layout->visiblePages())
+    for (const auto &container : m_parts->layout->visiblePages())
         if (PDFPageView *page = container->imageView())
             page->refreshUserLayer();
 }
@@ -145,20 +152,20 @@ void BookViewController::delayActiveBookViewController()
 
 const std::shared_ptr<HighlightViewController> &BookViewController::highlightViewController() const
 {
-    return m_drawingEditor->editor();
+    return m_parts->drawingEditor->editor();
 }
 
 void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)
 {
-    m_drawingEditor->editHighlight(std::move(note));
+    m_parts->drawingEditor->editHighlight(std::move(note));
 }
 
 void BookViewController::closeHighlightEdit()
 {
-    m_drawingEditor->closeHighlightEdit();
+    m_parts->drawingEditor->closeHighlightEdit();
 }
 
 void BookViewController::closeHighlightEdit(const QVariant &)
 {
-    m_drawingEditor->closeHighlightEdit();
+    m_parts->drawingEditor->closeHighlightEdit();
 }

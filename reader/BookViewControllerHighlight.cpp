@@ -2,7 +2,7 @@
 // (HighlightMaker); this source answers what the part asks of the reader, forwards the reader's
 // highlight operations to it, and keeps the alert a creation raises and the once per opened book
 // upload check.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/NoteCommands.h"
 #include "reader/OpenBook.h"
 #include "reader/ReaderMenus.h"
@@ -29,7 +29,7 @@ QString localized(const char *key)
 
 // The reader as its highlight part sees it; it lives inside the part, so never longer than the
 // reader.
-class BookViewController::HighlightReader : public HighlightMaker::Reader
+class BookViewController::Parts::HighlightReader : public HighlightMaker::Reader
 {
 public:
     explicit HighlightReader(BookViewController &reader)
@@ -38,16 +38,19 @@ public:
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
     int pageCount() const override { return m_reader.imageCount(); }
-    bool isEpub() const override { return m_reader.m_book->isEpub(); }
-    QString bookMd5() const override { return m_reader.m_book->notesMd5(); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    bool isEpub() const override { return m_reader.m_parts->book->isEpub(); }
+    QString bookMd5() const override { return m_reader.m_parts->book->notesMd5(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
-    _PDF_Selection selectionRequest() const override { return m_reader.m_selectionGestures->selState().sel; }
+    _PDF_Selection selectionRequest() const override
+    {
+        return m_reader.m_parts->selectionGestures->selState().sel;
+    }
     void setSelectionPieces(const SelectionPieces &pieces, bool textMode) override
     {
-        m_reader.m_pageSelection->setPdfSelectionPieces(pieces, textMode);
+        m_reader.m_parts->pageSelection->setPdfSelectionPieces(pieces, textMode);
     }
-    void showSelection() override { m_reader.m_pageSelection->refreshSelection(); }
+    void showSelection() override { m_reader.m_parts->pageSelection->refreshSelection(); }
     QList<PDFPageView *> pageViews() const override
     {
         QList<PDFPageView *> pages;
@@ -63,45 +66,45 @@ public:
     }
     void openNoteMenu(const std::shared_ptr<CvBookNote> &note) override
     {
-        m_reader.m_menus->openNoteEditContextMenu(note);
+        m_reader.m_parts->menus->openNoteEditContextMenu(note);
     }
     void showAlert(const QString &message) override { m_reader.showHighlightAlert(message); }
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }
     ReaderNotebookPane *notebookPane() const override { return m_reader.m_hosts.notebookPane; }
     StudyDisplayMode displayMode() const override { return studyDisplayMode(); }
-    void checkBookUploadLater() override { m_reader.m_book->checkUploadLater(); }
+    void checkBookUploadLater() override { m_reader.m_parts->book->checkUploadLater(); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<HighlightMaker> BookViewController::makeHighlightMaker()
+std::unique_ptr<HighlightMaker> BookViewController::Parts::makeHighlightMaker()
 {
-    return std::make_unique<HighlightMaker>(m_selection, std::make_unique<HighlightReader>(*this));
+    return std::make_unique<HighlightMaker>(selection, std::make_unique<HighlightReader>(reader));
 }
 
 void BookViewController::highlightType1(const QVariant &sender)
 {
-    m_noteCommands->setColorType(0, false);
-    m_highlightMaker->highlight(sender);
+    m_parts->noteCommands->setColorType(0, false);
+    m_parts->highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType2(const QVariant &sender)
 {
-    m_noteCommands->setColorType(1, false);
-    m_highlightMaker->highlight(sender);
+    m_parts->noteCommands->setColorType(1, false);
+    m_parts->highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType3(const QVariant &sender)
 {
-    m_noteCommands->setColorType(2, false);
-    m_highlightMaker->highlight(sender);
+    m_parts->noteCommands->setColorType(2, false);
+    m_parts->highlightMaker->highlight(sender);
 }
 
 void BookViewController::highlightType4(const QVariant &sender)
 {
-    m_noteCommands->setColorType(3, false);
-    m_highlightMaker->highlight(sender);
+    m_parts->noteCommands->setColorType(3, false);
+    m_parts->highlightMaker->highlight(sender);
 }
 
 void BookViewController::showHighlightAlert(const QString &message)
@@ -124,5 +127,5 @@ void BookViewController::showHighlightAlert(const QString &message)
 
 void BookViewController::delayCheckiCloudSyncing()
 {
-    m_book->checkUpload();
+    m_parts->book->checkUpload();
 }

@@ -2,7 +2,7 @@
 // part; this source answers what the part asks of the reader, relays the back, forward and note
 // link observers, and forwards what the panes name.
 // Thread contract: main thread only.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "model/CvBook.h"
 #include "platform/uikit/Slider.h"
@@ -12,27 +12,27 @@
 
 // The reader as its position history sees it; it lives inside the history part, so never longer
 // than the reader.
-class BookViewController::PositionReader : public PositionHistory::Reader
+class BookViewController::Parts::PositionReader : public PositionHistory::Reader
 {
 public:
     explicit PositionReader(BookViewController &reader)
         : m_reader(reader)
     {
     }
-    bool hasBook() const override { return m_reader.m_book->book() != nullptr; }
-    QString bookMd5() const override { return m_reader.m_book->md5real(); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    bool hasBook() const override { return m_reader.m_parts->book->book() != nullptr; }
+    QString bookMd5() const override { return m_reader.m_parts->book->md5real(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     const BookLocation *location() const override
     {
-        const std::optional<BookLocation> &location = m_reader.m_position->currBookLocation();
+        const std::optional<BookLocation> &location = m_reader.m_parts->position->currBookLocation();
         return location ? &*location : nullptr;
     }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
-    bool showsEpub() const override { return m_reader.m_book->isEpub(); }
-    bool isVertical() const override { return m_reader.m_layout->isVertical(); }
+    bool showsEpub() const override { return m_reader.m_parts->book->isEpub(); }
+    bool isVertical() const override { return m_reader.m_parts->layout->isVertical(); }
     ui::ScrollView *scrollView() const override { return m_reader.m_pagingScrollView.get(); }
     ui::View *view() const override { return m_reader.readerView(); }
-    void setPageAtIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
+    void setPageAtIndex(int index) override { m_reader.m_parts->layout->setPageAtIndex(index); }
     PDFPageView *pageView(int pageNo) const override { return m_reader.getPageViewByNo(pageNo); }
     bool turnWithSlider(float page) override
     {
@@ -70,8 +70,8 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PositionHistory> BookViewController::makePositionHistory()
+std::unique_ptr<PositionHistory> BookViewController::Parts::makePositionHistory()
 {
     return std::make_unique<PositionHistory>(
-        std::make_unique<PositionReader>(*this), m_hosts, static_cast<const void *>(this));
+        std::make_unique<PositionReader>(reader), reader.m_hosts, static_cast<const void *>(&reader));
 }

@@ -1,7 +1,7 @@
 // The reader's side of the lasso highlights and the scratch reveal: the strokes themselves are its
 // lasso part (ReaderLasso), which the reader's gestures feed; this source answers what it asks of
 // the reader.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/DrawingEditor.h"
 
 #include "model/CvBookNote.h"
@@ -27,7 +27,7 @@ constexpr int kRefreshHighlightsMs = 100;
 
 // The reader as its strokes see it; it lives inside the reader's lasso part, so never longer than
 // the reader.
-class BookViewController::LassoReader : public ReaderLasso::Reader
+class BookViewController::Parts::LassoReader : public ReaderLasso::Reader
 {
 public:
     explicit LassoReader(BookViewController &reader)
@@ -49,14 +49,17 @@ public:
             pane->showBar(true);
     }
     double scratchWidth() const override { return m_reader.m_blurWidth; }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
-    pdfkit::PdfDocument *textDocument() const override { return m_reader.m_document->document().get(); }
+    pdfkit::PdfDocument *textDocument() const override
+    {
+        return m_reader.m_parts->document->document().get();
+    }
     std::shared_ptr<CvBookNote> makePictureNote(const QRectF &rect, int pageNo) override
     {
-        m_reader.m_focus->setRedrawHeld(true);
-        auto note = m_reader.m_highlightMaker->highlightWithRect(rect, pageNo);
-        m_reader.m_focus->setRedrawHeld(false);
+        m_reader.m_parts->focus->setRedrawHeld(true);
+        auto note = m_reader.m_parts->highlightMaker->highlightWithRect(rect, pageNo);
+        m_reader.m_parts->focus->setRedrawHeld(false);
         return note;
     }
     void moveNoteOver(CvBookNote &note, const SelectionPieces &pieces) override
@@ -80,7 +83,7 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<ReaderLasso> BookViewController::makeLasso()
+std::unique_ptr<ReaderLasso> BookViewController::Parts::makeLasso()
 {
-    return std::make_unique<ReaderLasso>(std::make_unique<LassoReader>(*this));
+    return std::make_unique<ReaderLasso>(std::make_unique<LassoReader>(reader));
 }

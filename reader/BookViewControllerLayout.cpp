@@ -2,7 +2,7 @@
 // relayout, the layout switch and the theme's rebuild): the engine's page sizes and viewport,
 // setting a placed container up, what follows a relayout or a switch, and the highlight and blur
 // tools.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "base/AppServices.h"
 #include "model/CorvaneSchema.h"
@@ -45,7 +45,7 @@ QVariantMap notesDirty()
 
 // ---- What the layout asks of the reader ---------------------------------------------------------
 
-class BookViewController::LayoutPages : public PageLayoutPages
+class BookViewController::Parts::LayoutPages : public PageLayoutPages
 {
 public:
     explicit LayoutPages(BookViewController &reader)
@@ -55,8 +55,8 @@ public:
     int pageCount() const override { return m_reader.imageCount(); }
     bool showsPdf() const override { return m_reader.isPdf(); }
     int currentIndex() const override { return m_reader.currPage() - 1; }
-    void setCurrentIndex(int index) override { m_reader.m_position->gotoPage(index + 1); }
-    bool showsBook() const override { return m_reader.isPdf() || m_reader.m_book->isEpub(); }
+    void setCurrentIndex(int index) override { m_reader.m_parts->position->gotoPage(index + 1); }
+    bool showsBook() const override { return m_reader.isPdf() || m_reader.m_parts->book->isEpub(); }
 
     QRectF viewFrame() const override { return m_reader.frameForPagingScrollView(false); }
     QSizeF viewSize() const override
@@ -73,10 +73,10 @@ public:
     // Kept in the book configuration's fontName before its first ';' (a PDF has no font).
     double horizontalFraction() const override
     {
-        if (!m_reader.m_book->config())
+        if (!m_reader.m_parts->book->config())
             return 0;
         const QString kept
-            = m_reader.m_book->config()->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
+            = m_reader.m_parts->book->config()->string(attr::kFontName).section(QLatin1Char(';'), 0, 0);
         bool ok = false;
         const double ratio = kept.toDouble(&ok);
         return ok && std::isfinite(ratio) ? ratio : 0;
@@ -102,7 +102,7 @@ public:
     void layoutSwitched(bool vertical) override
     {
         if (vertical)
-            m_reader.m_scroller->centreColumn();
+            m_reader.m_parts->scroller->centreColumn();
         refreshNotelineAfterLayout(QVariant());
     }
     void dropRenderCache() override
@@ -118,26 +118,27 @@ public:
     void configurePage(const std::shared_ptr<PDFPageScrollView> &view, int index) override
     {
         BookViewController &r = m_reader;
-        const bool vertical = r.m_layout->isVertical();
+        const bool vertical = r.m_parts->layout->isVertical();
         if (vertical)
             view->setClipsToBounds(false);
         view->setIndex(quint64(qMax(0, index)));
         // A container outside the reader's own scroll view (none yet) keeps the frame its host gave
         // it.
         if (r.m_pagingScrollView)
-            view->setFrame(r.m_layout->frameForPageAtIndex(index));
+            view->setFrame(r.m_parts->layout->frameForPageAtIndex(index));
         view->setBookViewController(std::static_pointer_cast<BookViewController>(r.weak_from_this().lock()));
         if (!r.pdfHandle())
             return;
         view->displayImage(r.pdfHandle(), getPDFScreenSize(index));
-        view->setZoomScale(vertical ? 1 : r.m_layout->pdfZoomScale());
-        view->setControllerThatObserves(r.m_pageObserver.get());
+        view->setZoomScale(vertical ? 1 : r.m_parts->layout->pdfZoomScale());
+        view->setControllerThatObserves(r.m_parts->pageObserver.get());
         PDFPageView *page = view->imageView();
-        page->setBookNotes(PageLayout::getBookNotes(r.m_book->md5real(), r.m_book->topicId(), index + 1));
-        r.m_pageSelection->refreshSelection(view.get());
+        page->setBookNotes(
+            PageLayout::getBookNotes(r.m_parts->book->md5real(), r.m_parts->book->topicId(), index + 1));
+        r.m_parts->pageSelection->refreshSelection(view.get());
         page->refreshUserLayer();
         page->refreshPaintViews();
-        if (const auto &selectionPan = r.m_gestures->selectionPan(); selectionPan && view->panG())
+        if (const auto &selectionPan = r.m_parts->gestures->selectionPan(); selectionPan && view->panG())
             view->panG()->requireGestureRecognizerToFail(selectionPan);
     }
 
@@ -170,9 +171,9 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PageLayout> BookViewController::makePageLayout()
+std::unique_ptr<PageLayout> BookViewController::Parts::makePageLayout()
 {
-    return std::make_unique<PageLayout>(std::make_unique<LayoutPages>(*this));
+    return std::make_unique<PageLayout>(std::make_unique<LayoutPages>(reader));
 }
 
 // ---- Slot geometry ------------------------------------------------------------------------------
@@ -207,7 +208,7 @@ QList<std::shared_ptr<ui::View>> BookViewController::getVisbleViewSet() const
 void BookViewController::setHighlightMode(qint64 mode)
 {
     if (mode != m_highlightMode)
-        m_lasso->cancelLasso();
+        m_parts->lasso->cancelLasso();
     const bool drawing = mode & kDrawingPenBit;
     if (drawing == bool(m_highlightMode & kDrawingPenBit)) {
         m_highlightMode = mode;
@@ -216,7 +217,7 @@ void BookViewController::setHighlightMode(qint64 mode)
             pane->drawingPenChanged(drawing);
         m_highlightMode = mode;
         if (pdfHandle()) {
-            for (const auto &page : m_layout->visiblePages()) {
+            for (const auto &page : m_parts->layout->visiblePages()) {
                 if (PDFPageView *view = page->imageView()) {
                     view->refreshUserLayer();
                     view->refreshPaintViews();
@@ -234,7 +235,7 @@ void BookViewController::setBlurMode(bool on)
     m_blurMode = on;
     if (!changed)
         return;
-    m_layout->RefreshTheme();
+    m_parts->layout->RefreshTheme();
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
 }

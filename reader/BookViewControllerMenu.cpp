@@ -2,7 +2,7 @@
 // sends each to the reader or to the part that owns it), the allow rule's forwarder, and the
 // reader as its ReaderMenus part's host. The selection's commands and the allow rule themselves are
 // its SelectionCommands part, the note menu's its NoteCommands part.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "model/CvBookNote.h"
 #include "platform/foundation/Notification.h"
@@ -110,7 +110,7 @@ bool BookViewController::performMenuAction(const QString &action, const QVariant
 
 bool BookViewController::canPerformAction(const QString &action, const QVariant &) const
 {
-    return m_commands->canPerformAction(action);
+    return m_parts->commands->canPerformAction(action);
 }
 
 // ---- The popup --------------------------------------------------------------------------------
@@ -118,7 +118,7 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
 // ---- The reader as its menus' host ------------------------------------------------------------
 
 // The reader as its menus see it; made before the menus and destroyed after them.
-class BookViewController::MenuHost : public ReaderMenuHost
+class BookViewController::Parts::MenuHost : public ReaderMenuHost
 {
 public:
     explicit MenuHost(BookViewController &reader)
@@ -132,10 +132,10 @@ public:
     }
     void performMenuAction(const QString &action) override { m_reader.performMenuAction(action, {}); }
     void selectionMenuShown() override { m_reader.activateReader(); }
-    void refreshWebLookUp() override { m_reader.m_commands->goWiki({}, true); }
+    void refreshWebLookUp() override { m_reader.m_parts->commands->goWiki({}, true); }
     std::optional<QPointF> noteMenuPoint(const CvBookNote &note, bool *atTop) const override
     {
-        const QPointF point = m_reader.m_pageSelection->getContextPoint(
+        const QPointF point = m_reader.m_parts->pageSelection->getContextPoint(
             SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList()), atTop);
         if (point == QPointF(-1, -1))
             return std::nullopt;
@@ -143,16 +143,16 @@ public:
     }
     QList<NoteMenuItems::Item> noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const override
     {
-        return m_reader.m_noteCommands->noteMenuItems(note);
+        return m_reader.m_parts->noteCommands->noteMenuItems(note);
     }
-    void openDrawingEditor() override { m_reader.m_noteCommands->penHighlight(std::nullopt); }
+    void openDrawingEditor() override { m_reader.m_parts->noteCommands->penHighlight(std::nullopt); }
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<ReaderMenuHost> BookViewController::makeMenuHost()
+std::unique_ptr<ReaderMenuHost> BookViewController::Parts::makeMenuHost()
 {
-    return std::make_unique<MenuHost>(*this);
+    return std::make_unique<MenuHost>(reader);
 }

@@ -1,7 +1,7 @@
 // The reader's side of its note menu: the menus are its ReaderMenus part and the commands of the
 // note menu its NoteCommands part; this source answers what the commands ask of the reader and
 // forwards what callers outside the reader name.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
@@ -16,7 +16,7 @@
 
 // The reader as its note commands see it; it lives inside the reader's note commands part, so never
 // longer than the reader.
-class BookViewController::NoteCommandsReader : public NoteCommands::Reader
+class BookViewController::Parts::NoteCommandsReader : public NoteCommands::Reader
 {
 public:
     explicit NoteCommandsReader(BookViewController &reader)
@@ -25,11 +25,11 @@ public:
     }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     bool showsPdf() const override { return m_reader.pdfHandle() != nullptr; }
-    bool showsEpub() const override { return m_reader.m_book->isEpub(); }
+    bool showsEpub() const override { return m_reader.m_parts->book->isEpub(); }
     ui::View *view() const override { return m_reader.readerView(); }
     QPointF menuPoint(const SelectionPieces &pieces) const override
     {
-        return m_reader.m_pageSelection->getContextPoint(pieces, nullptr);
+        return m_reader.m_parts->pageSelection->getContextPoint(pieces, nullptr);
     }
     PDFPageView *pageViewAt(const QPointF &point) const override
     {
@@ -45,14 +45,14 @@ public:
         return pages;
     }
     bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
-    bool forumMode() const override { return m_reader.m_book->forumMode(); }
+    bool forumMode() const override { return m_reader.m_parts->book->forumMode(); }
     StudyDisplayMode displayMode() const override { return BookViewController::studyDisplayMode(); }
     bool isActiveReader() const override { return m_reader.isActiveReader(); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }
     bool isDoubleClick(const QVariant &sender) const override
     {
-        const ui::GestureRecognizer *doubleClick = m_reader.m_gestures->oneFingerDoubleClick();
+        const ui::GestureRecognizer *doubleClick = m_reader.m_parts->gestures->oneFingerDoubleClick();
         return doubleClick && sender.value<void *>() == static_cast<const void *>(doubleClick);
     }
     HighlightViewController *drawingEditor() const override
@@ -66,16 +66,16 @@ public:
     {
         m_reader.appendSubnoteToNote(note);
     }
-    void deleteFocusNote() override { m_reader.m_commands->delHighlight({}); }
+    void deleteFocusNote() override { m_reader.m_parts->commands->delHighlight({}); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<NoteCommands> BookViewController::makeNoteCommands()
+std::unique_ptr<NoteCommands> BookViewController::Parts::makeNoteCommands()
 {
-    return std::make_unique<NoteCommands>(
-        std::make_unique<NoteCommandsReader>(*this), *m_menus, m_hosts, static_cast<const void *>(this));
+    return std::make_unique<NoteCommands>(std::make_unique<NoteCommandsReader>(reader), *menus,
+        reader.m_hosts, static_cast<const void *>(&reader));
 }
 
 // ---- The commands callers outside the reader name ---------------------------------------------
@@ -84,5 +84,5 @@ std::unique_ptr<NoteCommands> BookViewController::makeNoteCommands()
 
 void BookViewController::popoverControllerDidDismissPopover()
 {
-    m_dictionary->popoverDismissed();
+    m_parts->dictionary->popoverDismissed();
 }

@@ -1,6 +1,6 @@
 // The reader's side of its note line refresh (NoteLineRefresh works the entries out and hands
 // them over): what the refresh reads of the reader, and the operations callers name.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "base/SelectionPiece.h"
 #include "reader/CvUIBookScrollView.h"
@@ -57,17 +57,17 @@ private:
 
 } // namespace
 
-std::unique_ptr<NoteLineRefresh> BookViewController::makeNoteLineRefresh()
+std::unique_ptr<NoteLineRefresh> BookViewController::Parts::makeNoteLineRefresh()
 {
-    return std::make_unique<NoteLineRefresh>(std::make_unique<ReaderNoteLinePages>(*this));
+    return std::make_unique<NoteLineRefresh>(std::make_unique<ReaderNoteLinePages>(reader));
 }
 
 void BookViewController::refreshNotelineAsync(const QVariant &param, double delay)
 {
-    m_noteLineRefresh->refreshAsync(param, delay);
+    m_parts->noteLineRefresh->refreshAsync(param, delay);
 }
 
 void BookViewController::refreshNoteline(const QVariant &param)
 {
-    m_noteLineRefresh->refresh(param);
+    m_parts->noteLineRefresh->refresh(param);
 }

@@ -5,7 +5,7 @@
 // only; nothing is shown until the containers are tiled at its end), PDF open (from an open that
 // found the document to the next closeBook; every open begins with one). A failed open leaves the
 // book and notebook set but no pages: the slider runs from 1 to 0 and the open answers false.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "reader/BookContents.h"
 #include "reader/BookOpening.h"
@@ -53,25 +53,26 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (!isActiveReader())
         return;
     const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-    if (!m_document->takeCropInView(inView, m_position->currPage(), m_book->md5real()) || !pdfHandle())
+    if (!m_parts->document->takeCropInView(inView, m_parts->position->currPage(), m_parts->book->md5real())
+        || !pdfHandle())
         return;
-    m_layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
-    if (m_layout->isVertical())
-        m_layout->resizeVerticalViewport();
+    m_parts->layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
+    if (m_parts->layout->isVertical())
+        m_parts->layout->resizeVerticalViewport();
     // A new crop changes every page's picture and size: containers are made again.
-    m_layout->clearPages();
-    m_layout->tilePages();
+    m_parts->layout->clearPages();
+    m_parts->layout->tilePages();
 }
 
 // ---- The open document ----------------------------------------------------------------------
 
 PdfModel *BookViewController::pdfHandle() const
 {
-    return m_document->handle();
+    return m_parts->document->handle();
 }
 // ---- What the opening asks of the reader ------------------------------------------------------
 
-class BookViewController::OpeningReader : public BookOpening::Reader
+class BookViewController::Parts::OpeningReader : public BookOpening::Reader
 {
 public:
     explicit OpeningReader(BookViewController &reader)
@@ -90,17 +91,20 @@ public:
         if (m_reader.m_verticalZoomView)
             m_reader.m_verticalZoomView->setHidden(paged);
     }
-    QSizeF viewSize() const override { return m_reader.m_layout->readerViewSize(); }
+    QSizeF viewSize() const override { return m_reader.m_parts->layout->readerViewSize(); }
     double screenScale() const override { return PageLayout::screenScale(); }
-    void resizeVerticalViewport() override { m_reader.m_layout->resizeVerticalViewport(); }
+    void resizeVerticalViewport() override { m_reader.m_parts->layout->resizeVerticalViewport(); }
     void setOpenedBook(std::shared_ptr<CvBook> book, std::shared_ptr<CvBookConfig> config) override
     {
-        m_reader.m_book->setRecords(std::move(book), std::move(config));
+        m_reader.m_parts->book->setRecords(std::move(book), std::move(config));
     }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     void restoreStoredZoom() override;
-    void setPageAtIndex(int index) override { m_reader.m_layout->setPageAtIndex(index); }
-    void setPageRecognisersEnabled(bool enabled) override { m_reader.setPageRecognisersEnabled(enabled); }
+    void setPageAtIndex(int index) override { m_reader.m_parts->layout->setPageAtIndex(index); }
+    void setPageRecognisersEnabled(bool enabled) override
+    {
+        m_reader.m_parts->gestures->setPageRecognisersEnabled(enabled);
+    }
     void refreshNotesLater(double seconds) override
     {
         m_reader.refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, seconds);
@@ -121,41 +125,41 @@ private:
 
 // Resetting the scroll view's zoom would store 1 through the delegate: the stored zoom is kept
 // aside, and the scroll view is reset without its delegate.
-void BookViewController::OpeningReader::restoreStoredZoom()
+void BookViewController::Parts::OpeningReader::restoreStoredZoom()
 {
     BookViewController &r = m_reader;
-    const std::shared_ptr<CvBookConfig> &config = r.m_book->config();
+    const std::shared_ptr<CvBookConfig> &config = r.m_parts->book->config();
     const QVariant keptScale = config ? config->value(QString(attr::kFontScale)) : QVariant();
-    if (r.m_layout->scrollDelegateLocked() && r.m_pagingScrollView)
+    if (r.m_parts->layout->scrollDelegateLocked() && r.m_pagingScrollView)
         r.m_pagingScrollView->setZoomScale(1);
-    r.m_layout->setScrollDelegateLocked(false);
+    r.m_parts->layout->setScrollDelegateLocked(false);
     if (config)
         config->setValue(QString(attr::kFontScale), keptScale);
 
     if (r.m_pagingScrollView)
         r.m_pagingScrollView->setDelegate(nullptr);
-    r.m_layout->resetPagingScrollView();
+    r.m_parts->layout->resetPagingScrollView();
     const float storedScale = keptScale.toFloat();
     r.setPdfZoomScale(storedScale != 0 ? storedScale : 1.0f);
     if (r.m_pagingScrollView)
         r.m_pagingScrollView->setDelegate(&r);
 
-    if (r.pageLayout() != 1 && r.m_layout->pdfZoomScale() != 1 && r.m_pagingScrollView) {
-        r.m_layout->setScrollDelegateLocked(true);
-        r.m_pagingScrollView->setZoomScale(r.m_layout->pdfZoomScale());
+    if (r.pageLayout() != 1 && r.m_parts->layout->pdfZoomScale() != 1 && r.m_pagingScrollView) {
+        r.m_parts->layout->setScrollDelegateLocked(true);
+        r.m_pagingScrollView->setZoomScale(r.m_parts->layout->pdfZoomScale());
         const QString fontName = config ? config->string(QString(attr::kFontName)) : QString();
         const double fraction = fontName.section(QLatin1Char(';'), 0, 0).toDouble();
         r.m_pagingScrollView->setContentOffset(QPointF(fraction * r.m_pagingScrollView->contentSize().width(),
             r.m_pagingScrollView->contentOffset().y()));
-        r.m_layout->setScrollDelegateLocked(false);
+        r.m_parts->layout->setScrollDelegateLocked(false);
     }
 }
 
-std::unique_ptr<BookOpening> BookViewController::makeOpening()
+std::unique_ptr<BookOpening> BookViewController::Parts::makeOpening()
 {
-    return std::make_unique<BookOpening>(std::make_unique<OpeningReader>(*this),
-        static_cast<const void *>(this), *m_document, *m_position, *m_layout, *m_slider, *m_contents,
-        *m_annotationImport, *m_positions, *m_queue);
+    return std::make_unique<BookOpening>(std::make_unique<OpeningReader>(reader),
+        static_cast<const void *>(&reader), *document, *position, *layout, *slider, *contents,
+        *annotationImport, *positions, *queue);
 }
 
 // ---- Opening and closing --------------------------------------------------------------------
@@ -164,17 +168,17 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     const std::optional<BookLocation> &location)
 {
     // The pane names the book before it opens it; the close in between must not lose that.
-    const QString md5 = m_book->md5();
+    const QString md5 = m_parts->book->md5();
     closeBook();
-    m_book->setName(md5, QString());
+    m_parts->book->setName(md5, QString());
 
-    m_layout->resetPagingScrollView();
+    m_parts->layout->resetPagingScrollView();
     if (m_pagingScrollView)
         m_pagingScrollView->setDirectionalLockEnabled(true);
 
     CvModelTool *tool = CvModelTool::sharedInstance();
-    m_book->open(topicid);
-    m_layout->setLowMemoryMode(false);
+    m_parts->book->open(topicid);
+    m_parts->layout->setLowMemoryMode(false);
 
     const std::shared_ptr<ReaderPane> pane = readerPane();
     if (!book) {
@@ -182,19 +186,19 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
             pane->toolBarWillAppear();
         if (const auto topic = tool->getTopicFromId(topicid))
             topic->setValue(QString(attr::kLastvisit), fnd::Clock::now());
-        m_position->setCurrBookLocation(std::nullopt);
+        m_parts->position->setCurrBookLocation(std::nullopt);
         return false;
     }
 
-    m_positions->postHistoryCounts();
+    m_parts->positions->postHistoryCounts();
 
     // EPUB books open in the reader once their pages are built; until then they answer false.
     bool opened = false;
     const QString file = book->file();
     if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        opened = m_opening->pdfOpenBook(book, noteid, location);
+        opened = m_parts->opening->pdfOpenBook(book, noteid, location);
     } else {
-        m_position->setCurrBookLocation(std::nullopt);
+        m_parts->position->setCurrBookLocation(std::nullopt);
         if (!file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive))
             return false;
     }
@@ -210,55 +214,55 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
 // position, pages, focus, selection and document go, and the page recognisers turn off.
 void BookViewController::closeBook()
 {
-    if (m_hosts.notebookPane && !m_book->topicId().isEmpty()
-        && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_book->topicId()))
+    if (m_hosts.notebookPane && !m_parts->book->topicId().isEmpty()
+        && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_parts->book->topicId()))
         m_hosts.notebookPane->hideHighlights(true, false);
-    m_book->beginClose();
+    m_parts->book->beginClose();
 
-    m_lasso->cancelLasso();
-    m_lasso->cancelScratch();
-    m_queue->cancelAllOperations();
-    m_drawingEditor->closeHighlightEdit();
-    m_dictionary->dismissReference();
+    m_parts->lasso->cancelLasso();
+    m_parts->lasso->cancelScratch();
+    m_parts->queue->cancelAllOperations();
+    m_parts->drawingEditor->closeHighlightEdit();
+    m_parts->dictionary->dismissReference();
 
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    m_focus->removeNullNote();
-    m_tips->cancelWaiting();
-    m_slider->cancelPendingHide();
-    m_scroller->cancelPending();
-    m_motionCues->cancelPending();
+    m_parts->focus->removeNullNote();
+    m_parts->tips->cancelWaiting();
+    m_parts->slider->cancelPendingHide();
+    m_parts->scroller->cancelPending();
+    m_parts->motionCues->cancelPending();
 
-    m_contents->clear();
-    m_book->setRecords(nullptr, nullptr);
-    m_position->bookClosed();
+    m_parts->contents->clear();
+    m_parts->book->setRecords(nullptr, nullptr);
+    m_parts->position->bookClosed();
 
-    m_layout->clearPages();
-    m_focus->forget();
-    m_selection.clear();
+    m_parts->layout->clearPages();
+    m_parts->focus->forget();
+    m_parts->selection.clear();
     if (const std::shared_ptr<ReaderPane> pane = readerPane())
         pane->endNoteLineEditing();
 
-    m_document->close();
-    m_book->close();
+    m_parts->document->close();
+    m_parts->book->close();
 
-    setPageRecognisersEnabled(false);
-    m_annotationImport->resetPrompt();
+    m_parts->gestures->setPageRecognisersEnabled(false);
+    m_parts->annotationImport->resetPrompt();
     if (m_pagingScrollView)
         m_pagingScrollView->setDirectionalLockEnabled(false);
 }
 
 void BookViewController::setPdfZoomScale(float scale)
 {
-    m_layout->setPdfZoomScale(scale);
-    if (m_book->config())
-        m_book->config()->setValue(QString(attr::kFontScale), double(scale));
+    m_parts->layout->setPdfZoomScale(scale);
+    if (m_parts->book->config())
+        m_parts->book->config()->setValue(QString(attr::kFontScale), double(scale));
     if (pageLayout() != 1) {
         if (m_pagingScrollView && m_pagingScrollView->zoomScale() != scale)
             m_pagingScrollView->setZoomScale(scale);
         return;
     }
-    for (const auto &page : m_layout->visiblePages())
+    for (const auto &page : m_parts->layout->visiblePages())
         if (page->zoomScale() != scale)
             page->setZoomScale(scale);
 }
@@ -267,13 +271,6 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
     std::shared_ptr<ui::Label> sliderLabel, std::shared_ptr<ui::ProgressView> progressView,
     std::shared_ptr<ui::Label> progressInfo)
 {
-    m_slider->setControls(
+    m_parts->slider->setControls(
         std::move(slider), std::move(sliderLabel), std::move(progressView), std::move(progressInfo));
-}
-
-// ---- Private ----------------------------------------------------------------------------------
-
-void BookViewController::setPageRecognisersEnabled(bool enabled)
-{
-    m_gestures->setPageRecognisersEnabled(enabled);
 }

@@ -1,6 +1,6 @@
 // The reader's side of drawing its notebook's books into a PDF file: the run itself is its export
 // part (PdfExportJob); this source answers what a run asks of the reader.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/ReaderDocument.h"
 
 #include "model/CvBook.h"
@@ -14,7 +14,7 @@
 
 // The reader as a run sees it; it lives inside the reader's export part, so never longer than the
 // reader.
-class BookViewController::ExportReader : public PdfExportJob::Reader
+class BookViewController::Parts::ExportReader : public PdfExportJob::Reader
 {
 public:
     explicit ExportReader(BookViewController &reader)
@@ -26,8 +26,8 @@ public:
     ReaderLibrary *library() const override { return m_reader.m_hosts.library; }
     ui::View *view() const override { return m_reader.isViewLoaded() ? m_reader.view() : nullptr; }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
-    std::shared_ptr<CvBook> book() const override { return m_reader.m_book->book(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
+    std::shared_ptr<CvBook> book() const override { return m_reader.m_parts->book->book(); }
     std::shared_ptr<pdfkit::PdfDocument> textDocument() const override
     {
         return m_reader.document().document();
@@ -36,20 +36,20 @@ public:
     int currentPage() const override { return m_reader.currPage(); }
     bool pageHasNotes(int page) const override
     {
-        const QString md5 = m_reader.m_book->md5real();
-        return !PageLayout::getBookNotes(md5, m_reader.m_book->topicId(), page).isEmpty();
+        const QString md5 = m_reader.m_parts->book->md5real();
+        return !PageLayout::getBookNotes(md5, m_reader.m_parts->book->topicId(), page).isEmpty();
     }
     double pageRatio() const override { return m_reader.verticalPageRatio(); }
     bool scrollsVertically() const override { return m_reader.pageLayout() == 0; }
-    void switchLayout() override { m_reader.m_layout->transLayoutDir(); }
+    void switchLayout() override { m_reader.m_parts->layout->transLayoutDir(); }
     void clearSelection() override
     {
         if (m_reader.isPdf()) {
-            m_reader.m_pageSelection->setPDFSelection(nullptr, false);
+            m_reader.m_parts->pageSelection->setPDFSelection(nullptr, false);
             m_reader.setPdfFocusNote(nullptr);
         }
     }
-    void turnToPage(int index) override { m_reader.m_layout->setPageAtIndex(index); }
+    void turnToPage(int index) override { m_reader.m_parts->layout->setPageAtIndex(index); }
     void tilePages() override { m_reader.layout().tilePages(); }
     void clearPages() override { m_reader.layout().clearPages(); }
     void refreshNoteline() override { m_reader.refreshNoteline(QVariant()); }
@@ -87,23 +87,23 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PdfExportJob> BookViewController::makePdfExport()
+std::unique_ptr<PdfExportJob> BookViewController::Parts::makePdfExport()
 {
-    return std::make_unique<PdfExportJob>(std::make_unique<ExportReader>(*this));
+    return std::make_unique<PdfExportJob>(std::make_unique<ExportReader>(reader));
 }
 
 bool BookViewController::syncmode() const
 {
-    return m_pdfExport->syncmode();
+    return m_parts->pdfExport->syncmode();
 }
 
 bool BookViewController::cancelPdfExport() const
 {
-    return m_pdfExport->cancelPdfExport();
+    return m_parts->pdfExport->cancelPdfExport();
 }
 
 void BookViewController::EscapeCommand()
 {
-    if (m_pdfExport->syncmode())
-        m_pdfExport->setCancelPdfExport(true);
+    if (m_parts->pdfExport->syncmode())
+        m_parts->pdfExport->setCancelPdfExport(true);
 }

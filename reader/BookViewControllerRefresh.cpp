@@ -2,7 +2,7 @@
 // part; this source answers what the part asks of the reader and relays the store-change observers.
 // Also the small callbacks of the PDF preview and the progress display.
 // Thread contract: main thread only.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "model/CvBook.h"
 #include "platform/foundation/Notification.h"
@@ -21,7 +21,7 @@ const QVariantMap kNotesDirty { { QStringLiteral("NotesDirty"), true } };
 
 // The reader as its store refresh sees it; it lives inside the refresh part, so never longer than
 // the reader.
-class BookViewController::StoreRefreshReader : public ReaderStoreRefresh::Reader
+class BookViewController::Parts::StoreRefreshReader : public ReaderStoreRefresh::Reader
 {
 public:
     explicit StoreRefreshReader(BookViewController &reader)
@@ -40,14 +40,14 @@ public:
     }
     QList<std::shared_ptr<CvBookNote>> notesOfPage(int pageNo) const override
     {
-        const QString book = m_reader.m_book->md5real();
-        return PageLayout::getBookNotes(book, m_reader.m_book->topicId(), pageNo);
+        const QString book = m_reader.m_parts->book->md5real();
+        return PageLayout::getBookNotes(book, m_reader.m_parts->book->topicId(), pageNo);
     }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
     StudyDisplayMode displayMode() const override { return BookViewController::studyDisplayMode(); }
-    void clearPages() override { m_reader.m_layout->clearPages(); }
+    void clearPages() override { m_reader.m_parts->layout->clearPages(); }
     bool noteLineShown() const override
     {
         const std::shared_ptr<ReaderPane> pane = m_reader.readerPane();
@@ -59,25 +59,25 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<ReaderStoreRefresh> BookViewController::makeStoreRefresh()
+std::unique_ptr<ReaderStoreRefresh> BookViewController::Parts::makeStoreRefresh()
 {
     return std::make_unique<ReaderStoreRefresh>(
-        std::make_unique<StoreRefreshReader>(*this), static_cast<const void *>(this));
+        std::make_unique<StoreRefreshReader>(reader), static_cast<const void *>(&reader));
 }
 
 void BookViewController::RefreshHighlights(const QVariant &)
 {
-    m_storeRefresh->RefreshHighlights();
+    m_parts->storeRefresh->RefreshHighlights();
 }
 
 void BookViewController::setCurrentNoteImage(const QString &, const QString &, int)
 {
-    m_storeRefresh->reloadAfterPictureChange();
+    m_parts->storeRefresh->reloadAfterPictureChange();
 }
 
 PDFPageView *BookViewController::getPageViewByNo(int pageNo) const
 {
-    for (const std::shared_ptr<PDFPageScrollView> &container : m_layout->visiblePages()) {
+    for (const std::shared_ptr<PDFPageScrollView> &container : m_parts->layout->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (page && page->pageNo() == pageNo)
             return page;
@@ -94,7 +94,7 @@ void BookViewController::dismissReaderViewController(ui::ViewController *)
 {
     if (presentedViewController())
         dismissViewController(true);
-    m_layout->tilePages();
+    m_parts->layout->tilePages();
     refreshNotelineAsync(QVariant(), kNotelineDelay);
 }
 

@@ -1,6 +1,6 @@
 // The reader's layout passes (a zoomed-out column is centred again by its scroller, PageScroller)
 // and small services: the author filter of shared notebooks and the files of a folder.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "platform/foundation/Notification.h"
 #include "reader/PageScroller.h"
@@ -14,7 +14,7 @@ void BookViewController::viewWillLayoutSubviews()
         if (v->isHidden())
             return;
     if (pdfHandle() && pageLayout() == 0)
-        m_scroller->scheduleCentring();
+        m_parts->scroller->scheduleCentring();
 }
 
 void BookViewController::setFiltedUserIdLst(const std::optional<QVariantList> &userIds)

@@ -6,7 +6,7 @@
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action, so a burst of events pushes one pending call back instead of queueing many, and the
 // reader's destructor drops whatever is still pending.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "reader/BookContents.h"
 
@@ -44,6 +44,13 @@ QVariant inScrollParams()
     return QVariantMap { { QStringLiteral("inScroll"), true } };
 }
 
+// The reader pane's contents popover is on screen.
+bool contentsPopoverShown(const BookViewController &reader)
+{
+    const auto pane = reader.readerPane();
+    return pane && pane->summaryShown();
+}
+
 } // namespace
 
 void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView)
@@ -56,15 +63,15 @@ void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView>
             std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
         m_pagingScrollView->setDelegate(this);
     }
-    m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
-    m_scroller->setScrollView(m_pagingScrollView.get());
+    m_parts->layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
+    m_parts->scroller->setScrollView(m_pagingScrollView.get());
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
 // The reader as its motion cues see it; it lives inside the reader's part, so never longer than the
 // reader.
-class BookViewController::MotionCuesReader : public PageMotionCues::Reader
+class BookViewController::Parts::MotionCuesReader : public PageMotionCues::Reader
 {
 public:
     explicit MotionCuesReader(BookViewController &reader)
@@ -73,7 +80,7 @@ public:
     }
     bool isActive() const override { return m_reader.isActiveReader(); }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
-    void dropPendingNoteLineRefreshes() override { m_reader.m_noteLineRefresh->dropPending(); }
+    void dropPendingNoteLineRefreshes() override { m_reader.m_parts->noteLineRefresh->dropPending(); }
     ui::View *bookHeader() const override
     {
         const auto pane = m_reader.readerPane();
@@ -84,13 +91,13 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PageMotionCues> BookViewController::makeMotionCues()
+std::unique_ptr<PageMotionCues> BookViewController::Parts::makeMotionCues()
 {
-    return std::make_unique<PageMotionCues>(std::make_unique<MotionCuesReader>(*this));
+    return std::make_unique<PageMotionCues>(std::make_unique<MotionCuesReader>(reader));
 }
 
 // The reader as its page containers' observer sees it; it lives inside the reader's part.
-class BookViewController::PageObserverReader : public PageContainerObserver::Reader
+class BookViewController::Parts::PageObserverReader : public PageContainerObserver::Reader
 {
 public:
     explicit PageObserverReader(BookViewController &reader)
@@ -110,23 +117,17 @@ private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PageContainerObserver> BookViewController::makePageObserver()
+std::unique_ptr<PageContainerObserver> BookViewController::Parts::makePageObserver()
 {
     return std::make_unique<PageContainerObserver>(
-        std::make_unique<PageObserverReader>(*this), *m_layout, *m_motionCues);
-}
-
-bool BookViewController::contentsPopoverShown() const
-{
-    const auto pane = readerPane();
-    return pane && pane->summaryShown();
+        std::make_unique<PageObserverReader>(reader), *layout, *motionCues);
 }
 
 // ---- The paging scroll view's delegate ------------------------------------------------------
 
 void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView)
 {
-    if (m_layout->scrollDelegateLocked())
+    if (m_parts->layout->scrollDelegateLocked())
         return;
     scrollViewDidScroll(scrollView, true);
 }
@@ -138,21 +139,21 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         const ui::ScrollView &s = *scrollView;
         // The vertical layout keeps its horizontal scroll fraction ahead of the book's font name
         // ("fraction;..."), the field the paged layout leaves unused for a PDF.
-        if (m_layout->isVertical() && m_book->config() && !m_layout->tilingLocked()
+        if (m_parts->layout->isVertical() && m_parts->book->config() && !m_parts->layout->tilingLocked()
             && s.contentSize().width() > 0) {
             const double r = s.contentOffset().x() / s.contentSize().width();
-            const QString stored = m_book->config()->value(attr::kFontName).toString();
+            const QString stored = m_parts->book->config()->value(attr::kFontName).toString();
             const double old = stored.section(QLatin1Char(';'), 0, 0).toDouble();
             if (std::abs(r - old) > kFractionEpsilon)
-                m_book->config()->setValue(attr::kFontName, QString::number(r));
+                m_parts->book->config()->setValue(attr::kFontName, QString::number(r));
         }
-        const int before = m_position->currPage();
-        m_layout->tilePages();
-        if (m_book->isEpub() && m_position->currPage() != before) {
+        const int before = m_parts->position->currPage();
+        m_parts->layout->tilePages();
+        if (m_parts->book->isEpub() && m_parts->position->currPage() != before) {
             // One fling must not run through several spine pages.
-            m_scroller->holdScrolling();
+            m_parts->scroller->holdScrolling();
         }
-        m_position->readingPositionChanged();
+        m_parts->position->readingPositionChanged();
     }
     // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
     if (const auto pane = readerPane(); pane && pane->notemode()) {
@@ -161,24 +162,24 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         else
             refreshNotelineAsync(inScrollParams(), kScrollNotelineDelay);
     }
-    if (contentsPopoverShown()) {
+    if (contentsPopoverShown(*this)) {
         const void *self = this;
         const QDateTime now = fnd::Clock::now();
-        const QDateTime &last = m_contents->lastTOCRefreshDate();
+        const QDateTime &last = m_parts->contents->lastTOCRefreshDate();
         if (!last.isValid() || last.msecsTo(now) > kTOCIntervalMs) {
-            m_contents->refreshFocusOfTOC();
+            m_parts->contents->refreshFocusOfTOC();
         } else {
             // Once more after the scrolling stops.
             fnd::DelayedCalls::cancel(self, kRefreshFocusOfTOC, {});
-            fnd::DelayedCalls::perform(
-                self, kRefreshFocusOfTOC, {}, kTOCRetryMs, [this] { m_contents->refreshFocusOfTOC(); });
+            fnd::DelayedCalls::perform(self, kRefreshFocusOfTOC, {}, kTOCRetryMs,
+                [this] { m_parts->contents->refreshFocusOfTOC(); });
         }
     }
 }
 
 void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
 {
-    if (m_layout->scrollDelegateLocked())
+    if (m_parts->layout->scrollDelegateLocked())
         return;
     closeHighlightEdit();
     if (!pdfHandle() || !scrollView)
@@ -193,7 +194,7 @@ void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
         scrollView->setContentInset(inset);
         setPdfZoomScale(float(zoom));
     }
-    for (const auto &page : m_layout->visiblePages())
+    for (const auto &page : m_parts->layout->visiblePages())
         if (PDFPageView *view = page->imageView())
             view->setCurrZoom(float(zoom));
 }
@@ -201,14 +202,14 @@ void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
 void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_layout->beginDrag(*scrollView);
-    if (!contentsPopoverShown())
-        m_motionCues->hideBookHeader();
-    m_motionCues->closeFootBadges();
+        m_parts->layout->beginDrag(*scrollView);
+    if (!contentsPopoverShown(*this))
+        m_parts->motionCues->hideBookHeader();
+    m_parts->motionCues->closeFootBadges();
     if (const auto &editor = highlightViewController())
         editor->cacheDrawActionList();
     if (pdfHandle())
-        for (const auto &page : m_layout->visiblePages())
+        for (const auto &page : m_parts->layout->visiblePages())
             if (PDFPageView *view = page->imageView())
                 view->endMagnify();
 }
@@ -216,27 +217,27 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
 void BookViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_layout->endDrag(*scrollView);
-    if (!contentsPopoverShown())
-        m_motionCues->scheduleShowHeader();
-    m_motionCues->scheduleOpenFootBadge();
+        m_parts->layout->endDrag(*scrollView);
+    if (!contentsPopoverShown(*this))
+        m_parts->motionCues->scheduleShowHeader();
+    m_parts->motionCues->scheduleOpenFootBadge();
 }
 
 void BookViewController::scrollViewWillBeginDecelerating(ui::ScrollView *)
 {
-    m_motionCues->closeFootBadges();
+    m_parts->motionCues->closeFootBadges();
 }
 
 void BookViewController::scrollViewDidEndDecelerating(ui::ScrollView *)
 {
-    m_motionCues->scheduleOpenFootBadge();
+    m_parts->motionCues->scheduleOpenFootBadge();
 }
 
 void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_layout->setZooming(true);
-    m_motionCues->closeFootBadges();
+        m_parts->layout->setZooming(true);
+    m_parts->motionCues->closeFootBadges();
     if (const auto &editor = highlightViewController())
         editor->cacheDrawActionList();
 }
@@ -244,8 +245,8 @@ void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, 
 void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *, qreal)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_layout->setZooming(false);
-    m_motionCues->scheduleOpenFootBadge();
+        m_parts->layout->setZooming(false);
+    m_parts->motionCues->scheduleOpenFootBadge();
 }
 
 // ---- Stepping in the vertical layout ----------------------------------------------------------
@@ -253,36 +254,36 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 void BookViewController::verticalScrollup(double distance)
 {
     // An EPUB steps inside its spine page first; EPUB pages are not shown by this reader yet.
-    if (!m_layout->isVertical() || m_book->isEpub())
+    if (!m_parts->layout->isVertical() || m_parts->book->isEpub())
         return;
-    m_scroller->scrollUp(distance);
+    m_parts->scroller->scrollUp(distance);
 }
 
 void BookViewController::verticalScrolldown(double distance)
 {
-    if (!m_layout->isVertical() || m_book->isEpub())
+    if (!m_parts->layout->isVertical() || m_parts->book->isEpub())
         return;
-    m_scroller->scrollDown(distance);
+    m_parts->scroller->scrollDown(distance);
 }
 
 // ---- Slider -----------------------------------------------------------------------------------
 
 const std::shared_ptr<ui::Slider> &BookViewController::fSlider() const
 {
-    return m_slider->fSlider();
+    return m_parts->slider->fSlider();
 }
 
 void BookViewController::refreshSlider()
 {
-    if (m_slider->fSlider() && pdfHandle())
-        m_layout->setPageAtIndex(m_slider->page() - 1);
+    if (m_parts->slider->fSlider() && pdfHandle())
+        m_parts->layout->setPageAtIndex(m_parts->slider->page() - 1);
 }
 
 void BookViewController::refreshSliderLabel()
 {
     // An EPUB's label waits for its page count (not built yet): nothing shows.
     if (pdfHandle())
-        m_slider->refreshSliderLabel();
+        m_parts->slider->refreshSliderLabel();
 }
 
 // ---- Bars and badges --------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The reader's selection correction and the dictionary look-up (see the selection block of
 // BookViewController.h).
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 
 #include "pdf/view/PdfObjCAPI.h"
 #include "reader/DictionaryLookUp.h"

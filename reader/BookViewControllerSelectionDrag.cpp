@@ -1,7 +1,7 @@
 // The reader's side of the gestures that make and change its PDF selection: the gestures
 // themselves are its selection-gestures part (SelectionGestures); this source answers what they
 // ask of the reader.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/ReaderMenus.h"
 
 #include "model/CvBook.h"
@@ -20,7 +20,7 @@ const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
 
 // The reader as its selection gestures see it; it lives inside the reader's part, so never longer
 // than the reader.
-class BookViewController::SelectionReader : public SelectionGestures::Reader
+class BookViewController::Parts::SelectionReader : public SelectionGestures::Reader
 {
 public:
     explicit SelectionReader(BookViewController &reader)
@@ -52,32 +52,45 @@ public:
     bool wholeWord() const override { return m_reader.wholeWordSetting(); }
     bool isOverText(int page, const QPointF &point) const override
     {
-        return m_reader.m_pageSelection->isOverText(page, point);
+        return m_reader.m_parts->pageSelection->isOverText(page, point);
     }
     void selectAt(int page, const QPointF &point) override
     {
-        m_reader.m_pageSelection->setPDFSelectionAtPoint(page, point);
+        m_reader.m_parts->pageSelection->setPDFSelectionAtPoint(page, point);
     }
     void select(const _PDF_Selection *request, bool textMode, bool wholeWord) override
     {
-        m_reader.m_pageSelection->setPDFSelection(request, textMode, wholeWord);
+        m_reader.m_parts->pageSelection->setPDFSelection(request, textMode, wholeWord);
     }
-    void showSelection() override { m_reader.m_pageSelection->refreshSelection(); }
+    void showSelection() override { m_reader.m_parts->pageSelection->refreshSelection(); }
     _PDF_Selection correctedRequest(const SelectionPieces &pieces, bool textMode, int selType) const override
     {
         return m_reader.findCorrectSelection(pieces, textMode, selType);
     }
     void hideMenus() override
     {
-        m_reader.m_menus->showContextMenu(false);
+        m_reader.m_parts->menus->showContextMenu(false);
         ui::MenuController::shared().setMenuVisible(false, true);
     }
-    void openSelectionMenu() override { m_reader.m_pageSelection->openSelectionMenu(); }
+    void openSelectionMenu() override { m_reader.m_parts->pageSelection->openSelectionMenu(); }
     void openNoteMenu(const std::shared_ptr<CvBookNote> &note) override
     {
-        m_reader.m_menus->openNoteEditContextMenu(note);
+        m_reader.m_parts->menus->openNoteEditContextMenu(note);
     }
-    void reloadPageNotes() override { m_reader.reloadVisibleNotes(); }
+    // Every visible page view takes its notes from the store again and redraws them.
+    void reloadPageNotes() override
+    {
+        const OpenBook &book = m_reader.openedBook();
+        const QString bookmd5 = book.md5real();
+        for (const auto &container : m_reader.layout().visiblePages()) {
+            PDFPageView *page = container->imageView();
+            if (!page)
+                continue;
+            page->setBookNotes(
+                PageLayout::getBookNotes(bookmd5, book.topicId(), int(container->index()) + 1));
+            page->refreshUserLayer();
+        }
+    }
     void refreshHighlightsLater() override
     {
         const void *self = static_cast<const void *>(&m_reader);
@@ -86,26 +99,14 @@ public:
         fnd::DelayedCalls::perform(self, kRefreshHighlights, {}, kRefreshHighlightsDelayMs,
             [reader = &m_reader] { reader->RefreshHighlights({}); });
     }
-    QString topicId() const override { return m_reader.m_book->topicId(); }
-    void highlight(const QVariant &sender) override { m_reader.m_highlightMaker->highlight(sender); }
+    QString topicId() const override { return m_reader.m_parts->book->topicId(); }
+    void highlight(const QVariant &sender) override { m_reader.m_parts->highlightMaker->highlight(sender); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<SelectionGestures> BookViewController::makeSelectionGestures()
+std::unique_ptr<SelectionGestures> BookViewController::Parts::makeSelectionGestures()
 {
-    return std::make_unique<SelectionGestures>(m_selection, std::make_unique<SelectionReader>(*this));
-}
-
-void BookViewController::reloadVisibleNotes()
-{
-    const QString bookmd5 = m_book->md5real();
-    for (const auto &container : m_layout->visiblePages()) {
-        PDFPageView *page = container->imageView();
-        if (!page)
-            continue;
-        page->setBookNotes(PageLayout::getBookNotes(bookmd5, m_book->topicId(), int(container->index()) + 1));
-        page->refreshUserLayer();
-    }
+    return std::make_unique<SelectionGestures>(selection, std::make_unique<SelectionReader>(reader));
 }

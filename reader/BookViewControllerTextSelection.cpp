@@ -1,7 +1,7 @@
 // The reader's side of its selection on PDF pages: making it, showing it and anchoring its menu
 // are its page-selection part (PageSelection), the pieces its SelectionModel; this source answers
 // what the part asks of the reader and keeps the reader's names for the part's steps.
-#include "reader/BookViewController.h"
+#include "reader/BookViewControllerParts.h"
 #include "reader/ReaderMenus.h"
 
 #include "reader/PDFPageScrollView.h"
@@ -11,7 +11,7 @@
 
 // The reader as its selection sees it; it lives inside the reader's part, so never longer than the
 // reader.
-class BookViewController::PageSelectionReader : public PageSelection::Reader
+class BookViewController::Parts::PageSelectionReader : public PageSelection::Reader
 {
 public:
     explicit PageSelectionReader(BookViewController &reader)
@@ -30,26 +30,26 @@ public:
     std::optional<QPointF> tapPoint() const override
     {
         // The gestures are made after the selection; nothing taps before both exist.
-        return m_reader.m_gestures ? m_reader.m_gestures->currentTapPoint() : std::nullopt;
+        return m_reader.m_parts->gestures ? m_reader.m_parts->gestures->currentTapPoint() : std::nullopt;
     }
-    SelectionGestures &selectionGestures() const override { return *m_reader.m_selectionGestures; }
+    SelectionGestures &selectionGestures() const override { return *m_reader.m_parts->selectionGestures; }
     _PDF_Selection correctedRequest(const SelectionPieces &pieces, bool textMode, int selType) const override
     {
         return m_reader.findCorrectSelection(pieces, textMode, selType);
     }
     void openMenuAt(const QPointF &point, bool atTop) override
     {
-        m_reader.m_menus->openContextualMenuAt(point, atTop);
+        m_reader.m_parts->menus->openContextualMenuAt(point, atTop);
     }
-    void showNoteMenus() override { m_reader.m_menus->showContextMenu(true); }
+    void showNoteMenus() override { m_reader.m_parts->menus->showContextMenu(true); }
 
 private:
     BookViewController &m_reader;
 };
 
-std::unique_ptr<PageSelection> BookViewController::makePageSelection()
+std::unique_ptr<PageSelection> BookViewController::Parts::makePageSelection()
 {
-    return std::make_unique<PageSelection>(m_selection, std::make_unique<PageSelectionReader>(*this));
+    return std::make_unique<PageSelection>(selection, std::make_unique<PageSelectionReader>(reader));
 }
 
 bool BookViewController::wholeWordSetting() const
