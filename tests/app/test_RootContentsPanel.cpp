@@ -23,6 +23,8 @@ using roottest::RootFixture;
 
 // The notebook pane beside the document, where the workspace lays it out.
 const QRectF kNotebook(0, 0, 400, 800);
+// The notebook pane lies under the workspace's 40-point bar; the panel covers it there.
+const QRectF kNotebookPane(0, 40, 400, 760);
 const QRectF kWorkspace(0, 0, 1200, 800);
 
 class RootContentsPanelTest : public RootFixture
@@ -77,7 +79,7 @@ TEST_F(RootContentsPanelTest, ThePanelSlidesUpOverTheNotebookPaneWithItsBarClose
     auto nav = open(1);
     ASSERT_EQ(root->contentsPanel().panel(), nav);
     EXPECT_EQ(nav->view()->superview(), root->view());
-    EXPECT_EQ(nav->view()->frame(), kNotebook);
+    EXPECT_EQ(nav->view()->frame(), kNotebookPane);
     EXPECT_EQ(nav->view()->layer()->shadowRadius(), 5);
     EXPECT_EQ(nav->view()->layer()->shadowOpacity(), 0.5);
     EXPECT_FALSE(nav->view()->clipsToBounds()) << "the shadow shows outside";
@@ -100,10 +102,10 @@ TEST_F(RootContentsPanelTest, ExpandTogglesTheRegionsAndAfterARefitTheNextPressE
     root->ExpandSummary();
     EXPECT_EQ(nav->view()->frame(), kWorkspace);
     root->ExpandSummary();
-    EXPECT_EQ(nav->view()->frame(), kNotebook);
+    EXPECT_EQ(nav->view()->frame(), kNotebookPane);
     root->ExpandSummary();
     post(notif::kClearContentsView);
-    EXPECT_EQ(nav->view()->frame(), kNotebook) << "re-fitted to the notebook pane";
+    EXPECT_EQ(nav->view()->frame(), kNotebookPane) << "re-fitted to the notebook pane";
     root->ExpandSummary();
     EXPECT_EQ(nav->view()->frame(), kWorkspace);
 }

@@ -177,12 +177,12 @@ TEST(DisplayHistory, ALinkAContentsEntryAndASearchHitAreUndoneByBack)
     const QString opened = app.outputPath("history-opened.png");
     const QString linked = app.outputPath("history-linked.png");
     const QString back = app.outputPath("history-back.png");
-    // The search field is the third control of the strip over the reader's top left corner.
+    // The search field is the third control of the strip above the tool bar.
     const auto result = app.run({},
         script({ "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
             QStringLiteral("click %1 %2").arg(qRound(link.x())).arg(qRound(link.y())), "wait 2000",
             "shot " + linked, "tap Table of Contents", "wait 1000", "tap Part two", "wait 2000",
-            "click 260 16", "wait 300", "type quokka", "key Return", "waitfor SearchOver 20000", "wait 500",
+            "click 260 740", "wait 300", "type quokka", "key Return", "waitfor SearchOver 20000", "wait 500",
             "tap Page 4", "wait 1500", "tap Back", "wait 1000", "tap Back", "wait 1000", "tap Back",
             "wait 1500", "shot " + back, "quit" }),
         120000);

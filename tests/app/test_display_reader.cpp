@@ -443,7 +443,8 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     steps << "key Escape"
           << "wait 500";
     steps << QStringLiteral("click %1 %2").arg(line.center().x()).arg(line.center().y()) << "wait 1000";
-    steps << "click 810 311"; // the menu's card item
+    // The menu's card item, its second, 124 points below the passage's middle.
+    steps << QStringLiteral("click 810 %1").arg(line.center().y() + 124);
     steps << "waitfor NoteEditPopup 10000";
     steps << "wait 2000";
     steps << "shot " + opened;
@@ -497,7 +498,7 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     ASSERT_FALSE(shot.isNull());
     const QColor dimmed = shot.pixelColor(60, 400), card = shot.pixelColor(495, 250);
     EXPECT_LT(dimmed.value(), card.value()) << "the card stands out of the dimmed reader";
-    EXPECT_GT(shot.pixelColor(880, 255).value(), dimmed.value() + 20) << "the arrow beside the card";
+    EXPECT_GT(shot.pixelColor(882, 320).value(), dimmed.value() + 20) << "the arrow beside the card";
     EXPECT_GT(darkPixels(shot, QRect(120, 365, 220, 30)), 150) << "the editor's buttons";
     EXPECT_LT(darkPixels(QImage(opened), QRect(120, 365, 220, 30)), 20) << "not there before";
     EXPECT_LT(darkPixels(shot, QRect(345, 365, 480, 30)), 20) << "one short row";

@@ -159,8 +159,9 @@ TEST(RootLayout, TheNotebookPaneTakesTheWorkspacesNewPanelWidth)
     s.workspace->setBoardPanelRatio(0.3);
     s.root->viewWillLayoutSubviews();
     EXPECT_EQ(s.workspace->boardPanelWidth(), 296);
-    EXPECT_EQ(s.workspace->fSearchViewController->view()->frame(), QRectF(0, 0, 296, 700))
-        << "the notebook pane beside the document takes the new width";
+    const qreal bar = s.workspace->studyNavigationBar()->frame().height();
+    EXPECT_EQ(s.workspace->fSearchViewController->view()->frame(), QRectF(0, bar, 296, 700 - bar))
+        << "the notebook pane beside the document takes the new width, under the workspace's bar";
 }
 
 TEST(RootDragRouting, TheVisibleWorkspaceAnswersFirstAndTheShelfOtherwise)
