@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -83,10 +84,12 @@ TEST_F(DisplayMarks, APageNoteABookmarkAndALassoAroundAFigure)
     const QRect square = darkBox(QImage(plain));
     ASSERT_GT(square.width(), 100) << "the square shows";
 
-    // A diamond around the square, closed by a click 3 points from its first corner.
+    // A diamond around the square, closed by a click 3 points from its first corner. The reader's
+    // lower edge may cut the square: the lowest corner then stays just above that edge.
     const QPoint c = square.center();
     const int r = square.width() / 2 + 40;
-    const QPolygon diamond { c + QPoint(0, -r), c + QPoint(r, 0), c + QPoint(0, r), c + QPoint(-r, 0) };
+    const int below = std::min(r, square.bottom() - 8 - c.y());
+    const QPolygon diamond { c + QPoint(0, -r), c + QPoint(r, 0), c + QPoint(0, below), c + QPoint(-r, 0) };
     const QString lassoed = app.outputPath("marks-lasso.png");
     QStringList steps { "tap Add Text Note", "waitfor SwitchNoteLine", "wait 1500",
         "shot " + app.outputPath("marks-editing.png"), "type Quiet harbour", "key Return", "wait 800",
