@@ -397,4 +397,26 @@ QRect shownPassage(Journey &journey)
     return passage;
 }
 
+QString highlightSecondLineTitled(Journey &journey, const QString &title, QVector<QRect> *lines)
+{
+    *lines = scrollToText(journey);
+    if (lines->size() < 3)
+        return QStringLiteral("fewer than three text lines in view");
+    if (!highlightLine(journey, lines->at(1), 1))
+        return QStringLiteral("the second line did not turn yellow");
+    const QVector<Screen::Label> menu = noteMenu(journey);
+    if (menu.isEmpty())
+        return QStringLiteral("no note menu: ") + journey.screen().describe();
+    journey.click(menu.at(kNoteMenuComment).rect.center());
+    const QRect done = journey.waitForLabel(QStringLiteral("Done"));
+    if (done.isEmpty() || !journey.waitForQuiet())
+        return QStringLiteral("the comment did not open: ") + journey.screen().describe();
+    journey.type(title);
+    journey.click(done.center());
+    if (!journey.waitForRows(QStringLiteral("select notetitle from e_BookNote"),
+            [&](const QStringList &rows) { return rows.value(0) == title; }))
+        return QStringLiteral("the title is not the note's title in the store");
+    return {};
+}
+
 } // namespace vltest

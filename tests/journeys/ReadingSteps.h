@@ -90,6 +90,12 @@ QString openAndHighlightFirstLine(Journey &journey, const QString &title);
 // otherwise what went wrong.
 QString startWithOneHighlight(Journey &journey, const JourneyBookSpec &book);
 
+// A question card from the page in view: its second text line highlighted, the note's comment
+// opened from the note menu, `title` typed and Done, then waits until the store holds `title` as
+// the note's title. The page's text lines go to `lines`. Empty when all went so; otherwise what
+// went wrong.
+QString highlightSecondLineTitled(Journey &journey, const QString &title, QVector<QRect> *lines);
+
 // In an open card: Edit > Add Text Note (Ctrl+N) opens a new rich comment under the card's page,
 // a page of its own; a person clicks into it and waits for the caret, clicking again if the page
 // was still loading under the first click. Empty once the caret shows; otherwise what went wrong.

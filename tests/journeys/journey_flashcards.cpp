@@ -65,20 +65,9 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         << j.screen().describe().toStdString();
 
     // A highlight whose comment, typed as its title, asks the question.
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3);
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(1), 1));
-    const QVector<Screen::Label> menu = vltest::noteMenu(j);
-    ASSERT_FALSE(menu.isEmpty());
-    j.click(menu.at(vltest::kNoteMenuComment).rect.center());
-    const QRect done = j.waitForLabel("Done");
-    ASSERT_FALSE(done.isEmpty());
-    ASSERT_TRUE(j.waitForQuiet());
-    j.type(kQuestion);
-    j.click(done.center());
-    ASSERT_TRUE(j.waitForRows("select notetitle from e_BookNote", [](const QStringList &rows) {
-        return rows.value(0) == kQuestion;
-    })) << "the question is the note's title";
+    QVector<QRect> lines;
+    const QString titled = vltest::highlightSecondLineTitled(j, kQuestion, &lines);
+    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
 
     // The card's Question button opens the question sheet.
     j.click(lines.at(1).center());
