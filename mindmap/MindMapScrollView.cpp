@@ -206,7 +206,7 @@ void MindMapScrollView::updateFromDB(bool keepCache)
                     continue;
                 const QDateTime refreshed = node->refreshDate();
                 if (refreshed.isValid() && refreshed == note->note_date())
-                    cache.insert(node->noteid(), node);
+                    cache.insert(node);
             }
         }
         tree = LoadMindMapTree(m_currBook, m_currTopic, false, questionMode, cache);

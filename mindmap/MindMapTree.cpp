@@ -249,12 +249,9 @@ public:
     qint64 date(qsizetype i) const { return dateMs(m_notes[i]->value(m_date).toDateTime()); }
     QString mindlinks(qsizetype i) const { return m_notes[i]->value(m_links).toString(); }
     QString style(qsizetype i) const { return m_notes[i]->value(m_style).toString(); }
-    // A node cached under the row's id stands for the row's note when it was made for that id (the
-    // caller keys its cache by id).
-    bool isNoteOf(qsizetype i, const MindMapNote &cached) const
-    {
-        return cached.noteRef() == m_notes[i] || cached.noteid() == id(i);
-    }
+    qint64 rowId(qsizetype i) const { return m_notes[i]->objectId().primaryKey(); }
+    // The row's id as this build's index keeps it: the node's copy, which outlives the build.
+    QStringView idKey(qsizetype, const MindMapNote &node) const { return node.noteid(); }
     void readRecords(const std::vector<qsizetype> &) { }
     const std::shared_ptr<CvBookNote> &record(qsizetype i, const MindMapNote *) const { return m_notes[i]; }
 
@@ -298,11 +295,9 @@ public:
     }
     const QString &mindlinks(qsizetype i) const { return m_notes.notes.text(m_links, i); }
     const QString &style(qsizetype i) const { return m_notes.notes.text(m_style, i); }
-    bool isNoteOf(qsizetype i, const MindMapNote &cached) const
-    {
-        const std::shared_ptr<CvBookNote> &note = cached.noteRef();
-        return note && note->objectId() == m_notes.notes.objectId(i);
-    }
+    qint64 rowId(qsizetype i) const { return m_notes.notes.objectId(i).primaryKey(); }
+    // The row's id as this build's index keeps it: the column's text, which outlives the build.
+    QStringView idKey(qsizetype i, const MindMapNote &) const { return id(i); }
     // The records of these rows: those this thread's context holds already as the row has them
     // (after one edit, the edited note), the others read in one fetch by note id and matched by record
     // id. A row whose note went away since the column fetch gets none (and no node).
@@ -362,21 +357,11 @@ MindMapTreeResult buildTree(
         = rowsMode ? MindMapNote::LayoutMode::CentredBelow : MindMapNote::LayoutMode::ChildrenRight;
     HighlightColours colours;
 
-    // The earlier build's nodes by note id.
-    IdTable cachedIds(cache.size());
-    std::vector<const std::shared_ptr<MindMapNote> *> cachedNodes;
-    cachedNodes.reserve(size_t(cache.size()));
-    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-        if (!it.value())
-            continue;
-        cachedIds.insert(it.key(), IdTable::hashOf(it.key()), int(cachedNodes.size()));
-        cachedNodes.push_back(&it.value());
-    }
     // A cached node is handed on as one note's node at most once.
-    std::vector<bool> taken(cachedNodes.size(), false);
+    std::vector<bool> taken(size_t(cache.size()), false);
 
-    // 2. Which notes the cache serves: a cached node counts only while its note is unchanged.
-    // The others' records are read first, together.
+    // 2. Which notes the cache serves: a cached node counts only while its note is unchanged
+    // (the same record with the same note date). The others' records are read first, together.
     const qsizetype count = rows.size();
     std::vector<int> servedBy(size_t(count), -1);
     std::vector<quint32> hashes(size_t(count), 0);
@@ -386,12 +371,9 @@ MindMapTreeResult buildTree(
         if (id.isEmpty())
             continue;
         hashes[size_t(r)] = IdTable::hashOf(id);
-        int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hashes[size_t(r)]);
-        if (slot >= 0) {
-            const MindMapNote &from = **cachedNodes[size_t(slot)];
-            if (from.contentDateMs() != rows.date(r) || !rows.isNoteOf(r, from))
-                slot = -1;
-        }
+        int slot = cache.isEmpty() ? -1 : cache.indexOf(rows.rowId(r));
+        if (slot >= 0 && cache.at(slot).dateMs != rows.date(r))
+            slot = -1;
         servedBy[size_t(r)] = slot;
         if (slot < 0)
             unserved.push_back(r);
@@ -409,7 +391,7 @@ MindMapTreeResult buildTree(
         if (id.isEmpty())
             continue;
         const int slot = servedBy[size_t(r)];
-        const std::shared_ptr<MindMapNote> *cached = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
+        const std::shared_ptr<MindMapNote> *cached = slot < 0 ? nullptr : &cache.at(slot).node;
         const MindMapNote *from = cached ? cached->get() : nullptr;
         const std::shared_ptr<CvBookNote> &note = rows.record(r, from);
         if (!note)
@@ -452,7 +434,7 @@ MindMapTreeResult buildTree(
         }
         // Taken over whole or copied from the cache node's: the same links either way.
         const bool linking = node->contentHasLinks();
-        byId.insert(node->noteid(), hashes[size_t(r)], int(built.size()));
+        byId.insert(rows.idKey(r, *node), hashes[size_t(r)], int(built.size()));
         (at ? placedAt : unplacedAt).push_back(int(built.size()));
         BuiltNode &entry = built.emplace_back();
         entry.node = std::move(node);
@@ -621,6 +603,60 @@ MindMapTreeResult buildTree(
 }
 
 } // namespace
+
+size_t MindMapNodeCache::slotOf(qint64 rowId, size_t mask)
+{
+    return size_t((quint64(rowId) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+int MindMapNodeCache::indexOf(qint64 rowId) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(rowId, mask);; i = (i + 1) & mask) {
+        const int at = m_slots[i];
+        if (at < 0 || m_entries[size_t(at)].rowId == rowId)
+            return at;
+    }
+}
+
+void MindMapNodeCache::grow()
+{
+    const size_t capacity = std::max<size_t>(16, 2 * m_slots.size());
+    m_slots.assign(capacity, -1);
+    const size_t mask = capacity - 1;
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+        size_t i = slotOf(m_entries[e].rowId, mask);
+        while (m_slots[i] >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = int(e);
+    }
+}
+
+void MindMapNodeCache::insert(const std::shared_ptr<MindMapNote> &node)
+{
+    if (!node || !node->noteRef())
+        return;
+    const std::shared_ptr<CvBookNote> &note = node->noteRef();
+    Entry entry { note->objectId().primaryKey(), node->contentDateMs(), node };
+    if (const int at = indexOf(entry.rowId); at >= 0) {
+        m_entries[size_t(at)] = std::move(entry);
+        return;
+    }
+    // At most half the slots taken: probes stay short.
+    if (2 * (m_entries.size() + 1) > m_slots.size()) {
+        m_entries.push_back(std::move(entry));
+        grow();
+        return;
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(entry.rowId, mask);
+    while (m_slots[i] >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = int(m_entries.size());
+    m_entries.push_back(std::move(entry));
+}
 
 float MindposToCanvas(float value)
 {

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CvBookNote;
 class MindMapNote;
@@ -48,7 +49,36 @@ struct MindMapTreeResult
     QHash<QString, QList<MindMapLink>> reverse;
 };
 
-using MindMapNodeCache = QHash<QString, std::shared_ptr<MindMapNote>>;
+// The nodes of an earlier build that a rebuild may hand on, by their notes' row ids (the records'
+// primary keys), each with the note date its content was computed for: a rebuild compares its rows
+// with this table alone, reading neither the nodes nor the records of the thousands of unchanged
+// notes. The caller fills it from the nodes it shows.
+class MindMapNodeCache
+{
+public:
+    struct Entry
+    {
+        qint64 rowId = 0;
+        qint64 dateMs = 0; // the node's contentDateMs when it was kept
+        std::shared_ptr<MindMapNote> node;
+    };
+
+    // Keeps `node` for its note, replacing a node kept for the same note; a node without a note
+    // is left out. Reads the node's record: call it on the thread that owns the record.
+    void insert(const std::shared_ptr<MindMapNote> &node);
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    // The position of the entry for `rowId`, or -1.
+    int indexOf(qint64 rowId) const;
+    const Entry &at(int index) const { return m_entries[size_t(index)]; }
+
+private:
+    static size_t slotOf(qint64 rowId, size_t mask);
+    void grow();
+
+    std::vector<Entry> m_entries;
+    std::vector<int> m_slots; // open addressing over m_entries: a position, -1 when free
+};
 
 // Nodes without a stored position start here, on canvas points.
 constexpr float kMindMapStart = 490000;

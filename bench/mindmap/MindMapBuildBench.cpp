@@ -186,7 +186,7 @@ MindMapNodeCache cacheOf(const MindMapTreeResult &tree)
 {
     MindMapNodeCache cache;
     for (const auto &n : tree.notes)
-        cache.insert(n->note()->noteid(), n);
+        cache.insert(n);
     return cache;
 }
 

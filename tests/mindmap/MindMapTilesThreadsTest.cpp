@@ -106,7 +106,7 @@ TEST_F(MindMapTilesThreads, TilesDrawWhileTheMainThreadRebuildsEditsAndRendersAP
         // Rebuild, the previous build handing over its unchanged nodes.
         MindMapNodeCache cache;
         for (const auto &n : tree.notes)
-            cache.insert(n->noteid(), n);
+            cache.insert(n);
         tree = LoadMindMapTree({}, "T1", false, false, cache);
         layer.setNotes(tree.notes);
         layer.setLinks(tree.links, tree.reverse);

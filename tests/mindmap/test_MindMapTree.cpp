@@ -200,7 +200,7 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
     const auto byId = [](const MindMapTreeResult &tree) {
         MindMapNodeCache out;
         for (const auto &n : tree.notes)
-            out.insert(n->noteid(), n);
+            out.insert(n);
         return out;
     };
     const auto shown = [](const MindMapTreeResult &tree) {
@@ -282,11 +282,15 @@ TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
         EXPECT_EQ(pathsOf(previous), pathsOf(fresh)) << step.what;
 
         const MindMapNodeCache cache = byId(loaded);
+        QHash<QString, std::shared_ptr<MindMapNote>> before;
+        for (const auto &n : loaded.notes)
+            before.insert(n->noteid(), n);
         loaded = LoadMindMapTree({}, "T1", false, false, cache);
         EXPECT_EQ(sorted(shown(loaded)), sorted(shown(fresh))) << step.what << ", loaded";
         EXPECT_EQ(pathsOf(loaded), pathsOf(fresh)) << step.what << ", loaded";
         for (const auto &n : loaded.notes) {
-            EXPECT_EQ(n->note(), cache.value(n->noteid())->note()) << "one record per note";
+            ASSERT_TRUE(before.contains(n->noteid())) << n->noteid().toStdString();
+            EXPECT_EQ(n->note(), before.value(n->noteid())->note()) << "one record per note";
             EXPECT_EQ(n->content().notetitle, n->note()->notetitle()) << n->noteid().toStdString();
         }
     }
