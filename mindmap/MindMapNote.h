@@ -412,8 +412,8 @@ private:
     void placeChildren();
     QRectF collapsedBounds() const;
 
-    // The record, the content's stamp and the state a rebuild checks of every node of the previous
-    // build come first, together: a rebuild reads them of thousands of nodes.
+    // The record, the content's stamp, the tree links and the state a rebuild checks of every node
+    // of the previous build come first, together: a rebuild reads them of thousands of nodes.
     std::shared_ptr<CvBookNote> m_note;
     QString m_noteid; // the note's id, read once when the note is set
     std::shared_ptr<const MindMapContent> m_content; // replaced whole under m_lock; pathColor with it
@@ -426,6 +426,8 @@ private:
     bool m_hidden = false;
     bool m_delayUpdateShapeLayers = false;
     LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
+    std::weak_ptr<MindMapNote> m_parentNote;
+    QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
     // The modes drawing reads are atomic: the search filter dims nodes while tiles draw them.
     std::atomic<bool> m_leftMode { false };
     std::atomic<bool> m_questionMode { false };
@@ -444,8 +446,6 @@ private:
     qint64 m_lastNoteSubIndex = 0;
     std::optional<MindMapLabel> m_lastLabelClick; // made on the first hit: most nodes are never tapped
 
-    std::weak_ptr<MindMapNote> m_parentNote;
-    QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
     QList<MindMapShape> m_childShapeLayers; // written under m_noteLock
     QList<MindMapShape> m_switchLayer; // written under m_noteLock
 

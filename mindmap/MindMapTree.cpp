@@ -165,6 +165,18 @@ private:
     size_t m_mask = 0;
 };
 
+// Rows ahead whose cached nodes are prefetched, and the bytes of a node a rebuild reads first (its
+// record, content stamp and the state it checks lie together at its start).
+constexpr qsizetype kAhead = 8;
+constexpr size_t kNodeHead = 320;
+
+void prefetchNode(const MindMapNote *node)
+{
+    const char *at = reinterpret_cast<const char *>(node);
+    for (size_t offset = 0; offset < kNodeHead; offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
 // A node of this build with what the build keeps beside it.
 struct BuiltNode
 {
@@ -179,7 +191,7 @@ struct BuiltNode
     std::optional<QPointF> storedOrigin; // the stored position, for a reused node that is a root
     // The note's links as its content read them; null without any (most notes).
     std::shared_ptr<const MindMapContent> linking;
-    QString mindlinks; // the note's child list as stored
+    qsizetype row = 0; // the note's row, for its child list as stored
     qint64 date = 0; // note_date in ms, for the order of the child lists
     int parent = -1; // position of the parent in the build's list, once it has one
     int firstKid = 0; // the node's children: a run of positions in the build's list of kids
@@ -387,6 +399,10 @@ MindMapTreeResult buildTree(
     IdTable byId(count);
     std::vector<int> placedAt, unplacedAt;
     for (qsizetype r = 0; r < count; ++r) {
+        // The cached node a few rows ahead is fetched into the processor's cache while this row is
+        // set up: a rebuild reads thousands of nodes made long ago, scattered in memory.
+        if (r + kAhead < count && servedBy[size_t(r + kAhead)] >= 0)
+            prefetchNode(cache.at(servedBy[size_t(r + kAhead)]).node.get());
         const auto &id = rows.id(r);
         if (id.isEmpty())
             continue;
@@ -445,13 +461,8 @@ MindMapTreeResult buildTree(
             entry.storedOrigin = origin;
         if (linking)
             entry.linking = entry.node->sharedContent();
-        entry.mindlinks = rows.mindlinks(r);
+        entry.row = r;
         entry.date = rows.date(r);
-    }
-    result.notes.reserve(qsizetype(built.size()));
-    for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
-        for (const int i : *group)
-            result.notes.append(built[size_t(i)].node);
     }
 
     // 4. Links and children, the most recently changed note first: a child listed twice stays
@@ -485,7 +496,7 @@ MindMapTreeResult buildTree(
                 result.reverse[target].append(record);
             }
         }
-        const QString &links = entry.mindlinks;
+        const auto &links = rows.mindlinks(entry.row);
         if (links.isEmpty()) {
             // A reused node that had children has none now.
             if (entry.reused && entry.node->keepOrSetChildNotes({}))
@@ -591,7 +602,12 @@ MindMapTreeResult buildTree(
         }
     }
 
-    // 7.
+    // 7. The nodes handed out in their order, moved out of the build's list.
+    result.notes.reserve(qsizetype(built.size()));
+    for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
+        for (const int i : *group)
+            result.notes.append(std::move(built[size_t(i)].node));
+    }
     MindMapNote::freeCachedTopics();
     if (!repairedTopics.isEmpty()) {
         EditCommit edit;

@@ -265,11 +265,13 @@ void BM_EditRebuild(benchmark::State &state)
 
     // The same edit rebuilt over the fetched records, and loaded whole (fetch and build).
     cache = cacheOf(previous);
-    editTitle(f.notes[(edit++ * 997) % kNotes], edit);
+    ++edit;
+    editTitle(f.notes[((edit - 1) * 997) % kNotes], edit);
     const double records
         = vlbench::seconds([&] { previous = BuildMindMapTree(f.notes, false, 500, false, cache, false); });
     cache = cacheOf(previous);
-    editTitle(f.notes[(edit++ * 997) % kNotes], edit);
+    ++edit;
+    editTitle(f.notes[((edit - 1) * 997) % kNotes], edit);
     const double reload
         = vlbench::seconds([&] { previous = LoadMindMapTree({}, QStringLiteral("T"), false, false, cache); });
     wrong = wrong || previous.notes.size() != kNotes;
