@@ -38,13 +38,11 @@ QColor themeBackground()
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
-// A node with nothing to resize or comment on.
+// A node with nothing to resize or comment on, as its content found its note (the content follows
+// every edit of the note): a selection of thousands of nodes reads no record.
 bool isEmptyNode(const MindMapNote &node)
 {
-    const auto note = node.note();
-    return !note
-        || (note->notetitle().isEmpty() && note->highlight_text().isEmpty() && note->highlight_pic().isEmpty()
-            && note->notes().isEmpty() && note->mindlinks().isEmpty());
+    return !node.noteRef() || node.sharedContent()->noteEmpty;
 }
 
 } // namespace

@@ -67,4 +67,7 @@ struct MindMapContent
     QString titleFontName;
     QString excerptFontName;
     bool upperCaseTitles = true; // the setting noteString was made with
+    // The note had no title, excerpt text or picture, comment items or child list: a node with
+    // nothing to resize or comment on.
+    bool noteEmpty = true;
 };

@@ -399,6 +399,8 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     c.upperCaseTitles = settings.upperCaseTitles;
     c.notetitle = note.notetitle();
     c.highlightText = note.highlight_text();
+    c.noteEmpty = c.notetitle.isEmpty() && c.highlightText.isEmpty() && note.highlight_pic().isEmpty()
+        && note.notes().isEmpty() && note.mindlinks().isEmpty();
     const qreal s = fontScale();
     QString title = m_nullMode ? QString() : getNoteTitleText(note);
     if (settings.upperCaseTitles)

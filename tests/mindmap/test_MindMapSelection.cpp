@@ -187,6 +187,43 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
     }
 }
 
+TEST_F(MindMapSelectionTest, AnyOneOfTitleExcerptPictureCommentsOrChildrenGivesANodeItsHandle)
+{
+    const struct
+    {
+        const char *id;
+        const char *key;
+        QVariant value;
+    } cases[] = {
+        { "t", "notetitle", "Title" },
+        { "x", "highlight_text", "Excerpt" },
+        { "p", "highlight_pic", QVariantMap { { "size", QSizeF(800, 400) } } },
+        { "m", "notes", QVariantList { QVariantMap { { "type", "TextNote" }, { "text", "A comment" } } } },
+        { "k", "mindlinks", "e" },
+    };
+    int date = 10;
+    for (const auto &c : cases)
+        note(c.id, date++, { { c.key, c.value } });
+    ASSERT_TRUE(tool()->savedb());
+    m_view->initTemplate();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(nodeOf(c.id));
+        select({ c.id });
+        EXPECT_TRUE(markPart(0, SelContainView::kResizeHandleTag));
+    }
+    // An empty note given a title: the reloaded map's node has its handle.
+    select({ "e" });
+    EXPECT_FALSE(markPart(0, SelContainView::kResizeHandleTag));
+    const auto e = tool()->getNoteFromId("e");
+    e->setNotetitle("Now titled");
+    e->setNote_date(e->note_date().addSecs(1));
+    ASSERT_TRUE(tool()->savedb());
+    m_view->refreshFromDB();
+    ASSERT_EQ(selected(), QStringList { "e" });
+    EXPECT_TRUE(markPart(0, SelContainView::kResizeHandleTag));
+}
+
 TEST_F(MindMapSelectionTest, TheTopNodesLeaveOutThoseUnderASelectedAncestor)
 {
     m_view->initTemplate();
