@@ -168,7 +168,7 @@ private:
 // Rows ahead whose cached nodes are prefetched, and the bytes of a node a rebuild reads first (its
 // record, content stamp and the state it checks lie together at its start).
 constexpr qsizetype kAhead = 8;
-constexpr size_t kNodeHead = 320;
+constexpr size_t kNodeHead = 448;
 
 void prefetchNode(const MindMapNote *node)
 {
