@@ -428,6 +428,12 @@ constexpr Entry kEnglish[] = {
     { "NoneAuthor", "private" },
     { "DropboxStr", "Dropbox: %@" },
     { "EvernoteStr", "Evernote: %@" },
+    // The hashtag editor: its sections, its Manage button and the new-hashtag question.
+    { "Tags in current notebook", "Tags in This Notebook" },
+    { "All other tags", "All Other Tags" },
+    { "Manage", "Manage" },
+    { "NewHashtagTitle", "New Hashtag" },
+    { "NewHashtagMsg", "Type a name of letters, digits and \"_\"; the \"#\" is added for you." },
 };
 
 } // namespace

@@ -10,3 +10,9 @@ if(TARGET vl_library)
     vl_add_bench(NAME bench_library_grid SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/BookGridBench.cpp
                  LIBS vl_library Qt6::Gui)
 endif()
+# The collection of known hashtags over 2,000 notebooks with 20 hashtags each against the bare
+# notebook query under it.
+if(TARGET vl_library)
+    vl_add_bench(NAME bench_library_hashtags SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/HashtagCollectionBench.cpp
+                 LIBS vl_library Qt6::Gui)
+endif()

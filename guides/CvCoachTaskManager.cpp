@@ -129,6 +129,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::ViewMindMap:
         setTaskViewMindMapCount(m_viewMindMapCount + 1);
         return;
+    case CoachingTask::NewHashtag:
+        setTaskNewHashtagCount(m_newHashtagCount + 1);
+        return;
     }
 }
 
@@ -155,6 +158,8 @@ int CvCoachTaskManager::count(CoachingTask task) const
         return m_viewOutlineCount;
     case CoachingTask::ViewMindMap:
         return m_viewMindMapCount;
+    case CoachingTask::NewHashtag:
+        return m_newHashtagCount;
     case CoachingTask::OutlinePinch:
         return m_outlinePinchCount;
     case CoachingTask::OutlineDrag:

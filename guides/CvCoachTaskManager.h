@@ -83,6 +83,9 @@ public:
     void setTaskViewOutlineCount(int count) { m_viewOutlineCount = count; }
     int taskViewMindMapCount() const { return m_viewMindMapCount; }
     void setTaskViewMindMapCount(int count) { m_viewMindMapCount = count; }
+    // Hashtags the user created in the hashtag editor (kept in memory by the stand-in).
+    int taskNewHashtagCount() const { return m_newHashtagCount; }
+    void setTaskNewHashtagCount(int count) { m_newHashtagCount = count; }
 
 private:
     CvCoachTaskManager() = default;
@@ -104,4 +107,5 @@ private:
     int m_viewOutlineCount = 0;
     int m_viewMindMapCount = 0;
     int m_displayModeChangeCount = 0;
+    int m_newHashtagCount = 0;
 };

@@ -31,4 +31,8 @@ inline const QString kEvernoteShareTopic = QStringLiteral("EvernoteShareTopic");
 inline const QString kClearNotebookShare = QStringLiteral("ClearNotebookShare");
 inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 
+// The hashtag editor's filter changed ({"hashtagString": the filter text}): the study notes list
+// that embeds it filters its notes.
+inline const QString kUpdateHashtagSearch = QStringLiteral("UpdateHashtagSearch");
+
 } // namespace notif

@@ -23,6 +23,7 @@ enum class CoachingTask {
     OutlineWrite, // text typed into an outline row
     ViewOutline, // the notebook pane made an outline to show
     ViewMindMap, // the notebook pane made a mind map to show
+    NewHashtag, // a hashtag the user created in the hashtag editor
 };
 
 class CoachingCounters

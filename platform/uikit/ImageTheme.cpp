@@ -152,6 +152,9 @@ constexpr Row kRows[] = {
     { "settings2", "emblem-system-symbolic", 25 },
     { "IndentLeft50", "format-indent-less-symbolic", 0 },
     { "IndentRight50", "format-indent-more-symbolic", 0 },
+    // The hashtag editor's row menu: its button, and renaming a hashtag.
+    { "menu70", "open-menu-symbolic", 0 },
+    { "rename50", "document-edit-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)

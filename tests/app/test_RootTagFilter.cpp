@@ -9,6 +9,7 @@
 #include "app/RootTagFilter.h"
 #include "base/views/CvUIPopoverController.h"
 #include "library/CvBookTagTableView.h"
+#include "library/HashtagUpdateOperation.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -157,22 +158,39 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
     }
 }
 
-TEST_F(RootTagFilterTest, TenHashtagRequestsWithinHalfASecondStartOneOperation)
+TEST_F(RootTagFilterTest, HashtagRequestsHalfASecondApartOrLessStartOneCollectionAfterTheLast)
 {
-    for (int i = 0; i < 10; ++i) {
-        post(notif::kUpdateHashtags, {});
-        fnd::Clock::advance(40);
-    }
-    fnd::Clock::advance(459);
-    EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 0) << "0.5 s after the last request";
+    auto topic = insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "hashtags", "#x" } });
+    ASSERT_TRUE(m_store->managedObjectContext()->save());
+    HashtagUpdateOperation::writeHashtags({ "#old" });
+    // What the queue's operations leave once they and their hand-overs to the main thread ran.
+    const auto stored = [this] {
+        root->detailController()->queue().waitUntilAllOperationsAreFinished();
+        QCoreApplication::processEvents();
+        return HashtagUpdateOperation::storedHashtags();
+    };
+
+    post(notif::kUpdateHashtags, {});
+    fnd::Clock::advance(200);
+    post(notif::kUpdateHashtags, {});
+    fnd::Clock::advance(499);
+    EXPECT_EQ(stored(), QStringList { "#old" }) << "0.5 s after the last request, not the first";
     fnd::Clock::advance(1);
-    EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 1);
+    EXPECT_EQ(stored(), QStringList { "#x" });
+
+    // One collection only: a later change without a request stays uncollected.
+    topic->setValue(QStringLiteral("hashtags"), QStringLiteral("#y"));
+    ASSERT_TRUE(m_store->managedObjectContext()->save());
+    fnd::Clock::advance(2000);
+    EXPECT_EQ(stored(), QStringList { "#x" });
+
+    // The comment upgrade, 0.5 s after its request, asks for a collection when it is done.
     post(notif::kUpgradeComments, {});
     fnd::Clock::advance(500);
-    EXPECT_EQ(trace.count("CommentTagOperation::init"), 1);
-    root->detailController()->queue().waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(trace.count("HashtagUpdateOperation::main"), 1);
-    EXPECT_EQ(trace.count("CommentTagOperation::main"), 1);
+    EXPECT_EQ(stored(), QStringList { "#x" });
+    fnd::Clock::advance(500);
+    EXPECT_EQ(stored(), QStringList { "#y" });
+    defaults().removeObjectForKey(HashtagUpdateOperation::kHashtagsKey);
 }
 
 } // namespace

@@ -73,8 +73,8 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
         "CvBookTagViewController::init", "CvUIEvernoteSettingController::init",
         "CvUIFileImportViewController::init", "CvBookTagViewController::setEditBtn",
         "ExportPDFViewController::init", "ExportAnkiViewController::init",
-        "CvUIFileExportViewController::init", "CvUIHashtagViewController::init",
-        "CvUIBookStyleController::init", "CvUIBookSwitchController::init", "CvUIUserSwitchController::init",
+        "CvUIFileExportViewController::init", "CvUIBookStyleController::init",
+        "CvUIBookSwitchController::init", "CvUIUserSwitchController::init",
         "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
         "refreshMenuItems", "shouldTerminate", "willTerminate", "iCloudSyncManager::saveStatus" };
     int previous = -1;

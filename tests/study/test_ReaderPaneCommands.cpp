@@ -94,7 +94,7 @@ TEST_F(ReaderPaneCommandsTest, ANotesHashtagEditorIsADialogOverTheWorkspaceUntil
     ASSERT_EQ(shown(), pane->hashtagController.get());
     CvUIPopoverController *editor = pane->popover();
 
-    pane->hashtagController->finishTagging();
+    pane->hashtagController->done();
     EXPECT_EQ(pane->popover(), nullptr) << "finishing closes the editor";
     EXPECT_FALSE(editor->isPopoverVisible());
 
