@@ -1,0 +1,139 @@
+// Tagging a note with the note menu's Tags: a hashtag made in the editor's manage state ("+") goes
+// on the note and shows ticked under "Tags in This Notebook"; clicks untick and tick it, the store
+// holds each at once (a SIGKILL right after loses nothing), and after a restart the editor shows
+// it ticked and Close takes the editor away.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Garden Tags");
+const QString kHere = QStringLiteral("Tags in This Notebook");
+const QString kTag = QStringLiteral("#Quince");
+
+// The stored comment texts of the notes, newest highlight first.
+QStringList storedTexts(const Journey &journey)
+{
+    return journey.rows("select coalesce(notes_text, '') from e_BookNote order by highlight_date desc");
+}
+
+// The number of notes whose comments hold the tag.
+int notesWithTag(const Journey &journey)
+{
+    int n = 0;
+    for (const QString &text : storedTexts(journey))
+        n += text.contains(kTag) ? 1 : 0;
+    return n;
+}
+
+// Opens the Tags item of the note menu of the passage under `passage`; answers the editor's
+// screen once it shows `kTag` (an invalid screen when it does not).
+Screen openTagEditor(Journey &j, const QRect &passage)
+{
+    j.click(passage.center());
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    if (menu.size() <= 3)
+        return {};
+    j.click(menu.at(3).rect.center()); // Comment, Card, colours, Tags
+    Screen s;
+    if (!j.waitForScreen([](const Screen &shown) { return shown.shows(kHere) && shown.shows(kTag); },
+            Journey::kWaitMs, &s))
+        return {};
+    return s;
+}
+
+} // namespace
+
+TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfterARestart)
+{
+    Journey j("hashtags");
+    ASSERT_TRUE(j.addBook("Garden Tags.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 1);
+    const QRect passage = lines.at(0);
+
+    // The note menu's Tags opens the editor; in its manage state "+" asks for a new hashtag, which
+    // the note gets when OK is pressed.
+    ASSERT_TRUE(vltest::highlightLine(j, passage, 1));
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    ASSERT_GT(menu.size(), 3) << "the note's menu shows: " << j.screen().describe().toStdString();
+    j.click(menu.at(3).rect.center()); // Comment, Card, colours, Tags
+    const QRect manage = j.waitForLabel("Manage");
+    ASSERT_FALSE(manage.isEmpty()) << "the tag editor opens: " << j.screen().describe().toStdString();
+    EXPECT_FALSE(j.screen().label(kHere).isEmpty());
+    j.shot("tag-editor-empty");
+    j.click(manage.center());
+    ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "Manage turns into Done";
+    // "+" stands at the editor's right end, in the row of Manage (whose title starts 10 points in).
+    j.click(QPoint(manage.left() - 10 + 278, manage.center().y()));
+    ASSERT_FALSE(j.waitForLabel("New Hashtag").isEmpty()) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("Quince");
+    j.shot("new-hashtag");
+    j.click(j.screen().label("OK").center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the new hashtag is stored on the note: " << storedTexts(j).join(" / ").toStdString();
+    j.click(j.waitForLabel("Done").center());
+    ASSERT_FALSE(j.waitForLabel("Close").isEmpty()) << "the select state shows Close again";
+
+    // The new hashtag shows ticked in the notebook's section. A click unticks it, another
+    // ticks it again: each stored when the click returns; a SIGKILL right after loses nothing.
+    Screen editor;
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows(kTag) && shown.shows(kHere); },
+        Journey::kWaitMs, &editor))
+        << "the editor lists the new hashtag: " << j.screen().describe().toStdString();
+    const QRect row = editor.label(kTag);
+    EXPECT_GT(row.top(), editor.label(kHere).bottom()) << "in the notebook's section";
+    const QImage ticked = j.shot("tag-editor-ticked");
+    ASSERT_FALSE(ticked.isNull());
+    const QRect mark(row.left() - 40, row.top(), 40, row.height());
+    EXPECT_GT(vltest::tintedPixels(ticked, mark), 20) << "the row shows its tick";
+    j.click(row.center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
+        [](const QStringList &rows) { return rows.value(0) == "0"; }))
+        << "unticking is stored: " << storedTexts(j).join(" / ").toStdString();
+    const QImage unticked = j.shot("tag-editor-unticked");
+    EXPECT_LT(vltest::tintedPixels(unticked, mark), 10) << "the tick is gone";
+    j.click(row.center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "ticking is stored: " << storedTexts(j).join(" / ").toStdString();
+    j.kill();
+    EXPECT_EQ(notesWithTag(j), 1) << "kept after the SIGKILL";
+
+    // After a restart the note's editor shows the hashtag ticked; Close takes it away.
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    if (j.waitForLabel("Table of Contents", 30000).isEmpty()) {
+        ASSERT_TRUE(vltest::openBookFromCover(j, kTitle));
+    }
+    QRect shown;
+    for (const QRect &line : vltest::scrollToText(j))
+        if (shown.isEmpty() && vltest::yellowPixels(j.grab(), line) > line.width())
+            shown = line;
+    ASSERT_FALSE(shown.isEmpty()) << "the passage is still yellow";
+    editor = openTagEditor(j, shown);
+    ASSERT_TRUE(editor.valid) << j.screen().describe().toStdString();
+    const QRect again = editor.label(kTag);
+    const QImage reopened = j.shot("tag-editor-after-restart");
+    ASSERT_FALSE(reopened.isNull());
+    EXPECT_GT(vltest::tintedPixels(reopened, QRect(again.left() - 40, again.top(), 40, again.height())), 20)
+        << "ticked";
+    const QRect close = editor.label("Close");
+    ASSERT_FALSE(close.isEmpty()) << editor.describe().toStdString();
+    j.click(close.center());
+    EXPECT_TRUE(j.waitForScreen([](const Screen &s) { return !s.shows(kHere); }))
+        << "Close takes the editor away: " << j.screen().describe().toStdString();
+    j.shot("tag-editor-closed");
+    EXPECT_EQ(notesWithTag(j), 1);
+}
