@@ -7,7 +7,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 const QString HashtagUpdateOperation::kHashtagsKey = QStringLiteral("corvane_hashtags");
@@ -46,14 +45,23 @@ void HashtagUpdateOperation::setHashtags(const QStringList &hashtags)
 
 QStringList HashtagUpdateOperation::collect(const QList<QVariantMap> &topicRows)
 {
-    static const QRegularExpression kSpace(QStringLiteral("\\s+"));
     QStringList tags;
     QSet<QString> seen;
     for (const QVariantMap &row : topicRows) {
-        for (const QString &tag : row.value(attr::kHashtags).toString().split(kSpace, Qt::SkipEmptyParts)) {
-            if (!seen.contains(tag)) {
-                seen.insert(tag);
-                tags.append(tag);
+        // Split at white space and line ends by hand: a pattern split costs more than the query.
+        const QString text = row.value(attr::kHashtags).toString();
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool space = i == text.size() || text.at(i).isSpace();
+            if (!space && start < 0) {
+                start = i;
+            } else if (space && start >= 0) {
+                const QString tag = text.mid(start, i - start);
+                if (!seen.contains(tag)) {
+                    seen.insert(tag);
+                    tags.append(tag);
+                }
+                start = -1;
             }
         }
     }
