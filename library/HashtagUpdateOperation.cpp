@@ -45,21 +45,26 @@ void HashtagUpdateOperation::setHashtags(const QStringList &hashtags)
 
 QStringList HashtagUpdateOperation::collect(const QList<QVariantMap> &topicRows)
 {
+    // The texts stay alive while the views into them are compared, so only new hashtags are
+    // copied; splitting by hand at white space and line ends, since a pattern split costs more
+    // than the query.
+    QStringList texts;
+    texts.reserve(topicRows.size());
+    for (const QVariantMap &row : topicRows)
+        texts.append(row.value(attr::kHashtags).toString());
     QStringList tags;
-    QSet<QString> seen;
-    for (const QVariantMap &row : topicRows) {
-        // Split at white space and line ends by hand: a pattern split costs more than the query.
-        const QString text = row.value(attr::kHashtags).toString();
+    QSet<QStringView> seen;
+    for (const QString &text : std::as_const(texts)) {
         qsizetype start = -1;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             const bool space = i == text.size() || text.at(i).isSpace();
             if (!space && start < 0) {
                 start = i;
             } else if (space && start >= 0) {
-                const QString tag = text.mid(start, i - start);
+                const QStringView tag = QStringView(text).mid(start, i - start);
                 if (!seen.contains(tag)) {
                     seen.insert(tag);
-                    tags.append(tag);
+                    tags.append(tag.toString());
                 }
                 start = -1;
             }
@@ -70,14 +75,21 @@ QStringList HashtagUpdateOperation::collect(const QList<QVariantMap> &topicRows)
 
 bool HashtagUpdateOperation::sameSet(const QStringList &a, const QStringList &b)
 {
-    const auto toSet = [](const QStringList &list) {
-        QSet<QString> set;
-        for (const QString &tag : list)
-            if (!tag.isEmpty())
-                set.insert(tag);
-        return set;
-    };
-    return toSet(a) == toSet(b);
+    QSet<QStringView> left;
+    left.reserve(a.size());
+    for (const QString &tag : a)
+        if (!tag.isEmpty())
+            left.insert(tag);
+    QSet<QStringView> right;
+    right.reserve(b.size());
+    for (const QString &tag : b) {
+        if (tag.isEmpty())
+            continue;
+        if (!left.contains(tag))
+            return false;
+        right.insert(tag);
+    }
+    return left.size() == right.size();
 }
 
 void HashtagUpdateOperation::main()
