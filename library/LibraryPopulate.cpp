@@ -81,6 +81,17 @@ QString joinPath(const QString &a, const QString &b)
     return QDir::cleanPath(a + QLatin1Char('/') + b);
 }
 
+// Whether the record's file, named in the folder itself, is there now though the listing did not
+// hold it.
+bool arrivedSinceListing(const QString &folder, const Listing &listing, const CvBook &book)
+{
+    const QString name = book.file();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || !book.path().isEmpty()
+        || listing.names.contains(name))
+        return false;
+    return QFileInfo(joinPath(folder, name)).isFile();
+}
+
 QVariantMap bookInfoJob(const CvBook &book)
 {
     return { { QStringLiteral("file"), joinPath(book.path(), book.file()) },
@@ -259,6 +270,10 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
                 outcome.bookInfoRequest << bookInfoJob(*book);
             continue;
         }
+        // A file copied in after the folder was read (an import while this pass ran) keeps its
+        // record: the pass its arrival asks for matches the two.
+        if (arrivedSinceListing(request.documentsFolder, listing, *book))
+            continue;
         EpubCache::removeEntriesOf(book->file());
         byIdentity.remove(book->md5());
         byIdentity.remove(book->md5real());

@@ -287,6 +287,8 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
     Launched app;
     app.launch();
     auto context = app.delegate.storeServices()->managedObjectContext();
+    // The notes' notebook (a book whose notebook is gone opens in another one that reads it).
+    context->insertNewObject("Topic")->setValue("topicid", "T1");
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -312,11 +314,18 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
         note->setValue("bookmd5", md5);
         if (c.startpage.isValid())
             note->setValue("startpage", c.startpage);
+        // Stored as an import stores them: the library's scan of the new file, which may come
+        // at any pass from here on, finds the book it already has.
+        context->save();
         defaults().setObject(md5, "corvane_lastbookmd5");
         app.delegate.rovudozevApp()->openBookByNote(note);
         EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid())
             << "the last book is forgotten";
-        QCoreApplication::processEvents(); // the open comes on the next pass
+        // The open comes on a later pass of the event loop.
+        QElapsedTimer waited;
+        waited.start();
+        while (book->value(attr::kCurrenttopicid).toString() != "T1" && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(config->value("currpage").toInt(), c.page) << "the book opens at that page";
         EXPECT_EQ(book->value(attr::kCurrenttopicid).toString(), "T1") << "in the note's notebook";
     }

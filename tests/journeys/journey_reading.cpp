@@ -109,6 +109,12 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
             << "the page slider follows the wheel past page " << last << ": " << s.describe().toStdString();
         last = page;
     }
+    // The page is read once it has come to rest: the last wheel notches and the page's drawing
+    // settle before the popover is compared against it.
+    QImage page;
+    ASSERT_TRUE(vltest::waitForSteadyShot<QImage>(
+        j, "read-on", 3, [&](const QImage &shot) { return shot.copy(reader); }, &page))
+        << "the page comes to rest after the wheel";
     const QImage text = j.shot("read-on");
     EXPECT_GT(vltest::darkPixels(text, reader), 2000) << "a page of text shows";
 

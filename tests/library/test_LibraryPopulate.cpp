@@ -39,7 +39,11 @@ protected:
             m_pending.remove(identity.left(32));
             return topic;
         };
-        hooks.fileAdded = [this] { ++m_added; };
+        hooks.fileAdded = [this] {
+            ++m_added;
+            if (m_onFileAdded)
+                m_onFileAdded();
+        };
         hooks.scheduleSave = [this] { ++m_scheduledSaves; };
         const auto outcome = LibraryPopulate::run({ m_docs, tag }, hooks);
         EXPECT_TRUE(tool()->savedb());
@@ -94,6 +98,7 @@ protected:
     QString m_docs;
     QHash<QString, QString> m_pending;
     int m_added = 0;
+    std::function<void()> m_onFileAdded; // runs while a pass is under way
     int m_scheduledSaves = 0;
 };
 
@@ -294,6 +299,24 @@ TEST_F(Populate, SamplesCountersDeletedListPendingNotebooksAndRepair)
     EXPECT_EQ(rows("SELECT count(*) FROM e_Book b JOIN e_Topic t ON t.topicid = b.currenttopicid "
                    "WHERE b.file = 'sample.pdf'"),
         QStringList({ "1" }));
+}
+
+TEST_F(Populate, ABookCopiedInWhileAPassRunsKeepsItsRecord)
+{
+    // The import's record is stored; its file lands after the pass read the folder.
+    write("first.pdf", bytes('f'));
+    const QByteArray late = bytes('l');
+    const QString path = m_docs + "/late.pdf";
+    insert(entity::kBook, { { attr::kMd5, QString(32, 'e') }, { attr::kFile, "late.pdf" } });
+    ASSERT_TRUE(tool()->savedb());
+    m_onFileAdded = [&] { write("late.pdf", late); };
+    pass();
+    EXPECT_EQ(files(), QStringList({ "first.pdf", "late.pdf" })) << "the new record is not taken";
+    m_onFileAdded = nullptr;
+    // Its file taken away, the next pass removes it as before.
+    ASSERT_TRUE(QFile::remove(path));
+    pass();
+    EXPECT_EQ(files(), QStringList({ "first.pdf" }));
 }
 
 TEST_F(Populate, TagFilterOfANewFileButNeverUncategorized)
