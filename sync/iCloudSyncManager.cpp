@@ -58,3 +58,26 @@ void iCloudSyncManager::checkDownload(const QString &topicid)
 {
     (void)topicid;
 }
+
+void iCloudSyncManager::warnAboutAccount()
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::warnAboutAccount"));
+}
+
+void iCloudSyncManager::shareTopic(const QString &topicid, ui::View *sender)
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::shareTopic:sender:"),
+        { { QStringLiteral("topicid"), topicid }, { QStringLiteral("hasSender"), sender != nullptr } });
+}
+
+void iCloudSyncManager::syncAllBook(const QString &topicid, bool sync)
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::syncAllBook:sync:"),
+        { { QStringLiteral("topicid"), topicid }, { QStringLiteral("sync"), sync } });
+}
+
+bool iCloudSyncManager::isBooksSynced(const QString &topicid) const
+{
+    (void)topicid;
+    return false;
+}

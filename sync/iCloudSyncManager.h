@@ -10,6 +10,9 @@
 #include <memory>
 
 class CvBook;
+namespace ui {
+class View;
+}
 
 class iCloudSyncManager
 {
@@ -35,4 +38,14 @@ public:
         const QString &topicid, std::function<void(const QVariantList &)> completion);
     // Asks for the book file of a notebook whose book is not here (does nothing for now).
     virtual void checkDownload(const QString &topicid);
+    // Tells the user that no iCloud account is signed in (recorded).
+    virtual void warnAboutAccount();
+    // Shares the notebook `topicid`, showing its progress at `sender` (recorded).
+    virtual void shareTopic(const QString &topicid, ui::View *sender);
+    // Uploads (sync true) the book files of every book of notebook `topicid` to iCloud Drive, or
+    // removes them there (recorded).
+    virtual void syncAllBook(const QString &topicid, bool sync);
+    // True when iCloud Drive can be used and holds every book file of notebook `topicid`; never,
+    // while no account is signed in.
+    virtual bool isBooksSynced(const QString &topicid) const;
 };
