@@ -234,6 +234,10 @@ constexpr Entry kEnglish[] = {
     { "Arrange", "Arrange" },
     { "View the hidden notes here", "View the hidden notes here" },
     { "Choose edit tool here", "Choose an edit tool here" },
+    // The reader tool bar's choice between selecting characters and whole words.
+    { "Text selection mode", "Text selection" },
+    { "Select character", "Characters" },
+    { "Select word", "Whole words" },
     { "Color", "Colour" },
     { "Hashtag", "Hashtags" },
     { "ReGroup", "Group" },

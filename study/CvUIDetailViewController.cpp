@@ -1,7 +1,6 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/CvPaneSwichButton.h"
@@ -99,6 +98,7 @@ CvUIDetailViewController::CvUIDetailViewController()
                 notif::kGoForwardAnchorHistory, static_cast<const void *>(this));
         },
         [this](ui::View *sender) { multiView(sender); } });
+    wireToolActions();
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kRefreshCurrentTopic, nullptr, [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
@@ -112,6 +112,7 @@ CvUIDetailViewController::CvUIDetailViewController()
     observeWorkspaceRequests();
     observeTopicCommands();
     observeImport();
+    observeToolRequests();
 }
 
 void CvUIDetailViewController::loadView()
@@ -120,8 +121,10 @@ void CvUIDetailViewController::loadView()
     root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     setView(root);
     m_toolBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
-    root->addSubview(m_toolBar);
+    // The tool bar lies over the browse strip: its page slider straddles its top edge and the
+    // page label stands above that.
     root->addSubview(m_browseBar);
+    root->addSubview(m_toolBar);
     layoutReader();
 }
 
@@ -232,46 +235,10 @@ void CvUIDetailViewController::delaySwitchTopic(const QVariantMap &info)
         goToItem(m_lastBookMd5, m_lastTopicId, {});
 }
 
-void CvUIDetailViewController::setApplePencilMode(bool on)
-{
-    if (on == m_applePencilMode)
-        return;
-    m_applePencilMode = on;
-}
-
-void CvUIDetailViewController::cancelPalette()
-{
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::cancelPalette"));
-}
-
 void CvUIDetailViewController::drawingPenChanged(bool)
 {
     // The pen's own work is the drawing editor's; a note line editor must not keep the keys.
     endNoteLineEditing();
-}
-
-void CvUIDetailViewController::setHighlightTool(qint64 mode)
-{
-    if (!m_bookViewController)
-        return;
-    m_bookViewController->closeHighlightEdit();
-    m_bookViewController->setHighlightMode(mode);
-}
-
-void CvUIDetailViewController::pencilHighlight()
-{
-    if (!m_bookViewController || !m_bookViewController->pdfHandle())
-        return;
-    m_bookViewController->setPdfFocusNote(nullptr);
-    m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() | 4);
-}
-
-void CvUIDetailViewController::doneDraw()
-{
-    if (!m_bookViewController)
-        return;
-    m_bookViewController->closeHighlightEdit();
-    m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() & 3);
 }
 
 void CvUIDetailViewController::endNoteLineEditing()

@@ -1,8 +1,7 @@
 #pragma once
 // The reader pane of the study workspace: one to three document readers side by side or one above
 // another, the note line and the long-lived controllers the launch hands it. Each notebook keeps
-// its own arrangement of readers ("BookViewStatus" of the UI status). Closing the drawing palette,
-// which is not built yet, records the call (CallTrace) and changes nothing. While it lives it
+// its own arrangement of readers ("BookViewStatus" of the UI status). While it lives it
 // answers whether a note may be edited (NoteEditability).
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
@@ -142,9 +141,11 @@ public:
     const std::shared_ptr<CvBookNote> &rotateFocusNote() const { return m_rotateFocusNote; }
 
     // ---- Drawing with the pen over the pages (asked by the reader's page gestures) -----------
+    // Stylus-only drawing (the readers' pen gestures ask for it with every touch).
     bool applePencilMode() const override { return m_applePencilMode; }
     void setApplePencilMode(bool on) override;
-    // Stand-in: records the call (there is no pen palette to close yet).
+    // Closes the open pen palette: the palette button is unselected and highlightModeChanged is
+    // posted; nothing when no palette is open.
     void cancelPalette() override;
     // ---- Page crop ------------------------------------------------------------------------
     // The header's crop command: presents the page crop screen of the active reader inside a
@@ -218,15 +219,50 @@ public:
     // A new note opens the note line's inline editor when the note line shows.
     void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override;
 
-    // ---- Highlight tools and drawing (the tool bar's tool buttons; the reader's gestures) ------
-    // A tool button: the reader closes its drawing editor and takes the tool (0 select, 1 text,
-    // 2 area, 3 lasso); a tool without the drawing bit also ends drawing.
+    // ---- Tool modes (CvUIDetailViewControllerTools.cpp): the tool bar's buttons, key commands --
+    // Every reader closes its drawing editor and takes the tool (0 select, 1 text, 2 area,
+    // 3 lasso); a tool without the drawing bit also ends drawing.
     void setHighlightTool(qint64 mode);
-    // Drawing on: a reader showing a PDF loses its focus note and keeps its tool with the drawing
-    // bit added. Drawing off: the reader closes its drawing editor and keeps the low two bits of
-    // its tool.
+    // The selection tools for every reader. The pan and text tools pressed again (a sender given)
+    // while the active reader shows a PDF in that mode open the granularity tooltip first.
+    void panHighlight(ui::View *sender);
+    void textHighlight(ui::View *sender);
+    void rectHighlight(ui::View *sender);
+    void scissorHighlight(ui::View *sender);
+    // Drawing on: every reader showing a PDF loses its focus note, opens its drawing editor
+    // (waiting for a touch) and keeps its tool with the drawing bit added; EPUB readers stay as
+    // they are. Drawing off: with the palette open only the palette closes; else the comment
+    // button is disabled for 0.5 s and every reader closes its drawing editor and takes the
+    // active reader's tool without the drawing bit.
     void pencilHighlight() override;
     void doneDraw() override;
+    void delayEnableComment();
+    // The pen kinds: every reader's drawing editor takes the pen; "corvane_lastpenmode" and
+    // "corvane_lasterasermode" remember the choice (the eraser leaves the pen kind as it was).
+    void lineDraw(ui::View *sender);
+    void penDraw(ui::View *sender);
+    void brushDraw(ui::View *sender);
+    void eraserDraw(ui::View *sender);
+    // Opens the pen palette above the tool bar's left end for the active reader's drawing editor
+    // (the last pen kind chosen first), or closes the open one.
+    void palette(ui::View *sender);
+    // The granularity tooltip at `sender` ("Select character" / "Select word"), not within 0.2 s
+    // of the notebook pane's book tip closing; choosing stores the choice negated as
+    // "corvane_nonwholeword" and the tooltip closes 0.5 s later.
+    void textSelectMode(ui::View *sender);
+    void textSelectModeChg(int segment);
+    // Text selections snap to whole words ("corvane_nonwholeword" is not set).
+    static bool storedWholeWord();
+    // The study mode: every reader leaves it; the active reader's stroke width 15, 20 or 30.
+    void doneStudy();
+    void studyWidth1(ui::View *sender);
+    void studyWidth2(ui::View *sender);
+    void studyWidth3(ui::View *sender);
+    // Stylus-only drawing off: the setting is removed and saved at once.
+    void stopApplePencil();
+    // "iCloudManage": the iCloud storage dialog as a form sheet when iCloud is signed in, else the
+    // engine's account warning. The switchers' popover closes first (ClearCloudSetting).
+    void iCloudManage();
     // Opens the notebook chooser in the clone pane, which the window's root view controller
     // presents: to copy `notes` (or, with `importURL`, to import that file) into the chosen
     // notebook. The chooser starts at `topicid` and its main book; the pane is titled
@@ -622,6 +658,18 @@ private:
     // Importing.
     void observeImport();
     std::shared_ptr<ui::NavigationController> m_importDialog;
+    // Tool modes.
+    void wireToolActions();
+    // Every reader of the pane, the active one among them.
+    std::vector<std::shared_ptr<BookViewController>> toolReaders() const;
+    void observeToolRequests();
+    void selectionTool(qint64 mode, ui::View *sender, bool tooltip);
+    void choosePen(void (HighlightViewController::*operation)(), const QString &pen, bool eraser);
+    // The reader opens its drawing editor and runs `operation` on it (when given); a reader that
+    // had no editor closes it again 0.2 s later.
+    void openDrawingEditorBriefly(
+        const std::shared_ptr<BookViewController> &reader, void (HighlightViewController::*operation)());
+    void closePaletteMenu();
     std::shared_ptr<ui::BarButtonItem> m_importButton;
     std::shared_ptr<ui::AlertController> m_importAlert;
     std::function<void()> m_guidanceDismisser;

@@ -1,18 +1,30 @@
 #include "study/CvUIToolBar.h"
 
+#include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "base/views/UIButtonUIEx.h"
+#include "drawing/CvContextMenu.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/EdgeInsets.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <cmath>
 
 CvUIToolBar::CvUIToolBar(const QRectF &frame)
     : ui::View(frame)
@@ -74,7 +86,53 @@ CvUIToolBar::CvUIToolBar(const QRectF &frame)
                 m_actions.multiView(m_controls.multiviewBtn.get());
         },
         ui::ControlEventTouchUpInside);
+    connectToolActions();
     updateUI();
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = this;
+    center.addObserver(
+        self, notif::kHighlightModeChanged, nullptr, [this](const fnd::Notification &) { updateFocus(); });
+    center.addObserver(self, notif::kBrowseHistoryChanged, nullptr,
+        [this](const fnd::Notification &notification) { browseHistoryChanged(notification.userInfo()); });
+}
+
+void CvUIToolBar::connectToolActions()
+{
+    const auto withSender = [this](ui::Button &button, std::function<void(ui::View *)> Actions::*action) {
+        button.addTarget(
+            [this, action, &button](ui::Control &, ui::Event *) {
+                if (m_actions.*action)
+                    (m_actions.*action)(&button);
+            },
+            ui::ControlEventTouchUpInside);
+    };
+    const auto plain = [this](ui::Button &button, std::function<void()> Actions::*action) {
+        button.addTarget(
+            [this, action](ui::Control &, ui::Event *) {
+                if (m_actions.*action)
+                    (m_actions.*action)();
+            },
+            ui::ControlEventTouchUpInside);
+    };
+    Controls &c = m_controls;
+    withSender(*c.panHighlightBtn, &Actions::panHighlight);
+    withSender(*c.textHighlightBtn, &Actions::textHighlight);
+    withSender(*c.rectHighlightBtn, &Actions::rectHighlight);
+    withSender(*c.lassoHighlightBtn, &Actions::scissorHighlight);
+    plain(*c.pencilHighlightBtn, &Actions::pencilHighlight);
+    plain(*c.doneBtn, &Actions::doneDraw);
+    withSender(*c.lineBtn, &Actions::lineDraw);
+    withSender(*c.penBtn, &Actions::penDraw);
+    withSender(*c.brushBtn, &Actions::brushDraw);
+    withSender(*c.eraserBtn, &Actions::eraserDraw);
+    withSender(*c.paletteBtn, &Actions::palette);
+    plain(*c.doneStudyBtn, &Actions::doneStudy);
+    withSender(*c.width1Btn, &Actions::studyWidth1);
+    withSender(*c.width2Btn, &Actions::studyWidth2);
+    withSender(*c.width3Btn, &Actions::studyWidth3);
+    plain(*c.commentBtn, &Actions::comment);
+    plain(*c.undoBtn, &Actions::undo);
+    plain(*c.redoBtn, &Actions::redo);
 }
 
 namespace {
@@ -172,6 +230,10 @@ QList<std::pair<ui::Button *, QString>> CvUIToolBar::buttonImages() const
 
 void CvUIToolBar::updateUI()
 {
+    const QString theme = InterfaceTheme::currentTheme();
+    if (!m_lastTheme.isNull() && theme == m_lastTheme)
+        return;
+    m_lastTheme = theme.isNull() ? QStringLiteral("") : theme;
     const Controls &c = m_controls;
     // The pen kinds and the palette are marked while chosen.
     const QList<ui::Button *> selectable
@@ -194,32 +256,231 @@ void CvUIToolBar::updateUI()
     m_drawBar->setBackgroundColor(bars);
     m_studyBar->setBackgroundColor(bars);
     m_focusView->setBackgroundColor(FlatUIKit::toQColor(tint));
+    const qreal diameters[] = { 15, 20, 30 };
+    ui::Button *widths[] = { c.width1Btn.get(), c.width2Btn.get(), c.width3Btn.get() };
+    for (int i = 0; i < 3; ++i) {
+        widths[i]->setImage(getWidthImage(diameters[i], false), ui::ControlStateNormal);
+        widths[i]->setImage(getWidthImage(diameters[i], true), ui::ControlStateSelected);
+    }
 }
 
-CvUIToolBar::~CvUIToolBar() = default;
+ui::Image CvUIToolBar::getWidthImage(qreal diameter, bool selected)
+{
+    const AppServices *services = AppServices::current();
+    const qreal scale = services ? services->getMainScreenScale() : 1.0;
+    constexpr qreal kSide = 44;
+    const int pixels = int(std::lround(kSide * scale));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    const QPointF centre(kSide / 2, kSide / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    if (selected) {
+        QPen ring(QColor::fromRgbF(1.0, 0.5, 1.0, 1.0));
+        ring.setWidthF(3);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, (diameter + 4) / 2, (diameter + 4) / 2);
+    }
+    painter.end();
+    return ui::Image(image, scale);
+}
+
+CvUIToolBar::~CvUIToolBar()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    if (m_paletteContextMenu)
+        m_paletteContextMenu->removeFromSuperview();
+    m_paletteContextMenu.reset();
+}
+
+qreal CvUIToolBar::windowWidth() const
+{
+    if (const ui::Window *w = window()) {
+        if (ui::ViewController *root = w->rootViewController(); root && root->isViewLoaded())
+            return root->view()->bounds().width();
+        return w->bounds().width();
+    }
+    return bounds().width();
+}
+
+void CvUIToolBar::willAppear()
+{
+    willAppear(activeReader());
+}
 
 void CvUIToolBar::willAppear(BookViewController *reader)
 {
+    Controls &c = m_controls;
+    const bool drawing = reader && reader->highlightMode() >= 4;
+    const bool studying = reader && reader->blurMode();
+    m_drawBar->setHidden(!drawing);
+    m_studyBar->setHidden(!studying);
     const bool pages = reader && reader->imageCount() > 0;
-    m_slider->setHidden(!pages);
+    m_slider->setHidden(!pages || drawing || studying);
     m_sliderLabel->setHidden(!pages);
     m_layoutButton->setEnabled(pages);
     m_contentsButton->setEnabled(pages);
+    c.pagedownBtn->setHidden(true);
+    c.pageupBtn->setHidden(true);
+
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    bool history = false;
+    if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly) {
+        history = reader && reader->isNoteEditable(nullptr);
+        if (bounds().width() < 380)
+            history = false;
+    }
+    c.undoBtn->setHidden(!history);
+    c.redoBtn->setHidden(!history);
+
+    const bool book = reader && reader->currBook();
+    c.panHighlightBtn->setHidden(!book);
+    c.textHighlightBtn->setHidden(!book);
+    const bool pdfTools = book && !reader->isEpub();
+    if (book && reader->isEpub() && reader->highlightMode() >= 2)
+        reader->setHighlightMode(1);
+    for (ui::Button *tool :
+        { c.rectHighlightBtn.get(), c.lassoHighlightBtn.get(), c.pencilHighlightBtn.get() })
+        tool->setHidden(!pdfTools);
+    c.userBtn->setHidden(true);
+    updateFocus();
+    updateUI();
+}
+
+void CvUIToolBar::updateFocus()
+{
+    Controls &c = m_controls;
+    BookViewController *reader = activeReader();
+    const double width = reader ? reader->blurWidth() : 0;
+    const std::pair<ui::Button *, double> widths[]
+        = { { c.width1Btn.get(), 15 }, { c.width2Btn.get(), 20 }, { c.width3Btn.get(), 30 } };
+    for (const auto &[button, w] : widths)
+        button->setSelected(reader && width == w);
+
+    const qint64 mode = reader ? reader->highlightMode() : 0;
+    ui::Button *tools[] = { c.panHighlightBtn.get(), c.textHighlightBtn.get(), c.rectHighlightBtn.get(),
+        c.lassoHighlightBtn.get(), c.pencilHighlightBtn.get() };
+    const ui::Button *current = tools[mode >= 4 ? 4 : std::max<qint64>(mode, 0)];
+    const QRectF f = current->frame();
+    m_focusView->setFrame(QRectF(f.x() + 5, f.height() - 3, f.width() - 10, 2));
+    m_focusView->setHidden(false);
+    const bool drawing = mode >= 4;
+    const bool studying = reader && reader->blurMode();
+    m_drawBar->setHidden(!drawing);
+    m_studyBar->setHidden(!studying);
+
+    const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    const bool eraser = defaults.boolForKey(QStringLiteral("corvane_lasterasermode"));
+    QString pen = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
+    if (pen.isEmpty())
+        pen = QStringLiteral("pen");
+    c.lineBtn->setSelected(!eraser && pen == QLatin1String("straight"));
+    c.penBtn->setSelected(!eraser && pen == QLatin1String("pen"));
+    c.brushBtn->setSelected(!eraser && pen == QLatin1String("brush"));
+    c.eraserBtn->setSelected(eraser);
+
+    const bool paletteOpen = m_paletteContextMenu != nullptr;
+    c.paletteBtn->setSelected(paletteOpen);
+    c.doneBtn->setTitle(
+        QCoreApplication::translate("Localizable", paletteOpen ? "Close" : "Done"), ui::ControlStateNormal);
+    const bool pages = reader && reader->imageCount() > 0;
+    m_slider->setHidden(!pages || drawing || studying);
+}
+
+void CvUIToolBar::browseHistoryChanged(const QVariantMap &info)
+{
+    m_controls.gobackBtn->setEnabled(info.value(QStringLiteral("count_back")).toLongLong() != 0);
+    m_controls.goforwardBtn->setEnabled(info.value(QStringLiteral("count_forw")).toLongLong() != 0);
+}
+
+ui::View *CvUIToolBar::hitTest(const QPointF &point, const ui::Event *event)
+{
+    if (isHidden())
+        return nullptr;
+    if (m_paletteContextMenu && m_paletteContextMenu->superview()) {
+        const QPointF inPalette = convertPointTo(point, m_paletteContextMenu.get());
+        if (m_paletteContextMenu->pointInside(inPalette, event))
+            return m_paletteContextMenu.get();
+    }
+    if (!m_slider->isHidden() && m_slider->superview() == this) {
+        const QRectF b = m_slider->bounds();
+        const float a = m_slider->minimumValue();
+        const float top = m_slider->maximumValue();
+        const qreal x = top > a ? b.x() + (m_slider->value() - a) * b.width() / (top - a) : b.x();
+        const QRectF thumb = QRectF(x - b.height() / 2, b.y(), b.height(), b.height()).adjusted(-2, -2, 2, 2);
+        const QPointF inSlider = convertPointTo(point, m_slider.get());
+        if (thumb.contains(inSlider) && m_slider->hitTest(inSlider, event))
+            return m_slider.get();
+    }
+    return ui::View::hitTest(point, event);
 }
 
 void CvUIToolBar::layoutSubviews()
 {
     const QRectF b = bounds();
-    const qreal midY = b.height() / 2;
+    const qreal W = b.width();
+    Controls &c = m_controls;
+    m_sliderLabel->layer()->setCornerRadius(5);
+    m_progressInfo->layer()->setCornerRadius(5);
+    m_slider->setFrame(QRectF(0, -10, W, 20));
+    const qreal progressHeight
+        = m_progressView->frame().height() > 0 ? m_progressView->frame().height() : m_style.barHeight;
+    m_progressView->setFrame(QRectF(0, -progressHeight, W, progressHeight));
+
+    const qreal window = windowWidth();
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    const bool besideNotebook = workspace && workspace->displayMode() == StudyDisplayMode::SideBySide;
+    m_drawBar->setFrame(
+        window >= 380 && !besideNotebook ? QRectF(b.x() + 100, b.y(), W - 100, b.height()) : b);
+
+    // The desktop reports the pad idiom.
+    const qreal pageInset = window < 380 ? 100 : (W > 600 ? 176 : 136);
+    const auto placeX = [](ui::View &view, qreal x) {
+        QRectF f = view.frame();
+        f.moveLeft(x);
+        view.setFrame(f);
+    };
+    placeX(*c.pageupBtn, pageInset);
+    placeX(*c.pagedownBtn, W - pageInset - c.pagedownBtn->frame().width());
+    placeX(*c.undoBtn, 0);
+    placeX(*c.redoBtn, 50);
+
+    const qreal labelHeight
+        = m_sliderLabel->frame().height() > 0 ? m_sliderLabel->frame().height() : m_style.labelHeight;
+    const qreal labelWidth = W * 172 / 768;
+    m_sliderLabel->setFrame(QRectF((W - labelWidth) / 2, -10 - labelHeight, labelWidth, labelHeight));
+    const qreal infoWidth = W * 158 / 768;
+    m_progressInfo->setFrame(QRectF((W - infoWidth) / 2, -38, infoWidth, 28));
+
+    willAppear();
+
+    qreal x0 = 5;
+    if (!c.undoBtn->isHidden())
+        x0 += 50;
+    if (!c.redoBtn->isHidden())
+        x0 += 50;
+    ui::Button *tools[] = { c.panHighlightBtn.get(), c.textHighlightBtn.get(), c.rectHighlightBtn.get(),
+        c.lassoHighlightBtn.get(), c.pencilHighlightBtn.get() };
+    for (int i = 0; i < 5; ++i)
+        placeX(*tools[i], x0 + 50 * i);
+
+    c.browserBtn->setHidden(true);
+    c.gobackBtn->setHidden(W <= 600);
+    c.goforwardBtn->setHidden(W <= 600);
+    c.commentBtn->setHidden(false);
+
+    // The contents button follows the tools; the layout button ends before the history buttons
+    // (before the layout menu's button when those hide).
+    m_contentsButton->setFrame(
+        QRectF(x0 + 250 + m_style.margin, 0, m_style.contentsButtonWidth, m_style.controlHeight));
     const qreal buttonWidth = qMax(
         m_style.buttonWidth, m_layoutButton->sizeThatFits(b.size()).width() + 2 * m_style.titlePadding);
-    m_layoutButton->setFrame(QRectF(b.width() - buttonWidth, 0, buttonWidth, b.height()));
-    const qreal right = b.width() - buttonWidth - m_style.margin;
-    m_sliderLabel->setFrame(QRectF(right - m_style.labelWidth, 0, m_style.labelWidth, b.height()));
-    m_contentsButton->setFrame(QRectF(0, 0, m_style.contentsButtonWidth, b.height()));
-    const qreal left = m_style.contentsButtonWidth + m_style.margin;
-    const qreal trackWidth = qMax<qreal>(0, right - m_style.labelWidth - m_style.margin - left);
-    m_slider->setFrame(QRectF(left, 0, trackWidth, b.height()));
-    m_progressView->setFrame(QRectF(left, midY - m_style.barHeight / 2, trackWidth, m_style.barHeight));
-    m_progressInfo->setFrame(m_sliderLabel->frame());
+    const qreal layoutEnd = c.gobackBtn->isHidden() ? c.multiviewBtn->frame().x() : c.gobackBtn->frame().x();
+    m_layoutButton->setFrame(QRectF(layoutEnd - buttonWidth, 0, buttonWidth, m_style.controlHeight));
+    updateFocus();
 }

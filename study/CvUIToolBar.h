@@ -1,23 +1,30 @@
 #pragma once
-// The reader pane's tool bar along its lower edge: the page slider with its page label, the
-// page-counting progress bar with its caption (in the slider's place while an EPUB counts its
-// pages), the layout button that switches between paged and vertical layout, and the contents
-// button. It also holds the reader pane's other controls (Controls), which wait hidden. The pane hands
-// the slider, label, bar and caption to its active reader, which alone drives them; the bar only
-// places them and forwards its controls' actions to the handlers the pane sets.
+// The reader pane's tool bar along its lower edge: the page slider straddling its top edge with the
+// page label above it, the page-counting progress bar with its caption (just above the bar while an
+// EPUB counts its pages), the history, undo and redo buttons, the five tool buttons with an
+// underline under the current tool, the comment button, the contents button and the layout button
+// that switches between paged and vertical layout; the drawing bar (pen kinds, palette, Done) and
+// the study bar (three stroke widths, Done) cover it while the active reader draws or studies. The
+// pane hands the slider, label, bar and caption to its active reader, which alone drives them; the
+// bar places them, shows the controls and marks for the active reader's state and forwards its
+// controls' actions to the handlers the pane sets.
 // Thread contract: main thread only.
+#include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIToolBarStyle.h"
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <utility>
 
 class BookViewController;
+class CvContextMenu;
 namespace ui {
 class Button;
+class Event;
 class Label;
 class ProgressView;
 class Slider;
@@ -49,12 +56,53 @@ public:
         std::function<void()> goBack;
         std::function<void()> goForward;
         std::function<void(ui::View *sender)> multiView;
+        // The tool, drawing bar and study bar buttons (the pane's tool actions).
+        std::function<void(ui::View *sender)> panHighlight, textHighlight, rectHighlight, scissorHighlight;
+        std::function<void()> pencilHighlight, doneDraw, doneStudy;
+        std::function<void(ui::View *sender)> lineDraw, penDraw, brushDraw, eraserDraw, palette;
+        std::function<void(ui::View *sender)> studyWidth1, studyWidth2, studyWidth3;
+        std::function<void()> comment, undo, redo;
     };
     void setActions(Actions actions) { m_actions = std::move(actions); }
+    const Actions &actions() const { return m_actions; }
 
-    // Re-reads the active reader (null: none): the page controls show only while a book with
-    // pages is open.
+    // Where the bar reads the pane's active reader (installed by the pane; null: none).
+    void setActiveReaderSource(std::function<BookViewController *()> source)
+    {
+        m_activeReader = std::move(source);
+    }
+    BookViewController *activeReader() const { return m_activeReader ? m_activeReader() : nullptr; }
+
+    // Shows and hides the controls for the active reader's state: the page controls while a book
+    // with pages is open and neither the drawing bar nor the study bar covers the bar; undo and
+    // redo in the document-only display mode while notes may be edited and the window is 380 or
+    // wider; the pan and text tools for any book, the rectangle, lasso and pencil tools for a
+    // PDF only (an EPUB reader in one of those modes is put back into text highlight). Then the
+    // marks (updateFocus) and the theme (updateUI).
+    void willAppear();
+    // The same for `reader` instead of the active reader (null: none).
     void willAppear(BookViewController *reader);
+    // The marks: the underline under the current tool, the drawing and study bars for the active
+    // reader's modes, the pen kind ("corvane_lasterasermode", else "corvane_lastpenmode"), the
+    // palette button and the drawing bar's Done title ("Close" while the palette is open), and
+    // the stroke width button of the reader's width (none for another width). Also run on
+    // "highlightModeChanged".
+    void updateFocus();
+    // "browseHistoryChanged" {count_back, count_forw}: each history button is enabled exactly when
+    // its count is not 0 (a missing count is 0).
+    void browseHistoryChanged(const QVariantMap &info);
+    // The stroke width picture: 44 x 44 points at the screen's scale, a black disc of `diameter`
+    // in the middle; selected, also a 3-point ring of diameter + 4 in (1.0, 0.5, 1.0).
+    static ui::Image getWidthImage(qreal diameter, bool selected);
+    // The pen palette while it is open above the bar (placed by the pane), else null.
+    const std::shared_ptr<CvContextMenu> &paletteContextMenu() const { return m_paletteContextMenu; }
+    void setPaletteContextMenu(std::shared_ptr<CvContextMenu> menu)
+    {
+        m_paletteContextMenu = std::move(menu);
+    }
+    // The open palette takes the points over it; the slider's thumb takes those within 2 points
+    // of its square (as high as the slider), even outside the bar.
+    ui::View *hitTest(const QPointF &point, const ui::Event *event) override;
 
     // ---- The controls the bar holds for the reader pane -----------------------------------------
     // The history, undo, page, tool, comment, layout, user and browser buttons, the drawing bar
@@ -78,8 +126,10 @@ public:
     const std::shared_ptr<ui::View> &focusView() const { return m_focusView; }
     // Every held button with the picture it shows (the stroke widths draw theirs and have none).
     QList<std::pair<ui::Button *, QString>> buttonImages() const;
-    // The pictures and colours for the theme.
+    // The pictures and colours for the theme; nothing when the theme is the one they were made
+    // for last.
     void updateUI();
+    const QString &lastTheme() const { return m_lastTheme; }
 
     void layoutSubviews() override;
 
@@ -100,4 +150,10 @@ private:
     std::shared_ptr<ui::View> m_drawBar;
     std::shared_ptr<ui::View> m_studyBar;
     std::shared_ptr<ui::View> m_focusView;
+    std::function<BookViewController *()> m_activeReader;
+    std::shared_ptr<CvContextMenu> m_paletteContextMenu;
+    QString m_lastTheme;
+    void connectToolActions();
+    // The window's width (the bar's own outside a window).
+    qreal windowWidth() const;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Sizes of the reader pane's tool bar: the contents button at its left, the page slider with its
-// progress bar, the page label and the layout button at its right.
+// Sizes of the reader pane's tool bar: its height, the contents and layout buttons between the
+// tools and the history buttons, the page label above the slider and the progress bar.
 #include <QtGlobal>
 
 struct CvUIToolBarStyle
@@ -11,8 +11,10 @@ struct CvUIToolBarStyle
     // titlePadding on either side), so no translation of the title is cut short.
     qreal buttonWidth = 44;
     qreal titlePadding = 8;
-    // The contents button keeps one width, whatever its title, so the slider starts at one place.
+    // The contents button keeps one width, whatever its title.
     qreal contentsButtonWidth = 150;
-    qreal labelWidth = 90;
+    qreal labelHeight = 20;
+    // The held controls' height (the bar is a little higher).
+    qreal controlHeight = 40;
     qreal barHeight = 4;
 };

@@ -373,7 +373,8 @@ TEST_F(ReaderPaneTest, ThePaneCoversWhatLiesUnderItAndTheLayoutButtonFitsItsTitl
     pane->fToolBar()->layoutIfNeeded();
     const ui::Button &layout = *pane->fToolBar()->layoutButton();
     EXPECT_GT(layout.frame().width(), layout.sizeThatFits({}).width()) << "the title is not cut short";
-    EXPECT_EQ(layout.frame().right(), 800);
+    EXPECT_EQ(layout.frame().right(), pane->fToolBar()->controls().gobackBtn->frame().x())
+        << "it ends where the history buttons begin";
     pane->view()->removeFromSuperview();
 }
 
