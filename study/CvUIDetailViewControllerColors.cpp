@@ -48,7 +48,6 @@ void CvUIDetailViewController::applySliderColors()
         FlatUIKit::imageWithColor(
             FlatUIKit::mix(darkTint, page, m_style.sliderMaximumTrackTintShare), m_style.sliderTrackSize),
         ui::ControlStateNormal);
-    m_toolBar->sliderLabel()->setTextColor(tint);
     m_browseBar->searchField()->setBackgroundColor(
         FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
 }

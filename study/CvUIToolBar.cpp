@@ -256,6 +256,17 @@ void CvUIToolBar::updateUI()
     m_drawBar->setBackgroundColor(bars);
     m_studyBar->setBackgroundColor(bars);
     m_focusView->setBackgroundColor(FlatUIKit::toQColor(tint));
+    // The page label and the progress caption: centred, in the page colour on the tint's grey.
+    const double grey = 0.299 * tint.red + 0.587 * tint.green + 0.114 * tint.blue;
+    RgbaColor pageText = InterfaceTheme::defaultBookPageColor();
+    pageText.alpha = 1.0;
+    RgbaColor labelBack = RgbaColor::grey(grey);
+    labelBack.alpha = 0.8;
+    for (ui::Label *label : { m_sliderLabel.get(), m_progressInfo.get() }) {
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setTextColor(FlatUIKit::toQColor(pageText));
+        label->setBackgroundColor(FlatUIKit::toQColor(labelBack));
+    }
     const qreal diameters[] = { 15, 20, 30 };
     ui::Button *widths[] = { c.width1Btn.get(), c.width2Btn.get(), c.width3Btn.get() };
     for (int i = 0; i < 3; ++i) {
@@ -322,7 +333,9 @@ void CvUIToolBar::willAppear(BookViewController *reader)
     m_studyBar->setHidden(!studying);
     const bool pages = reader && reader->imageCount() > 0;
     m_slider->setHidden(!pages || drawing || studying);
-    m_sliderLabel->setHidden(!pages);
+    // The reader shows the page label while the page changes, and hides it again.
+    if (!pages)
+        m_sliderLabel->setHidden(true);
     m_layoutButton->setEnabled(pages);
     m_contentsButton->setEnabled(pages);
     c.pagedownBtn->setHidden(true);

@@ -46,13 +46,12 @@ constexpr int kPages = 5;
 constexpr int kStoredPage = 3;
 constexpr double kStoredZoom = 1.5;
 
-// The host view is 1200 x 800; the reader pane's tool bar (44 high) runs along its lower edge:
-// the contents button (150 wide) at the left end, then the slider from x 162, 857 wide, with a
-// 28-point thumb; the layout button, as wide as its title, at the right end.
-constexpr int kBarY = 800 - 22;
+// The host view is 1200 x 800; the reader pane's tool bar (44 high) runs along its lower edge,
+// its page slider across the whole width straddling the bar's top edge, with a 28-point thumb.
+constexpr int kBarY = 800 - 44;
 int thumbCentreX(int page)
 {
-    return 162 + (857 - 28) * (page - 1) / (kPages - 1) + 14;
+    return (1200 - 28) * (page - 1) / (kPages - 1) + 14;
 }
 
 // "currpage|fontScale" of the book's settings row, as sqlite3 prints it.
@@ -107,7 +106,7 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     // column a step in, the layout button switches from the vertical layout to pages side by side,
     // and Ctrl with the wheel zooms the page a step in.
     const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
-        QStringLiteral("drag %1 %2 1040 %2").arg(thumbCentreX(kStoredPage)).arg(kBarY), "wait 800",
+        QStringLiteral("drag %1 %2 1199 %2").arg(thumbCentreX(kStoredPage)).arg(kBarY), "wait 800",
         "wheel 600 400 -360", "wait 1500", "shot " + moved, "wheel 600 400 120 Ctrl", "wait 800",
         "tap Layout", "wait 1500", "shot " + paged, "wheel 600 400 120 Ctrl", "wait 1500", "shot " + zoomed,
         "quit" }

@@ -239,7 +239,12 @@ TEST_F(PaneHeaderTest, ThePageSliderAndTheSearchFieldTakeTheThemesColours)
         EXPECT_EQ(before.qimage().size(), QSize(100, 1));
         EXPECT_TRUE(near(centre(before), tintColour));
         EXPECT_TRUE(near(centre(beyond), faded)) << centre(beyond).name().toStdString();
-        EXPECT_TRUE(near(pane->fToolBar()->sliderLabel()->textColor(), tintColour));
+        // The page label: the page colour on the tint's grey.
+        const ui::Label &label = *pane->fToolBar()->sliderLabel();
+        EXPECT_TRUE(near(label.textColor(), FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor())));
+        const int grey = qRound((0.299 * tint.red + 0.587 * tint.green + 0.114 * tint.blue) * 255);
+        EXPECT_TRUE(near(label.backgroundColor(), QColor(grey, grey, grey)));
+        EXPECT_NEAR(label.backgroundColor().alphaF(), 0.8, 0.01);
         EXPECT_TRUE(near(pane->browseBar()->searchField()->backgroundColor(),
             FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor())));
     };

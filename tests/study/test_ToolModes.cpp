@@ -17,6 +17,7 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Record.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Window.h"
@@ -47,6 +48,7 @@ protected:
     {
         modeltest::StoreTest::SetUp();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        ui::AnimationClock::shared().setManual(true);
         clearDefaults();
         window = std::make_shared<ui::Window>(QRectF(0, 0, 1024, 768));
         pane = std::make_shared<CvUIDetailViewController>();
@@ -75,6 +77,7 @@ protected:
         window.reset();
         ActiveReader::setReader(nullptr);
         clearDefaults();
+        ui::AnimationClock::shared().setManual(false);
         fnd::Clock::setSystem();
         modeltest::StoreTest::TearDown();
     }
@@ -96,6 +99,8 @@ protected:
             out.append(reader->highlightMode());
         return out;
     }
+    // Runs the animations under way to their end.
+    void settle() { ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 5); }
     const CvUIToolBar::Controls &bar() const { return pane->fToolBar()->controls(); }
     // The granularity tooltip shown in the pane's view, else null.
     JDFTooltipView *tooltip() const
@@ -302,6 +307,7 @@ TEST_F(ToolModesTest, TheICloudStorageDialogNeedsASignedInAccount)
     EXPECT_EQ(pane->presentedViewController(), nullptr);
     engine.signedIn = true;
     pane->iCloudManage();
+    settle();
     auto *navigation = dynamic_cast<ui::NavigationController *>(pane->presentedViewController());
     ASSERT_NE(navigation, nullptr);
     EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
@@ -310,6 +316,8 @@ TEST_F(ToolModesTest, TheICloudStorageDialogNeedsASignedInAccount)
     EXPECT_EQ(manage->preferredContentSize(), QSizeF(600, 600));
     EXPECT_EQ(engine.warnings, 1);
     pane->dismissViewController(false);
+    settle();
+    EXPECT_EQ(pane->presentedViewController(), nullptr);
 }
 
 } // namespace
