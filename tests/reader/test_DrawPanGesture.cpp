@@ -4,6 +4,7 @@
 // and the modified wheel's zoom steps about the pointer.
 #include "reader/PageViewFixture.h"
 
+#include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -23,7 +24,7 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
-#include "support/CallRecorder.h"
+#include "study/CvUIToolBar.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -304,11 +305,11 @@ TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
 
 TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)
 {
-    vltest::CallRecorder calls;
     readerView->setFrame(QRectF(0, 0, kW, kH)); // reader view = window coordinates
+    pane->fToolBar()->setPaletteContextMenu(std::make_shared<CvContextMenu>());
     editor->setNonTouched(true);
     drag({ 120, 140 }, ui::Touch::Type::Stylus);
-    EXPECT_EQ(calls.count("CvUIDetailViewController::cancelPalette"), 1);
+    EXPECT_EQ(pane->fToolBar()->paletteContextMenu(), nullptr) << "the open palette closed";
     EXPECT_FALSE(editor->nonTouched()) << "the pen started in the drawing editor";
 
     reader->setHighlightMode(2);
