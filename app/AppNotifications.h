@@ -21,7 +21,6 @@ inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect"
 inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
 inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");
 inline const QString kEvernoteAuthenticated = QStringLiteral("EvernoteAuthenticated");
-inline const QString kEvernoteExportSelect = QStringLiteral("EvernoteExportSelect");
 inline const QString kEvernoteLogout = QStringLiteral("EvernoteLogout");
 inline const QString kOpenMindmap = QStringLiteral("openMindmap");
 inline const QString kOpenMultipleFiles = QStringLiteral("OpenMultipleFiles");

@@ -365,6 +365,14 @@ void RovudozevAppDelegate::buildPanes()
     m_ridovezuzeController->setCloudEngine([this]() -> iCloudSyncManager * {
         return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
     });
+    // The notebook sync modes sign in to Dropbox and the note service through the application's engines.
+    m_ridovezuzeController->setSyncEngines(
+        [this]() -> DropboxSyncManager * {
+            return m_appDelegate ? m_appDelegate->dropboxSyncManager() : nullptr;
+        },
+        [this]() -> EverNoteSyncManager * {
+            return m_appDelegate ? m_appDelegate->evernoteSyncManager() : nullptr;
+        });
     // The card editor's note-service comment opens the root's chooser.
     m_ridovezuzeController->setNoteServiceChooserMaker(
         [root = m_rootController.get()]() -> std::shared_ptr<ui::ViewController> {

@@ -4,3 +4,9 @@ if(TARGET vl_study)
     vl_add_bench(NAME bench_importnotes SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/ImportNotesBench.cpp
                  LIBS vl_study vl_test_pdf)
 endif()
+# Every command of the workspace's and the reader pane's tables validated through the workspace,
+# with three readers open, against asking the reader pane alone in the same run.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_keyvalidation SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/KeyValidationBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()

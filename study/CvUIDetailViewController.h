@@ -4,6 +4,7 @@
 // its own arrangement of readers ("BookViewStatus" of the UI status). While it lives it
 // answers whether a note may be edited (NoteEditability).
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NoteEditability.h"
 #include "notes/NoteLineHost.h"
@@ -65,6 +66,7 @@ class CvUIDetailViewController : public ui::ViewController,
                                  public NoteLineHost,
                                  public NoteEditability,
                                  public ReaderNoteLineLink,
+                                 public CvUIDragProcess,
                                  private CvUIPopoverControllerDelegate,
                                  private ui::GestureRecognizerDelegate
 {
@@ -469,14 +471,35 @@ public:
     qreal studyBarCover() const;
 
     // ---- Key commands (CvUIDetailViewControllerKeys.cpp) -----------------------------------------
-    // Whether the pane runs a command now, and running it. The workspace asks only while it shows
-    // the document. Without a book and a card editor nothing is accepted; the tool, contents,
-    // layout and note line rows come first; then the open card editor or link popup takes what it
-    // accepts; then the edit commands on the reader's focus note, the bookmark and page note
-    // commands, copying and zooming; last the arrow keys page and "c" with Command copies.
-    // `checked` is written only by rows that carry a check mark.
+    // Whether the pane runs a command now, and running it. Nothing is accepted without a book and a
+    // card editor, or while the workspace shows the notebook alone. The tool, selection, reader
+    // count, contents, page layout, theme and note line rows answer first, whatever is open; with
+    // one of the pane's popovers open nothing else is accepted; then the open card editor takes
+    // what it accepts; then the page note, the edit commands on the reader's focus note, the
+    // bookmark, copying and zooming; last, while nothing takes typing, the arrow keys page (or walk
+    // the open contents list) and "c" with Command copies (not in an EPUB book). `checked` is
+    // written only by rows that carry a check mark.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
+    // One zoom key's step of a view showing a PDF at `offset`, `size` and scale `s0`: in divides
+    // the scale by 0.7, out multiplies it, a step across 1 stops at 1, the result stays within
+    // [minimum, maximum]. `applyScale` takes the new scale and answers the content size; the new
+    // offset keeps the centre in place, stops at the right and bottom edges and is never negative.
+    struct ZoomResult
+    {
+        double scale = 1;
+        QPointF offset;
+    };
+    static ZoomResult zoomStepOf(const QPointF &offset, const QSizeF &size, double s0, double minimum,
+        double maximum, bool in, const std::function<QSizeF(double)> &applyScale);
+    // Dragging over the pane: the note line answers; the pane itself takes no drop.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
+    // The pane offers no edit actions of its own.
+    bool canPerformAction(const ui::Action &action, void *sender) const override;
+    // The document alone from side by side, side by side from anything else.
+    void zoomBookView();
     // Undo and redo: the active reader's open drawing editor takes back (or brings back) its own
     // last stroke first, announcing nothing; otherwise the store's last edit group, after which
     // the pages and the note line are drawn again from the store (the change is already saved).
@@ -600,6 +623,18 @@ private:
     bool m_horizonalSplit = false;
     std::shared_ptr<ui::PanGestureRecognizer> m_longG;
     std::shared_ptr<ui::View> m_draggingLine;
+    // The key command table's parts (CvUIDetailViewControllerKeys.cpp): a matching row answers
+    // Yes or No; None goes on.
+    enum class RowMatch { None, Yes, No };
+    RowMatch canProcessPartA(const QString &command, bool *checked) const;
+    RowMatch canProcessPartB(const QString &command, unsigned flags, bool *checked) const;
+    // Runs a part A row; false when the command ends there.
+    bool keyDownPartA(BookViewController &reader, const QString &command);
+    // Copies the reader's selection (true: done), else puts the visible focus note (its link with
+    // `link`) on the pasteboard and says so.
+    bool copyFocus(BookViewController &reader, bool link);
+    void zoomPdf(BookViewController &reader, bool in);
+    void keyDownArrow(BookViewController &reader, const QString &command, unsigned flags);
     double m_deltaY = 0;
     int m_dragIndex = 0;
     // How many readers the last layout pass placed.

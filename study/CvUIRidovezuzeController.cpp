@@ -42,20 +42,10 @@ namespace {
 // The bar's back button: as tall as the bar, at least as wide as its picture.
 constexpr QSizeF kRootButtonSize(44, 40);
 
-// The display commands, which a workspace with a notebook always runs.
-QHash<QString, bool> displayCommands()
-{
-    QHash<QString, bool> out;
-    for (const char *name : { "BookMode", "SideNotesMode", "FullNotesMode", "FlashcardsMode", "SpeechMode",
-             "OutlineMode", "MindmapMode", "HybridMode", "MiscMode", "SnippetMode" })
-        out.insert(QString::fromLatin1(name), false);
-    return out;
-}
 } // namespace
 
 CvUIRidovezuzeController::CvUIRidovezuzeController()
     : fSearchViewController(std::make_shared<NoteSearchViewController>())
-    , m_keyAnswers(QStringLiteral("CvUIRidovezuzeController"), displayCommands())
 {
     // The notebook pane turns the active reader's PDF annotations into notes.
     fSearchViewController->setPdfAnnotationImport([] {
@@ -158,129 +148,6 @@ void CvUIRidovezuzeController::redo(const void *)
 {
     if (m_detailController && m_detailController->canRedo())
         m_detailController->redo();
-}
-
-namespace {
-bool is(const QString &command, const char *name)
-{
-    return command == QLatin1String(name);
-}
-constexpr unsigned kCommand = ui::KeyModifierCommand;
-constexpr unsigned kShift = ui::KeyModifierShift;
-} // namespace
-
-bool CvUIRidovezuzeController::documentShown() const
-{
-    const std::shared_ptr<BookViewController> reader
-        = m_detailController ? m_detailController->fBookViewController() : nullptr;
-    return m_displayMode != StudyDisplayMode::NotebookOnly && reader && reader->pdfHandle();
-}
-
-bool CvUIRidovezuzeController::reviewing() const
-{
-    return m_detailController && m_detailController->fNoteLineController->reviewMode() != 0;
-}
-
-bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
-{
-    if (NoteEditView *editor = openNoteEditor(); editor && editor->canProcessKeyDown(command, flags, checked))
-        return true;
-    if (m_keyAnswers.canProcess(command, flags, checked))
-        return true;
-    // The library on screen: the document's commands wait for the workspace.
-    if (isViewLoaded() && const_cast<CvUIRidovezuzeController *>(this)->view()->isHidden())
-        return false;
-    if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
-        const std::shared_ptr<BookViewController> reader
-            = m_detailController ? m_detailController->fBookViewController() : nullptr;
-        if (documentShown() && !reviewing()
-            && reader->bookmarks().isCurrentPageBookmarking() == is(command, "BookMarkRemove"))
-            return true;
-    }
-    if (flags == 0 && is(command, "FlashcardsPlay"))
-        return true;
-    if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
-        return m_detailController
-            && (flags == kCommand ? m_detailController->canUndo() : m_detailController->canRedo());
-    if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, checked))
-        return true;
-    return m_displayMode != StudyDisplayMode::NotebookOnly && m_detailController
-        && m_detailController->canProcessKeyDown(command, flags, checked);
-}
-
-void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
-{
-    if (NoteEditView *editor = openNoteEditor();
-        editor && editor->canProcessKeyDown(command, flags, nullptr)) {
-        editor->keyDown(command, flags);
-        return;
-    }
-    m_keyAnswers.keyDown(command, flags);
-    if (flags == 0 && (is(command, "FlashcardsMode") || is(command, "FlashcardsPlay"))) {
-        // A running review closes before the notebook pane starts studying its cards.
-        if (NoteEditView *editor = openNoteEditor(); editor && reviewing())
-            editor->closeNoteEdit();
-        NotebookFlashcards::studyFlashCards(*this, true, false);
-        return;
-    }
-    if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
-        if (documentShown())
-            m_detailController->bookmark0();
-        return;
-    }
-    if (is(command, "z") && flags == kCommand) {
-        undo(nullptr);
-        return;
-    }
-    if (is(command, "z") && flags == (kCommand | kShift)) {
-        redo(nullptr);
-        return;
-    }
-    if (flags == 0 && keyDownDisplayMode(command))
-        return;
-    if (notebookPaneTakesKeys() && fSearchViewController->canProcessKeyDown(command, flags, nullptr))
-        fSearchViewController->keyDown(command, flags);
-    else if (m_displayMode != StudyDisplayMode::NotebookOnly && m_detailController
-        && m_detailController->canProcessKeyDown(command, flags, nullptr))
-        m_detailController->keyDown(command, flags);
-}
-
-// The notebook pane is offered a command before the reader pane, except while the document shows
-// alone or the reader's contents are open over it.
-bool CvUIRidovezuzeController::notebookPaneTakesKeys() const
-{
-    return fSearchViewController && m_displayMode != StudyDisplayMode::DocumentOnly
-        && !(m_detailController && m_detailController->summaryShown());
-}
-
-// The View menu's display commands: the panes the workspace shows, and the notebook pane's view.
-bool CvUIRidovezuzeController::keyDownDisplayMode(const QString &command)
-{
-    NoteSearchViewController *notebook = fSearchViewController.get();
-    if (is(command, "BookMode"))
-        setDisplayMode(StudyDisplayMode::DocumentOnly);
-    else if (is(command, "SideNotesMode"))
-        setDisplayMode(StudyDisplayMode::SideBySide);
-    else if (is(command, "FullNotesMode"))
-        setDisplayMode(StudyDisplayMode::NotebookOnly);
-    else if (notebook && (is(command, "OutlineMode") || is(command, "MindmapMode"))) {
-        notebook->setMixMode(false);
-        if (m_displayMode == StudyDisplayMode::DocumentOnly)
-            setDisplayMode(StudyDisplayMode::NotebookOnly);
-        if (is(command, "OutlineMode"))
-            notebook->showTableView({});
-        else
-            notebook->showMindMap({});
-    } else if (notebook && is(command, "HybridMode")) {
-        if (m_displayMode != StudyDisplayMode::NotebookOnly)
-            setDisplayMode(StudyDisplayMode::NotebookOnly);
-        notebook->setMixMode(true);
-        notebook->selectHybrid();
-        notebook->updateViewStatus();
-    } else {
-        return false;
-    }
-    return true;
 }
 
 // ---- The open card editor's keys -----------------------------------------------------------------

@@ -7,7 +7,6 @@
 // whose parts are not built yet (rotation, drop handling) record their calls (CallTrace) and
 // show nothing.
 // Thread contract: main thread only.
-#include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
@@ -28,6 +27,7 @@
 class AudioRecViewController2;
 class CvUIDetailViewController;
 namespace ui {
+class AlertController;
 class BadgeView;
 class Button;
 class SearchBar;
@@ -40,6 +40,9 @@ class NoteEditView;
 class NoteSearchViewController;
 class CvBookNote;
 class iCloudSyncManager;
+class CvTopic;
+class DropboxSyncManager;
+class EverNoteSyncManager;
 
 class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess, public StudyWorkspaceState
 {
@@ -106,18 +109,52 @@ public:
     void undo(const void *sender);
     void redo(const void *sender);
 
-    // Key commands: whether the workspace runs the command now (it may set `*checked` for a menu
-    // item's check mark), and running it. The open card editor takes the keys it accepts first.
-    // The stand-in accepts the ten display commands (BookMode ... SnippetMode, unchecked) until
-    // keyAnswers() is told otherwise, and records every command it runs; of them only
-    // FlashcardsMode acts. The rest waits while the library shows. The workspace's own commands:
-    // FlashcardsMode and FlashcardsPlay close a running review and start studying the notebook's
-    // cards; BookMarkAdd (BookMarkRemove) toggles the bookmark of the shown document's page while
-    // it has none (one); "z" with Command undoes, with Command and Shift redoes, the reader pane's
-    // last edit. Every other command goes to the reader pane while the document shows.
-    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
-    void keyDown(const QString &command, unsigned flags);
-    StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
+    // ---- Key and menu commands (CvUIRidovezuzeControllerKeys.cpp) --------------------------------
+    // Whether the workspace runs `command` with modifier `flags` now (it may set `*checked` for a
+    // menu item's check mark), and running it. The open card editor takes the keys it accepts
+    // first. The workspace's own table (display modes, notebook views, review, look-ups, exports,
+    // sync modes, bookmarks, undo and redo) answers next; every command then goes on to the
+    // notebook pane and the reader pane in the order what is on screen gives. With the library on
+    // screen every command is refused. Virtual for the shell's tests, which put a workspace of
+    // their own in its place.
+    virtual bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    virtual void keyDown(const QString &command, unsigned flags);
+    // "FlashcardsMode" while the note line reviews cards, else the display mode's name
+    // ("BookMode", "SideNotesMode", "FullNotesMode"); empty for any other mode.
+    QString studyMode() const;
+    // Empty over the document alone; "HybridMode" for the notebook pane's hybrid layout on the
+    // notebook alone; else "MindmapMode" while it shows a mind map, "OutlineMode" otherwise.
+    QString notebookMode() const;
+    // Applies sync mode `mode` (0 synced, 1 local only, 2 bound to the note service) to `topic`:
+    // binding to the note service asks first ("EvernoteSyncWarning"; only "YesButton" applies it).
+    void changeSyncMode(int mode, const std::shared_ptr<CvTopic> &topic);
+    // The question before binding a notebook to the note service while it shows (else null).
+    ui::AlertController *syncWarning() const { return m_syncWarning.get(); }
+    // EscapeCommand: an open board panel closes.
+    void EscapeCommand();
+    // Due cards of the notebook pane's notebook (the review badge's count).
+    int dueCount() const { return m_dueCount; }
+    void setDueCount(int count) { m_dueCount = count; }
+    // What the web look-ups search for: the text, a second text, the language, the kind of
+    // look-up and how the browser shows the result.
+    QString researchText() const { return m_researchText; }
+    QString researchOtherText() const { return m_researchOtherText; }
+    QString researchLan() const { return m_researchLan; }
+    int researchMode() const { return m_researchMode; }
+    int browserMode() const { return m_browserMode; }
+    // The web look-ups on researchText (the search pages are not built yet: nothing opens).
+    void researchOnGoogle() { }
+    void researchOnWiki() { }
+    void researchOnImage() { }
+    void researchOnTranslate() { }
+    // The Dropbox and note-service engines whose sign-in the sync modes need (installed by the
+    // launch; none: never signed in).
+    void setSyncEngines(
+        std::function<DropboxSyncManager *()> dropbox, std::function<EverNoteSyncManager *()> evernote)
+    {
+        m_dropboxEngine = std::move(dropbox);
+        m_evernoteEngine = std::move(evernote);
+    }
     // The voice recorder docked in the workspace (null: none).
     AudioRecViewController2 *recorder() const { return m_recorder.get(); }
     // Docks `recorder` (null: none): the previous one is told resignActive (it saves its
@@ -264,12 +301,29 @@ private:
     bool documentShown() const;
     // The note line reviews flashcards.
     bool reviewing() const;
-    // Runs a display command of the View menu (false: `command` is none).
-    bool keyDownDisplayMode(const QString &command);
-    bool notebookPaneTakesKeys() const;
+    // The workspace's own command table (CvUIRidovezuzeControllerKeys.cpp): whether a row matches
+    // and what it answers, and running a matched row (false: it ends the command).
+    enum class RowAnswer { NoRow, Yes, No, GoOn };
+    RowAnswer canProcessRow(const QString &command, unsigned flags, bool *checked) const;
+    bool keyDownRow(const QString &command, unsigned flags);
+    // The sync state the check marks compare with (0 local, 1 synced, 2 note service).
+    int syncState() const;
+    // Asks for sync mode `mode` of the document's notebook, signing in first where needed.
+    void requestSyncMode(int mode);
+    std::shared_ptr<CvTopic> documentTopic() const;
+    void researchPreset();
+    void postExport(const QString &name);
+    int m_dueCount = 0;
+    QString m_researchText;
+    QString m_researchOtherText;
+    QString m_researchLan;
+    int m_researchMode = 0;
+    int m_browserMode = 0;
+    std::function<DropboxSyncManager *()> m_dropboxEngine;
+    std::function<EverNoteSyncManager *()> m_evernoteEngine;
+    std::shared_ptr<ui::AlertController> m_syncWarning;
     // The reader pane's open card editor, null when none.
     NoteEditView *openNoteEditor() const;
-    StandInKeyAnswers m_keyAnswers;
     StudyDisplayMode m_displayMode = StudyDisplayMode::DocumentOnly;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;

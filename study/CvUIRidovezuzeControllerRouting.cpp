@@ -88,6 +88,8 @@ void CvUIRidovezuzeController::observeRouting()
     on(notif::kUpdateSearch, &CvUIRidovezuzeController::UpdateSearch);
     on(notif::kClearSearch, &CvUIRidovezuzeController::ClearSearch);
     on(notif::kRefreshAfterUndoRedo, &CvUIRidovezuzeController::RefreshAfterUndoRedo);
+    center.addObserver(
+        self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { EscapeCommand(); });
     on(notif::kGoMindMap, &CvUIRidovezuzeController::GoMindMap);
     on(notif::kGoTableView, &CvUIRidovezuzeController::GoTableView);
     on(notif::kGoNotebook, &CvUIRidovezuzeController::GoNotebook);

@@ -13,6 +13,7 @@ inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");
+inline const QString kEvernoteExportSelect = QStringLiteral("EvernoteExportSelect");
 inline const QString kEvernoteSyncFinish = QStringLiteral("EvernoteSyncFinish");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
 inline const QString kGoTableView = QStringLiteral("GoTableView");

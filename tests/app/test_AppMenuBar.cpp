@@ -2,6 +2,7 @@
 // availability answer (enabled, check marks, Undo and the Edit items with a focused field), the
 // Edit actions, shortcuts that run a command once, the preferences window's panes and the quick
 // dialog refresh, and closing the main window through the termination check.
+#include "KeyAnswerWorkspace.h"
 #include "LaunchedApp.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
@@ -101,7 +102,7 @@ struct Menu
     QMainWindow window;
     std::shared_ptr<CvWindow> touch = std::make_shared<CvWindow>(QRectF(0, 0, 800, 560));
     std::shared_ptr<CvUIRootViewController> root = std::make_shared<CvUIRootViewController>();
-    std::shared_ptr<CvUIRidovezuzeController> study = std::make_shared<CvUIRidovezuzeController>();
+    std::shared_ptr<KeyAnswerWorkspace> study = std::make_shared<KeyAnswerWorkspace>();
     std::shared_ptr<CvUIBookShelfViewController> shelf = std::make_shared<CvUIBookShelfViewController>();
     ui::HostWidget *host = nullptr;
     AppMenuBar menu { delegate, &window };

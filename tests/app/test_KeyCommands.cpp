@@ -2,6 +2,7 @@
 // commands the window is offered, the dispatcher's order (last touch, keyboard lock, comment stop,
 // keyboard block, root commands, workspace then shelf) and the availability answer, read from the
 // stand-in panes' call trace and the notifications posted.
+#include "KeyAnswerWorkspace.h"
 #include "RootStandIns.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
@@ -241,7 +242,7 @@ struct Keys
     vltest::FakeAppServices services;
     std::shared_ptr<CvWindow> window = std::make_shared<CvWindow>(QRectF(0, 0, 1200, 800));
     std::shared_ptr<CvUIRootViewController> root = std::make_shared<CvUIRootViewController>();
-    std::shared_ptr<CvUIRidovezuzeController> study = std::make_shared<CvUIRidovezuzeController>();
+    std::shared_ptr<KeyAnswerWorkspace> study = std::make_shared<KeyAnswerWorkspace>();
     std::shared_ptr<CvUIDetailViewController> reader = std::make_shared<CvUIDetailViewController>();
     std::shared_ptr<CvUIBookShelfViewController> shelf = std::make_shared<CvUIBookShelfViewController>();
     SignedIn icloud;

@@ -1,0 +1,147 @@
+// The reader pane's menu and key commands on the running application: with a highlight's note
+// shown, Edit > Copy Link puts the note's link on the desktop clipboard (read with xclip) and
+// says "Link copied"; Ctrl+C copies the note itself with its rich text; Ctrl+= zooms the page
+// in and Ctrl+- back out; the right arrow turns the page; Ctrl+I bookmarks the page, and a
+// SIGKILL right after it loses nothing.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <algorithm>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Key Notes");
+
+// What `xclip -selection clipboard -o` prints, for the target `target` when one is given.
+QString clipboard(const QString &target = {})
+{
+    QStringList args { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") };
+    if (!target.isEmpty())
+        args << QStringLiteral("-t") << target;
+    QProcess process;
+    process.start(QStringLiteral("xclip"), args);
+    if (!process.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The widest line of text the reader shows (0 when none).
+int widestLine(const QImage &shot, const QRect &area)
+{
+    int widest = 0;
+    for (const QRect &line : vltest::textLines(shot, area))
+        widest = std::max(widest, line.width());
+    return widest;
+}
+
+// The top of the first line of text the reader shows (-1 when none).
+int firstLineTop(const QImage &shot, const QRect &area)
+{
+    const QVector<QRect> lines = vltest::textLines(shot, area);
+    return lines.isEmpty() ? -1 : lines.first().top();
+}
+
+// Chooses `item` of the menu bar menu `menu` with the pointer.
+bool chooseMenuItem(Journey &j, const QString &menu, const QString &item, Screen *last)
+{
+    if (!j.waitForScreen(
+            [&](const Screen &s) { return !s.menuItem(menu).isEmpty(); }, Journey::kWaitMs, last))
+        return false;
+    j.click(last->menuItem(menu).center());
+    if (!j.waitForScreen(
+            [&](const Screen &s) { return !s.menuItem(item).isEmpty(); }, Journey::kWaitMs, last))
+        return false;
+    j.click(last->menuItem(item).center());
+    return true;
+}
+
+} // namespace
+
+TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
+{
+    Journey j("reader-keys");
+    const QString highlighted = vltest::startWithOneHighlight(j, { .title = kTitle, .pages = 4 });
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
+    const QString noteid = j.rows(QStringLiteral("select noteid from e_BookNote")).value(0);
+    ASSERT_FALSE(noteid.isEmpty());
+
+    // The highlight clicked: its note is the one on show.
+    const QRect passage = vltest::shownPassage(j);
+    ASSERT_FALSE(passage.isEmpty()) << "the yellow passage shows";
+    j.click(passage.center());
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the note's menu shows";
+
+    // Edit > Copy Link: the note's link on the clipboard, and the pane says so.
+    Screen s;
+    ASSERT_TRUE(chooseMenuItem(j, QStringLiteral("Edit"), QStringLiteral("Copy Link"), &s))
+        << s.describe().toStdString();
+    const QString link = QStringLiteral("revuvivudivud://note/") + noteid;
+    QString copied;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            copied = clipboard();
+            return copied == link && shown.shows(QStringLiteral("Link copied"));
+        },
+        Journey::kWaitMs, &s))
+        << "clipboard: " << copied.toStdString() << "; " << s.describe().toStdString();
+    j.shot("link-copied");
+    // The message goes after its two seconds.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return !shown.shows(QStringLiteral("Link copied"));
+    })) << "the message stays";
+
+    // Ctrl+C: the note itself, with its rich text.
+    j.key(QStringLiteral("ctrl+c"));
+    QString targets;
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &) {
+        targets = clipboard(QStringLiteral("TARGETS"));
+        return targets.contains(QStringLiteral("text/html")) || targets.contains(QStringLiteral("text/rtf"));
+    })) << "targets: "
+        << targets.toStdString();
+    EXPECT_NE(clipboard(), link) << "the note, not its link";
+
+    // Ctrl+= zooms the page in: its lines grow wider; Ctrl+- takes them back.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect area = vltest::readerArea(j.screen());
+    ASSERT_FALSE(area.isEmpty());
+    const int before = widestLine(j.shot("before-zoom"), area);
+    ASSERT_GT(before, 0) << "the page shows text";
+    int zoomed = 0;
+    j.key(QStringLiteral("ctrl+equal"));
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoomed-in"), 2, [&](const QImage &shot) { return widestLine(shot, area); },
+        &zoomed, [&](const int &w) { return w > before * 1.2; }))
+        << "widest line " << before << " then " << zoomed;
+    j.key(QStringLiteral("ctrl+minus"));
+    int back = 0;
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoomed-out"), 2, [&](const QImage &shot) { return widestLine(shot, area); }, &back,
+        [&](const int &w) { return std::abs(w - before) <= before / 20; }))
+        << "widest line " << before << " then " << back;
+
+    // The right arrow turns the page: the text moves up.
+    const int top = firstLineTop(j.shot("before-page"), area);
+    j.key(QStringLiteral("Right"));
+    int moved = top;
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("paged"), 2, [&](const QImage &shot) { return firstLineTop(shot, area); }, &moved,
+        [&](const int &t) { return t != top; }))
+        << "first line at " << top << " then " << moved;
+
+    // Ctrl+I bookmarks the page; killed right after, the bookmark is stored.
+    const int notes = j.rows(QStringLiteral("select count(*) from e_BookNote")).value(0).toInt();
+    j.key(QStringLiteral("ctrl+i"));
+    ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+        [&](const QStringList &rows) { return rows.value(0).toInt() == notes + 1; }))
+        << "the bookmark is a note of the notebook";
+    j.kill();
+    EXPECT_EQ(j.rows(QStringLiteral("select count(*) from e_BookNote")).value(0).toInt(), notes + 1);
+}
