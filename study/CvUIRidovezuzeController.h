@@ -311,6 +311,8 @@ private:
     // Asks for sync mode `mode` of the document's notebook, signing in first where needed.
     void requestSyncMode(int mode);
     std::shared_ptr<CvTopic> documentTopic() const;
+    std::shared_ptr<CvTopic> topicOf(const QString &topicid) const;
+    mutable std::shared_ptr<CvTopic> m_topicKept;
     void researchPreset();
     void postExport(const QString &name);
     int m_dueCount = 0;

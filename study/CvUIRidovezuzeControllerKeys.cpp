@@ -26,6 +26,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
@@ -167,18 +168,31 @@ QString CvUIRidovezuzeController::notebookMode() const
     return QStringLiteral("OutlineMode");
 }
 
+// A menu validates all its items at once: the notebook asked for last is kept while it is still the
+// store's, so a menu's rows fetch it once.
+std::shared_ptr<CvTopic> CvUIRidovezuzeController::topicOf(const QString &topicid) const
+{
+    if (topicid.isEmpty())
+        return nullptr;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::shared_ptr<store::Context> context = tool->managedObjectContext();
+    if (m_topicKept && m_topicKept->context() == context.get() && !m_topicKept->isDeleted()
+        && m_topicKept->topicid() == topicid)
+        return m_topicKept;
+    m_topicKept = tool->getTopicFromId(topicid);
+    return m_topicKept;
+}
+
 std::shared_ptr<CvTopic> CvUIRidovezuzeController::documentTopic() const
 {
     const std::shared_ptr<BookViewController> reader
         = m_detailController ? m_detailController->fBookViewController() : nullptr;
-    const QString topicid = reader ? reader->currTopicId() : QString();
-    return topicid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    return topicOf(reader ? reader->currTopicId() : QString());
 }
 
 int CvUIRidovezuzeController::syncState() const
 {
-    const QString topicid = fSearchViewController ? fSearchViewController->currTopic() : QString();
-    const auto topic = topicid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    const auto topic = topicOf(fSearchViewController ? fSearchViewController->currTopic() : QString());
     if (!topic)
         return -1;
     const int mode = int(topic->syncmode().toLongLong());
@@ -211,9 +225,7 @@ CvUIRidovezuzeController::RowAnswer CvUIRidovezuzeController::canProcessRow(
     if (is(command, "FlashcardsRepetition"))
         return yes(m_dueCount > 0);
     if (is(command, "FlashcardsAutoRepetition")) {
-        const QString topicid = fSearchViewController ? fSearchViewController->currTopic() : QString();
-        const auto topic
-            = topicid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getTopicFromId(topicid);
+        const auto topic = topicOf(fSearchViewController ? fSearchViewController->currTopic() : QString());
         const std::optional<QVariantMap> options = topic ? topic->options() : std::nullopt;
         writeCheck(checked, options && options->value(QStringLiteral("AutoRepetition")).toBool());
         return RowAnswer::Yes;

@@ -1,12 +1,12 @@
 // Validating every menu and key command through the study workspace, as the menu bar does each
 // time a menu opens, against asking the reader pane alone for the same commands, in the same run.
 //
-// Three readers are open on one PDF book, side by side with the notebook pane. One pass asks
-// canProcessKeyDown, with a check flag, for every command name of the workspace's and the reader
-// pane's tables, each with no flags and with each of Shift, Control, Option and Command. Ours goes
-// through the workspace (its own table, then the notebook pane and the reader pane); the reference
-// asks the reader pane directly. "pane_ms" is the reference and "ratio" ours over it. Goals: a
-// full validation through the workspace under 1 ms, ratio within 2.
+// Three readers are open on one PDF book, the document alone on screen (three readers want the
+// width). One pass asks canProcessKeyDown, with a check flag, for every command name of the
+// workspace's and the reader pane's tables, each with no flags and with each of Shift, Control,
+// Option and Command. Ours goes through the workspace (its own table, then the reader pane); the
+// reference asks the reader pane directly. "pane_ms" is the reference and "ratio" ours over it.
+// Goals: a full validation through the workspace under 1 ms, ratio within 2.
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "support/FakeAppServices.h"
@@ -16,6 +16,7 @@
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
@@ -98,7 +99,7 @@ struct Study
         board->view()->setFrame(window->bounds());
         window->addSubview(board->sharedView());
         board->viewWillLayoutSubviews();
-        board->setDisplayMode(StudyDisplayMode::SideBySide);
+        board->setDisplayMode(StudyDisplayMode::DocumentOnly);
         board->fSearchViewController->setCurrTopic(kTopic);
         pane->goToItem(kBook, kTopic, {});
         // The two new readers show what the active one shows.

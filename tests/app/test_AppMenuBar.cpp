@@ -190,6 +190,8 @@ TEST(AppMenuBar, ItemsFollowTheRootsAnswerWithCheckMarks)
         { { { "OutlineMode", false } }, true, false, "...and goes when the answer drops it" },
     };
     CvMenuItem *outline = m.item("OutlineMode");
+    // The library on screen: the workspace's own table answers nothing, only what the test names.
+    m.study->view()->setHidden(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         m.study->keyAnswers().setAccepted(c.workspace);
@@ -295,6 +297,8 @@ TEST(AppMenuBar, AShortcutThatIsAlsoAKeyCommandRunsOnce)
     Menu m;
     m.show();
     m.host->setFocus();
+    // The library on screen: the workspace's own table answers nothing, only what the test names.
+    m.study->view()->setHidden(true);
     m.study->keyAnswers().setAccepted({ { "z", false } });
     const auto topic = retitledNotebook({ "first", "second", "third" });
     QTest::keyClick(m.host, Qt::Key_Z, Qt::ControlModifier);

@@ -665,6 +665,8 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
 TEST(KeyCommands, AvailabilityPassesTheCheckMarkOnAndTheAccountSwitcherTakesTheKeys)
 {
     Keys k;
+    // The library on screen: the workspace's own table answers nothing, only what the test names.
+    k.study->view()->setHidden(true);
     k.study->keyAnswers().setAccepted({ { "OutlineMode", true } });
     k.shelf->keyAnswers().setAccepted({ { "MiscMode", true }, { "HybridMode", false } });
     struct Case

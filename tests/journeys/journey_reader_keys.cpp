@@ -33,13 +33,15 @@ QString clipboard(const QString &target = {})
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The widest line of text the reader shows (0 when none).
-int widestLine(const QImage &shot, const QRect &area)
+// Where the page's text starts at the left: the leftmost end of the lines of text the reader shows
+// (lines wider than a note menu's row; -1 when none). Zooming in about the middle moves it left.
+int textLeft(const QImage &shot, const QRect &area)
 {
-    int widest = 0;
+    int left = -1;
     for (const QRect &line : vltest::textLines(shot, area))
-        widest = std::max(widest, line.width());
-    return widest;
+        if (line.width() > 200 && (left < 0 || line.left() < left))
+            left = line.left();
+    return left;
 }
 
 // The top of the first line of text the reader shows (-1 when none).
@@ -108,24 +110,24 @@ TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
         << targets.toStdString();
     EXPECT_NE(clipboard(), link) << "the note, not its link";
 
-    // Ctrl+= zooms the page in: its lines grow wider; Ctrl+- takes them back.
+    // Ctrl+= zooms the page in about the middle: the text starts further left; Ctrl+- takes it back.
     ASSERT_TRUE(j.waitForQuiet());
     const QRect area = vltest::readerArea(j.screen());
     ASSERT_FALSE(area.isEmpty());
-    const int before = widestLine(j.shot("before-zoom"), area);
-    ASSERT_GT(before, 0) << "the page shows text";
+    const int before = textLeft(j.shot("before-zoom"), area);
+    ASSERT_GT(before, area.left() + 50) << "the page's text starts inside the reader";
     int zoomed = 0;
     j.key(QStringLiteral("ctrl+equal"));
     ASSERT_TRUE(vltest::waitForSteadyShot<int>(
-        j, QStringLiteral("zoomed-in"), 2, [&](const QImage &shot) { return widestLine(shot, area); },
-        &zoomed, [&](const int &w) { return w > before * 1.2; }))
-        << "widest line " << before << " then " << zoomed;
+        j, QStringLiteral("zoomed-in"), 2, [&](const QImage &shot) { return textLeft(shot, area); }, &zoomed,
+        [&](const int &x) { return x >= 0 && x < before - 50; }))
+        << "text from x " << before << " then " << zoomed;
     j.key(QStringLiteral("ctrl+minus"));
     int back = 0;
     ASSERT_TRUE(vltest::waitForSteadyShot<int>(
-        j, QStringLiteral("zoomed-out"), 2, [&](const QImage &shot) { return widestLine(shot, area); }, &back,
-        [&](const int &w) { return std::abs(w - before) <= before / 20; }))
-        << "widest line " << before << " then " << back;
+        j, QStringLiteral("zoomed-out"), 2, [&](const QImage &shot) { return textLeft(shot, area); }, &back,
+        [&](const int &x) { return std::abs(x - before) <= 10; }))
+        << "text from x " << before << " then " << back;
 
     // The right arrow turns the page: the text moves up.
     const int top = firstLineTop(j.shot("before-page"), area);
