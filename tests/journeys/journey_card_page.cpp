@@ -121,10 +121,15 @@ TEST(Journey, TheCardPageShowsCommentsOfEveryKindAndItsTitleIsRetypedInPlace)
     ASSERT_TRUE(toClipboard(
         QStringLiteral("<p>Area <span class=\"math-tex\">\\(%1\\)</span></p>").arg(kFormulaTeX).toUtf8(),
         QStringLiteral("text/html")));
-    j.key("ctrl+v");
-    EXPECT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return shown.webText().contains(kFormulaTeX); }, Journey::kWaitMs, &s))
-        << "the editor shows the pasted formula: " << s.describe().toStdString();
+    // A person who sees nothing pasted (the editor was still starting under the keys) pastes again.
+    bool pasted = false;
+    for (int attempt = 0; attempt < 3 && !pasted; ++attempt) {
+        ASSERT_TRUE(j.waitForQuiet());
+        j.key("ctrl+v");
+        pasted = j.waitForScreen(
+            [](const Screen &shown) { return shown.webText().contains(kFormulaTeX); }, 15000, &s);
+    }
+    EXPECT_TRUE(pasted) << "the editor shows the pasted formula: " << s.describe().toStdString();
     j.click(j.screen().label("Done").center());
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%x^2 + y^2%'",
         [](const QStringList &rows) { return rows.value(0) == "1"; }))

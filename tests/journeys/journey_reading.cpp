@@ -110,10 +110,12 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
         last = page;
     }
     // The page is read once it has come to rest: the last wheel notches and the page's drawing
-    // settle before the popover is compared against it.
+    // settle before the popover is compared against it. The page label that shows above the tool
+    // bar while pages turn, and hides a moment later, is left out of the comparisons.
+    const QRect sheet = reader.adjusted(0, 0, 0, -60);
     QImage page;
     ASSERT_TRUE(vltest::waitForSteadyShot<QImage>(
-        j, "read-on", 3, [&](const QImage &shot) { return shot.copy(reader); }, &page))
+        j, "read-on", 3, [&](const QImage &shot) { return shot.copy(sheet); }, &page))
         << "the page comes to rest after the wheel";
     const QImage text = j.shot("read-on");
     EXPECT_GT(vltest::darkPixels(text, reader), 2000) << "a page of text shows";
@@ -126,14 +128,14 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
     int covered = 0;
     EXPECT_TRUE(j.waitForShot("contents-popover",
         [&](const QImage &shot) {
-            covered = changedPixels(text, shot, reader);
+            covered = changedPixels(text, shot, sheet);
             return covered > 8000;
         }))
         << "the contents popover shows over the page: " << covered << " pixels changed";
     j.click(QPoint(reader.left() + 40, reader.center().y()));
     EXPECT_TRUE(j.waitForShot("contents-closed",
         [&](const QImage &shot) {
-            covered = changedPixels(text, shot, reader);
+            covered = changedPixels(text, shot, sheet);
             return covered < 2000;
         }))
         << "a click beside the popover closes it: " << covered << " pixels still differ";
