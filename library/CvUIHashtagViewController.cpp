@@ -85,6 +85,27 @@ QStringList splitTags(const QString &text)
     return text.split(kSpace, Qt::SkipEmptyParts);
 }
 
+// What an edit of the notes' hashtags names for undo: their notebook, and the note when it is one.
+QVariantMap tagEditInfo(const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    QVariantMap info { { QStringLiteral("topicid"), notes.first()->topicid() } };
+    if (notes.size() == 1)
+        info.insert(QStringLiteral("noteid"), notes.first()->noteid());
+    return info;
+}
+
+// The notebooks whose notes changed count their hashtags again and go out with the next sync.
+void recountNotebooks(EditCommit &edit, const QString &topicid, const QStringList &topics)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    tool->clearHashtagsOfTopic(topicid);
+    for (const QString &other : topics) {
+        if (other != topicid)
+            tool->clearHashtagsOfTopic(other);
+        edit.markTopicDirty(other);
+    }
+}
+
 } // namespace
 
 CvUIHashtagViewController::CvUIHashtagViewController() = default;
@@ -469,13 +490,9 @@ void CvUIHashtagViewController::didSelectRow(const ui::IndexPath &indexPath, boo
     const QString tag = hashtagAt(indexPath);
     if (tag.isEmpty())
         return;
-    const auto &first = m_noteList.first();
-    const QString topicid = first->topicid();
-    QVariantMap info { { QStringLiteral("topicid"), topicid } };
-    if (m_noteList.size() == 1)
-        info.insert(QStringLiteral("noteid"), first->noteid());
+    const QString topicid = m_noteList.first()->topicid();
     {
-        EditCommit edit(QStringLiteral("changeNoteStyle"), info);
+        EditCommit edit(QStringLiteral("changeNoteStyle"), tagEditInfo(m_noteList));
         const bool ticked = m_checkedHashTags.contains(tag);
         QStringList topics;
         for (const auto &note : std::as_const(m_noteList)) {
@@ -485,13 +502,7 @@ void CvUIHashtagViewController::didSelectRow(const ui::IndexPath &indexPath, boo
             if (changed && !topics.contains(note->topicid()))
                 topics.append(note->topicid());
         }
-        CvModelTool *tool = CvModelTool::sharedInstance();
-        tool->clearHashtagsOfTopic(topicid);
-        for (const QString &other : std::as_const(topics)) {
-            if (other != topicid)
-                tool->clearHashtagsOfTopic(other);
-            edit.markTopicDirty(other);
-        }
+        recountNotebooks(edit, topicid, topics);
         edit.commit();
     }
     fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, static_cast<const void *>(this));
@@ -556,13 +567,9 @@ void CvUIHashtagViewController::createHashtag(const QString &name)
     const std::optional<QString> tag = hashtagFromName(name);
     if (!tag || m_noteList.isEmpty())
         return;
-    const auto &first = m_noteList.first();
-    const QString topicid = first->topicid();
-    QVariantMap info { { QStringLiteral("topicid"), topicid } };
-    if (m_noteList.size() == 1)
-        info.insert(QStringLiteral("noteid"), first->noteid());
+    const QString topicid = m_noteList.first()->topicid();
     {
-        EditCommit edit(QStringLiteral("changeNoteStyle"), info);
+        EditCommit edit(QStringLiteral("changeNoteStyle"), tagEditInfo(m_noteList));
         CoachingCounters::raise(CoachingTask::NewHashtag);
         QStringList topics;
         for (const auto &note : std::as_const(m_noteList))
@@ -573,13 +580,7 @@ void CvUIHashtagViewController::createHashtag(const QString &name)
             tags.prepend(*tag);
             setHashTagList(tags);
         }
-        CvModelTool *tool = CvModelTool::sharedInstance();
-        tool->clearHashtagsOfTopic(topicid);
-        for (const QString &other : std::as_const(topics)) {
-            if (other != topicid)
-                tool->clearHashtagsOfTopic(other);
-            edit.markTopicDirty(other);
-        }
+        recountNotebooks(edit, topicid, topics);
         edit.commit();
     }
     fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, static_cast<const void *>(this));

@@ -33,20 +33,8 @@
 
 namespace {
 
-QVariantMap text(const QString &t)
-{
-    return { { "type", "TextNote" }, { "text", t } };
-}
-
-// A rich comment: "see " plain, the tag bold and red, " now" italic.
-QVariantMap rich(const QString &tag)
-{
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Helvetica;}}"
-                           "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 see {\\b\\cf1 "
-        + tag.toUtf8() + "}{\\i  now}}";
-    return { { "type", "HtmlNote" }, { "html", "<p>see <b>" + tag + "</b> now</p>" }, { "rtf", rtf },
-        { "text", "see " + tag + " now" } };
-}
+using modeltest::richComment;
+using modeltest::textComment;
 
 class HashtagEditorTest : public modeltest::QueryFixture
 {
@@ -132,7 +120,7 @@ protected:
 TEST_F(HashtagEditorTest, TaggingShowsTheNotebooksTagsFirstAndATickAddsTheTagToTheNoteOnDisk)
 {
     tool()->getTopicFromId("T1")->setHashtags("#b #c");
-    const auto n = commented("N1", { text("#b first") });
+    const auto n = commented("N1", { textComment("#b first") });
     ASSERT_TRUE(tool()->savedb());
 
     editor->setHashTagList({ "#a", "#b", "#c", "#d", "#vellorance_voice" }, { n });
@@ -165,8 +153,8 @@ TEST_F(HashtagEditorTest, TaggingShowsTheNotebooksTagsFirstAndATickAddsTheTagToT
 
 TEST_F(HashtagEditorTest, WithTwoNotesATagOfOneIsTickedAndUntickingRemovesItFromBoth)
 {
-    const auto one = commented("N1", { text("#x #y") });
-    const auto two = commented("N2", { text("#y") });
+    const auto one = commented("N1", { textComment("#x #y") });
+    const auto two = commented("N2", { textComment("#y") });
     ASSERT_TRUE(tool()->savedb());
     editor->setHashTagList({ "#x", "#y", "#z" }, { one, two });
     editor->viewWillAppear(false);
@@ -244,7 +232,7 @@ TEST_F(HashtagEditorTest, ANewHashtagNeedsANameTheHotWordRuleAllows)
     }
 
     // Through the alert: OK follows the name; OK creates the tag on the note.
-    const auto n = commented("N1", { text("plain") });
+    const auto n = commented("N1", { textComment("plain") });
     ASSERT_TRUE(tool()->savedb());
     editor->setHashTagList({ "#a" }, { n });
     editor->viewWillAppear(false);
@@ -278,8 +266,8 @@ TEST_F(HashtagEditorTest, ANewHashtagNeedsANameTheHotWordRuleAllows)
 TEST_F(HashtagEditorTest, RenamingChecksTheNameAndRewritesEveryNoteKeepingTheTicks)
 {
     topic("T3", kBookA, {});
-    const auto one = commented("N1", { text("#a and #ab"), rich("#a") });
-    const auto two = commented("N2", { text("#a in another notebook") }, "T3");
+    const auto one = commented("N1", { textComment("#a and #ab"), richComment("#a") });
+    const auto two = commented("N2", { textComment("#a in another notebook") }, "T3");
     ASSERT_TRUE(tool()->savedb());
     setStored({ "#a", "#ab", "#c" });
     editor->setHashTagList(HashtagUpdateOperation::storedHashtags(), { one });
@@ -308,7 +296,7 @@ TEST_F(HashtagEditorTest, DeletingATagRemovesItFromEveryNoteAndTheStoredList)
 {
     constexpr int kNotes = 1500;
     for (int i = 0; i < kNotes; ++i)
-        commented(QStringLiteral("N%1").arg(i), { text(QStringLiteral("#gone #kept %1").arg(i)) });
+        commented(QStringLiteral("N%1").arg(i), { textComment(QStringLiteral("#gone #kept %1").arg(i)) });
     ASSERT_TRUE(tool()->savedb());
     setStored({ "#gone", "#kept" });
     editor->setHashTagList(HashtagUpdateOperation::storedHashtags(), QStringList {});
@@ -349,8 +337,8 @@ TEST_F(HashtagEditorTest, AfterARenameAndADeleteNoNoteHoldsTheOldTagAndRichComme
     const QString unrtf = QStandardPaths::findExecutable("unrtf");
     ASSERT_FALSE(xmllint.isEmpty()) << "scripts/install-deps installs libxml2-utils";
     ASSERT_FALSE(unrtf.isEmpty()) << "scripts/install-deps installs unrtf";
-    const auto n = commented("N1", { rich("#old"), text("#old and #gone") });
-    commented("N2", { rich("#gone") });
+    const auto n = commented("N1", { richComment("#old"), textComment("#old and #gone") });
+    commented("N2", { richComment("#gone") });
     ASSERT_TRUE(tool()->savedb());
     editor->setHashTagList({ "#old", "#gone" }, { n });
     editor->viewWillAppear(false);

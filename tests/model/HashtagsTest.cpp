@@ -13,20 +13,8 @@ using fnd::Clock;
 
 namespace {
 
-QVariantMap text(const QString &t)
-{
-    return { { "type", "TextNote" }, { "text", t } };
-}
-
-// A rich comment: "see " plain, the tag bold and red, " now" italic.
-QVariantMap rich(const QString &tag)
-{
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Helvetica;}}"
-                           "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 see {\\b\\cf1 "
-        + tag.toUtf8() + "}{\\i  now}}";
-    return { { "type", "HtmlNote" }, { "html", "<p>see <b>" + tag + "</b> now</p>" }, { "rtf", rtf },
-        { "text", "see " + tag + " now" } };
-}
+using modeltest::richComment;
+using modeltest::textComment;
 
 class Hashtags : public modeltest::QueryFixture
 {
@@ -71,7 +59,8 @@ protected:
 TEST_F(Hashtags, NoteHashtagsComeFromTheDerivedText)
 {
     const auto n = commented("n",
-        { text("#x and #y"), text("#x again"), QVariantMap { { "type", "AudioNote" }, { "audio", "a" } } });
+        { textComment("#x and #y"), textComment("#x again"),
+            QVariantMap { { "type", "AudioNote" }, { "audio", "a" } } });
     EXPECT_EQ(n->hashtags(), (QStringList { "#x", "#y", "#vellorance_voice" }))
         << "distinct, first appearance first, the voice marker included";
 }
@@ -85,12 +74,14 @@ TEST_F(Hashtags, AddHashtag)
         QStringList after;
     };
     const Case cases[] = {
-        { "hashtag comment gains one space and the tag", { text("#a note") }, { "#a note #b" } },
-        { "no second space after a trailing one", { text("#a "), text("x") }, { "#a #b", "x" } },
-        { "plain comment: the tag becomes a new last comment", { text("plain #a") }, { "plain #a", "#b" } },
-        { "a handle first is no hashtag comment", { text("@me #a") }, { "@me #a", "#b" } },
-        { "a hashtag not at the start does not qualify", { text(" #a") }, { " #a", "#b" } },
-        { "the first qualifying comment takes it", { text("x"), text("#c"), text("#d") },
+        { "hashtag comment gains one space and the tag", { textComment("#a note") }, { "#a note #b" } },
+        { "no second space after a trailing one", { textComment("#a "), textComment("x") },
+            { "#a #b", "x" } },
+        { "plain comment: the tag becomes a new last comment", { textComment("plain #a") },
+            { "plain #a", "#b" } },
+        { "a handle first is no hashtag comment", { textComment("@me #a") }, { "@me #a", "#b" } },
+        { "a hashtag not at the start does not qualify", { textComment(" #a") }, { " #a", "#b" } },
+        { "the first qualifying comment takes it", { textComment("x"), textComment("#c"), textComment("#d") },
             { "x", "#c #b", "#d" } },
         { "no comments at all", {}, { "#b" } },
     };
@@ -106,12 +97,12 @@ TEST_F(Hashtags, AddHashtag)
     EXPECT_TRUE(tool()->getTopicFromId("T1")->hashtags().split(' ').contains("#b"))
         << "the notebook learns the tag";
 
-    const auto plainRich = commented("r", { rich("#a") });
+    const auto plainRich = commented("r", { richComment("#a") });
     ASSERT_TRUE(plainRich->addHashtag("#b"));
     EXPECT_EQ(texts(plainRich), (QStringList { "see #a now", "#b" }))
         << "a rich comment not starting with a tag";
 
-    auto tagged = rich("#a");
+    auto tagged = richComment("#a");
     tagged.insert("text", "#a");
     const auto h = commented("h", { tagged });
     ASSERT_TRUE(h->addHashtag("#b"));
@@ -119,7 +110,7 @@ TEST_F(Hashtags, AddHashtag)
     EXPECT_EQ(h->notes().first().toMap().value("rtf"), tagged.value("rtf")) << "a rich comment keeps its rtf";
     EXPECT_EQ(h->notes().first().toMap().value("html"), tagged.value("html")) << "and its html";
 
-    const auto has = commented("has", { text("x #b") });
+    const auto has = commented("has", { textComment("x #b") });
     EXPECT_FALSE(has->addHashtag("#b"));
     EXPECT_EQ(texts(has), QStringList { "x #b" });
     EXPECT_EQ(has->note_date(), kOld) << "nothing changed";
@@ -135,20 +126,21 @@ TEST_F(Hashtags, RemoveHashtag)
         QStringList after;
     };
     const Case cases[] = {
-        { "any letter case goes, a longer tag stays", "#tag", { text("#Tag x #TAG #tags") },
+        { "any letter case goes, a longer tag stays", "#tag", { textComment("#Tag x #TAG #tags") },
             { " x  #tags" } },
-        { "a comment left blank is dropped", "#tag", { text(" #tag\n"), text("keep") }, { "keep" } },
-        { "a tag right after another character goes too", "#tag", { text("x#tag.") }, { "x." } },
-        { "'.' is no wildcard", "#a.c", { text("#abc #a.c") }, { "#abc " } },
-        { "'+' is no repetition", "#a+b", { text("#aab #a+b") }, { "#aab " } },
-        { "'()' is no group", "#(x)y", { text("#xy #(x)y") }, { "#xy " } },
-        { "'|' is no alternative", "#x|#y", { text("#xa #x|#y") }, { "#xa " } },
-        { "'\\d' is no digit class", "#a\\d", { text("#a1 #a\\d") }, { "#a1 " } },
-        { "rich comment loses the tag, keeps the rest", "#idea", { rich("#idea") }, { "see  now" } },
+        { "a comment left blank is dropped", "#tag", { textComment(" #tag\n"), textComment("keep") },
+            { "keep" } },
+        { "a tag right after another character goes too", "#tag", { textComment("x#tag.") }, { "x." } },
+        { "'.' is no wildcard", "#a.c", { textComment("#abc #a.c") }, { "#abc " } },
+        { "'+' is no repetition", "#a+b", { textComment("#aab #a+b") }, { "#aab " } },
+        { "'()' is no group", "#(x)y", { textComment("#xy #(x)y") }, { "#xy " } },
+        { "'|' is no alternative", "#x|#y", { textComment("#xa #x|#y") }, { "#xa " } },
+        { "'\\d' is no digit class", "#a\\d", { textComment("#a1 #a\\d") }, { "#a1 " } },
+        { "rich comment loses the tag, keeps the rest", "#idea", { richComment("#idea") }, { "see  now" } },
         { "rich comment holding only the tag is dropped", "#t",
             { QVariantMap {
                   { "type", "HtmlNote" }, { "rtf", QByteArray("{\\rtf1 {\\b #t}}") }, { "text", "#t" } },
-                text("k") },
+                textComment("k") },
             { "k" } },
     };
     int i = 0;
@@ -161,13 +153,13 @@ TEST_F(Hashtags, RemoveHashtag)
     }
 
     // A rich comment without the tag stays byte for byte while another comment loses it.
-    const QVariantMap other = rich("#other");
-    const auto mixed = commented("mixed", { text("#tag x"), other });
+    const QVariantMap other = richComment("#other");
+    const auto mixed = commented("mixed", { textComment("#tag x"), other });
     ASSERT_TRUE(mixed->removeHashtag("#tag"));
     EXPECT_EQ(mixed->notes().value(1).toMap(), other);
     EXPECT_FALSE(mixed->hashtags().contains("#tag"));
 
-    const auto none = commented("none", { text("#tags"), rich("#tagged") });
+    const auto none = commented("none", { textComment("#tags"), richComment("#tagged") });
     const QVariantList items = none->notes();
     EXPECT_FALSE(none->removeHashtag("#tag"));
     EXPECT_FALSE(none->removeHashtag("")) << "an empty tag occurs nowhere";
@@ -179,7 +171,7 @@ TEST_F(Hashtags, TagEditsKeepMergedNotes)
 {
     // Each edit stores the whole list; a merged note stays merged as long as its link item does.
     const QVariantMap linkToMember { { "type", "LinkNote" }, { "noteid", "m" } };
-    const auto leader = commented("leader", { text("#tag x"), linkToMember });
+    const auto leader = commented("leader", { textComment("#tag x"), linkToMember });
     const auto member = note("m", "T1", { { "groupnoteid", "leader" }, { "startpage", 1 } });
     ASSERT_TRUE(leader->addHashtag("#new"));
     ASSERT_TRUE(leader->removeHashtag("#tag"));
@@ -194,10 +186,10 @@ TEST_F(Hashtags, RenameChangesWordBoundedTagsInEveryNote)
 {
     int *updates = observe(notif::kUpdateHashtags);
     int *dirty = observe(notif::kTopicSetDirty);
-    const QVariantMap untouched = rich("#other");
-    const auto a = commented("a", { text("#Idea. and #IDEA, not #ideas"), untouched });
-    const auto b = commented("b", { text("x#idea") }, "T2");
-    const auto c = commented("c", { text("#ideas only") });
+    const QVariantMap untouched = richComment("#other");
+    const auto a = commented("a", { textComment("#Idea. and #IDEA, not #ideas"), untouched });
+    const auto b = commented("b", { textComment("x#idea") }, "T2");
+    const auto c = commented("c", { textComment("#ideas only") });
     tool()->getTopicFromId("T1")->setHashtags("#idea #ideas #other");
 
     EXPECT_EQ(tool()->replaceHashtag("#idea", "#plan"), 2);
@@ -238,7 +230,7 @@ TEST_F(Hashtags, RenameInsertsTheNewNameAsWrittenAndMatchesTheOldOneAsWritten)
     int i = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        const auto n = commented(QString("n%1").arg(i++), { text(c.before), rich(c.before) });
+        const auto n = commented(QString("n%1").arg(i++), { textComment(c.before), richComment(c.before) });
         EXPECT_EQ(tool()->replaceHashtag(c.oldTag, c.newTag), 1);
         const QString richText = "see " + c.after + " now";
         EXPECT_EQ(texts(n), (QStringList { c.after, richText }));
@@ -250,7 +242,7 @@ TEST_F(Hashtags, RenameInsertsTheNewNameAsWrittenAndMatchesTheOldOneAsWritten)
 
 TEST_F(Hashtags, RenameInRichTextKeepsTheFormatting)
 {
-    const auto n = commented("n", { rich("#idea") });
+    const auto n = commented("n", { richComment("#idea") });
     ASSERT_EQ(tool()->replaceHashtag("#idea", "#longer_plan"), 1);
     const QVariantMap item = n->notes().first().toMap();
     QTextDocument doc;

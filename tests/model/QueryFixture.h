@@ -11,6 +11,22 @@
 
 namespace modeltest {
 
+// A plain text comment.
+inline QVariantMap textComment(const QString &t)
+{
+    return { { "type", "TextNote" }, { "text", t } };
+}
+
+// A rich comment: "see " plain, the tag bold and red, " now" italic.
+inline QVariantMap richComment(const QString &tag)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Helvetica;}}"
+                           "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 see {\\b\\cf1 "
+        + tag.toUtf8() + "}{\\i  now}}";
+    return { { "type", "HtmlNote" }, { "html", "<p>see <b>" + tag + "</b> now</p>" }, { "rtf", rtf },
+        { "text", "see " + tag + " now" } };
+}
+
 class QueryFixture : public StoreTest
 {
 protected:
