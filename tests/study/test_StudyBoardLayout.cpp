@@ -1,6 +1,7 @@
 // The study workspace's layout: which pane shows in each display mode (a narrow board never shows
 // both), where the bar's mode buttons and search field go for the board's width, the seam's grip,
 // the board panel sliding in and out, and the pointer's shape over the dividers and the grip.
+#include "StudyBoardInWindow.h"
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 
@@ -35,7 +36,7 @@ namespace {
 
 const QString kModeKey = QStringLiteral("corvane_studyboardmode");
 
-class StudyBoardLayoutTest : public modeltest::StoreTest
+class StudyBoardLayoutTest : public modeltest::StoreTest, protected studytest::StudyBoardInWindow
 {
 protected:
     void SetUp() override
@@ -54,27 +55,14 @@ protected:
     void TearDown() override
     {
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
-        if (pane)
-            for (const auto &reader : pane->bookViewControllers())
-                reader->closeBook();
-        board.reset();
-        pane.reset();
-        window.reset();
-        ActiveReader::setReader(nullptr);
+        closeBoard();
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kModeKey);
         modeltest::StoreTest::TearDown();
     }
     // A board of `width` x 800 in a window, its reader pane inside, the notebook pane 450 wide.
     void makeBoard(qreal width)
     {
-        window = std::make_shared<ui::Window>(QRectF(0, 0, width, 800));
-        pane = std::make_shared<CvUIDetailViewController>();
-        board = std::make_shared<CvUIRidovezuzeController>();
-        board->setDetailController(pane);
-        board->setBoardPanelWidth(450);
-        board->view()->setFrame(QRectF(0, 0, width, 800));
-        window->addSubview(board->sharedView());
-        board->viewWillLayoutSubviews();
+        StudyBoardInWindow::makeBoard(width);
         posted.clear();
     }
     void resize(qreal width)
@@ -101,9 +89,6 @@ protected:
     }
 
     vltest::FakeAppServices services;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<CvUIDetailViewController> pane;
-    std::shared_ptr<CvUIRidovezuzeController> board;
     QList<QPair<QString, QVariantMap>> posted;
 };
 

@@ -2,6 +2,7 @@
 // drives them (canProcessKeyDown for a menu item's state, then keyDown): what is enabled and
 // checked, what the user then sees (display modes, tools, pages, the contents list, the clipboard)
 // and what the store file holds (a notebook's sync mode).
+#include "StudyBoardInWindow.h"
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -116,7 +117,7 @@ public:
     bool signInWorks = false;
 };
 
-class StudyKeyTablesTest : public modeltest::StoreTest
+class StudyKeyTablesTest : public modeltest::StoreTest, protected studytest::StudyBoardInWindow
 {
 protected:
     void SetUp() override
@@ -135,28 +136,16 @@ protected:
     {
         if (board && board->syncWarning())
             board->syncWarning()->dismissWithButtonIndex(-1);
-        for (const auto &reader : pane->bookViewControllers())
-            reader->closeBook();
         pane->queue_search().cancelAllOperations();
         pane->queue_search().waitUntilAllOperationsAreFinished();
-        board.reset();
-        pane.reset();
-        window.reset();
-        ActiveReader::setReader(nullptr);
+        closeBoard();
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kUseICloud);
         fnd::Clock::setSystem();
         modeltest::StoreTest::TearDown();
     }
     void makeBoard(qreal width)
     {
-        window = std::make_shared<ui::Window>(QRectF(0, 0, width, 800));
-        pane = std::make_shared<CvUIDetailViewController>();
-        board = std::make_shared<CvUIRidovezuzeController>();
-        board->setDetailController(pane);
-        board->setBoardPanelWidth(450);
-        board->view()->setFrame(QRectF(0, 0, width, 800));
-        window->addSubview(board->sharedView());
-        board->viewWillLayoutSubviews();
+        StudyBoardInWindow::makeBoard(width);
         board->setCloudEngine([this]() -> iCloudSyncManager * { return &icloud; });
         board->setSyncEngines([this]() -> DropboxSyncManager * { return &dropbox; },
             [this]() -> EverNoteSyncManager * { return &evernote; });
@@ -212,9 +201,6 @@ protected:
     SignedInICloud icloud;
     DropboxSyncManager dropbox;
     SignedInEvernote evernote;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<CvUIRidovezuzeController> board;
-    std::shared_ptr<CvUIDetailViewController> pane;
 };
 
 // ---- The board's table ------------------------------------------------------------------------------
