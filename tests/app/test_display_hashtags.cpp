@@ -23,30 +23,6 @@ const QString kOpen = QStringLiteral("browseHistoryChanged");
 constexpr int kHostW = 1200;
 constexpr int kReaderBottom = 800 - 44;
 
-// Rows of the reader area holding dark text pixels, grouped into the bands of its lines of text.
-QList<QRect> textBands(const QImage &shot)
-{
-    QList<QRect> bands;
-    QRect current;
-    for (int y = 0; y < kReaderBottom && y < shot.height(); ++y) {
-        int left = -1, last = -1;
-        for (int x = 0; x < kHostW && x < shot.width(); ++x) {
-            if (qGray(shot.pixel(x, y)) < 90) {
-                left = left < 0 ? x : left;
-                last = x;
-            }
-        }
-        if (left >= 0) {
-            const QRect row(left, y, last - left + 1, 1);
-            current = current.isNull() ? row : current.united(row);
-        } else if (!current.isNull()) {
-            bands.append(current);
-            current = QRect();
-        }
-    }
-    return bands;
-}
-
 // The bands of rows (at least 10 high) of `area` that are mostly the light grey of a section
 // header's strip.
 int stripBands(const QImage &shot, const QRect &area)
@@ -90,7 +66,7 @@ TEST(DisplayHashtags, TheNotesTagEditorTicksAHashtagThatTheStoreKeeps)
     auto result = app.run(
         {}, vltest::scriptOf({ "waitfor " + kOpen + " 30000", "wait 2500", "shot " + plain, "quit" }), 90000);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
-    const QList<QRect> bands = textBands(QImage(plain));
+    const QList<QRect> bands = vltest::textBands(QImage(plain), QRect(0, 0, kHostW, kReaderBottom));
     ASSERT_GE(bands.size(), 2) << "the page's lines show: " << plain.toStdString();
     const QRect line = bands.first();
 

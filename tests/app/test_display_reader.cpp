@@ -193,32 +193,6 @@ QString seedProfile(vltest::AppRun &app)
     return bookPath;
 }
 
-// Rows of the shot's reader area (x below `right`) that hold dark text pixels, grouped into bands;
-// each band is a line of text with its horizontal extent.
-QList<QRect> textBands(const QImage &shot, int right)
-{
-    QList<QRect> bands;
-    QRect current;
-    for (int y = 0; y < kReaderBottom; ++y) {
-        int left = -1, last = -1;
-        for (int x = 0; x < right; ++x) {
-            if (qGray(shot.pixel(x, y)) < 90) {
-                left = left < 0 ? x : left;
-                last = x;
-            }
-        }
-        if (left >= 0) {
-            const QRect row(left, y, last - left + 1, 1);
-            current = current.isNull() ? row : current.united(row);
-        } else if (!current.isNull()) {
-            if (current.height() > 6)
-                bands << current;
-            current = QRect();
-        }
-    }
-    return bands;
-}
-
 // The lines of page 1 as MuPDF's own text extraction reads them.
 QStringList mutoolLines(const QString &pdf)
 {
@@ -255,7 +229,7 @@ protected:
     // The first line's band in a shot of the reader (`right`: where the reader area ends).
     QRect firstLine(const QString &shot, int right)
     {
-        const QList<QRect> bands = textBands(QImage(shot), right);
+        const QList<QRect> bands = vltest::textBands(QImage(shot), QRect(0, 0, right, kReaderBottom), 6);
         EXPECT_GE(bands.size(), 3) << "the three lines of the page show";
         return bands.value(0);
     }
@@ -365,7 +339,8 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     };
     const QImage afterScroll(scrolled);
     ASSERT_FALSE(afterScroll.isNull());
-    const QRect scrolledLine = textBands(afterScroll, readerRight).value(0);
+    const QRect scrolledLine
+        = vltest::textBands(afterScroll, QRect(0, 0, readerRight, kReaderBottom), 6).value(0);
     const int lineShift = line.bottom() - scrolledLine.bottom();
     EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
     const QImage beforeScroll(placed);

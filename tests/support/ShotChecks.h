@@ -3,6 +3,7 @@
 // sqlite3 tool, and counts of pixels in a shot.
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -45,6 +46,33 @@ inline int tintedPixels(const QImage &shot, const QRect &area)
             n += c.hsvSaturation() > 60 && c.value() > 80;
         }
     return n;
+}
+
+// Rows of `area` that hold text pixels (darker than 90), grouped into bands: each band is a line of
+// text with its horizontal extent. Bands no taller than `minHeight` are left out.
+inline QList<QRect> textBands(const QImage &shot, const QRect &area, int minHeight = 0)
+{
+    QList<QRect> bands;
+    QRect current;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        int left = -1, last = -1;
+        for (int x = a.left(); x <= a.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 90) {
+                left = left < 0 ? x : left;
+                last = x;
+            }
+        }
+        if (left >= 0) {
+            const QRect row(left, y, last - left + 1, 1);
+            current = current.isNull() ? row : current.united(row);
+        } else if (!current.isNull()) {
+            if (current.height() > minHeight)
+                bands << current;
+            current = QRect();
+        }
+    }
+    return bands;
 }
 
 } // namespace vltest
