@@ -21,7 +21,6 @@ class HashtagOperationsTest : public modeltest::QueryFixture
 protected:
     void TearDown() override
     {
-        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(HashtagUpdateOperation::kHashtagsKey);
         QueryFixture::TearDown();
     }
@@ -31,15 +30,6 @@ protected:
         modeltest::runOnThread([&] { operation.start(); });
         QCoreApplication::processEvents();
     }
-    int *observe(const QString &name)
-    {
-        auto counter = std::make_shared<int>(0);
-        m_counters.append(counter);
-        fnd::NotificationCenter::defaultCenter().addObserver(
-            this, name, nullptr, [counter](const fnd::Notification &) { ++*counter; });
-        return counter.get();
-    }
-    QList<std::shared_ptr<int>> m_counters;
 };
 
 TEST_F(HashtagOperationsTest, TheListBecomesTheVisibleNotebooksHashtagsNewestVisitFirst)

@@ -35,23 +35,7 @@ protected:
             out.append(v.toMap().value("text").toString());
         return out;
     }
-    // Counts a notification while the fixture lives.
-    int *observe(const QString &name)
-    {
-        auto counter = std::make_shared<int>(0);
-        m_counters.append(counter);
-        fnd::NotificationCenter::defaultCenter().addObserver(
-            this, name, nullptr, [counter](const fnd::Notification &) { ++*counter; });
-        return counter.get();
-    }
-    void TearDown() override
-    {
-        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
-        QueryFixture::TearDown();
-    }
-
     const QDateTime kOld = QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc());
-    QList<std::shared_ptr<int>> m_counters;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QTimeZone>
 
@@ -48,8 +49,19 @@ protected:
     }
     void TearDown() override
     {
+        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
         StoreTest::TearDown();
         fnd::Clock::setSystem();
+    }
+
+    // Counts a notification while the fixture lives.
+    int *observe(const QString &name)
+    {
+        auto counter = std::make_shared<int>(0);
+        m_counters.append(counter);
+        fnd::NotificationCenter::defaultCenter().addObserver(
+            this, name, nullptr, [counter](const fnd::Notification &) { ++*counter; });
+        return counter.get();
     }
 
     std::shared_ptr<CvTopic> topic(
@@ -80,6 +92,9 @@ protected:
             out.append(n->noteid());
         return out;
     }
+
+private:
+    QList<std::shared_ptr<int>> m_counters;
 };
 
 } // namespace modeltest
