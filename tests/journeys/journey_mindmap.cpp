@@ -125,9 +125,9 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     // while its place is empty; dropped there, it is the renamed note's child.
     const QString newid = j.rows("select noteid from e_BookNote where notetitle = 'Second thought'").value(0);
     ASSERT_FALSE(newid.isEmpty());
-    const QPoint from = white.center();
-    const QPoint onto = shown.center();
-    const QRect floating = white.translated(onto - from);
+    QPoint from = white.center();
+    QPoint onto = shown.center();
+    QRect floating = white.translated(onto - from);
     const auto floats = [&](const QImage &shot) {
         // The floating copy's white around the pointer, over the renamed note's yellow; none left
         // where the new note was (outside the copy).
@@ -147,6 +147,15 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
         if (attempt > 0) {
             j.release();
             ASSERT_TRUE(j.waitForQuiet());
+            // The first press may have moved the map instead: the two nodes are found again.
+            ASSERT_TRUE(j.waitForShot("drag-again", [&](const QImage &shot) {
+                shown = yellowBox(shot, mapArea(s));
+                white = whiteBox(shot, mapArea(s).adjusted(0, 0, -120, -80));
+                return shown.width() > 60 && white.width() > 60;
+            })) << "both nodes show for a second drag";
+            from = white.center();
+            onto = shown.center();
+            floating = white.translated(onto - from);
         }
         j.dragTo(from, onto);
         lifted = j.waitForShot("dragging", floats, attempt == 0 ? 10000 : Journey::kWaitMs);
