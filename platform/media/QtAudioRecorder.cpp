@@ -156,7 +156,13 @@ void QtAudioRecorder::stop()
     d->io = nullptr;
     d->level = 0;
     d->state = State::Stopped;
-    if (!d->writer.finish()) {
+    const bool finished = d->writer.finish();
+    if (finished && d->writer.samplesWritten() == 0) {
+        // Without a single sample the file holds no audio track: nothing to keep.
+        d->error = QStringLiteral("The sound input delivered nothing to record.");
+        qCWarning(lcRecorder) << "recording failed:" << d->error;
+        QFile::remove(d->path);
+    } else if (!finished) {
         d->error = d->writer.errorString();
         qCWarning(lcRecorder) << "recording failed:" << d->error;
         QFile::remove(d->path); // half a file is no recording

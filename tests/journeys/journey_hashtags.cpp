@@ -103,8 +103,10 @@ TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfter
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "0"; }))
         << "unticking is stored: " << storedTexts(j).join(" / ").toStdString();
-    const QImage unticked = j.shot("tag-editor-unticked");
-    EXPECT_LT(vltest::tintedPixels(unticked, mark), 10) << "the tick is gone";
+    // The store is written when the click returns; the row repaints on the next frame.
+    EXPECT_TRUE(j.waitForShot("tag-editor-unticked", [&mark](const QImage &shown) {
+        return vltest::tintedPixels(shown, mark) < 10;
+    })) << "the tick is gone";
     j.click(row.center());
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "1"; }))

@@ -115,7 +115,8 @@ TEST(Journey, AVoiceCommentRecordedFromASelectionIsStoredAsAac)
         }))
         << "the recorder popover opens at the voice item; the application said: "
         << j.stderrText().right(3000).toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
+    // A person speaks for a few seconds; a recording without a sample is never stored.
+    ASSERT_TRUE(j.waitForQuiet(3000));
     recorder = j.shot("recorder-recording");
     EXPECT_GT(tintPixels(recorder, around), tintPixels(before, around) + 40)
         << "its stop, pause and sketch pictures in the bar's tint";
@@ -180,7 +181,7 @@ TEST(Journey, AVoiceCommentRecordedFromTheNoteLinesVoiceButtonIsStored)
         [&](const QImage &shot) { return changedPixels(band, shot, around) > 8000; }))
         << "the recorder opens at the voice button; the application said: "
         << j.stderrText().right(3000).toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
+    ASSERT_TRUE(j.waitForQuiet(3000));
     j.shot("card-recorder-recording");
 
     const QRect reader = vltest::readerArea(s);

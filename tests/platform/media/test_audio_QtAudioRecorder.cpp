@@ -1,6 +1,7 @@
 // The Qt Multimedia recorder against the silent input: a recording with a pause in it is an
 // MPEG-4 audio file holding AAC at 22,050 Hz in one channel (read back with ffprobe), the level
-// reads silence, and preparing again removes the earlier file first.
+// reads silence, and preparing again removes the earlier file first. A recording stopped before any
+// sound arrived leaves no file, since a file without a single sample holds no audio track at all.
 #include "platform/media/MediaSetup.h"
 #include "platform/media/QtAudioRecorder.h"
 #include "support/WaitUntil.h"
@@ -59,4 +60,18 @@ TEST(QtAudioRecorder, ARecordingIsAacInMpeg4At22050HzMono)
 
     ASSERT_TRUE(recorder.prepare(path));
     EXPECT_FALSE(QFile::exists(path)) << "an older recording is removed before recording";
+}
+
+TEST(QtAudioRecorder, ARecordingStoppedBeforeAnySoundArrivedLeavesNoFile)
+{
+    media::MediaSetup::prepareProcess();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("voice.m4a");
+    media::QtAudioRecorder recorder;
+    ASSERT_TRUE(recorder.prepare(path)) << qPrintable(recorder.errorString());
+    ASSERT_TRUE(recorder.record()) << qPrintable(recorder.errorString());
+    recorder.stop();
+    ASSERT_EQ(recorder.durationMs(), 0) << "the input delivered sound before the first event pass";
+    EXPECT_FALSE(QFile::exists(path)) << "an empty recording is no file";
+    EXPECT_FALSE(recorder.errorString().isEmpty());
 }
