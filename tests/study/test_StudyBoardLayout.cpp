@@ -12,10 +12,12 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/FakeAudioRecorder.h"
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/SearchBar.h"
@@ -268,6 +270,18 @@ TEST_F(StudyBoardLayoutTest, ThePointerShowsWhereADividerOrTheSeamCanBeDragged)
         << "the grip, the note line open";
     EXPECT_EQ(board->view()->cursorAtPoint(QPointF(200, 400)), ui::Cursor::Arrow) << "over the notebook pane";
     pane->setNotemode(0);
+
+    // The docked recorder is moved by the hand, wherever it lies.
+    AudioRecViewController2::setRecorderFactory([] { return std::make_unique<media::FakeAudioRecorder>(); });
+    auto recorder = std::make_shared<AudioRecViewController2>(false);
+    board->setRecorder(recorder);
+    recorder->view()->setFrame(QRectF(QPointF(200, 300), recorder->view()->frame().size()));
+    EXPECT_EQ(board->view()->cursorAtPoint(recorder->view()->frame().center()), ui::Cursor::OpenHand);
+    recorder->view()->setFrame(QRectF(grip - QPointF(5, 5), recorder->view()->frame().size()));
+    EXPECT_EQ(board->view()->cursorAtPoint(grip + QPointF(2, 2)), ui::Cursor::OpenHand) << "above the grip";
+    board->setRecorder(nullptr);
+    AudioRecViewController2::setRecorderFactory({});
+    EXPECT_EQ(board->view()->cursorAtPoint(QPointF(200, 400)), ui::Cursor::Arrow) << "the recorder went";
 
     // The note line's pane switch, beside the notebook and over the document alone.
     const auto overSwitch = [this] {

@@ -9,7 +9,9 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ValueText.h"
 #include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/StudyNotifications.h"
@@ -114,8 +116,15 @@ TEST_F(StudyBoardNotebookTest, AReaderPaneAtOneReaderTakesTheNotebooksArrangemen
     EXPECT_EQ(pane->bookViewControllers().at(1), pane->fBookViewController());
     board->loadTopic("T4", {});
     EXPECT_EQ(pane->bookViewControllerCount(), 3) << "several readers stay until the workspace goes home";
+    for (const auto &reader : pane->bookViewControllers())
+        reader->setCurrentBook(QString(32, QLatin1Char('a')), "T4");
     board->goRoot();
     EXPECT_EQ(pane->bookViewControllerCount(), 1);
+    // Going home stored the three readers first: the notebook opens with them again.
+    const QVariantMap saved = CvModelTool::sharedInstance()->getUiStatus().value_or(QVariantMap());
+    EXPECT_EQ(
+        saved.value("BookViewStatus").toMap().value("T4").toMap().value("booklocations").toList().size(), 3)
+        << fnd::ValueText::text(saved).toStdString();
 }
 
 TEST_F(StudyBoardNotebookTest, OpeningANotebookTakesTheLibrarysNotebookChooserAway)
