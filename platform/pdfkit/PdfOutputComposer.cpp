@@ -413,13 +413,20 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
         const QByteArray gs = item.multiply ? "/GM gs\n" : "";
         multiply = multiply || item.multiply;
         if (item.overlayPage >= 0) {
-            const OverlayPage &overlay = overlayPage(item.overlayPage, segmentCounts[item.overlayPage]);
-            if (size_t(item.overlaySegment) >= overlay.segments.size()
-                || !overlay.segments[size_t(item.overlaySegment)].paints)
-                continue;
             const fz_rect box = fz_make_rect(0, 0, float(page.size.width()), float(height));
-            pdf_obj *form
-                = contentForm(overlay.segments[size_t(item.overlaySegment)].content, overlay.resources, box);
+            pdf_obj *form = nullptr;
+            if (segmentCounts[item.overlayPage] == 1) {
+                // A page drawn in one piece needs no cutting: it goes over whole, its encoded
+                // bytes unchanged, like a placed page.
+                form = pageForm(m_overlay, item.overlayPage, box);
+            } else {
+                const OverlayPage &overlay = overlayPage(item.overlayPage, segmentCounts[item.overlayPage]);
+                if (size_t(item.overlaySegment) >= overlay.segments.size()
+                    || !overlay.segments[size_t(item.overlaySegment)].paints)
+                    continue;
+                form = contentForm(
+                    overlay.segments[size_t(item.overlaySegment)].content, overlay.resources, box);
+            }
             if (!form)
                 continue;
             owned.push_back(form);
