@@ -17,6 +17,7 @@
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
+#include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -436,6 +437,56 @@ TEST_F(StudyKeyTablesTest, TheReaderPaneAloneTakesCommandsWhileItsSummaryShows)
     const auto selected = pane->fSkUIView()->fSummaryTableView()->indexPathForSelectedRow();
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->row, 0);
+}
+
+TEST_F(StudyKeyTablesTest, CommandsBothPanesTakeGoToTheNotebookPaneFirstButCopyToTheReader)
+{
+    const auto reader = openBook();
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    const auto first = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    const auto second = reader->highlightMaker().highlightWithRect(QRectF(40, 300, 120, 60), 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(reader->noteCommands().visibleFocusNote(), second) << "the reader's focus is the newer note";
+    board->setDisplayMode(StudyDisplayMode::SideBySide);
+    DigestTableView *outline = board->fSearchViewController->noteTableView();
+    ASSERT_TRUE(outline);
+    fnd::Clock::advance(2000);
+    const NoteInfoList &rows = outline->infoLst();
+    int firstRow = -1;
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows.at(row) && rows.at(row)->note && rows.at(row)->note->noteid() == first->noteid())
+            firstRow = row;
+    ASSERT_GE(firstRow, 0) << "the outline lists the older note";
+    outline->setSelIndexPath(ui::IndexPath::forRow(firstRow, 0));
+
+    // Copy Link is forwarded: the notebook pane first while it shows. Copy has its own row: the
+    // reader pane first while the document shows.
+    ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
+    struct Case
+    {
+        const char *command;
+        StudyDisplayMode mode;
+        std::shared_ptr<CvBookNote> copied;
+    };
+    const Case cases[] = {
+        { "EditCopyLink", StudyDisplayMode::SideBySide, first },
+        { "EditCopyLink", StudyDisplayMode::NotebookOnly, first },
+        { "EditCopyLink", StudyDisplayMode::DocumentOnly, second },
+        { "EditCopy", StudyDisplayMode::SideBySide, second },
+        { "EditCopy", StudyDisplayMode::NotebookOnly, first },
+        { "EditCopy", StudyDisplayMode::DocumentOnly, second },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in display mode " + std::to_string(int(c.mode)));
+        board->setDisplayMode(c.mode);
+        pasteboard->setItems({});
+        press(QString::fromLatin1(c.command));
+        const QList<QVariantMap> items = pasteboard->items();
+        ASSERT_EQ(items.size(), 1);
+        const QString link = QString::fromUtf8(items[0].value(ui::PasteboardType::kNoteLink).toByteArray())
+            + pasteboard->string();
+        EXPECT_TRUE(link.contains(c.copied->noteid())) << link.toStdString();
+    }
 }
 
 // ---- The reader pane's table -----------------------------------------------------------------------
