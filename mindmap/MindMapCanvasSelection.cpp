@@ -69,10 +69,13 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
 {
     QSet<QString> oldIds;
     QHash<QString, int> oldPlace;
+    // The marks go from the last added, which lies on top: each leaves from the end of the list.
+    for (auto it = m_selViewLst.crbegin(); it != m_selViewLst.crend(); ++it) {
+        if (it->view)
+            it->view->removeFromSuperview();
+    }
     int place = 0;
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
-        if (entry.view)
-            entry.view->removeFromSuperview();
         ++place;
         if (entry.note && !entry.note->noteid().isEmpty()) {
             oldIds.insert(entry.note->noteid());

@@ -231,7 +231,8 @@ QRectF View::convertRectFrom(const QRectF &rect, const View *view) const
 
 int View::indexOfSubview(const View *view) const
 {
-    for (int i = 0; i < m_subviews.size(); ++i) {
+    // From the top: the views that come and go (marks, popovers, cells) are the latest added.
+    for (int i = int(m_subviews.size()) - 1; i >= 0; --i) {
         if (m_subviews[i].get() == view)
             return i;
     }
