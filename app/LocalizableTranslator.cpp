@@ -443,6 +443,26 @@ constexpr Entry kEnglish[] = {
     { "Manage", "Manage" },
     { "NewHashtagTitle", "New Hashtag" },
     { "NewHashtagMsg", "Type a name of letters, digits and \"_\"; the \"#\" is added for you." },
+    // The study workspace's "more" menu: its sections and rows, and the page number question.
+    { "Display styles", "Display" },
+    { "Current book", "Current Book" },
+    { "Styles", "Reading Style" },
+    { "Export", "Export" },
+    { "ManageReferences", "Manage Books" },
+    { "Web browser", "Web Browser" },
+    { "Translate&Research", "Translate & Research" },
+    { "Undo", "Undo" },
+    { "Redo", "Redo" },
+    { "Contents & Search", "Contents & Search" },
+    { "Study mode", "Recall Mode" },
+    { "Go page number", "Go to Page" },
+    { "Add bookmark", "Add Bookmark" },
+    { "Remove bookmark", "Remove Bookmark" },
+    { "View Pictures", "View Pictures" },
+    { "BookDirVerticalN", "Scroll Pages Vertically" },
+    { "BookDirHorizonN", "Flip Pages Side by Side" },
+    { "Go back", "Go Back" },
+    { "Go forward", "Go Forward" },
 };
 
 } // namespace

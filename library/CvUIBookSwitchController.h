@@ -18,8 +18,12 @@ public:
     // The text the list is filtered by (empty: every book).
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text) { m_searchText = text; }
+    // Manage mode, which the study workspace's "ManageReferences" asks for (edit).
+    void edit(const void *) { m_editMode = true; }
+    bool editMode() const { return m_editMode; }
 
 private:
+    bool m_editMode = false;
     QString m_currentTopic;
     QString m_searchText;
 };

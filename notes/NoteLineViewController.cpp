@@ -341,6 +341,7 @@ void NoteLineViewController::refreshWidth(int step)
     }
     center().post(notif::kSwitchNoteLine, static_cast<const void *>(this),
         { { QStringLiteral("refreshmargin"), QVariant(1.0) } });
+    center().post(notif::kNotelineSizeChange, static_cast<const void *>(this));
 }
 
 void NoteLineViewController::switchNoteLine()

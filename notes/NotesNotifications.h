@@ -17,6 +17,8 @@ inline const QString kGoNotebook = QStringLiteral("GoNotebook");
 inline const QString kNewForumCommentFromStream = QStringLiteral("NewForumCommentFromStream");
 inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
+// The note line changed its width.
+inline const QString kNotelineSizeChange = QStringLiteral("NotelineSizeChange");
 inline const QString kPopupLink = QStringLiteral("PopupLink");
 inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 inline const QString kResetNoteline = QStringLiteral("ResetNoteline");

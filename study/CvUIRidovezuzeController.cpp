@@ -2,6 +2,7 @@
 
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -18,6 +19,8 @@
 #include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Layer.h"
@@ -59,11 +62,20 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     });
     StudyWorkspaceState::setCurrent(this);
     observeRouting();
+    // The notebook pane's share of the board as the user left it.
+    const double ratio
+        = fnd::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("corvane_boardpanelratio"));
+    if (ratio > 0)
+        m_boardPanelRatio = ratio;
 }
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
 {
     setDetailController(nullptr);
+    if (m_popover)
+        m_popover->setDelegate(nullptr);
+    if (m_pageAlert)
+        m_pageAlert->setTextHandler({});
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (StudyWorkspaceState::current() == this)

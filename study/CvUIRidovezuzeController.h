@@ -8,7 +8,9 @@
 // show nothing.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/StudyWorkspaceState.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "study/StudyBoardSaving.h"
 #include "study/StudyBoardStyle.h"
@@ -30,8 +32,11 @@ namespace ui {
 class AlertController;
 class BadgeView;
 class Button;
+class PanGestureRecognizer;
 class SearchBar;
 } // namespace ui
+class CvBookNote;
+class CvUIPopoverController;
 class CvUIBookBoardView;
 class CvUIBookShelfViewController;
 class CvUIHomeNotesController;
@@ -44,7 +49,11 @@ class CvTopic;
 class DropboxSyncManager;
 class EverNoteSyncManager;
 
-class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess, public StudyWorkspaceState
+class CvUIRidovezuzeController : public ui::ViewController,
+                                 public CvUIDragProcess,
+                                 public StudyWorkspaceState,
+                                 private CvUIPopoverControllerDelegate,
+                                 private ui::GestureRecognizerDelegate
 {
 public:
     // Installs itself as the current workspace state until it goes.
@@ -166,7 +175,8 @@ public:
 
     // The notebook pane's share of the workspace width, and the width the root last gave it.
     double boardPanelRatio() const { return m_boardPanelRatio; }
-    // Stand-in state: the share the user left the notebook pane at.
+    // The share the user left the notebook pane at ("corvane_boardpanelratio", 0.382 when unset);
+    // the root derives the pane's width from it.
     void setBoardPanelRatio(double ratio) { m_boardPanelRatio = ratio; }
     int boardPanelWidth() const { return m_boardPanelWidth; }
     void setBoardPanelWidth(int width) { m_boardPanelWidth = width; }
@@ -286,6 +296,106 @@ public:
     const ChooserMaker &noteServiceChooserMaker() const { return m_noteServiceChooserMaker; }
     void setNoteServiceChooserMaker(ChooserMaker maker) { m_noteServiceChooserMaker = std::move(maker); }
 
+    // ---- The bar's and the "more" menu's commands (CvUIRidovezuzeControllerMenu.cpp) ------------
+    // The view modes. Each leaves a card open in the note line first (a review ends, the card
+    // closes) and shows its note in the notebook pane; a note waiting to open in the notebook pane
+    // is cancelled. Document only: the notebook pane's focused note opens there 1 s later when
+    // coming from the notebook alone. Document with notes: the focused note of the pane that
+    // showed opens at once (from the document alone it is focused 1 s later). Notebook only: the
+    // card's note is focused 0.2 s later, or the document's focused note at once when coming from
+    // the document alone.
+    void bookViewMode(ui::View *sender);
+    void booknotesViewMode(ui::View *sender);
+    void notebookViewMode(ui::View *sender);
+    // The notebook pane's flashcard settings at `sender`.
+    void flashcardsViewMode(ui::View *sender);
+    // The notebook pane's export menu, and the reading style, at `sender` (from the menu: at the
+    // more button, the menu closed first).
+    void exportNotebook(ui::View *sender);
+    void styleSetting(ui::View *sender);
+    // The "more" menu at `sender` (null: at the board's origin) in the board's popover: the
+    // display rows (styles, export and cloud on a narrow board, the notebook's books, the browser
+    // and look-ups, undo and redo below 380 pt) and the current book's rows (contents and search;
+    // for a PDF recall mode, page number and bookmark, else the pictures; the page layout;
+    // back and forward). 240 pt wide, 50 pt a row, 30 pt a section header.
+    void more(ui::View *sender);
+    // The board's open popover (the menu), else null.
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+    // The menu's rows: every reader switches its page layout (the document alone first when the
+    // notebook or a card shows) and the new direction is shown for 3 s.
+    void togglePagelayout(ui::View *sender);
+    // Recall mode on or off for every reader alike; a page without notes first shows the
+    // notebook's first excerpt note.
+    void studyMode(ui::View *sender);
+    // The notebook's books in edit mode, from the more button (the document comes beside the
+    // notebook alone).
+    void manageBooks(ui::View *sender);
+    // The current page's bookmark on or off (the contents open beside it on a wide board).
+    void bookmark(ui::View *sender);
+    // The contents and search of the book, from the more button.
+    void searchBook(ui::View *sender);
+    // Asks for a page number ("Go page number"); its button goes to that page of an open PDF
+    // when it lies between 1 and the page count, else nothing happens.
+    void goPage(ui::View *sender);
+    // The open "Go page number" alert, else null.
+    ui::AlertController *pageAlert() const { return m_pageAlert.get(); }
+    // Whether `text` names a page of the current document (1 to its page count, blanks around).
+    bool alertViewShouldEnableFirstOtherButton(const QString &text) const;
+    // The alert's button: the current PDF goes to the page `text` names, when it names one.
+    void alertViewClickedButton(const QString &text);
+    // The history rows: what the reader pane's back and forward buttons do.
+    void goBack(ui::View *sender);
+    void goForward(ui::View *sender);
+    // The browser row: the reader pane's in-app browser.
+    void webBrowser(ui::View *sender);
+    // The rows whose screens come with the look-ups, the cloud settings and the picture viewer:
+    // the menu closes.
+    void research(ui::View *sender);
+    void cloudSetting(ui::View *sender);
+    void viewPictures(ui::View *sender);
+    // Opens the note in the notebook pane (OpenBookDigestView {noteid, topicid, nomenu}).
+    void delayOpenDigestNote(const std::shared_ptr<CvBookNote> &note);
+    // The note whose opening in the notebook pane waits (null: none).
+    const std::shared_ptr<CvBookNote> &lastDigestNote() const { return m_lastDigestNote; }
+    // The reader pane's book switcher goes into edit mode.
+    void delayChangeBookSwitchMode();
+
+    // ---- Pane resizing, the reader pane's zoom and close, speech (CvUIRidovezuzeControllerDrag.cpp)
+    // The mouse drag on the board: it moves the recorder panel when it starts on it, the seam
+    // between the panes when it starts on the grip side by side, and the note line's width when it
+    // starts on the note line's pane switch beside a document; any other drag is not the board's.
+    ui::PanGestureRecognizer *longG() const { return m_longG.get(); }
+    void handleLongPress(ui::PanGestureRecognizer &recognizer);
+    // Where a separator drag to `x` leaves the notebook pane on a board `boardWidth` wide: its
+    // share (0.1 to 0.6) and its width (the share's points in steps of 8, at least 250, leaving
+    // 250 to the reader pane).
+    struct PanelSplit
+    {
+        double ratio = 0;
+        int width = 0;
+    };
+    static PanelSplit panelSplitAt(double x, double boardWidth);
+    // The display mode follows the note line: side by side with the note line on, a note line
+    // wider than half the reader pane (or one that leaves the reader pane narrower than half its
+    // height while the document pages across) shows the document alone.
+    void NotelineSizeChange();
+    // After a change of display mode: side by side switches the note line off.
+    void checkBookViewSize();
+    // The reader pane's zoom button: side by side and the document alone swap; the notebook alone
+    // stays.
+    void onZoomBookView(ui::View *sender);
+    // The reader pane's close button: the notebook alone; coming from the document alone, its
+    // focused note is focused in the notebook pane 0.8 s later.
+    void onCloseBookView(ui::View *sender);
+    // The grip's handle hides while a card editor is open.
+    void noteEditPopup();
+    void noteEditCancelled();
+    // The speech bar's buttons.
+    void stopSpeech();
+    void playSpeech();
+    void prevSpeech();
+    void nextSpeech();
+
     // The reader pane, set by the launch (setDetailController); null until then.
     const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_detailController; }
     // Takes `pane` as the reader pane: its note line, and the card editors the note line opens,
@@ -395,6 +505,30 @@ private:
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost
         = std::make_unique<StudyNotebookPaneHost>(*this);
     std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();
+    // The menu and its commands.
+    std::shared_ptr<CvUIPopoverController> m_popover;
+    std::shared_ptr<ui::AlertController> m_pageAlert;
+    std::shared_ptr<CvBookNote> m_lastDigestNote;
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    void dismissPopover(bool animated);
+    // The anchor of a command chosen from the menu: the more button.
+    ui::View *commandAnchor(ui::View *sender);
+    void leaveOpenCard();
+    void cancelPendingDigestNote();
+    // The menu's undo and redo rows.
+    void undoRow(ui::View *sender);
+    void redoRow(ui::View *sender);
+    // Dragging.
+    std::shared_ptr<ui::PanGestureRecognizer> m_longG;
+    bool m_draggingMargin = false;
+    bool m_draggingRecorder = false;
+    double m_startDragSeparatorPos = 0;
+    QPointF m_startDragRecorderPos;
+    bool m_lockNotelineChange = false;
+    void buildDragging();
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    void dragMargin(double x);
+    void dragSeparator(double x);
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);
 };

@@ -353,7 +353,11 @@ bool CvUIRidovezuzeController::keyDownRow(const QString &command, unsigned flags
         else
             researchOnTranslate();
     } else if ((is(command, "BookMarkAdd") || is(command, "BookMarkRemove")) && documentShown())
-        readerPane->bookmark0();
+        bookmark(nullptr);
+    else if (is(command, "BookPageNumber") && documentShown())
+        goPage(nullptr);
+    else if (is(command, "BookRecallMode") && documentShown())
+        studyMode(nullptr);
     else if (is(command, "EditNewHighlight")) {
         if (reader)
             reader->tips().showPDFHighlightCoachMark();

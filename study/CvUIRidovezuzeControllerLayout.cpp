@@ -25,7 +25,6 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIBookBoardView.h"
 #include "study/CvUIDetailViewController.h"
-#include "study/NotebookFlashcards.h"
 #include "study/RidovezuzeDummyView.h"
 #include "study/RidovezuzeView.h"
 #include "study/StudyNotifications.h"
@@ -99,19 +98,19 @@ void CvUIRidovezuzeController::buildBar()
     const auto at = [&size](qreal x) { return QRectF(QPointF(x, 0), size); };
     const ui::AutoresizingMask none = ui::AutoresizingNone;
     const ui::AutoresizingMask right = ui::AutoresizingFlexibleLeftMargin;
-    // The mode buttons switch the panes; the others' commands come with the board's menus.
-    m_exportBtn = barButton(bar, at(m_style.exportX), none, {});
-    m_bookBtn = barButton(
-        bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::DocumentOnly); });
+    // The mode buttons switch the panes; the search and cloud buttons' commands come with the
+    // look-ups.
+    m_exportBtn = barButton(bar, at(m_style.exportX), none, [this] { exportNotebook(m_exportBtn.get()); });
+    m_bookBtn = barButton(bar, at(m_style.exportX), none, [this] { bookViewMode(m_bookBtn.get()); });
     m_booknotesBtn
-        = barButton(bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::SideBySide); });
+        = barButton(bar, at(m_style.exportX), none, [this] { booknotesViewMode(m_booknotesBtn.get()); });
     m_searchBtn = barButton(bar, at(m_style.exportX), none, {});
-    m_notebookBtn = barButton(
-        bar, at(m_style.exportX), none, [this] { setDisplayMode(StudyDisplayMode::NotebookOnly); });
-    m_reviewBtn = barButton(
-        bar, at(m_style.exportX), none, [this] { NotebookFlashcards::studyFlashCards(*this, true, false); });
-    m_styleBtn = barButton(bar, at(w - size.width()), right, {});
-    m_moreBtn = barButton(bar, at(w - size.width()), right, {});
+    m_notebookBtn
+        = barButton(bar, at(m_style.exportX), none, [this] { notebookViewMode(m_notebookBtn.get()); });
+    m_reviewBtn
+        = barButton(bar, at(m_style.exportX), none, [this] { flashcardsViewMode(m_reviewBtn.get()); });
+    m_styleBtn = barButton(bar, at(w - size.width()), right, [this] { styleSetting(m_styleBtn.get()); });
+    m_moreBtn = barButton(bar, at(w - size.width()), right, [this] { more(m_moreBtn.get()); });
     m_cloudBtn = barButton(bar, at(w - m_style.cloudFromRight), right, {});
 
     m_searchBar = std::make_shared<ui::SearchBar>(QRectF(100, 0, 200, m_style.barHeight));
@@ -119,6 +118,8 @@ void CvUIRidovezuzeController::buildBar()
     m_badge = std::make_shared<ui::BadgeView>();
     m_badge->setHidesWhenZero(true);
     bar.addSubview(m_badge);
+    // The speech bar floats over the panes, under the grip.
+    m_speechBar->install(*board);
 }
 
 void CvUIRidovezuzeController::buildGrip()
@@ -171,6 +172,7 @@ void CvUIRidovezuzeController::viewDidLoad()
     m_searchBtn->setHidden(true);
     m_moreBtn->setHidden(false);
     buildGrip();
+    buildDragging();
     RefreshTheme();
 
     viewDidLoadRootButton();
@@ -259,6 +261,8 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
             if (m_detailController)
                 m_detailController->layoutDetailView();
         });
+        if (mode != previous)
+            checkBookViewSize();
         center.post(notif::kShowBar, self, { { QStringLiteral("show"), true } });
     }
     if (mode == StudyDisplayMode::NotebookOnly || mode == StudyDisplayMode::DocumentOnly)

@@ -65,10 +65,11 @@ void CvUIRidovezuzeController::startRefreshUndoRedo()
 void CvUIRidovezuzeController::delayRefreshUndoRedo()
 {
     // Beside or instead of the document the notebook pane's undo and redo buttons follow what can
-    // be undone; the reader pane's tool bar and the speech bar have no such buttons yet. The mode
-    // underline follows a review that started or ended in the note line.
+    // be undone; the speech bar's back and forward buttons what can be read. The mode underline
+    // follows a review that started or ended in the note line.
     if (m_displayMode != StudyDisplayMode::DocumentOnly && fSearchViewController)
         fSearchViewController->updateButtonStatus();
+    m_speechBar->refreshStepButtons();
     if (isViewLoaded())
         refreshDisplayModeFocus();
 }

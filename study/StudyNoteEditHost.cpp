@@ -39,12 +39,6 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
     CvAudioPlayer::sharedInstance().setNoteEditHost(this);
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
-    // The workspace hides its resize bar while a card editor is open.
-    for (const QString &name : { notif::kNoteEditPopup, notif::kNoteEditCancelled }) {
-        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(name);
-        center.addObserver(
-            self, name, nullptr, [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
-    }
     // A review's ratings ask for due counts and repetition lists again (recorded with their user
     // info, notes by id).
     for (const QString &name : { notif::kRecalcDueCount, notif::kRepetitionDirty }) {

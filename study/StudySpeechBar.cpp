@@ -1,9 +1,15 @@
 #include "study/StudySpeechBar.h"
 
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/UIButtonUIEx.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
@@ -12,6 +18,11 @@ namespace {
 constexpr int kStudyingReviewMode = 2;
 // The newest bar answers the speech manager (tests make several workspaces).
 StudySpeechBar *s_current = nullptr;
+// The bar: its size, its distance from the workspace's foot, its buttons' size and places.
+constexpr QSizeF kBarSize(250, 50);
+constexpr qreal kAboveFoot = 120;
+constexpr qreal kButtonSide = 50;
+constexpr qreal kButtonX[] = { 25, 75, 125, 175 };
 } // namespace
 
 StudySpeechBar::StudySpeechBar(CvUIRidovezuzeController &workspace)
@@ -21,9 +32,11 @@ StudySpeechBar::StudySpeechBar(CvUIRidovezuzeController &workspace)
     const void *self = this;
     SpeechManager &speech = SpeechManager::sharedInstance();
     center.addObserver(
-        self, notif::kSpeechStarted, &speech, [this](const fnd::Notification &) { m_visible = true; });
+        self, notif::kSpeechStarted, &speech, [this](const fnd::Notification &) { setVisible(true); });
     center.addObserver(
-        self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) { m_visible = false; });
+        self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) { setVisible(false); });
+    center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr,
+        [this](const fnd::Notification &) { refreshTheme(); });
     s_current = this;
     speech.setStudyReviewProbe([] { return s_current && s_current->inStudyReview(); });
 }
@@ -35,9 +48,108 @@ StudySpeechBar::~StudySpeechBar()
         s_current = nullptr;
 }
 
+void StudySpeechBar::install(ui::View &board)
+{
+    const QRectF b = board.bounds();
+    m_toolbar = std::make_shared<ui::View>(
+        QRectF(QPointF((b.width() - kBarSize.width()) / 2, b.height() - kAboveFoot), kBarSize));
+    m_toolbar->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin
+        | ui::AutoresizingFlexibleTopMargin);
+    ui::Layer *layer = m_toolbar->layer();
+    layer->setBorderWidth(1);
+    layer->setCornerRadius(3);
+    layer->setShadowRadius(2);
+    layer->setShadowOpacity(0.5);
+    layer->setShadowOffset(QSizeF(0, 0));
+    const auto button = [this](qreal x, void (StudySpeechBar::*action)()) {
+        auto b = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+        b->setFrame(QRectF(x, 0, kButtonSide, kButtonSide));
+        b->addTarget(
+            [this, action](ui::Control &, ui::Event *) { (this->*action)(); }, ui::ControlEventTouchUpInside);
+        m_toolbar->addSubview(b);
+        return b;
+    };
+    m_stopBtn = button(kButtonX[0], &StudySpeechBar::stopSpeech);
+    m_playBtn = button(kButtonX[1], &StudySpeechBar::playSpeech);
+    m_prevBtn = button(kButtonX[2], &StudySpeechBar::prevSpeech);
+    m_nextBtn = button(kButtonX[3], &StudySpeechBar::nextSpeech);
+    m_toolbar->setHidden(!m_visible);
+    board.addSubview(m_toolbar);
+    refreshTheme();
+}
+
 bool StudySpeechBar::inStudyReview() const
 {
     const auto pane = m_workspace.detailController();
     const auto noteLine = pane ? pane->fNoteLineController : nullptr;
     return noteLine && noteLine->reviewMode() == kStudyingReviewMode && noteLine->noteEditView();
+}
+
+const char *StudySpeechBar::playImageName()
+{
+    return SpeechManager::sharedInstance().paused() ? "play50" : "pause50";
+}
+
+void StudySpeechBar::setVisible(bool visible)
+{
+    m_visible = visible;
+    if (m_toolbar)
+        m_toolbar->setHidden(!visible);
+    refreshPlayImage();
+    refreshStepButtons();
+}
+
+void StudySpeechBar::refreshPlayImage()
+{
+    if (m_playBtn)
+        setSimpleImage(*m_playBtn, QString::fromLatin1(playImageName()));
+}
+
+void StudySpeechBar::refreshStepButtons()
+{
+    if (!m_prevBtn || !m_visible)
+        return;
+    const SpeechManager &speech = SpeechManager::sharedInstance();
+    m_prevBtn->setEnabled(speech.canPrev());
+    m_nextBtn->setEnabled(speech.canNext());
+}
+
+void StudySpeechBar::refreshTheme()
+{
+    if (!m_toolbar)
+        return;
+    m_toolbar->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+    m_toolbar->layer()->setBorderColor(
+        FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    setSimpleImage(*m_stopBtn, QStringLiteral("stop50"));
+    setSimpleImage(*m_prevBtn, QStringLiteral("rewind50"));
+    setSimpleImage(*m_nextBtn, QStringLiteral("fastforward50"));
+    refreshPlayImage();
+}
+
+void StudySpeechBar::stopSpeech()
+{
+    SpeechManager::sharedInstance().stopSpeech();
+}
+
+void StudySpeechBar::playSpeech()
+{
+    SpeechManager &speech = SpeechManager::sharedInstance();
+    if (speech.paused())
+        speech.continueSpeech();
+    else
+        speech.pauseSpeech();
+    refreshPlayImage();
+}
+
+void StudySpeechBar::prevSpeech()
+{
+    SpeechManager::sharedInstance().prevSpeech();
+    refreshStepButtons();
+}
+
+void StudySpeechBar::nextSpeech()
+{
+    SpeechManager::sharedInstance().nextSpeech();
+    refreshStepButtons();
 }

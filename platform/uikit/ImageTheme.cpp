@@ -92,6 +92,21 @@ constexpr Row kRows[] = {
     { "merge50", "format-justify-fill-symbolic", 0 },
     { "copy50", "edit-copy-symbolic", 0 },
     { "menu44", "view-more-symbolic", 0 },
+    // The study workspace's "more" menu: the notebook's books, look-ups, the book's contents and
+    // search, recall mode, a page by number, the page's bookmark, pictures, the page layout.
+    { "bookshelf50", "x-office-address-book-symbolic", 0 },
+    { "translate50", "accessories-dictionary-symbolic", 0 },
+    { "booksearch50", "edit-find-symbolic", 0 },
+    { "review50", "view-conceal-symbolic", 0 },
+    { "goto50", "go-jump-symbolic", 0 },
+    { "mark50", "user-bookmarks-symbolic", 0 },
+    { "photos50", "image-x-generic-symbolic", 0 },
+    { "vertical50", "view-continuous-symbolic", 0 },
+    { "flip50", "view-dual-symbolic", 0 },
+    // The workspace's speech bar (stop and pause are the recorder's).
+    { "play50", "media-playback-start-symbolic", 0 },
+    { "rewind50", "media-skip-backward-symbolic", 0 },
+    { "fastforward50", "media-skip-forward-symbolic", 0 },
     { "list32", "view-list-symbolic", 0 },
     // Going through notes and to the book.
     { "back50", "go-previous-symbolic", 0 },

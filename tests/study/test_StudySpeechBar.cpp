@@ -2,6 +2,7 @@
 // manager, which speaks on the fake engine.
 #include "model/ModelTestSupport.h"
 
+#include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeSpeechEngine.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -112,6 +114,50 @@ TEST_F(StudySpeechTest, TheSpeechBarShowsFromSpeechStartedToSpeechStoppedOfTheSh
     manager.startSpeechNotes({});
     EXPECT_FALSE(manager.speaking());
     EXPECT_FALSE(workspace->speechBar().isVisible()) << "nothing to read: started and stopped at once";
+}
+
+TEST_F(StudySpeechTest, TheSpeechBarsButtonsPauseStepAndStopTheReadingWithThePlayOrPausePicture)
+{
+    storeNotes(3);
+    workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
+    const StudySpeechBar &bar = workspace->speechBar();
+    ui::View *toolbar = bar.speechToolbar();
+    ASSERT_TRUE(toolbar);
+    EXPECT_TRUE(toolbar->isHidden()) << "hidden until speech starts";
+    EXPECT_EQ(toolbar->frame(), QRectF(375, 680, 250, 50)) << "centred, 120 points above the foot";
+    // The picture a button shows for an image name, as the theme tints it.
+    const auto picture = [](const char *name) {
+        auto probe = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+        setSimpleImage(*probe, QString::fromLatin1(name));
+        return probe->imageForState(ui::ControlStateNormal);
+    };
+    SpeechManager &manager = SpeechManager::sharedInstance();
+    QList<std::shared_ptr<CvBookNote>> notes;
+    for (const char *id : { "n1", "n2", "n3" })
+        notes << tool()->getNoteFromId(QString::fromLatin1(id));
+    manager.startSpeechNotes(notes);
+    ASSERT_TRUE(manager.speaking());
+    EXPECT_FALSE(toolbar->isHidden());
+    EXPECT_TRUE(bar.playBtn()->imageForState(ui::ControlStateNormal) == picture("pause50")) << "reading";
+    EXPECT_FALSE(bar.prevBtn()->isEnabled()) << "at the first note";
+    EXPECT_TRUE(bar.nextBtn()->isEnabled());
+
+    bar.playBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(manager.paused());
+    EXPECT_TRUE(bar.playBtn()->imageForState(ui::ControlStateNormal) == picture("play50")) << "paused";
+    bar.playBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(manager.paused());
+    EXPECT_TRUE(bar.playBtn()->imageForState(ui::ControlStateNormal) == picture("pause50"));
+
+    bar.nextBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(manager.speechIndex(), 1);
+    EXPECT_TRUE(bar.prevBtn()->isEnabled());
+    bar.prevBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(manager.speechIndex(), 0);
+
+    bar.stopBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(manager.speaking());
+    EXPECT_TRUE(toolbar->isHidden());
 }
 
 TEST_F(StudySpeechTest, TheNotebookSpeechActionReadsTheNoteLineListAndAgainStopsReading)
