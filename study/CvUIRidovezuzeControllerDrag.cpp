@@ -183,6 +183,9 @@ void CvUIRidovezuzeController::dragSeparator(double x)
         return;
     m_boardPanelWidth = split.width;
     viewWillLayoutSubviews();
+    // The documents take the reader pane's new width.
+    if (m_detailController)
+        m_detailController->layoutDetailView();
 }
 
 void CvUIRidovezuzeController::dragMargin(double x)
