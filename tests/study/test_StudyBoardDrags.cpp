@@ -15,11 +15,13 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/FakeAudioRecorder.h"
 #include "platform/media/FakeSpeechEngine.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
@@ -277,4 +279,22 @@ TEST_F(StudyBoardDragsTest, TheGripsHandleHidesWhileACardIsEdited)
     EXPECT_TRUE(handle->isHidden());
     fnd::NotificationCenter::defaultCenter().post(notif::kNoteEditCancelled, nullptr);
     EXPECT_FALSE(handle->isHidden());
+}
+
+TEST_F(StudyBoardDragsTest, TheDockedRecorderFollowsTheMouseAndTheSeamStays)
+{
+    AudioRecViewController2::setRecorderFactory([] { return std::make_unique<media::FakeAudioRecorder>(); });
+    boardOf(1200);
+    b().setDisplayMode(StudyDisplayMode::SideBySide);
+    auto recorder = std::make_shared<AudioRecViewController2>(false);
+    b().setRecorder(recorder);
+    ui::View *panel = recorder->view();
+    ASSERT_EQ(panel->superview(), b().view());
+    const QRectF before = panel->frame();
+    // From a corner of the panel, clear of its buttons.
+    drag(panel->convertPointTo(QPointF(4, 4), nullptr), 100);
+    EXPECT_EQ(panel->frame(), before.translated(100, 0)) << "the panel moved with the pointer";
+    EXPECT_EQ(b().boardPanelWidth(), 450) << "the seam stays";
+    b().setRecorder(nullptr);
+    AudioRecViewController2::setRecorderFactory({});
 }
