@@ -152,12 +152,14 @@ void CvUIRidovezuzeController::goRoot(const void *)
 
 void CvUIRidovezuzeController::undo(const void *)
 {
+    dismissPopover(false);
     if (m_detailController && m_detailController->canUndo())
         m_detailController->undo();
 }
 
 void CvUIRidovezuzeController::redo(const void *)
 {
+    dismissPopover(false);
     if (m_detailController && m_detailController->canRedo())
         m_detailController->redo();
 }

@@ -509,12 +509,10 @@ void CvUIRidovezuzeController::viewPictures(ui::View *)
 
 void CvUIRidovezuzeController::undoRow(ui::View *)
 {
-    dismissPopover(true);
     undo(nullptr);
 }
 
 void CvUIRidovezuzeController::redoRow(ui::View *)
 {
-    dismissPopover(true);
     redo(nullptr);
 }

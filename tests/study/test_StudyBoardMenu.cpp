@@ -5,6 +5,7 @@
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
+#include "support/ShotChecks.h"
 
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/ScrollView.h"
 #include "reader/BookViewController.h"
@@ -277,6 +279,40 @@ TEST_F(StudyBoardMenuTest, PageLayoutAndRecallModeChangeEveryReaderAlike)
         board->more(board->moreBtn());
         EXPECT_EQ(row("Study mode").value("checked").toBool(), on);
         pane->closePopovers(false);
+    }
+}
+
+TEST_F(StudyBoardMenuTest, UndoAndRedoCloseTheMenuAtOnceAndTakeBackTheLastHighlight)
+{
+    const auto reader = openBook();
+    ASSERT_TRUE(reader);
+    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    ASSERT_TRUE(note);
+    // What the store file holds: undo and redo are on disk when the key returns.
+    const auto notes = [this] {
+        return vltest::sqliteRows(m_folder, QStringLiteral("select count(*) from e_BookNote"))
+            .value(0)
+            .toInt();
+    };
+    ASSERT_EQ(notes(), 1);
+    struct Case
+    {
+        const char *why;
+        unsigned flags;
+        int notesAfter;
+    };
+    const Case cases[] = {
+        { "Ctrl+Z", ui::KeyModifierCommand, 0 },
+        { "Ctrl+Shift+Z", ui::KeyModifierCommand | ui::KeyModifierShift, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        board->more(board->moreBtn());
+        ASSERT_TRUE(board->popover());
+        ASSERT_TRUE(board->canProcessKeyDown(QStringLiteral("z"), c.flags, nullptr));
+        board->keyDown(QStringLiteral("z"), c.flags);
+        EXPECT_FALSE(board->popover()) << "the menu is gone at once";
+        EXPECT_EQ(notes(), c.notesAfter);
     }
 }
 
