@@ -195,6 +195,8 @@ void CvUIRidovezuzeController::setRecorder(std::shared_ptr<AudioRecViewControlle
 
 void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
 {
+    // Side by side leaves no room for the note line in the new orientation either.
+    checkBookViewSize();
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation"),
         { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
 }

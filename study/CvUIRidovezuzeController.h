@@ -170,7 +170,8 @@ public:
     // recording) and its view removed; the new one's view is added over the workspace with a
     // black shadow.
     void setRecorder(std::shared_ptr<AudioRecViewController2> recorder);
-    // Rotation forwarding from the root (orientation as the touch interface numbers it).
+    // Rotation forwarding from the root (orientation as the touch interface numbers it): side by
+    // side the note line closes (checkBookViewSize).
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
 
     // The notebook pane's share of the workspace width, and the width the root last gave it.

@@ -236,6 +236,10 @@ TEST_F(StudyBoardDragsTest, EnteringSideBySideTurnsTheNoteLineOffAndTheZoomAndCl
     ASSERT_NE(pane->notemode(), 0);
     b().setDisplayMode(StudyDisplayMode::SideBySide);
     EXPECT_EQ(pane->notemode(), 0) << "side by side leaves no room for the note line";
+    fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, nullptr, { { "notemode", 1 } });
+    ASSERT_NE(pane->notemode(), 0);
+    b().willAnimateRotationToInterfaceOrientation(3, 0.3);
+    EXPECT_EQ(pane->notemode(), 0) << "nor after a rotation";
 
     struct Case
     {
