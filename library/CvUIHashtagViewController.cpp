@@ -283,7 +283,7 @@ void CvUIHashtagViewController::setHashTagList(
     m_addTagBtn->setHidden(true);
     setSearchBarRect(false);
     refreshList(true);
-    setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + kTaggingExtraHeight));
+    fitPreferredSize();
 }
 
 void CvUIHashtagViewController::setHashTagList(const QStringList &tags, const QStringList &initialWords)
@@ -304,7 +304,13 @@ void CvUIHashtagViewController::setHashTagList(const QStringList &tags, const QS
             m_checkedHashTags.append(word);
     m_checkedColorTags.clear();
     refreshList(true);
-    setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + kFilterExtraHeight));
+    fitPreferredSize();
+}
+
+void CvUIHashtagViewController::fitPreferredSize()
+{
+    const qreal extra = m_mode == Filter ? kFilterExtraHeight : kTaggingExtraHeight;
+    setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + extra));
 }
 
 void CvUIHashtagViewController::setHashTagList(const QStringList &tags)
@@ -585,7 +591,7 @@ void CvUIHashtagViewController::createHashtag(const QString &name)
     }
     fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, static_cast<const void *>(this));
     refreshList(true);
-    setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + kManagedExtraHeight));
+    fitPreferredSize();
     postRefresh(topicid, true);
 }
 
@@ -670,7 +676,7 @@ void CvUIHashtagViewController::removeHashtag(const QString &hashtag)
     tags.removeAll(hashtag);
     setHashTagList(tags);
     refreshList(true);
-    setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + kManagedExtraHeight));
+    fitPreferredSize();
     HashtagUpdateOperation::writeHashtags(m_hashTagList);
     fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, static_cast<const void *>(this));
     m_lockEditing = true;

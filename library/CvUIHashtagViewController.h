@@ -54,9 +54,10 @@ public:
     static constexpr qreal kRowHeight = 44;
     static constexpr qreal kHeaderHeight = 30;
     static constexpr qreal kWidth = 300;
+    // The preferred height is kRowHeight per hashtag plus the mode's room for the bar above the
+    // table (and the AND/OR control) and the section headers.
     static constexpr qreal kTaggingExtraHeight = 104;
     static constexpr qreal kFilterExtraHeight = 130;
-    static constexpr qreal kManagedExtraHeight = 44;
     static constexpr int kColorCount = 16;
     static constexpr int kUnlockDelayMs = 500;
     static constexpr int kReloadAgainMs = 200;
@@ -143,6 +144,10 @@ public:
 private:
     void applyState();
     void reloadTable();
+    // The preferred size for the listed hashtags in the current mode: 300 by kRowHeight per
+    // hashtag plus the mode's extra height. A new hashtag or a deletion sizes the editor by the
+    // same rule as setting it up, so the popover that shows it keeps every row in view.
+    void fitPreferredSize();
     void postRefresh(const QString &topicid, bool withNote);
     QStringList currentNotebookTags() const;
     void toggle(QStringList &list, const QString &tag, bool on);

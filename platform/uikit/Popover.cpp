@@ -1,6 +1,7 @@
 #include "platform/uikit/Popover.h"
 
 #include "platform/uikit/ModalOverlay.h"
+#include "platform/uikit/PreferredSizeObserver.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
@@ -24,7 +25,11 @@ Popover::Popover(const std::shared_ptr<View> &content)
     m_content = content;
 }
 
-Popover::~Popover() = default;
+Popover::~Popover()
+{
+    if (m_overlay && m_controller)
+        setPreferredContentSizeObserver(*m_controller, {});
+}
 
 QSizeF Popover::popoverContentSize() const
 {
@@ -106,8 +111,15 @@ bool Popover::present(View *view, const std::function<PopoverPlacement(const QSi
     m_overlay->view()->addSubview(sharedFromThis());
     if (m_content && m_content->superview() != this)
         addSubview(m_content);
-    if (m_controller)
+    if (m_controller) {
+        // While it shows, a new preferred size of the content becomes the content size.
+        setPreferredContentSizeObserver(*m_controller, [this] {
+            const QSizeF size = m_controller->preferredContentSize();
+            if (!size.isEmpty())
+                setPopoverContentSize(size);
+        });
         m_controller->beginAppearanceTransition(true, false);
+    }
     applyPlacement();
     if (m_controller)
         m_controller->endAppearanceTransition();
@@ -165,8 +177,10 @@ void Popover::dismissPopoverAnimated(bool)
     if (!m_overlay)
         return;
     std::shared_ptr<View> keep = sharedFromThis();
-    if (m_controller)
+    if (m_controller) {
+        setPreferredContentSizeObserver(*m_controller, {});
         m_controller->beginAppearanceTransition(false, false);
+    }
     removeFromSuperview();
     m_overlay->close();
     m_overlay.reset();

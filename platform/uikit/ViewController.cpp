@@ -4,18 +4,40 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/PreferredSizeObserver.h"
 #include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/Window.h"
 
 #include <QDebug>
+#include <QHash>
 #include <utility>
 
 namespace ui {
+
+namespace {
+
+// The observers of preferred sizes, by controller (see PreferredSizeObserver.h).
+QHash<const ViewController *, std::function<void()>> &preferredSizeObservers()
+{
+    static QHash<const ViewController *, std::function<void()>> observers;
+    return observers;
+}
+
+} // namespace
+
+void setPreferredContentSizeObserver(const ViewController &controller, std::function<void()> observer)
+{
+    if (observer)
+        preferredSizeObservers().insert(&controller, std::move(observer));
+    else
+        preferredSizeObservers().remove(&controller);
+}
 
 ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
+    preferredSizeObservers().remove(this);
     if (m_view) {
         if (Window *w = m_view->window(); w && w->firstResponder() == this)
             w->setFirstResponder(nullptr);
@@ -97,6 +119,9 @@ void ViewController::setPreferredContentSize(const QSizeF &size)
     m_preferredContentSize = size;
     if (m_parent)
         m_parent->preferredContentSizeDidChangeForChild(this);
+    // A copy: the observer may replace or remove itself.
+    if (const std::function<void()> observer = preferredSizeObservers().value(this))
+        observer();
 }
 
 void ViewController::viewLayoutHook(bool before)

@@ -16,6 +16,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Garden Tags");
 const QString kHere = QStringLiteral("Tags in This Notebook");
+const QString kOthers = QStringLiteral("All Other Tags");
 const QString kTag = QStringLiteral("#Quince");
 
 // The stored comment texts of the notes, newest highlight first.
@@ -99,6 +100,16 @@ TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfter
     ASSERT_FALSE(ticked.isNull());
     const QRect mark(row.left() - 40, row.top(), 40, row.height());
     EXPECT_GT(vltest::tintedPixels(ticked, mark), 20) << "the row shows its tick";
+    // The editor grew with the new row: under it the second section's header shows on the same
+    // strip as the first's, not the page behind the editor.
+    const QRect here = editor.label(kHere);
+    const QRect others = editor.label(kOthers);
+    ASSERT_FALSE(others.isEmpty()) << editor.describe().toStdString();
+    EXPECT_GT(others.top(), row.bottom()) << "the other tags' header comes under the row";
+    const QPoint strip(here.left() - 4, here.center().y());
+    const QPoint otherStrip(others.left() - 4, others.center().y());
+    EXPECT_EQ(ticked.pixelColor(otherStrip), ticked.pixelColor(strip))
+        << "the header under the row is inside the editor";
     j.click(row.center());
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "0"; }))

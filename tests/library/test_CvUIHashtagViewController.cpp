@@ -251,7 +251,8 @@ TEST_F(HashtagEditorTest, ANewHashtagNeedsANameTheHotWordRuleAllows)
     alert->dismissWithButtonIndex(1);
     EXPECT_EQ(tagsOnDisk("N1"), QStringList { "#Idea" });
     EXPECT_EQ(editor->hashTagList(), (QStringList { "#Idea", "#a" }));
-    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 2 + 44));
+    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 2 + 104))
+        << "sized as when it was set up, so the popover keeps both rows in view";
 
     // An invalid name that reaches OK anyway changes nothing; a listed tag is not listed twice.
     editor->createHashtag("two words");
@@ -318,6 +319,7 @@ TEST_F(HashtagEditorTest, DeletingATagRemovesItFromEveryNoteAndTheStoredList)
     EXPECT_EQ(tagsOnDisk("N1499"), QStringList { "#kept" });
     EXPECT_EQ(HashtagUpdateOperation::storedHashtags(), QStringList { "#kept" });
     EXPECT_FALSE(topicOnDisk("T1")->value("hashtags").toString().contains("#gone"));
+    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 1 + 130)) << "the filter's size for one tag";
 
     // Shown again within 0.5 s, the editor comes up managing; later, selecting.
     EXPECT_TRUE(editor->lockEditing());

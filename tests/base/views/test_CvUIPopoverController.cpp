@@ -116,6 +116,35 @@ TEST(PopoverWrapper, PreferredSizeReachesThePopoverAlsoForContentWithoutOne)
     EXPECT_EQ(plain.popoverPreferContentSize(), QSizeF(300, 200)) << "answered by the popover";
 }
 
+TEST(PopoverWrapper, AShownPopoverTakesItsContentsNewPreferredSize)
+{
+    for (const Mode mode : { Mode::Package, Mode::System }) {
+        SCOPED_TRACE(mode == Mode::Package ? "package mode" : "system mode");
+        Stage stage;
+        const auto list = content({ 300, 104 });
+        auto popover = std::make_unique<CvUIPopoverController>(list, mode);
+        popover->presentPopoverFromRect(
+            QRectF(100, 100, 20, 20), stage.root->view(), ui::PopoverArrowDirectionAny, false);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        EXPECT_EQ(list->view()->frame().size(), QSizeF(300, 104));
+        // A list that grew by a row while it shows: the bubble and the list follow.
+        list->setPreferredContentSize({ 300, 148 });
+        EXPECT_EQ(popover->popover()->placement().contentFrame.size(), QSizeF(300, 148));
+        EXPECT_EQ(list->view()->frame().size(), QSizeF(300, 148));
+        // Once it is gone the list's sizes reach no popover; the next one opens at the last size.
+        popover->dismissPopoverAnimated(false);
+        list->setPreferredContentSize({ 300, 192 });
+        EXPECT_EQ(popover->popover()->placement().contentFrame.size(), QSizeF(300, 148));
+        popover.reset();
+        list->setPreferredContentSize({ 300, 236 });
+        CvUIPopoverController again(list, mode);
+        again.presentPopoverFromRect(
+            QRectF(100, 100, 20, 20), stage.root->view(), ui::PopoverArrowDirectionAny, false);
+        EXPECT_EQ(list->view()->frame().size(), QSizeF(300, 236));
+        again.dismissPopoverAnimated(false);
+    }
+}
+
 class Delegate : public CvUIPopoverControllerDelegate
 {
 public:
