@@ -377,10 +377,13 @@ public:
     // Every reader lays its pages out again; the tool bar and the note line follow.
     void layoutDetailView();
     // The pane keeps no navigation bar of its own over the readers: it is never hidden, and hiding
-    // it changes nothing. Text selections do not snap to whole words yet.
+    // it changes nothing.
     bool navigationBarHidden() const override { return false; }
     void setNavigationBarHidden(bool) override { }
-    bool wholeWord() const override { return false; }
+    // Text selections snap to whole words unless characters were chosen: read from the stored
+    // choice each time, so a choice made with Select Word / Select Character or the text tool's
+    // tip holds for the next selection.
+    bool wholeWord() const override { return storedWholeWord(); }
     bool toolBarHidden() const override { return !m_barsShown; }
     void setToolBarHidden(bool hidden) override { showBar(!hidden); }
     double notelinePaneWidth() const override;

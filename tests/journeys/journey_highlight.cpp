@@ -1,5 +1,6 @@
 // Highlighting: a passage dragged across with the mouse opens the selection menu beside it, its
-// titles in words and its pictures drawn; Escape closes it. A colour from it turns the passage
+// titles in words and its pictures drawn; Escape closes it, and so does a click in the page's
+// margin, after which the next drag opens it again. A colour from it turns the passage
 // yellow and stores the note in the book's notebook; the note line, opened with its switch, shows
 // the note's card at the passage's height. After a restart the note line is open again and the
 // passage yellow, and a click on it brings its card; a highlight made right before a crash
@@ -83,6 +84,23 @@ bool showsYellowSwatch(const QImage &shot, const QRect &item)
     const QPoint edge(item.left() + 12, item.center().y());
     return shot.rect().contains(item) && isHighlightYellow(shot.pixelColor(item.center()))
         && !isHighlightYellow(shot.pixelColor(edge));
+}
+
+// The selection menu's yellow item once the menu is drawn: the one item showing the yellow swatch
+// while no other item's middle is yellow (a menu placed but not drawn yet shows the page under it,
+// and a highlighted passage there is yellow under several rows); empty until then.
+QRect drawnYellowItem(const QImage &shot, const Screen::Window &menu)
+{
+    QRect found;
+    int yellowMiddles = 0;
+    for (const Screen::Label &item : menu.items) {
+        if (!shot.rect().contains(item.rect))
+            return {};
+        yellowMiddles += isHighlightYellow(shot.pixelColor(item.rect.center())) ? 1 : 0;
+        if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
+            found = item.rect;
+    }
+    return yellowMiddles == 1 ? found : QRect();
 }
 
 // The text lines in `area`: bands of rows with dark pixels, each with the extent of its ink; the
@@ -298,6 +316,17 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         return pixelsWhere(shot, menu.rect, [](const QColor &c) { return c.hsvSaturation() > 60; }) < 40;
     })) << "the menu's colours are gone from the screen";
 
+    // Another drag's menu closes with a click in the page's margin, and the drag after that
+    // opens the menu again (step 2).
+    dragAcross(lines[3]);
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s))
+        << "a second drag opens the selection menu: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(QPoint(lines[3].left() - 40, lines[3].center().y()));
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
+        << "a click in the margin closes the selection menu: " << s.describe().toStdString();
+
     // 2. A colour from the menu of the next line: the passage turns yellow and is stored.
     const QRect passage = dragAcross(lines[2]);
     ASSERT_TRUE(
@@ -305,10 +334,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         << s.describe().toStdString();
     QRect yellowItem;
     ASSERT_TRUE(j.waitForShot("colours", [&](const QImage &shot) {
-        for (const Screen::Label &item : selectionMenu(s).items) {
-            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
-                yellowItem = item.rect;
-        }
+        yellowItem = drawnYellowItem(shot, selectionMenu(s));
         return !yellowItem.isEmpty();
     })) << "the menu offers yellow";
     j.click(yellowItem.center());
@@ -397,10 +423,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         [](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s));
     yellowItem = {};
     ASSERT_TRUE(j.waitForShot("colours-again", [&](const QImage &shot) {
-        for (const Screen::Label &item : selectionMenu(s).items) {
-            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
-                yellowItem = item.rect;
-        }
+        yellowItem = drawnYellowItem(shot, selectionMenu(s));
         return !yellowItem.isEmpty();
     }));
     j.click(yellowItem.center());
@@ -448,10 +471,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         [](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s));
     yellowItem = {};
     ASSERT_TRUE(j.waitForShot("colours-titled", [&](const QImage &shot) {
-        for (const Screen::Label &item : selectionMenu(s).items) {
-            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
-                yellowItem = item.rect;
-        }
+        yellowItem = drawnYellowItem(shot, selectionMenu(s));
         return !yellowItem.isEmpty();
     }));
     j.click(yellowItem.center());

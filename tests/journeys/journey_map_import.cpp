@@ -49,7 +49,7 @@ TEST(Journey, AMindManagerMapImportsIntoTheNotebookThroughThePanesMenu)
     ASSERT_EQ(j.rows(notes), QStringList { "0" });
 
     // The notebook alone, as its mind map: the highlight's node.
-    const QString row = QStringLiteral("Page 2 starts with a quiet sentence abo");
+    const QString row = QStringLiteral("Page 2 starts with a quiet sentence about");
     j.key("ctrl+6");
     Screen s;
     ASSERT_TRUE(j.waitForScreen(

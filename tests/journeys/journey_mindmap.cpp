@@ -14,6 +14,7 @@
 #include "support/ShotChecks.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using vltest::Journey;
 using vltest::mapArea;
@@ -54,11 +55,17 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
             Journey::kWaitMs, &s))
         << s.describe().toStdString();
     const QRect area = mapArea(s);
+    // The node, not the page's yellow passage, which may still be on screen while the pane
+    // switches: a node stands its title strip above its excerpt, so it is more than twice as tall
+    // as a line of the page; and it is read once two grabs agree on it.
     QRect node;
-    ASSERT_TRUE(j.waitForShot("map", [&](const QImage &shot) {
-        node = yellowBox(shot, area);
-        return node.width() > 100 && node.height() > 100;
-    })) << "the map shows the note's node";
+    QRect earlier;
+    ASSERT_TRUE(j.waitForShot("map",
+        [&](const QImage &shot) {
+            earlier = std::exchange(node, yellowBox(shot, area));
+            return node.width() > 100 && node.height() > 200 && node == earlier;
+        }))
+        << "the map shows the note's node: " << vltest::describeRect(node);
     ASSERT_TRUE(j.waitForQuiet());
 
     // A click selects the node; its menu opens beside it, and a click elsewhere closes it.

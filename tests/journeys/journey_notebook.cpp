@@ -25,7 +25,7 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
     ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // View > Outline: the notebook alone, as its outline, with the note's row.
-    const QString row = QStringLiteral("Page 2 starts with a quiet sentence abo");
+    const QString row = QStringLiteral("Page 2 starts with a quiet sentence about");
     j.key("ctrl+6");
     Screen s;
     ASSERT_TRUE(j.waitForScreen(

@@ -17,7 +17,7 @@ using vltest::Screen;
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
-const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence abo");
+const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence about");
 const QString kSecondTitle = QStringLiteral("Lamp notes");
 
 // Pixels of a clear blue (selection marks of the map, selected rows of the outline) in `area`.

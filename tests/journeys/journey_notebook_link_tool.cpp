@@ -20,7 +20,7 @@ using vltest::Screen;
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
-const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence abo");
+const QString kFirstRow = QStringLiteral("Page 2 starts with a quiet sentence about");
 const QString kCardTitle = QStringLiteral("Lamp card");
 constexpr int kLinkToolFromRight = 259;
 // The middles of the bottom bar's new-card and sort buttons from the pane's left edge.

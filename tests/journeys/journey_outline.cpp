@@ -602,7 +602,7 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoIt
     EXPECT_TRUE(j.waitForRows(linked, [](const QStringList &rows) { return rows == QStringList { "1" }; }))
         << "the row's note links the new highlight";
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
-        return shown.shows(QStringLiteral("Vellum quinces judge the fo"));
+        return shown.shows(QStringLiteral("Vellum quinces judge the foxes"));
     })) << "the row shows the dropped words: "
         << j.screen().describe().toStdString();
     EXPECT_TRUE(j.waitForShot("dropped", [&](const QImage &image) {

@@ -301,35 +301,48 @@ TEST_F(ReaderPaneTest, ItsSettingsStartFromTheStoredDefaults)
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     const QString pencilKey = QStringLiteral("corvane_applepencilmode");
     const QString summaryKey = QStringLiteral("FullscreenSummary");
+    const QString charactersKey = QStringLiteral("corvane_nonwholeword");
+    const auto store = [&defaults](const std::optional<bool> &value, const QString &key) {
+        if (value)
+            defaults.setBool(*value, key);
+        else
+            defaults.removeObjectForKey(key);
+    };
     struct Case
     {
         const char *why;
         std::optional<bool> pencil;
         bool applePencil;
+        std::optional<bool> characters;
+        bool wholeWord;
     };
     const Case cases[] = {
-        { "nothing stored: any pointer draws", {}, false },
-        { "drawing with the stylus only", true, true },
-        { "any pointer chosen", false, false },
+        { "nothing stored: any pointer draws, selections snap to words", {}, false, {}, true },
+        { "drawing with the stylus only, selecting characters", true, true, true, false },
+        { "any pointer chosen, words chosen", false, false, false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.pencil)
-            defaults.setBool(*c.pencil, pencilKey);
-        else
-            defaults.removeObjectForKey(pencilKey);
+        store(c.pencil, pencilKey);
+        store(c.characters, charactersKey);
         defaults.setBool(false, summaryKey);
         pane.reset();
         pane = std::make_shared<CvUIDetailViewController>();
         pane->view()->setFrame(QRectF(0, 0, 800, 1000));
         EXPECT_EQ(pane->applePencilMode(), c.applePencil);
+        EXPECT_EQ(pane->wholeWord(), c.wholeWord);
         EXPECT_TRUE(pane->fullScreenSummary()) << "the notebook always starts full size";
         EXPECT_TRUE(defaults.boolForKey(summaryKey)) << "and the notebook pane reads it so";
         EXPECT_EQ(pane->contentsMode(), 0);
         EXPECT_FALSE(pane->needsInitBookSearch());
         EXPECT_TRUE(pane->refBooksMap().isEmpty());
     }
-    for (const QString &key : { pencilKey, summaryKey })
+    // A choice stored while the pane shows holds for its next selection.
+    defaults.setBool(true, charactersKey);
+    EXPECT_FALSE(pane->wholeWord());
+    defaults.setBool(false, charactersKey);
+    EXPECT_TRUE(pane->wholeWord());
+    for (const QString &key : { pencilKey, summaryKey, charactersKey })
         defaults.removeObjectForKey(key);
 }
 

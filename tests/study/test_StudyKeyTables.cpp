@@ -523,11 +523,24 @@ TEST_F(StudyKeyTablesTest, GranularityLayoutAndMarginRowsCheckAndStore)
     ASSERT_TRUE(reader && reader->pdfHandle());
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
 
-    press(QStringLiteral("SelectChar"));
-    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("corvane_nonwholeword")));
-    press(QStringLiteral("SelectWord"));
-    EXPECT_TRUE(defaults.objectForKey(QStringLiteral("corvane_nonwholeword")).isValid());
-    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("corvane_nonwholeword")));
+    // The choice holds at once: its row is checked and the next highlight keeps it.
+    struct Granularity
+    {
+        const char *command;
+        bool wholeWord;
+    };
+    for (const Granularity &g : { Granularity { "SelectChar", false }, Granularity { "SelectWord", true } }) {
+        SCOPED_TRACE(g.command);
+        press(QString::fromLatin1(g.command));
+        ASSERT_TRUE(defaults.objectForKey(QStringLiteral("corvane_nonwholeword")).isValid());
+        EXPECT_EQ(defaults.boolForKey(QStringLiteral("corvane_nonwholeword")), !g.wholeWord);
+        EXPECT_EQ(pane->wholeWord(), g.wholeWord);
+        EXPECT_EQ(ask(QStringLiteral("SelectWord")).checked, g.wholeWord);
+        EXPECT_EQ(ask(QStringLiteral("SelectChar")).checked, !g.wholeWord);
+        const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->wholeWord(), g.wholeWord) << "the note keeps the granularity it was made with";
+    }
 
     EXPECT_TRUE(ask(QStringLiteral("BookMarginNumbers")).checked) << "numbers show while not hidden";
     press(QStringLiteral("BookMarginNumbers"));
