@@ -17,7 +17,6 @@ inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpd
 inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
 inline const QString kBookSummary = QStringLiteral("BookSummary");
 inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
-inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");
 inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
 inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");
 inline const QString kEvernoteAuthenticated = QStringLiteral("EvernoteAuthenticated");
@@ -33,8 +32,6 @@ inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooks
 inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");
 inline const QString kSwitchTag = QStringLiteral("SwitchTag");
 inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
-inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");
-inline const QString kUpdateUserNotifications = QStringLiteral("UpdateUserNotifications");
 inline const QString kUpgradeComments = QStringLiteral("UpgradeComments");
 
 } // namespace notif

@@ -313,6 +313,21 @@ constexpr Entry kEnglish[] = {
     { "ExportingPdf2", "A long book takes a while." },
     { "The PDF file could not be saved.", "The PDF file could not be saved." },
     { "ExportWarning0", "This notebook has no notes to export yet." },
+    // The notebook package and the exports of the reader pane.
+    { "BookAttachPrompt", "Put the books of “%@” into the package as well?" },
+    { "NotebookPackageFailed", "The notebook package could not be written. Nothing was saved." },
+    { "ExportHyperLinks", "Export the links between notes as well?" },
+    // The rows of the export menu.
+    { "ExportAnki", "Anki Deck…" },
+    { "ExportPDF", "PDF with Notes…" },
+    { "ExportWord", "Word Document" },
+    { "ExportOmniOutliner", "OmniOutliner Outline" },
+    { "ExportMindManager", "MindManager Map" },
+    { "ExportDevon", "DEVONthink" },
+    { "ExportEvernote", "Evernote Note" },
+    { "ExportDropbox", "Dropbox" },
+    { "WifiShare", "Send to a Nearby Device" },
+    { "ExportBackup", "Notebook Package…" },
     // The library's book grid: where a book's file is kept.
     { "Search books", "Search books" },
     { "Recent", "Recent" },

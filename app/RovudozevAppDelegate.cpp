@@ -402,6 +402,14 @@ void RovudozevAppDelegate::buildPanes()
     reader->setCloudEngine([this]() -> iCloudSyncManager * {
         return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
     });
+    // The note-service and Dropbox exports of the reader pane go to the application's engines.
+    reader->setExportEngines(
+        [this]() -> DropboxSyncManager * {
+            return m_appDelegate ? m_appDelegate->dropboxSyncManager() : nullptr;
+        },
+        [this]() -> EverNoteSyncManager * {
+            return m_appDelegate ? m_appDelegate->evernoteSyncManager() : nullptr;
+        });
     reader->setGuidanceDismisser([study = std::weak_ptr<CvUIRidovezuzeController>(m_ridovezuzeController)] {
         if (const auto board = study.lock())
             board->dismissGuidance();

@@ -10,3 +10,8 @@ if(TARGET vl_study)
     vl_add_bench(NAME bench_keyvalidation SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/KeyValidationBench.cpp
                  LIBS vl_study vl_test_pdf)
 endif()
+# The notebook package with three 50 MB books against Info-ZIP's `zip -6 -j` of the same files.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_notebookpackage SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/NotebookPackageBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()

@@ -1,8 +1,73 @@
 #include "exchange/CvUIFileExportViewController.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/RgbaColor.h"
+#include "exchange/FileExportMenuHost.h"
+#include "platform/uikit/Autoresizing.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/View.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr qreal kRowInset = 20;
+
+} // namespace
 
 CvUIFileExportViewController::CvUIFileExportViewController()
 {
     CallTrace::record(QStringLiteral("CvUIFileExportViewController::init"));
+}
+
+CvUIFileExportViewController::~CvUIFileExportViewController() = default;
+
+QStringList CvUIFileExportViewController::rowCommands()
+{
+    return { QStringLiteral("ExportAnki"), QStringLiteral("ExportPDF"), QStringLiteral("ExportWord"),
+        QStringLiteral("ExportOmniOutliner"), QStringLiteral("ExportMindManager"),
+        QStringLiteral("ExportDevon"), QStringLiteral("ExportEvernote"), QStringLiteral("ExportDropbox"),
+        QStringLiteral("WifiShare"), QStringLiteral("ExportBackup") };
+}
+
+void CvUIFileExportViewController::loadView()
+{
+    const QStringList commands = rowCommands();
+    auto root = std::make_shared<ui::View>(QRectF(0, 0, 450, kRowHeight * commands.size()));
+    root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    const RgbaColor theme = InterfaceTheme::defaultTextColor();
+    const QColor text
+        = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue), float(theme.alpha));
+    m_rows.clear();
+    qreal y = 0;
+    for (const QString &command : commands) {
+        auto row = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+        row->setFrame(QRectF(0, y, root->bounds().width(), kRowHeight));
+        row->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+        row->setTitle(
+            QCoreApplication::translate("Localizable", command.toUtf8().constData()), ui::ControlStateNormal);
+        row->setTitleColor(text, ui::ControlStateNormal);
+        row->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
+        row->setTitleEdgeInsets({ 0, kRowInset, 0, kRowInset });
+        ui::Button *cell = row.get();
+        row->addTarget([this, command, cell](ui::Control &, ui::Event *) { choose(command, cell); },
+            ui::ControlEventTouchUpInside);
+        root->addSubview(row);
+        m_rows.append(row);
+        y += kRowHeight;
+    }
+    setView(root);
+}
+
+ui::Button *CvUIFileExportViewController::rowButton(const QString &command) const
+{
+    const int index = int(rowCommands().indexOf(command));
+    return index >= 0 && index < m_rows.size() ? m_rows.at(index).get() : nullptr;
+}
+
+void CvUIFileExportViewController::choose(const QString &command, ui::View *cell)
+{
+    if (m_host)
+        m_host->fileExportRowChosen(command, cell);
 }

@@ -5,8 +5,22 @@
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
 
+#include <functional>
+
 class ExportPDFViewController : public ui::ViewController
 {
 public:
     ExportPDFViewController();
+    // What the dialog's export button runs, with the button as sender (set by its owner).
+    using ExportAction = std::function<void(ui::View *sender)>;
+    void setExportAction(ExportAction action) { m_exportAction = std::move(action); }
+    // The export button was pressed.
+    void exportTapped(ui::View *sender)
+    {
+        if (m_exportAction)
+            m_exportAction(sender);
+    }
+
+private:
+    ExportAction m_exportAction;
 };

@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that the library posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "model/ModelNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -11,7 +13,6 @@ inline const QString kRefreshBookThumbmails = QStringLiteral("RefreshBookThumbma
 inline const QString kDismissClone = QStringLiteral("DismissClone");
 // The book grid: a book's title or tags changed for sync; the shelf's edit bar and selection; a
 // book to rename in place; the cloud file list changed; the notebook list chose a notebook.
-inline const QString kBookMetaDirty = QStringLiteral("BookMetaDirty");
 inline const QString kUpdateShelfEditSelection = QStringLiteral("UpdateShelfEditSelection");
 inline const QString kSwitchBar = QStringLiteral("SwitchBar");
 inline const QString kCloseCategory = QStringLiteral("CloseCategory");

@@ -289,7 +289,11 @@ public:
     // note id -> due time; an empty notebook id means every notebook.
     QVariantMap getQueueNotes(const QString &topicId);
     QVariantMap getDueNotes(const QString &topicId);
-    QList<std::shared_ptr<CvActivity>> getNotificationNotes(const QString &topicId);
+    // The pending reviews after the end of today (of yesterday before 08:00 local time, so today's
+    // reminder still comes), in order of due time. A query that cannot run answers no rows and
+    // fills *error, so that it is never taken for "nothing due".
+    QList<std::shared_ptr<CvActivity>> getNotificationNotes(
+        const QString &topicId, store::StoreError *error = nullptr);
     std::shared_ptr<CvActivity> getSpacedRepetitionByDate(const QDateTime &date);
     // The notebook option HideHighlights; false without options or when they are unreadable.
     bool isHideHighlightsOfTopic(const QString &topicId);

@@ -12,6 +12,7 @@
 #include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/LocalTimeZone.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QJsonDocument>
@@ -69,7 +70,7 @@ qint64 clampDays(double days)
 // 23:59:59 local time of the day `daysBack` days before now.
 QDateTime endOfDay(int daysBack)
 {
-    const QDateTime local = fnd::Clock::now().toLocalTime();
+    const QDateTime local = fnd::LocalTimeZone::toLocal(fnd::Clock::now());
     return QDateTime(local.date().addDays(-daysBack), QTime(23, 59, 59), local.timeZone());
 }
 
@@ -247,18 +248,20 @@ QVariantMap CvModelTool::getDueNotes(const QString &topicId)
                              .objects());
 }
 
-QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(const QString &topicId)
+QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(
+    const QString &topicId, store::StoreError *error)
 {
     const bool all = topicId.isEmpty();
     // Before 08:00 a note due today still needs its reminder, which fires at 08:00.
-    const QDateTime cutoff = endOfDay(fnd::Clock::now().toLocalTime().time().hour() <= 7 ? 1 : 0);
+    const QDateTime cutoff
+        = endOfDay(fnd::LocalTimeZone::toLocal(fnd::Clock::now()).time().hour() <= 7 ? 1 : 0);
     return StoreQuery(managedObjectContext(), entity::kActivity,
         all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time > %@")
             : QStringLiteral(
                 "topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
         all ? QVariantList { kRepetition, cutoff } : QVariantList { topicId, kRepetition, cutoff })
         .sortBy(attr::kTime)
-        .as<CvActivity>();
+        .as<CvActivity>(error);
 }
 
 std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTime &date)

@@ -22,6 +22,12 @@ public:
     virtual void refreshSyncMode(const QString &topicId) { Q_UNUSED(topicId); }
     // Start a sync pass now, as asked for by the user.
     virtual void checkSync() { }
+    // Exports notebook {topicid} into the Dropbox folder {storePath} on the engine's thread. Until
+    // the engine is built it is a recorded call (CallTrace).
+    virtual void exportNotebook(const QVariantMap &info)
+    {
+        CallTrace::record(QStringLiteral("DropboxSyncManager::exportNotebook:"), info);
+    }
     // Starts the account's sign-in (the engine links the account); signs it out. Until the engine is built
     // both are recorded calls (CallTrace); logout also unlinks a test account.
     virtual void authenticate() { CallTrace::record(QStringLiteral("DropboxSyncManager::authenticate")); }

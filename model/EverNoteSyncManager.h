@@ -45,6 +45,12 @@ public:
             { { QStringLiteral("notelist"), notes }, { QStringLiteral("topicid"), topicid },
                 { QStringLiteral("rootnote"), rootNoteId } });
     }
+    // Exports notebook {topicid} as one note into the service notebook {notebookGuid} on the
+    // engine's thread. Until the engine is built it is a recorded call (CallTrace).
+    virtual void exportNotebook(const QVariantMap &info)
+    {
+        CallTrace::record(QStringLiteral("EverNoteSyncManager::exportNotebook:"), info);
+    }
     // The periodic check interval in seconds; 0 or less is kept as one year. Setting it saves it
     // (SyncInterval); the engine restarts its check timer while signed in.
     double syncInterval() const { return m_syncInterval; }

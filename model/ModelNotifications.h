@@ -7,6 +7,10 @@
 
 namespace notif {
 
+// Book or review data changed for the sync engines (the book grid's titles and tags, a burst of
+// review changes on the study board): the iCloud engine saves and starts a pass.
+inline const QString kBookMetaDirty = QStringLiteral("BookMetaDirty");
+
 // {"noteid", "topicid"}: the note line and the study workspace make that note the active one.
 inline const QString kActiveDigestNote = QStringLiteral("ActiveDigestNote");
 // A NoteColorRequest: the note line's colour picker opens for the notes.

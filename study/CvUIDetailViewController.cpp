@@ -7,6 +7,7 @@
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
+#include "exchange/CvUIFileExportViewController.h"
 #include "guides/NotificationController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -54,6 +55,7 @@
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+#include "study/StudyFileExportHost.h"
 #include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
@@ -110,6 +112,7 @@ CvUIDetailViewController::CvUIDetailViewController()
         notif::kEditTagOfNote, nullptr, [this](const fnd::Notification &n) { editTagOfNote(n.userInfo()); });
     observeBrowsing();
     observeWorkspaceRequests();
+    observeExports();
     observeTopicCommands();
     observeImport();
     observeToolRequests();
@@ -270,6 +273,8 @@ void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookN
 // steps still queued to the main thread hold their operation, not the pane.
 CvUIDetailViewController::~CvUIDetailViewController()
 {
+    if (exportFileController)
+        exportFileController->setHost(nullptr);
     if (NoteEditability::current() == this)
         NoteEditability::setCurrent(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
@@ -371,8 +376,6 @@ void CvUIDetailViewController::viewDidLoad()
     buildBookHeader();
     center.addObserver(static_cast<const void *>(this), notif::kShowBar, nullptr,
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
-    center.addObserver(static_cast<const void *>(this), notif::kExportPdf, nullptr,
-        [this](const fnd::Notification &n) { ExportPdf(n); });
     applySliderColors();
 }
 
@@ -451,32 +454,6 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     else
         ui::View::animate(kNoteLineRelayoutSeconds, relayout);
     line.refreshButtons();
-}
-
-void CvUIDetailViewController::exportPdf()
-{
-    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
-        workspace->setDisplayMode(StudyDisplayMode::DocumentOnly);
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kExportPdf, static_cast<const void *>(this), { { QStringLiteral("renderMode"), 0 } });
-}
-
-void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
-{
-    fnd::NotificationCenter::defaultCenter().post(notif::kDismissSummary, static_cast<const void *>(this));
-    const auto reader = m_bookViewController;
-    if (!reader)
-        return;
-    if (CvModelTool::sharedInstance()->hasNotes(reader->currTopicId())) {
-        reader->pdfExport().renderVelloraBookToPdf(notification.value(QStringLiteral("renderMode")).toInt());
-        return;
-    }
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        {}, QCoreApplication::translate("Localizable", "ExportWarning0"));
-    alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
-        ui::AlertController::ActionStyle::Default, {} });
-    if (isViewLoaded() && view()->window())
-        alert->showInWindow(view()->window());
 }
 
 // ---- Contents ----------------------------------------------------------------------------------

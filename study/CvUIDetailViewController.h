@@ -61,6 +61,9 @@ class ExportPDFViewController;
 class NoteLineViewController;
 class NotificationController;
 class iCloudSyncManager;
+class DropboxSyncManager;
+class EverNoteSyncManager;
+class StudyFileExportHost;
 class CvUIDetailViewController : public ui::ViewController,
                                  public ReaderPane,
                                  public NoteLineHost,
@@ -327,12 +330,63 @@ public:
     // Who closes the board panel after an import (installed by the launch).
     void setGuidanceDismisser(std::function<void()> dismiss) { m_guidanceDismisser = std::move(dismiss); }
 
-    // ---- Exporting the book with its notes as a PDF file -----------------------------------------
+    // ---- Exports and the notebook package (CvUIDetailViewControllerExport.cpp) -------------------
     // The export command: the workspace shows the document only, then ExportPdf {renderMode: 0}.
     void exportPdf();
     // ExportPdf {renderMode}: the active reader renders its notebook's books when the notebook has
     // notes, else an alert says "ExportWarning0".
     void ExportPdf(const fnd::Notification &notification);
+    // AppShareTopic {topic}: the switchers' popover closes, the store is saved, the wait display
+    // shows over the workspace, and 0.2 s later delayAppShareTopic runs for the notebook (a topic
+    // that names no notebook starts nothing).
+    void AppShareTopic(const fnd::Notification &notification);
+    // Asks "BookAttachPrompt" ("YesButton" first: with the books, "NoButton": the store alone),
+    // then writes the package (NotebookPackageWriter), stops the wait display and offers the file
+    // in the save panel, starting in the download folder with only its extension allowed. A
+    // confirmed choice is replaced by the package and shown in the file manager. A failure to
+    // write or to replace shows "NotebookPackageFailed", removes what was written and offers or
+    // shows nothing.
+    void delayAppShareTopic(const QString &topicid);
+    // The last alert of an export (the books question, a failure, "ExportWarning0", the map's
+    // links question); null before.
+    const std::shared_ptr<ui::AlertController> &exportAlert() const { return m_exportAlert; }
+    // Posts OpenFileExport {view: the pane's view, sender}.
+    void shareTopic(ui::View *sender);
+    // OpenFileExport {view, sender}: the export menu, told its sender, in a new popover of the
+    // switchers' slot (450 by 525) pointing up or down at the sender in `view`.
+    void OpenFileExport(const QVariantMap &info);
+    // The Anki and PDF option dialogs, each under a Cancel button in a new general popover shown as
+    // a dialog at the sender in the workspace's view (340 by 464 and 300 by 464); both slots'
+    // popovers close first. Their export buttons call exportAnki and exportPdf.
+    void exportAnkiPre(ui::View *sender);
+    void exportPdfPre(ui::View *sender);
+    // DismissSummary, both slots closed, then the notebook pane's Anki export of its notebook.
+    void exportAnki(ui::View *sender);
+    // EvernoteExport {topic, notebookGuid} and DropboxExport {storePath, topicid}: the switchers'
+    // popover closes and the engine exports the notebook.
+    void EvernoteExport(const QVariantMap &info);
+    void DropboxExport(const QVariantMap &info);
+    // The outline and map exports of the active reader's notebook (the notebook pane's for
+    // DEVONthink), after the switchers' popover closed and the store was saved: OmniOutliner and
+    // Word as operations on the pane's queue, DEVONthink through the notebook pane, MindManager
+    // after "ExportHyperLinks" ("YesButton" first: with the links between notes).
+    void MindManagerExport();
+    void OmniOutlinerExport();
+    void WordOutlinerExport();
+    void DevonThinkExport();
+    // Posts EvernoteShareTopic {sender, topic: the active reader's notebook, arrow: 1}.
+    void sendNotebook(ui::View *sender);
+    // The cloud and sync settings dialog in a new popover of the switchers' slot (320 by 370) at the
+    // sender, after the store was saved; ClearCloudSetting closes it.
+    void evernoteSetting(ui::View *sender);
+    // The engines the note-service and Dropbox exports go to (installed by the launch; none: the
+    // export is not started).
+    void setExportEngines(
+        std::function<DropboxSyncManager *()> dropbox, std::function<EverNoteSyncManager *()> evernote)
+    {
+        m_dropboxEngine = std::move(dropbox);
+        m_evernoteEngine = std::move(evernote);
+    }
     ui::View *paneView() const override;
     // ---- Several readers (CvUIDetailViewControllerReaders.cpp) -----------------------------------
     // Every reader in slot order (empty until the first book opens); the active one among them.
@@ -713,4 +767,17 @@ private:
     std::function<void()> m_guidanceDismisser;
     std::function<iCloudSyncManager *()> m_cloudEngine;
     std::shared_ptr<CvBookNote> m_rotateFocusNote;
+    // Exports (CvUIDetailViewControllerExport.cpp).
+    void observeExports();
+    void writeNotebookPackage(const QString &topicid, bool withBooks);
+    void showExportAlert(const QString &message);
+    void presentExportDialog(
+        const std::shared_ptr<ui::ViewController> &dialog, const QSizeF &size, ui::View *sender);
+    QString activeTopicId() const;
+    std::function<DropboxSyncManager *()> m_dropboxEngine;
+    std::function<EverNoteSyncManager *()> m_evernoteEngine;
+    std::unique_ptr<StudyFileExportHost> m_fileExportHost;
+    std::shared_ptr<ui::AlertController> m_exportAlert;
+    // Answers that arrive after the pane went find this gone.
+    std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);
 };

@@ -31,10 +31,7 @@ void CvUIDetailViewController::observeWorkspaceRequests()
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { closePopovers(true); });
     const QString later[] = { notif::kRefreshPopoverSize, notif::kEvernoteSyncFinish, notif::kGoMindMap,
         notif::kGoTableView, notif::kGoNotebook, notif::kZoomNotebookView, outline::kPopNotebook,
-        notif::kRefreshBookStyleDialog, notif::kOpenFileExport, notif::kEvernoteExport, notif::kDropboxExport,
-        notif::kMindManagerExport, notif::kOmniOutlinerExport, notif::kWordOutlinerExport,
-        notif::kDevonThinkExport, notif::kAppShareTopic, notif::kRefreshStatusView,
-        notif::kRefreshHomeWebView };
+        notif::kRefreshBookStyleDialog, notif::kRefreshStatusView, notif::kRefreshHomeWebView };
     for (const QString &name : later)
         center.addObserver(self, name, nullptr, [](const fnd::Notification &) {});
 }

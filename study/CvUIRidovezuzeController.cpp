@@ -67,6 +67,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
         = fnd::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("corvane_boardpanelratio"));
     if (ratio > 0)
         m_boardPanelRatio = ratio;
+    observeDueCounts();
 }
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
@@ -269,6 +270,7 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
                 takeParticipants(topicid, participants);
         });
     }
+    recalcDueCount();
 }
 
 QString CvUIRidovezuzeController::shortUseNameOf(const QString &name)

@@ -141,9 +141,28 @@ public:
     ui::AlertController *syncWarning() const { return m_syncWarning.get(); }
     // EscapeCommand: an open board panel closes.
     void EscapeCommand();
+    // ---- Due counts and review reminders (CvUIRidovezuzeControllerDue.cpp) ----------------------
     // Due cards of the notebook pane's notebook (the review badge's count).
     int dueCount() const { return m_dueCount; }
-    void setDueCount(int count) { m_dueCount = count; }
+    // Stores the count and redraws the badge.
+    void setDueCount(int count);
+    // Saves the store and counts the due cards of the notebook pane's notebook (of every notebook
+    // without one) on the reader pane's search queue (CalcStudyDueCountOperation); the count that
+    // finishes last sets the badge. loadTopic and RecalcDueCount run it; nothing without a pane.
+    void recalcDueCount();
+    // The badge beside the review button: none for 0; else a new badge with the count in white on
+    // the theme's tint blended 85 % over black, scaled 0.8, at the review button's x + 26 and its
+    // middle - 20, taking no touches (also on RefreshTheme).
+    void refreshDueCount();
+    // RepetitionDirty: a burst of review changes posts one BookMetaDirty (delaySyncRepetition),
+    // 10 s after the last.
+    void repetitionDirty();
+    void delaySyncRepetition();
+    // UpdateRepetitionNotifications: on the background task thread the pending reviews of every
+    // notebook become the reminder plan (ReviewReminderPlan, in the local time zone), posted on the
+    // main thread as UpdateUserNotifications {notifyMap}; an empty plan too. A store query that
+    // fails posts nothing, so the reminders already scheduled stay.
+    void updateRepetitionNotifications();
     // What the web look-ups search for: the text, a second text, the language, the kind of
     // look-up and how the browser shows the result.
     QString researchText() const { return m_researchText; }
@@ -494,6 +513,8 @@ private:
     // Answers that come after the workspace went find this gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     void takeParticipants(const QString &topicid, const QVariantList &participants);
+    // Due counts and review reminders.
+    void observeDueCounts();
     // The card editor's questions to the workspace, handed to the reader pane's note line, the
     // popover comment editor and the note audio player while the workspace lives.
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);

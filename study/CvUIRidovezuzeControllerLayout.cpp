@@ -486,6 +486,7 @@ void CvUIRidovezuzeController::RefreshTheme()
         { m_moreBtn.get(), "menu44" } };
     for (const auto &[button, name] : images)
         setSimpleImage(*button, QString::fromLatin1(name));
+    refreshDueCount();
 }
 
 // ---- The board panel -----------------------------------------------------------------------------

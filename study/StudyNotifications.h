@@ -12,6 +12,7 @@ namespace notif {
 inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
+inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");
 inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");
 inline const QString kEvernoteExportSelect = QStringLiteral("EvernoteExportSelect");
 inline const QString kEvernoteSyncFinish = QStringLiteral("EvernoteSyncFinish");
@@ -24,7 +25,9 @@ inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleD
 inline const QString kRefreshPopoverSize = QStringLiteral("RefreshPopoverSize");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
 inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
+inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");
 inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
+inline const QString kUpdateUserNotifications = QStringLiteral("UpdateUserNotifications");
 inline const QString kWordOutlinerExport = QStringLiteral("WordOutlinerExport");
 inline const QString kZoomNotebookView = QStringLiteral("ZoomNotebookView");
 

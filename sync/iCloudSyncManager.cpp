@@ -1,6 +1,24 @@
 #include "sync/iCloudSyncManager.h"
 
 #include "base/CallTrace.h"
+#include "model/ModelNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
+
+iCloudSyncManager::iCloudSyncManager()
+{
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kBookMetaDirty, nullptr, [this](const fnd::Notification &) { bookMetaDirty(); });
+}
+
+iCloudSyncManager::~iCloudSyncManager()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+}
+
+void iCloudSyncManager::bookMetaDirty()
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::BookMetaDirty"));
+}
 
 bool iCloudSyncManager::isAuthenticated() const
 {

@@ -17,7 +17,13 @@ class View;
 class iCloudSyncManager
 {
 public:
-    virtual ~iCloudSyncManager() = default;
+    // Hears BookMetaDirty while it lives: the engine saves the store and starts a pass 0.5 s later
+    // (for now the stand-in records it).
+    iCloudSyncManager();
+    virtual ~iCloudSyncManager();
+    iCloudSyncManager(const iCloudSyncManager &) = delete;
+    iCloudSyncManager &operator=(const iCloudSyncManager &) = delete;
+    virtual void bookMetaDirty();
 
     virtual bool isAuthenticated() const;
     // Uploads the book's file to iCloud Drive when it is neither there nor uploading (recorded).
