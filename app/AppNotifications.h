@@ -15,7 +15,6 @@ inline const QString kBonjourConnectionClose = QStringLiteral("BonjourConnection
 inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionOpen");
 inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpdate");
 inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
-inline const QString kBookSummary = QStringLiteral("BookSummary");
 inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
 inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
 inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");

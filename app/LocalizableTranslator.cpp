@@ -279,6 +279,8 @@ constexpr Entry kEnglish[] = {
     { "MenuSendFeedback", "Send Feedback…" },
     // The reader's contents: a row's note count, the root note of an import, an empty import.
     { "NotesCount", "%d notes" },
+    // The contents pane's marks tab in an EPUB book.
+    { "The bookmark function does not work with EPUB", "Bookmarks work in PDF books only" },
     { "Table of Contents", "Table of Contents" },
     { "TOCEmpty", "This book has no table of contents." },
     // The selection menu over a PDF or EPUB selection.

@@ -15,3 +15,9 @@ if(TARGET vl_study)
     vl_add_bench(NAME bench_notebookpackage SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/NotebookPackageBench.cpp
                  LIBS vl_study vl_test_pdf)
 endif()
+# The result view taking 10,000 book search hits with their pictures, against writing the same
+# bytes through a plain buffered file in the same run.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_searchresults SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/SearchResultsBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()

@@ -89,7 +89,7 @@ CvUIDetailViewController::CvUIDetailViewController()
             if (m_bookViewController)
                 m_bookViewController->layout().transLayoutDir();
         },
-        [this] { showContents(); },
+        [this] { popContents(m_toolBar->contentsButton().get()); },
         // The history buttons move every reader back and forward in its reading positions.
         [this] {
             fnd::NotificationCenter::defaultCenter().post(
@@ -105,11 +105,11 @@ CvUIDetailViewController::CvUIDetailViewController()
         notif::kRefreshCurrentTopic, nullptr, [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { refreshTheme(); });
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kEditTagOfNote, nullptr, [this](const fnd::Notification &n) { editTagOfNote(n.userInfo()); });
+    buildSummaryController();
+    observeContentsRequests();
     observeBrowsing();
     observeWorkspaceRequests();
     observeExports();
@@ -120,7 +120,7 @@ CvUIDetailViewController::CvUIDetailViewController()
 
 void CvUIDetailViewController::loadView()
 {
-    auto root = std::make_shared<ui::View>();
+    const std::shared_ptr<CvUIView> root = m_skUIView;
     root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     setView(root);
     m_toolBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
@@ -456,59 +456,15 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     line.refreshButtons();
 }
 
-// ---- Contents ----------------------------------------------------------------------------------
-
-void CvUIDetailViewController::showContents()
-{
-    ui::Button *button = m_toolBar->contentsButton().get();
-    if (!isViewLoaded() || !button->window() || summaryShown())
-        return;
-    const std::shared_ptr<ui::TableView> &table = m_skUIView->fSummaryTableView();
-    table->setFrame(QRectF(QPointF(0, 0), m_style.contentsSize));
-    // System mode: the contents always point at their button, whatever the window's width.
-    auto popover = std::make_shared<CvUIPopoverController>(
-        std::static_pointer_cast<ui::View>(table), CvUIPopoverController::Mode::System);
-    popover->setPopoverContentSize(m_style.contentsSize);
-    popover->setDelegate(this);
-    popover->presentPopoverFromRect(button->bounds(), button, ui::PopoverArrowDirectionAny, false);
-    if (!popover->isPopoverVisible()) {
-        popover->setDelegate(nullptr);
-        return;
-    }
-    forgetContentsPopover();
-    m_contentsPopover = popover;
-    table->reloadData();
-    if (m_bookViewController)
-        m_bookViewController->contents().refreshFocusOfTOC();
-}
-
-void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
-{
-    const std::shared_ptr<CvUIPopoverController> popover = std::exchange(m_contentsPopover, nullptr);
-    if (!popover)
-        return;
-    popover->setDelegate(nullptr);
-    popover->dismissPopoverAnimated(true);
-}
 
 void CvUIDetailViewController::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
 {
-    if (m_contentsPopover.get() == &popover)
-        forgetContentsPopover();
     if (m_popoverTopicSwitch.get() == &popover)
         CvUIPopoverController::releaseLater(std::exchange(m_popoverTopicSwitch, nullptr));
-    if (m_popover.get() == &popover)
+    if (m_popover.get() == &popover) {
         CvUIPopoverController::releaseLater(std::exchange(m_popover, nullptr));
-}
-
-void CvUIDetailViewController::forgetContentsPopover()
-{
-    CvUIPopoverController::releaseLater(std::exchange(m_contentsPopover, nullptr));
-}
-
-bool CvUIDetailViewController::summaryShown() const
-{
-    return m_contentsPopover && m_contentsPopover->isPopoverVisible();
+        returnLentNotebook();
+    }
 }
 
 // ---- Finding the way in a book -------------------------------------------------------------------
@@ -525,9 +481,7 @@ void CvUIDetailViewController::observeBrowsing()
             if (m_bookViewController)
                 m_bookViewController->positionHistory().stepAnchorHistory(AnchorDirection::Forward);
         },
-        [this](const QString &text) { searchBarSearchButtonClicked(text); },
-        [this](const SearchRecord &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },
-        [this] { vellorance(); } });
+        [this] { bookmark0(); }, [this] { vellorance(); } });
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
     center.addObserver(self, notif::kActiveBookViewController, nullptr,
@@ -539,20 +493,10 @@ void CvUIDetailViewController::observeBrowsing()
         m_browseBar->setHistoryCounts(
             n.value(QStringLiteral("count_back")).toInt(), n.value(QStringLiteral("count_forw")).toInt());
     });
-    // The result view (registered first) has taken the record by the time these run.
-    center.addObserver(self, notif::kInitSearchResult, nullptr, [this](const fnd::Notification &) {
-        m_browseBar->setHits({});
-        placeBrowseBar();
-    });
-    center.addObserver(self, notif::kAppendSearchResult, nullptr, [this](const fnd::Notification &) {
-        m_browseBar->setHits(m_skUIView->searchResultList());
-        placeBrowseBar();
-    });
 }
 
 // The strip lies in a row of its own on the tool bar, at its left end: it covers neither the
-// workspace's bar, nor the header strip, nor the readers, which end above its row. Its hits are
-// listed above it, over the readers.
+// workspace's bar, nor the header strip, nor the readers, which end above its row.
 void CvUIDetailViewController::placeBrowseBar()
 {
     if (!isViewLoaded())
@@ -568,20 +512,4 @@ qreal CvUIDetailViewController::studyBarCover() const
 {
     const std::shared_ptr<ui::View> bar = m_studyNavigationBar.lock();
     return bar && !bar->isHidden() ? bar->frame().height() : 0;
-}
-
-void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)
-{
-    if (m_bookViewController)
-        m_bookViewController->search().searchText(text);
-}
-
-void CvUIDetailViewController::searchResultPicked(const SearchRecord &hit)
-{
-    if (!m_bookViewController || !m_bookViewController->isPdf())
-        return;
-    m_bookViewController->positionHistory().openLinkWithPdfPageNo(hit.page);
-    fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
-    m_browseBar->setHits({});
-    placeBrowseBar();
 }

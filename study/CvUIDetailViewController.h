@@ -9,6 +9,7 @@
 #include "base/views/NoteEditability.h"
 #include "notes/NoteLineHost.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
+#include "platform/uikit/SearchBarDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/ReaderHosts.h"
@@ -55,6 +56,7 @@ class CvBookNote;
 class CvTopic;
 class CvUIToolBar;
 class CvUIView;
+class CvUISummaryController;
 class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
@@ -70,6 +72,7 @@ class CvUIDetailViewController : public ui::ViewController,
                                  public NoteEditability,
                                  public ReaderNoteLineLink,
                                  public CvUIDragProcess,
+                                 public ui::SearchBarDelegate,
                                  private CvUIPopoverControllerDelegate,
                                  private ui::GestureRecognizerDelegate
 {
@@ -107,7 +110,8 @@ public:
     fnd::OperationQueue &queue_link() { return *m_linkQueue; }
     // ---- Book search: its serial queue (one search at a time) and the result view ---------------
     fnd::OperationQueue &queue_search() { return *m_searchQueue; }
-    // The pane's main view: the search's result list and progress bar (never null).
+    // The pane's main view, the same object as view(): the search's result list and the contents
+    // pane's views (never null).
     const std::shared_ptr<CvUIView> &fSkUIView() const { return m_skUIView; }
 
     // Saves the readers of the active reader's notebook: with one reader its position goes into its
@@ -498,15 +502,65 @@ public:
     std::shared_ptr<CvBookNote> noteLineEditingNote() const override;
     void appendToNoteLineComment(const QString &text) override;
 
-    // ---- Contents (stand-in: a tool bar button opens a popover with the contents table) -------
-    // fSkUIView's fSummaryTableView, shown in a popover at the tool bar's contents button (outside
-    // a window nothing shows). The active reader fills the table and marks its current entry.
-    void showContents();
-    // ClearContentsView (also posted by a reader after a row was chosen): the popover closes.
+    // ---- The contents pane and its popovers (CvUIDetailViewControllerContents.cpp) -------------
+    // The contents pane (never null); its views are the main view's contents views.
+    const std::shared_ptr<CvUISummaryController> &summaryController() const { return m_summaryController; }
+    // Shows the contents: the store is saved and the general popover closed; the tab control
+    // (contents, search, skim, marks) becomes the pane's title view, the pane keeps the
+    // workspace's display mode to go back to, a pending search reset is done. A workspace at
+    // least 640 wide shows both panes and gets the contents from the root 0.2 s later
+    // (delayPopupContents posts BookSummary); a narrower one shows them in the general popover at
+    // `anchor` (400 x 800, or 2000 x 2000 with search text), arrow up.
+    void popContents(ui::View *anchor);
+    // Closes the contents when they show (the popover closes, StopBookSummary {force: NO}), else
+    // popContents.
+    void togglePopContents(ui::View *anchor);
+    void delayPopupContents();
+    // RefreshPopoverSize: each open popover takes its content's preferred size.
+    void refreshPopoverSize();
+    // The font and book style popover at `anchor`: 350 x 247 for a PDF, 350 x (30 per font + 360)
+    // for an EPUB. RefreshBookStyleDialog opens it again while the general popover is open.
+    void fontChanged(ui::View *anchor);
+    void RefreshBookStyleDialog();
+    // The notebook request: BookTopicSwitch when the active reader has a notebook, then
+    // PopNotebook {sender, arrow 1, topicid, bookmd5}, ending at the first missing value.
+    void popSummary(ui::View *anchor);
+    void rePopSummary();
+    // PopNotebook: the reader leaves highlight editing and its reference popup, the general
+    // popover closes, and with the notebook full size the switchers' popover too; with full size
+    // off the workspace's notebook pane shows in a 650 x 850 popover at the sender until it closes.
+    void PopNotebook(const QVariantMap &info);
+    // GoMindMap, GoTableView, GoNotebook: popSummary at the header's title button.
+    void GoMindMap();
+    // ZoomNotebookView: the full-size switch ("FullscreenSummary"); on, both popovers close; off,
+    // the notebook is asked for again (rePopSummary).
+    void ZoomNotebookView();
+    // ClearContentsView (also posted by a reader after a row was chosen, and by a chosen result):
+    // the search bar ends editing and the general popover closes.
     void ClearContentsView(const fnd::Notification &notification);
-    // The contents popover while it is open, else null.
-    CvUIPopoverController *contentsPopover() const { return m_contentsPopover.get(); }
+    // The skim button: "###SKIM###" goes into the search bar and searchBarTextDidChange runs.
+    void skimBook();
+    // The general popover while it holds the contents, else null.
+    CvUIPopoverController *contentsPopover() const;
+    // The contents pane is on screen (in the popover or in the root's panel).
     bool summaryShown() const override;
+    // Tab switching: with a segmented control as sender, its selected index becomes contentsMode;
+    // then the views are set for the mode (0 contents, 1 search, 2 skim, 3 marks).
+    void refreshContentsMode(ui::View *sender = nullptr);
+    // refreshContentsMode, then InitSearchResult.
+    void initBookSearchBar();
+    // The search bar: the search starts 1.0 s after the last change (refreshSearch); Return
+    // starts it at once.
+    void searchBarTextDidChange(ui::SearchBar *searchBar, const QString &searchText) override;
+    void searchBarSearchButtonClicked(ui::SearchBar *searchBar) override;
+    void refreshSearch();
+    // RefreshAfterDBChange for the bookmark notebook (or no notebook) refreshes a showing marks tab.
+    void refreshAfterDBChange(const fnd::Notification &notification);
+    // The full-size notebook popover's content while full size is off (null otherwise).
+    const std::shared_ptr<ui::ViewController> &notebookPopoverContent() const
+    {
+        return m_notebookPopoverContent;
+    }
 
     // ---- Finding the way in a book: history, note links and the book search --------------------
     // The reader that follows a link into the book `bookmd5`: the pane holds one reader, so that one
@@ -515,13 +569,8 @@ public:
     // ActiveBookViewController {controller}: that reader becomes the pane's current one; the reader
     // it replaces stops its search and drops its focus note first.
     void activeBookViewController(const fnd::Notification &notification);
-    // The search field's Return: the active reader searches the text.
-    void searchBarSearchButtonClicked(const QString &text);
-    // A hit picked in the list: a PDF hit opens its page in the active reader (which records the
-    // place it leaves), the contents popover closes (ClearContentsView) and the list hides.
-    void searchResultPicked(const SearchRecord &hit);
-    // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
-    // search field, the hit list and the mark buttons, in a row above the tool bar (never null).
+    // The back and forward buttons (enabled by the active reader's browseHistoryChanged) and the
+    // mark buttons, in a row above the tool bar (never null).
     const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }
     // The height the workspace's bar covers at the pane's top (0 without a bar): the header strip
     // lies at its foot, and while the bars show the readers start there.
@@ -671,7 +720,6 @@ private:
     // RefreshTheme: the header, the pane, the tool bar and the readers' borders take the theme's
     // colours; StopBookSummary is posted.
     void refreshTheme();
-    void forgetContentsPopover();
 
     const CvUIDetailViewControllerStyle m_style;
     std::shared_ptr<BookViewController> m_bookViewController;
@@ -723,7 +771,15 @@ private:
     QString m_lastBookMd5;
     QString m_lastTopicId;
     // Contents.
-    std::shared_ptr<CvUIPopoverController> m_contentsPopover;
+    void observeContentsRequests();
+    void buildSummaryController();
+    void closeGeneralPopover(bool animated);
+    // The notebook pane lent to the notebook popover goes back to the workspace.
+    void returnLentNotebook();
+    std::shared_ptr<CvUISummaryController> m_summaryController;
+    std::shared_ptr<ui::NavigationController> m_contentsNavigation;
+    std::shared_ptr<ui::ViewController> m_notebookPopoverContent;
+    unsigned m_lentNotebookMask = 0; // the lent notebook view's autoresizing, given back with it
 
     // Finding the way in a book.
     std::shared_ptr<CvUIBrowseBar> m_browseBar;

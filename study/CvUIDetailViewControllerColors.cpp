@@ -7,11 +7,13 @@
 #include "base/RgbaColor.h"
 #include "base/views/FlatUIKit.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TextField.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
+#include "study/CvUIView.h"
 
 // The pane's view takes the page colour while the bars are hidden, the background colour while
 // they show; the tool bar is the two half and half; the reader is black under the dark theme.
@@ -48,6 +50,9 @@ void CvUIDetailViewController::applySliderColors()
         FlatUIKit::imageWithColor(
             FlatUIKit::mix(darkTint, page, m_style.sliderMaximumTrackTintShare), m_style.sliderTrackSize),
         ui::ControlStateNormal);
-    m_browseBar->searchField()->setBackgroundColor(
-        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+    // The book search bar: the header's colour behind a field of the notebook's.
+    ui::SearchBar &bar = *m_skUIView->fSearchBar();
+    bar.setBackgroundImage(FlatUIKit::imageWithColor(
+        FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor()), QSizeF(1, 1)));
+    bar.setSearchFieldBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
 }

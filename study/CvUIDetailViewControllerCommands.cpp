@@ -43,6 +43,7 @@ void CvUIDetailViewController::closePopover(bool animated)
         popover->dismissPopoverAnimated(animated);
         CvUIPopoverController::releaseLater(popover);
     }
+    returnLentNotebook();
 }
 
 QRectF CvUIDetailViewController::anchorRect(ui::View *sender)

@@ -48,7 +48,8 @@ void CvUIDetailViewController::buildBookHeader()
     m_bookContentsButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_bookContentsButton->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
     m_bookContentsButton->addTarget(
-        [this](ui::Control &, ui::Event *) { showContents(); }, ui::ControlEventTouchUpInside);
+        [this](ui::Control &, ui::Event *) { togglePopContents(m_bookContentsButton.get()); },
+        ui::ControlEventTouchUpInside);
     m_bookCropButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_bookCropButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
     m_bookCropButton->addTarget(

@@ -28,6 +28,7 @@
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
@@ -387,9 +388,19 @@ bool CvUIDetailViewController::keyDownPartA(BookViewController &reader, const QS
     } else if (is(command, "ThreeBookView")) {
         threeView();
     } else if (const int mode = contentsModeOf(command); mode >= 0) {
+        // The contents command clears the search text first; the search command puts the typing
+        // into the search field once the search bar shows.
+        ui::SearchBar &bar = *m_skUIView->fSearchBar();
+        if (mode == 0)
+            bar.setText(QString());
+        if (mode == 1)
+            fnd::DelayedCalls::perform(self, "searchFieldFocus", {}, 1000, [this] {
+                if (summaryShown())
+                    m_skUIView->fSearchBar()->becomeFirstResponder();
+            });
         setContentsMode(mode);
-        if (!m_contentsPopover)
-            showContents();
+        refreshContentsMode();
+        togglePopContents(m_toolBar->contentsButton().get());
     } else if (is(command, "BookPageFlip") || is(command, "BookPageScroll")) {
         // The layout already in place ends the command.
         if ((reader.pageLayout() != 0) == is(command, "BookPageFlip"))
@@ -486,7 +497,8 @@ void CvUIDetailViewController::keyDownArrow(
     BookViewController &reader, const QString &command, unsigned flags)
 {
     const bool back = command == ui::KeyCommand::kInputLeftArrow || command == ui::KeyCommand::kInputUpArrow;
-    const ui::View *contents = m_contentsPopover ? m_skUIView->fSummaryTableView().get() : nullptr;
+    const ui::View *contents
+        = summaryShown() && m_contentsMode == 0 ? m_skUIView->fSummaryTableView().get() : nullptr;
     if (flags == 0 && contents && contents->window()) {
         // The contents list on screen: the arrows walk its rows and open the entry.
         ui::TableView *table = m_skUIView->fSummaryTableView().get();

@@ -1,6 +1,6 @@
 // The requests the reader pane hears from the rest of the application besides those of its
 // readers, notebooks and imports: closing its popovers, and the requests whose handling comes with
-// the pane's contents popover, its exports and its style dialog. Those are heard from
+// the pane's exports. Those are heard from
 // the start, so every sender finds the pane listening, and change nothing yet.
 #include "study/CvUIDetailViewController.h"
 
@@ -29,9 +29,7 @@ void CvUIDetailViewController::observeWorkspaceRequests()
         self, notif::kDismissSummary, nullptr, [this](const fnd::Notification &) { closePopovers(false); });
     center.addObserver(
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { closePopovers(true); });
-    const QString later[] = { notif::kRefreshPopoverSize, notif::kEvernoteSyncFinish, notif::kGoMindMap,
-        notif::kGoTableView, notif::kGoNotebook, notif::kZoomNotebookView, outline::kPopNotebook,
-        notif::kRefreshBookStyleDialog, notif::kRefreshStatusView, notif::kRefreshHomeWebView };
+    const QString later[] = { notif::kEvernoteSyncFinish, notif::kRefreshStatusView, notif::kRefreshHomeWebView };
     for (const QString &name : later)
         center.addObserver(self, name, nullptr, [](const fnd::Notification &) {});
 }
@@ -42,9 +40,5 @@ void CvUIDetailViewController::closePopovers(bool animated)
         popover->dismissPopoverAnimated(animated);
         CvUIPopoverController::releaseLater(popover);
     }
-    if (const std::shared_ptr<CvUIPopoverController> contents = std::exchange(m_contentsPopover, nullptr)) {
-        contents->dismissPopoverAnimated(animated);
-        CvUIPopoverController::releaseLater(contents);
-    }
-    closePopover(animated);
+    closeGeneralPopover(animated);
 }

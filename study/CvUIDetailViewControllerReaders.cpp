@@ -115,7 +115,7 @@ void CvUIDetailViewController::makeActive(std::shared_ptr<BookViewController> re
         m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
     m_bookViewController->pageSlider().showSlider(true);
     m_bookViewController->contents().setTocView(m_skUIView->fSummaryTableView());
-    if (contentsPopover())
+    if (m_skUIView->fSummaryTableView()->window())
         m_skUIView->fSummaryTableView()->reloadData();
     if (isViewLoaded())
         layoutReader();
@@ -139,9 +139,15 @@ void CvUIDetailViewController::activeBookViewController(const fnd::Notification 
             QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
     applyReaderBorders();
     refreshBookHeader();
-    // The contents popover sets the search up for the new reader when it opens next.
-    if (!summaryShown())
+    // The contents on screen search again in the new reader; else they set the search up for it
+    // when they open next.
+    if (summaryShown()) {
+        const void *self = this;
+        fnd::DelayedCalls::cancel(self, "refreshSearch", {});
+        fnd::DelayedCalls::perform(self, "refreshSearch", {}, 1000, [this] { refreshSearch(); });
+    } else {
         m_needsInitBookSearch = true;
+    }
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

@@ -1,11 +1,75 @@
 #include "study/CvUIView.h"
 
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "model/CvBook.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/uikit/BadgeView.h"
+#include "platform/uikit/CollectionView.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/ProgressView.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/TableView.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
+#include "study/CvSearchTableViewCell.h"
 
-#include <QVariantMap>
+#include <QCoreApplication>
+#include <QDir>
+#include <cmath>
+
+namespace {
+
+const QByteArray kReloadTable = QByteArrayLiteral("reloadTable");
+const QByteArray kDelayRefreshSearchHighlights = QByteArrayLiteral("delayRefreshSearchHighlights");
+constexpr int kReloadGapMs = 1000; // a reload at once when the last one lies further back
+constexpr int kReloadDelayMs = 200;
+constexpr int kHighlightsDelayMs = 500;
+
+const QString kImage = QStringLiteral("image");
+const QString kImageRange = QStringLiteral("imageRange");
+const QString kPage = QStringLiteral("page");
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// X blended over Y at p.
+QColor blend(const QColor &x, const QColor &y, qreal p)
+{
+    return QColor::fromRgbF(float(p * x.redF() + (1 - p) * y.redF()),
+        float(p * x.greenF() + (1 - p) * y.greenF()), float(p * x.blueF() + (1 - p) * y.blueF()),
+        float(p * x.alphaF() + (1 - p) * y.alphaF()));
+}
+
+std::shared_ptr<ui::BadgeView> makeBadge(const QString &text, const QColor &textColor, const QColor &fill)
+{
+    auto badge = std::make_shared<ui::BadgeView>();
+    ui::BadgeViewStyle style;
+    style.text = textColor;
+    style.inset = fill;
+    style.framed = false;
+    style.frame = Qt::white;
+    style.shining = false;
+    style.scale = 0.8;
+    badge->setStyle(style);
+    badge->setText(text);
+    return badge;
+}
+
+} // namespace
+
+const QString CvUIView::kResultFileName = QStringLiteral("Vellorance.searchResult");
 
 CvUIView::CvUIView(const QRectF &frame)
     : ui::View(frame)
@@ -13,19 +77,15 @@ CvUIView::CvUIView(const QRectF &frame)
     , m_progress(std::make_shared<ui::ProgressView>(QRectF(0, 0, frame.width(), 2)))
 {
     SearchHighlightSource::setCurrent(this);
-    m_progress->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_progress->setHidden(true);
-    addSubview(m_progress);
 
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.addObserver(this, notif::kInitSearchResult, nullptr, [this](const fnd::Notification &) {
-        m_results.clear();
-        m_progress->setHidden(false);
-        m_progress->setProgress(0);
-    });
+    center.addObserver(
+        this, notif::kInitSearchResult, nullptr, [this](const fnd::Notification &) { InitSearchResult(); });
     center.addObserver(this, notif::kAppendSearchResult, nullptr,
-        [this](const fnd::Notification &n) { m_results << SearchRecord::fromMap(n.userInfo()); });
+        [this](const fnd::Notification &n) { AppendSearchResult(n.userInfo()); });
     center.addObserver(this, notif::kSearchProgress, nullptr, [this](const fnd::Notification &n) {
+        m_progress->setHidden(false);
         m_progress->setProgress(n.userInfo().value(QStringLiteral("progress")).toFloat());
     });
     center.addObserver(this, notif::kSearchOver, nullptr,
@@ -35,17 +95,243 @@ CvUIView::CvUIView(const QRectF &frame)
 CvUIView::~CvUIView()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    if (m_searchTableView) {
+        m_searchTableView->setDataSource(nullptr);
+        m_searchTableView->setDelegate(nullptr);
+    }
     if (SearchHighlightSource::current() == this)
         SearchHighlightSource::setCurrent(nullptr);
 }
 
+void CvUIView::setContentsViews(std::shared_ptr<ui::TableView> summary,
+    std::shared_ptr<ui::CollectionView> grid, std::shared_ptr<ui::SearchBar> bar,
+    std::shared_ptr<ui::ProgressView> progress)
+{
+    if (summary)
+        m_summaryTableView = std::move(summary);
+    m_searchTableView = std::move(grid);
+    if (m_searchTableView) {
+        m_searchTableView->setDataSource(this);
+        m_searchTableView->setDelegate(this);
+    }
+    m_searchBar = std::move(bar);
+    if (progress) {
+        progress->setHidden(m_progress->isHidden());
+        progress->setProgress(m_progress->progress());
+        m_progress = std::move(progress);
+    }
+}
+
+QString CvUIView::resultFilePath()
+{
+    return QDir(fnd::StandardFolders::temporaryFolder()).filePath(kResultFileName);
+}
+
+std::pair<qint64, qint64> CvUIView::imageRange(const QVariantMap &result)
+{
+    const QVariantList range = result.value(kImageRange).toList();
+    if (range.size() != 2)
+        return { 0, 0 };
+    return { range.at(0).toLongLong(), range.at(1).toLongLong() };
+}
+
+void CvUIView::openResultFile()
+{
+    m_resultFile.close();
+    m_resultFile.setFileName(resultFilePath());
+    QFile::remove(m_resultFile.fileName());
+    if (!m_resultFile.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        qWarning("search results: cannot create %s: %s", qPrintable(m_resultFile.fileName()),
+            qPrintable(m_resultFile.errorString()));
+}
+
+void CvUIView::InitSearchResult()
+{
+    m_progress->setHidden(true);
+    m_progress->setProgress(0);
+    if (m_searchTableView && !m_cellClassRegistered) {
+        m_searchTableView->registerCellFactory(CvSearchTableViewCell::kReuseIdentifier,
+            [] { return std::make_shared<CvSearchTableViewCell>(); });
+        m_cellClassRegistered = true;
+    }
+    m_results.clear();
+    if (m_searchTableView)
+        m_searchTableView->reloadData();
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kReloadTable, {});
+    delayRefreshSearchHighlights();
+    openResultFile();
+}
+
+void CvUIView::AppendSearchResult(const QVariantMap &userInfo)
+{
+    QVariantMap result = userInfo;
+    const QByteArray image = result.take(kImage).toByteArray();
+    qint64 offset = 0;
+    qint64 length = 0;
+    if (!m_resultFile.isOpen())
+        openResultFile();
+    if (m_resultFile.isOpen() && m_resultFile.seek(m_resultFile.size())) {
+        offset = m_resultFile.pos();
+        if (!image.isEmpty()) {
+            if (m_resultFile.write(image) == image.size()) {
+                length = image.size();
+            } else {
+                qWarning("search results: cannot write %s: %s", qPrintable(m_resultFile.fileName()),
+                    qPrintable(m_resultFile.errorString()));
+                m_resultFile.resize(offset); // a picture half written is no picture
+            }
+        }
+    } else if (!image.isEmpty()) {
+        qWarning("search results: %s is not open for writing", qPrintable(m_resultFile.fileName()));
+    }
+    result.insert(kImageRange, QVariantList { offset, length });
+    m_results.append(result);
+
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kReloadTable, {});
+    if (!m_lastUpdate || fnd::Clock::monotonicMs() - *m_lastUpdate > kReloadGapMs)
+        reloadTable();
+    else
+        fnd::DelayedCalls::perform(self, kReloadTable, {}, kReloadDelayMs, [this] { reloadTable(); });
+    delayRefreshSearchHighlights();
+}
+
+void CvUIView::reloadTable()
+{
+    m_lastUpdate = fnd::Clock::monotonicMs();
+    if (m_searchTableView)
+        m_searchTableView->reloadData();
+}
+
+void CvUIView::delayRefreshSearchHighlights()
+{
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayRefreshSearchHighlights, {});
+    fnd::DelayedCalls::perform(self, kDelayRefreshSearchHighlights, {}, kHighlightsDelayMs,
+        [this] { fnd::NotificationCenter::defaultCenter().post(notif::kRefreshSearchResult, this); });
+}
+
+QByteArray CvUIView::imageOfResult(const QVariantMap &result) const
+{
+    const auto [offset, length] = imageRange(result);
+    if (length <= 0)
+        return {};
+    // Read through a handle of its own: the writing handle's position stays at the end.
+    if (m_resultFile.isOpen())
+        m_resultFile.flush();
+    QFile file(m_resultFile.fileName().isEmpty() ? resultFilePath() : m_resultFile.fileName());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    QByteArray bytes = file.read(length);
+    return bytes.size() == length ? bytes : QByteArray();
+}
+
 QList<SearchHit> CvUIView::getSearchHighlights(qint64 pageNo) const
 {
-    // The search's records (a text hit has a rectangle; a note or mark hit has none).
     QList<SearchHit> onPage;
-    for (const SearchRecord &record : m_results) {
-        if (record.page == pageNo && record.rect)
-            onPage.append({ record.page, *record.rect });
+    for (const QVariantMap &result : m_results) {
+        const QVariant rect = result.value(QStringLiteral("rect"));
+        if (result.value(kPage).toLongLong() == pageNo && rect.canConvert<QRectF>() && !rect.isNull())
+            onPage.append({ pageNo, rect.toRectF() });
     }
     return onPage;
+}
+
+QList<QVariantMap> CvUIView::searchResultsOnPage(qint64 pageNo) const
+{
+    QList<QVariantMap> onPage;
+    for (const QVariantMap &result : m_results)
+        if (result.value(kPage).toLongLong() == pageNo)
+            onPage.append(result);
+    return onPage;
+}
+
+// ---- The grid ----------------------------------------------------------------------------------
+
+int CvUIView::numberOfItemsInSection(ui::CollectionView *, int)
+{
+    return int(m_results.size());
+}
+
+std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
+    ui::CollectionView *collectionView, const ui::IndexPath &indexPath)
+{
+    std::shared_ptr<ui::TableViewCell> dequeued
+        = collectionView->dequeueReusableCell(CvSearchTableViewCell::kReuseIdentifier, indexPath);
+    auto cell = std::dynamic_pointer_cast<CvSearchTableViewCell>(dequeued);
+    if (!cell)
+        cell = std::make_shared<CvSearchTableViewCell>();
+    const QVariantMap result = m_results.value(indexPath.row);
+    const QString pageText = result.contains(QStringLiteral("bookpage"))
+        ? QString::number(result.value(QStringLiteral("bookpage")).toLongLong())
+        : QString::number(result.value(kPage).toLongLong());
+
+    const QColor text = FlatUIKit::toQColor(InterfaceTheme::defaultTextColor());
+    ui::ImageView *picture = cell->imageView();
+    const QByteArray bytes = imageOfResult(result);
+    picture->setImage(bytes.isEmpty() ? ui::Image() : ui::Image::imageWithData(bytes));
+    picture->setContentMode(ui::ContentMode::ScaleAspectFit);
+    picture->setClipsToBounds(true);
+    picture->layer()->setBorderWidth(1.0);
+    picture->layer()->setBorderColor(withAlpha(text, 0.5));
+
+    cell->setCustomBadge(makeBadge(
+        pageText, text, withAlpha(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()), 0.5)));
+    cell->setCustomBadgeNoteCount(nullptr);
+    const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+    if (m_thumbnailsMode && reader && reader->pdfHandle()) {
+        const std::shared_ptr<CvBook> book = reader->currBook();
+        CvModelTool *tool = CvModelTool::sharedInstance();
+        const int count = book && tool
+            ? tool->getNoteCountOfTopic(reader->currTopicId(), book->md5real(), result.value(kPage).toInt())
+            : 0;
+        if (count != 0) {
+            const QString label = QCoreApplication::translate("Localizable", "NotesCount")
+                                      .replace(QStringLiteral("%d"), QString::number(count));
+            cell->setCustomBadgeNoteCount(makeBadge(label, Qt::white,
+                blend(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85)));
+        }
+    }
+    cell->setNeedsLayout();
+    return cell;
+}
+
+void CvUIView::didSelectItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &indexPath)
+{
+    if (indexPath.row >= 0 && indexPath.row < m_results.size())
+        selectResult(m_results.at(indexPath.row));
+}
+
+void CvUIView::selectResult(const QVariantMap &result)
+{
+    const int page = result.value(kPage).toInt();
+    if (const std::shared_ptr<BookViewController> reader = ActiveReader::reader()) {
+        if (result.contains(QStringLiteral("_percent")))
+            reader->openLinkWithEpubPageNo(page, result.value(QStringLiteral("_percent")).toDouble());
+        else if (page > 0 && reader->pdfHandle() && page <= reader->imageCount())
+            reader->positionHistory().openLinkWithPdfPageNo(page);
+    }
+    fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, this);
+}
+
+QSizeF CvUIView::itemSizeForWidth(qreal width, bool thumbnails)
+{
+    if (thumbnails)
+        return { 150, 200 };
+    // A grid too narrow for one column of 400 still shows one.
+    const int columns = qMax(1, int(std::floor(width / 400 + 0.5)));
+    return { width / columns - 20, 97 };
+}
+
+std::optional<QSizeF> CvUIView::sizeForItemAtIndexPath(
+    ui::CollectionView *collectionView, const ui::IndexPath &)
+{
+    return itemSizeForWidth(collectionView->bounds().width(), m_thumbnailsMode);
+}
+
+// The desktop reports the tablet idiom: 10 on every side.
+std::optional<ui::EdgeInsets> CvUIView::insetForSectionAtIndex(ui::CollectionView *, int)
+{
+    return ui::EdgeInsets { 10, 10, 10, 10 };
 }

@@ -1,43 +1,121 @@
 #pragma once
-// The reader pane's main view. A stand-in until the pane is built: it is the page views' source of
-// search hits while it lives. It keeps the result list of the book search and its progress bar:
-// the search posts its steps as notifications on the main thread ("InitSearchResult",
-// "AppendSearchResult", "SearchProgress", "SearchOver"), because the reader folder cannot reach
-// this view.
+// The reader pane's main view, and the keeper of the running book search's results. The search
+// posts its steps as notifications on the main thread ("InitSearchResult", "AppendSearchResult",
+// "SearchProgress", "SearchOver"), because the reader folder cannot reach this view; any sender
+// is heard. Each hit's picture goes to the result file "Vellorance.searchResult" in the temporary
+// folder as it arrives, and the result list keeps only its byte range ("imageRange"), so a search
+// with thousands of hits holds no pictures in memory; a cell reads its picture back when it shows.
+// The view is the data source and delegate of the contents pane's result grid, and the page views'
+// source of search hits while it lives.
+// Grid reloads are throttled: a burst of hits reloads at once when the last reload lies more than
+// 1 s back, else 0.2 s after the last hit; the readers redraw their hit marks 0.5 s after the last
+// change (RefreshSearchResult). Every delay runs through fnd::DelayedCalls on fnd::Clock.
 // Thread contract: main thread only.
+#include "platform/uikit/CollectionViewDataSource.h"
+#include "platform/uikit/CollectionViewDelegate.h"
 #include "platform/uikit/View.h"
 #include "reader/SearchHighlightSource.h"
-#include "reader/SearchRecord.h"
 
+#include <QFile>
+#include <QList>
+#include <QVariantMap>
 #include <memory>
+#include <optional>
 
 namespace ui {
+class CollectionView;
 class ProgressView;
+class SearchBar;
 class TableView;
 } // namespace ui
 
-class CvUIView : public ui::View, public SearchHighlightSource
+class CvUIView : public ui::View,
+                 public SearchHighlightSource,
+                 public ui::CollectionViewDataSource,
+                 public ui::CollectionViewDelegate
 {
 public:
+    static const QString kResultFileName; // "Vellorance.searchResult"
+
     explicit CvUIView(const QRectF &frame = {});
     ~CvUIView() override;
 
-    // The current search's text hits on that page, so the page marks them.
-    QList<SearchHit> getSearchHighlights(qint64 pageNo) const override;
-    // The records of the current search, as the search posts them.
-    void setSearchResults(QList<SearchRecord> records) { m_results = std::move(records); }
-
-    // The records of the current book search, in the order posted.
-    const QList<SearchRecord> &searchResultList() const { return m_results; }
-    // The search's progress bar: shown at 0 when a search starts, hidden when it ends.
+    // ---- The contents pane's views, handed over by the reader pane ----------------------------
+    // The table of contents (the active reader fills it), the result grid (this view is its data
+    // source and delegate), the search bar and the search's progress bar.
+    const std::shared_ptr<ui::TableView> &fSummaryTableView() const { return m_summaryTableView; }
+    const std::shared_ptr<ui::CollectionView> &fSearchTableView() const { return m_searchTableView; }
+    const std::shared_ptr<ui::SearchBar> &fSearchBar() const { return m_searchBar; }
+    void setContentsViews(std::shared_ptr<ui::TableView> summary, std::shared_ptr<ui::CollectionView> grid,
+        std::shared_ptr<ui::SearchBar> bar, std::shared_ptr<ui::ProgressView> progress);
+    // Shown at 0 when a search starts, set by SearchProgress, hidden when it ends.
     ui::ProgressView *fProgress() const { return m_progress.get(); }
 
-    // ---- Contents: the table of the active reader's contents (never null). The pane shows it in
-    // its contents popover and hands it to the active reader, which fills it.
-    const std::shared_ptr<ui::TableView> &fSummaryTableView() const { return m_summaryTableView; }
+    // ---- Results ------------------------------------------------------------------------------
+    // The result dictionaries in arrival order, each with "imageRange" (a list of two numbers:
+    // offset and length in the result file) in place of "image".
+    const QList<QVariantMap> &fSearchResult() const { return m_results; }
+    // The stored picture of a result (empty for an empty range or an unreadable file).
+    QByteArray imageOfResult(const QVariantMap &result) const;
+    // The byte range of a result's picture in the result file (0, 0 when it has none).
+    static std::pair<qint64, qint64> imageRange(const QVariantMap &result);
+    // The result file's path.
+    static QString resultFilePath();
+
+    // The current search's text hits on that page (1-based), in result order.
+    QList<SearchHit> getSearchHighlights(qint64 pageNo) const override;
+    // The result dictionaries on that page, in result order.
+    QList<QVariantMap> searchResultsOnPage(qint64 pageNo) const;
+
+    // The grid shows page thumbnails (skim and marks) rather than hit strips.
+    bool thumbnailsMode() const { return m_thumbnailsMode; }
+    void setThumbnailsMode(bool on) { m_thumbnailsMode = on; }
+
+    // A new search: progress hidden at 0, results and grid emptied, the result file made anew.
+    void InitSearchResult();
+    // One more hit: its picture appended to the result file, its dictionary to the list; the grid
+    // reloads now or soon (see above).
+    void AppendSearchResult(const QVariantMap &userInfo);
+    void reloadTable();
+    void delayRefreshSearchHighlights();
+    // When the grid was last reloaded (Clock::monotonicMs), none before the first reload.
+    std::optional<qint64> lastUpdateDate() const { return m_lastUpdate; }
+
+    // ---- The grid -----------------------------------------------------------------------------
+    int numberOfItemsInSection(ui::CollectionView *collectionView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    // A result opens its page in the active reader (an EPUB page at its "_percent"; a PDF page
+    // only from 1), then the contents close (ClearContentsView).
+    void didSelectItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    // 150 x 200 thumbnails; else n = floor(width / 400 + 0.5) columns (at least one) of
+    // width / n - 20 by 97.
+    std::optional<QSizeF> sizeForItemAtIndexPath(
+        ui::CollectionView *collectionView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> minimumLineSpacingForSectionAtIndex(ui::CollectionView *, int) override
+    {
+        return 10;
+    }
+    std::optional<qreal> minimumInteritemSpacingForSectionAtIndex(ui::CollectionView *, int) override
+    {
+        return 0;
+    }
+    std::optional<ui::EdgeInsets> insetForSectionAtIndex(
+        ui::CollectionView *collectionView, int section) override;
+    static QSizeF itemSizeForWidth(qreal width, bool thumbnails);
 
 private:
+    void openResultFile();
+    void selectResult(const QVariantMap &result);
+
     std::shared_ptr<ui::TableView> m_summaryTableView;
-    QList<SearchRecord> m_results;
+    std::shared_ptr<ui::CollectionView> m_searchTableView;
+    std::shared_ptr<ui::SearchBar> m_searchBar;
     std::shared_ptr<ui::ProgressView> m_progress;
+    QList<QVariantMap> m_results;
+    mutable QFile m_resultFile; // flushed before a picture is read back
+    std::optional<qint64> m_lastUpdate;
+    bool m_cellClassRegistered = false;
+    bool m_thumbnailsMode = false;
 };

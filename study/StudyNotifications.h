@@ -10,6 +10,7 @@
 namespace notif {
 
 inline const QString kAppShareTopic = QStringLiteral("AppShareTopic");
+inline const QString kBookSummary = QStringLiteral("BookSummary");
 inline const QString kDevonThinkExport = QStringLiteral("DevonThinkExport");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");

@@ -143,6 +143,10 @@ constexpr Row kRows[] = {
     { "mindmanager64", "document-open-symbolic", 0 },
     { "evernote64", "emblem-documents-symbolic", 0 },
     { "bookmark50", "user-bookmarks-symbolic", 0 },
+    // The contents pane's tabs beside the contents ("bookmark50") and the search ("search50"):
+    // page thumbnails and bookmarked pages.
+    { "skim50", "view-app-grid-symbolic", 0 },
+    { "mark50", "bookmark-new-symbolic", 0 },
     { "pdf50", "text-x-generic-symbolic", 0 },
     // The notebook pane's bars: undo and redo, its menus, the selection tools, the hidden notes,
     // importing, the pane made wide or back, and the map's snippet button.

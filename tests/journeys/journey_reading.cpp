@@ -120,8 +120,8 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
     const QImage text = j.shot("read-on");
     EXPECT_GT(vltest::darkPixels(text, reader), 2000) << "a page of text shows";
 
-    // The tool bar's contents button opens the book's contents in a popover at the button; a click
-    // beside it closes it and the page shows as before.
+    // The tool bar's contents button opens the book's contents beside the page (the window is
+    // wide); their Close button closes them and the page shows as before.
     const QRect contents = j.screen().label("Table of Contents");
     ASSERT_FALSE(contents.isEmpty()) << j.screen().describe().toStdString();
     j.click(contents.center());
@@ -131,14 +131,16 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
             covered = changedPixels(text, shot, sheet);
             return covered > 8000;
         }))
-        << "the contents popover shows over the page: " << covered << " pixels changed";
-    j.click(QPoint(reader.left() + 40, reader.center().y()));
+        << "the contents show: " << covered << " pixels changed";
+    const QRect close = j.waitForLabel("Close");
+    ASSERT_FALSE(close.isEmpty()) << j.screen().describe().toStdString();
+    j.click(close.center());
     EXPECT_TRUE(j.waitForShot("contents-closed",
         [&](const QImage &shot) {
             covered = changedPixels(text, shot, sheet);
             return covered < 2000;
         }))
-        << "a click beside the popover closes it: " << covered << " pixels still differ";
+        << "Close closes them: " << covered << " pixels still differ";
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
     EXPECT_EQ(j.exitCode(), 0);

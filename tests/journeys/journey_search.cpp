@@ -1,10 +1,18 @@
-// Searching a word: each result shows the words around the hit, the hit marked, on a row that hides
-// the page under it, and choosing one opens that page with the hit marked on it. Back returns to the
-// place the user left, after a search and after following a link on the page.
+// Searching a word in the contents pane: Ctrl+D opens the book's contents beside the page, the
+// search tab shows a search bar, the word typed into it brings a grid of the hits' pictures, each
+// with its page's number in a badge and the hit marked yellow, and choosing one opens that page.
+// The pictures live in the result file, one after the other: cut at their ends, each is a PNG of
+// a hit (checked with `file` and `cmp`).
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -15,93 +23,173 @@ namespace {
 
 const QString kTitle = QStringLiteral("Word Atlas");
 constexpr int kPages = 8;
-constexpr int kLinkTo = 7;
 
-// The text lines the reader shows now, top first.
-QVector<QRect> shownLines(Journey &j, const QImage &shot)
+// The page badges the grid shows: visible labels that are a page number, top first.
+QVector<Screen::Label> pageBadges(const Screen &s, const QRect &panel)
 {
-    return vltest::textLines(shot, vltest::readerArea(j.screen()));
+    QVector<Screen::Label> badges;
+    for (const Screen::Label &label : s.labels) {
+        bool number = false;
+        const int page = label.text.toInt(&number);
+        if (number && page >= 1 && page <= kPages && panel.contains(label.rect.center()))
+            badges << label;
+    }
+    return badges;
+}
+
+// The tab control in the panel's bar: on the row through `bar`, the run of tinted pixels about as
+// wide as the control (its border and its selected segment), right of the Close button.
+QRect tabControl(const QImage &shot, const QRect &bar, int fromX)
+{
+    const int y = bar.center().y();
+    int runStart = -1, lastTinted = -1;
+    for (int x = fromX; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.hsvSaturation() <= 60 || c.value() <= 80)
+            continue;
+        if (runStart < 0 || x - lastTinted > 60) {
+            if (runStart >= 0 && lastTinted - runStart >= 150 && lastTinted - runStart <= 210)
+                break;
+            runStart = x;
+        }
+        lastTinted = x;
+    }
+    if (runStart < 0 || lastTinted - runStart < 150 || lastTinted - runStart > 210)
+        return {};
+    return QRect(runStart, bar.top(), lastTinted - runStart + 1, bar.height());
+}
+
+// The pieces of `bytes` that PNG pictures fill one after the other: each ends with its IEND chunk.
+QList<QByteArray> pngPieces(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    QList<QByteArray> pieces;
+    qsizetype at = 0;
+    while (at < bytes.size() && bytes.mid(at, 8) == signature) {
+        qsizetype pos = at + 8;
+        bool ended = false;
+        while (pos + 12 <= bytes.size()) {
+            const quint32 length = qFromBigEndian<quint32>(bytes.constData() + pos);
+            const QByteArray type = bytes.mid(pos + 4, 4);
+            pos += 12 + qsizetype(length);
+            if (type == "IEND") {
+                ended = true;
+                break;
+            }
+        }
+        if (!ended || pos > bytes.size())
+            break;
+        pieces << bytes.mid(at, pos - at);
+        at = pos;
+    }
+    return pieces;
+}
+
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
 
-TEST(Journey, SearchResultsShowTheirWordsAndOpenThePageWithTheHitMarked)
+TEST(Journey, TheContentsPaneSearchShowsAGridOfHitsAndOpensTheChosenHitsPage)
 {
     Journey j("search");
     vltest::JourneyBookSpec spec { .title = kTitle, .pages = kPages };
     spec.lines[1] = "The lamp burns on page %1 tonight.";
-    spec.lines[2] = "A student reads on at page 7.";
-    spec.linkTo = kLinkTo;
-    spec.linkLine = 2;
     ASSERT_TRUE(j.addBook("Word Atlas.pdf", vltest::journeyBook(spec)));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3);
-    const Screen s = j.screen();
-    const QRect reader = vltest::readerArea(s);
-    const QImage before = j.shot("before-search");
-    ASSERT_EQ(vltest::yellowPixels(before, reader), 0) << "nothing marked yet";
-    const QColor cover = vltest::JourneyBookSpec().cover;
-    ASSERT_GT(vltest::pixelsOf(before, reader, cover), 10000) << "the cover page shows above the text";
+    ASSERT_TRUE(j.waitForQuiet());
 
-    // The search field sits in the strip over the page, right of Back and Forward.
-    const QRect forward = s.label("Forward");
-    ASSERT_FALSE(forward.isEmpty()) << s.describe().toStdString();
-    j.click(QPoint(forward.right() + 60, forward.center().y()));
+    // Ctrl+D: the contents open beside the page, with the tab control in their bar.
+    j.key("ctrl+d");
+    const QRect close = j.waitForLabel("Close");
+    ASSERT_FALSE(close.isEmpty()) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    QRect tabs;
+    ASSERT_TRUE(j.waitForShot("contents-open", [&](const QImage &shot) {
+        tabs = tabControl(shot, close.adjusted(0, -6, 0, 6), close.right() + 10);
+        return !tabs.isEmpty();
+    })) << "the tab control shows in the contents' bar";
+
+    // The second tab is the search: its bar asks for a word.
+    j.click(QPoint(tabs.left() + tabs.width() * 3 / 8, tabs.center().y()));
+    const QRect field = j.waitForLabel("Search");
+    ASSERT_FALSE(field.isEmpty()) << j.screen().describe().toStdString();
+    j.click(field.center());
     j.type("lamp");
-    j.key("Return");
+
+    // A grid of hits, each with its page's number in a badge.
+    const Screen s = j.screen();
+    const QRect panel(s.host.left(), field.bottom(), s.host.width(), s.host.bottom() - field.bottom());
     Screen results;
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return shown.labelsContaining("Page ").size() >= 3; }, 30000, &results))
+        [&](const Screen &shown) { return pageBadges(shown, panel).size() >= kPages - 1; }, 30000, &results))
         << results.describe().toStdString();
-    const QVector<Screen::Label> rows = results.labelsContaining("Page ");
-    // A result row: the words around the hit with the hit marked, its page's number under them.
-    const QRect first = rows.first().rect;
-    const QRect row(first.left(), rows.first().rect.top() - 70, 300, 70);
-    QImage list;
+    const QVector<Screen::Label> badges = pageBadges(results, panel);
+    QImage grid;
     EXPECT_TRUE(j.waitForShot("results", [&](const QImage &shot) {
-        list = shot;
-        return vltest::darkPixels(shot, row) > 200 && vltest::yellowPixels(shot, row) > 50;
-    })) << "the words around the hit show, the hit marked among them";
-    // The cover page lies under the first rows: none of its red shows through them.
-    EXPECT_EQ(vltest::pixelsOf(list, row, cover), 0) << "the rows hide the page under them";
+        grid = shot;
+        int marked = 0;
+        for (const Screen::Label &badge : badges)
+            marked += vltest::yellowPixels(shot, QRect(badge.rect.left(), badge.rect.top(), 300, 97)) > 40;
+        return marked >= badges.size() - 1 && vltest::tintedPixels(shot, tabs) > 200;
+    })) << "each hit's picture shows its word marked, the tab control above";
 
-    // Choosing the third result opens its page with the hit marked.
-    j.click(rows.at(2).rect.center());
+    // The pictures in the result file: PNGs one after the other, as many as the hits.
+    const QString resultFile = j.profile().cacheHome() + "/Vellorance/tmp/Vellorance.searchResult";
+    QFile file(resultFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << resultFile.toStdString();
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> pieces = pngPieces(bytes);
+    EXPECT_EQ(pieces.size(), badges.size()) << "one picture a hit";
+    const QString cutFolder = j.profile().outputPath("thumbnails");
+    QDir().mkpath(cutFolder);
+    QStringList cutFiles;
+    for (int k = 0; k < pieces.size(); ++k) {
+        const QString path = QStringLiteral("%1/hit%2.png").arg(cutFolder).arg(k);
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(pieces[k]);
+        cut.close();
+        cutFiles << path;
+        EXPECT_TRUE(run("file", { "-b", path }).startsWith("PNG image data")) << path.toStdString();
+        EXPECT_FALSE(QImage(path).isNull());
+    }
+    // Put back together, the pieces are the file: nothing lies between the pictures.
+    const QString joined = cutFolder + "/joined.bin";
+    QFile whole(joined);
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    for (const QByteArray &piece : pieces)
+        whole.write(piece);
+    whole.close();
+    int same = -1;
+    run("cmp", { joined, resultFile }, &same);
+    EXPECT_EQ(same, 0) << "the pictures fill the result file exactly";
+
+    // Choosing the hit of page 5 opens that page.
+    const auto five = std::find_if(
+        badges.begin(), badges.end(), [](const Screen::Label &badge) { return badge.text == "5"; });
+    ASSERT_NE(five, badges.end());
+    j.click(five->rect.center() + QPoint(100, 30));
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
-        return shown.labelsContaining("Page ").isEmpty();
-    })) << "the list closes";
-    EXPECT_TRUE(j.waitForShot("hit-marked", [&](const QImage &shot) {
-        return vltest::yellowPixels(shot, reader) > 200 && vltest::pixelsOf(shot, reader, cover) == 0;
-    })) << "another page shows, the hit marked on it";
-
-    // Back returns to the place left, not to the top of its page.
-    const auto atTheStart = [&](const QImage &shot) {
-        const QVector<QRect> now = shownLines(j, shot);
-        return now.size() == lines.size() && qAbs(now.first().top() - lines.first().top()) <= 2;
-    };
-    j.click(j.waitForLabel("Back").center());
-    EXPECT_TRUE(j.waitForShot("back-from-the-result", atTheStart))
-        << "the lines the user left are where they were";
-
-    // A link on the page leads to its page; Back returns to the place left. The page's links are
-    // read a moment after it shows: a person waits for the page to settle.
-    ASSERT_TRUE(j.waitForQuiet());
-    j.click(lines.at(2).center());
-    EXPECT_TRUE(j.waitForShot("link-followed",
-        [&](const QImage &shot) { return !atTheStart(shot) && vltest::pixelsOf(shot, reader, cover) == 0; }))
-        << "the link leads to page " << kLinkTo;
-    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
-        for (const Screen::Slider &slider : shown.sliders) {
-            if (slider.maximum == kPages && qRound(slider.value) == kLinkTo)
+        for (const Screen::Slider &slider : shown.sliders)
+            if (slider.maximum == kPages && qRound(slider.value) == 5)
                 return true;
-        }
         return false;
-    })) << "the page slider stands at page "
-        << kLinkTo;
-    j.click(j.waitForLabel("Back").center());
-    EXPECT_TRUE(j.waitForShot("back-from-the-link", atTheStart))
-        << "the lines the user left are where they were";
+    })) << "the page slider stands at page 5";
+    // Beside the contents, the reader shows the page's text.
+    const QRect reader = vltest::readerArea(results);
+    const QRect page(field.right() + 20, reader.top(), reader.right() - field.right() - 20, reader.height());
+    EXPECT_TRUE(j.waitForShot("hit-opened", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, page) > 300
+            && vltest::pixelsOf(shot, page, vltest::JourneyBookSpec().cover) == 0;
+    })) << "page 5 shows";
 }

@@ -5,6 +5,7 @@
 #include "reader/ReaderDocument.h"
 
 #include "model/HighlightStyle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/ImageView.h"
@@ -13,6 +14,8 @@
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
 #include "reader/PdfExportJob.h"
+#include "reader/ReaderNotifications.h"
+#include "reader/SearchRecord.h"
 #include "reader/SelectionGestures.h"
 #include "study/CvUIView.h"
 
@@ -317,8 +320,11 @@ TEST_F(PageViewTest, DrawingsOnlyNoteKeepsNoFillAndBlurModeLightensFills)
 TEST_F(PageViewTest, SearchHitsShowTheSelectionViewUntilAnEmptySelectionIsSet)
 {
     CvUIView pane;
-    pane.setSearchResults({ { .page = 1, .rect = QRectF(0, 700, 50, 20), .image = {} },
-        { .page = 2, .rect = QRectF(0, 0, 10, 10), .image = {} } });
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.post(notif::kInitSearchResult);
+    for (const SearchRecord &hit : { SearchRecord { .page = 1, .rect = QRectF(0, 700, 50, 20), .image = {} },
+             SearchRecord { .page = 2, .rect = QRectF(0, 0, 10, 10), .image = {} } })
+        center.post(notif::kAppendSearchResult, nullptr, hit.toMap());
     auto view = pageView();
     auto other = pageView(3);
     view->refreshUserLayer();

@@ -188,7 +188,7 @@ TEST_F(SearchOperationTest, SkimGivesAThumbnailPerPageWithProgress)
         EXPECT_NEAR(steps[i].info.value("progress").toDouble(), expected[i], 1e-9);
         EXPECT_EQ(records[i].sender, reader->search().currentSearchOpt().get());
     }
-    EXPECT_EQ(pane->fSkUIView()->searchResultList().size(), 3) << "the pane's list got every record";
+    EXPECT_EQ(pane->fSkUIView()->fSearchResult().size(), 3) << "the pane's list got every record";
     EXPECT_FLOAT_EQ(pane->fSkUIView()->fProgress()->progress(), 1);
     EXPECT_TRUE(pane->fSkUIView()->fProgress()->isHidden()) << "hidden when the search is over";
 }

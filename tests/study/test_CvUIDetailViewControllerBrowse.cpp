@@ -1,8 +1,7 @@
 // The reader pane's stand-ins for finding the way in a book: the back and forward buttons follow
-// the active reader's history counts and post the history commands, the search field searches in
-// the active reader, a picked hit opens its page, a reader that stops being active stops its
-// search, and the pane names its reader for note links. The notebook pane's annotation import
-// shows its wait display and says when nothing was imported.
+// the active reader's history counts and post the history commands, a reader that stops being
+// active stops its search, and the pane names its reader for note links. The notebook pane's annotation
+// import shows its wait display and says when nothing was imported.
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
 #include "reader/ReaderNotifications.h"
@@ -21,7 +20,6 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Slider.h"
-#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookSearch.h"
@@ -128,37 +126,6 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
     EXPECT_TRUE(bar().isHidden()) << "hidden with the bars";
     pane->showBar(true);
     EXPECT_FALSE(bar().isHidden());
-}
-
-TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
-{
-    const auto reader = openBook(QStringLiteral("search.pdf"), 4);
-    ASSERT_TRUE(reader);
-    bar().searchField()->setText(QStringLiteral("vellum"));
-    bar().textFieldShouldReturn(bar().searchField().get());
-    EXPECT_EQ(reader->search().searchText(), QStringLiteral("vellum"));
-    ASSERT_TRUE(reader->search().currentSearchOpt()) << "queued on the pane's search queue";
-    pane->queue_search().waitUntilAllOperationsAreFinished();
-
-    // What the search posts, as the result view receives it.
-    auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(notif::kInitSearchResult);
-    EXPECT_EQ(bar().hitCount(), 0);
-    for (int page : { 2, 4 })
-        center.post(notif::kAppendSearchResult, nullptr, { { "page", page } });
-    ASSERT_EQ(bar().hitCount(), 2);
-    EXPECT_EQ(bar().frame().height(), bar().style().height + 2 * bar().style().rowHeight);
-    EXPECT_EQ(bar().frame().bottom(), pane->fToolBar()->frame().top()) << "the hits are listed above it";
-    bar().layoutIfNeeded();
-    EXPECT_EQ(bar().searchField()->frame().bottom() + bar().style().fieldInset, bar().bounds().bottom())
-        << "the field along the strip's foot";
-
-    pane->searchResultPicked({ .page = 4, .rect = {}, .image = {} });
-    EXPECT_EQ(reader->currPage(), 4);
-    EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1) << "the place left is kept for back";
-    EXPECT_TRUE(posted.contains("ClearContentsView"));
-    EXPECT_EQ(bar().hitCount(), 0) << "the list closes";
-    EXPECT_EQ(bar().frame().height(), bar().style().height);
 }
 
 TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)

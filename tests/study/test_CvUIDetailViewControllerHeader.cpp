@@ -23,6 +23,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/SearchBar.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
@@ -32,6 +33,7 @@
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
+#include "study/CvUIView.h"
 #include "sync/iCloudSyncManager.h"
 
 namespace {
@@ -245,8 +247,12 @@ TEST_F(PaneHeaderTest, ThePageSliderAndTheSearchFieldTakeTheThemesColours)
         const int grey = qRound((0.299 * tint.red + 0.587 * tint.green + 0.114 * tint.blue) * 255);
         EXPECT_TRUE(near(label.backgroundColor(), QColor(grey, grey, grey)));
         EXPECT_NEAR(label.backgroundColor().alphaF(), 0.8, 0.01);
-        EXPECT_TRUE(near(pane->browseBar()->searchField()->backgroundColor(),
-            FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor())));
+        // The book search bar: the notebook's colour in the field, the header's around it.
+        const ui::SearchBar &bar = *pane->fSkUIView()->fSearchBar();
+        EXPECT_TRUE(near(
+            bar.searchFieldBackgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor())));
+        EXPECT_TRUE(near(
+            centre(bar.backgroundImage()), FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor())));
     };
     check();
     // A theme change paints them again: no picture is lost on the way.

@@ -132,6 +132,7 @@ protected:
         insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") }, { attr::kSyncmode, 1 } });
         ASSERT_TRUE(tool()->savedb());
         makeBoard(1000);
+        hostBookSummary();
     }
     void TearDown() override
     {
@@ -432,6 +433,7 @@ TEST_F(StudyKeyTablesTest, TheReaderPaneAloneTakesCommandsWhileItsSummaryShows)
     EXPECT_EQ(reader->highlightMode(), 2);
     // The contents over the pane: the arrows walk the contents, the reader opens the entry.
     press(QStringLiteral("BookTOC"));
+    fnd::Clock::advance(200); // the wide workspace hands the contents to the root
     ASSERT_TRUE(pane->summaryShown());
     press(ui::KeyCommand::kInputDownArrow);
     const auto selected = pane->fSkUIView()->fSummaryTableView()->indexPathForSelectedRow();
@@ -611,7 +613,8 @@ TEST_F(StudyKeyTablesTest, ArrowsPageOrWalkTheContents)
 
     // The contents list open with nothing selected: down selects row 0 and opens its entry.
     press(QStringLiteral("BookTOC"));
-    ASSERT_TRUE(pane->contentsPopover()) << "the contents list shows";
+    fnd::Clock::advance(200); // the wide workspace hands the contents to the root
+    ASSERT_TRUE(pane->summaryShown()) << "the contents list shows";
     ui::TableView *table = pane->fSkUIView()->fSummaryTableView().get();
     table->selectRowAtIndexPath(std::nullopt, false, ui::TableView::ScrollPosition::None);
     const int before = reader->currPage();
@@ -621,15 +624,17 @@ TEST_F(StudyKeyTablesTest, ArrowsPageOrWalkTheContents)
     EXPECT_EQ(reader->currPage(), 2) << "the first entry's page (from page " << before << ")";
 
     // On the last entry, down does nothing: the row and the page stay.
-    if (!pane->contentsPopover())
+    if (!pane->summaryShown()) {
         press(QStringLiteral("BookTOC"));
-    ASSERT_TRUE(pane->contentsPopover());
+        fnd::Clock::advance(200);
+    }
+    ASSERT_TRUE(pane->summaryShown());
     table->selectRowAtIndexPath(ui::IndexPath::forRow(2, 0), false, ui::TableView::ScrollPosition::None);
     const int page = reader->currPage();
     press(ui::KeyCommand::kInputDownArrow);
     EXPECT_EQ(table->indexPathForSelectedRow()->row, 2);
     EXPECT_EQ(reader->currPage(), page);
-    ASSERT_TRUE(pane->contentsPopover()) << "still open";
+    ASSERT_TRUE(pane->summaryShown()) << "still open";
 
     // Option+left pages even with the contents open.
     press(ui::KeyCommand::kInputLeftArrow, kOption);
