@@ -398,7 +398,7 @@ void CvUIRidovezuzeController::bookmark(ui::View *)
     if (!m_detailController)
         return;
     if (!m_detailController->summaryShown() && isViewLoaded() && view()->bounds().width() >= kNarrowWidth)
-        m_detailController->showContents();
+        m_detailController->popContents(m_moreBtn.get());
     m_detailController->bookmark0();
 }
 
@@ -408,7 +408,7 @@ void CvUIRidovezuzeController::searchBook(ui::View *)
     if (m_displayMode == StudyDisplayMode::NotebookOnly)
         setDisplayMode(StudyDisplayMode::SideBySide);
     if (m_detailController)
-        m_detailController->showContents();
+        m_detailController->popContents(m_moreBtn.get());
 }
 
 // ---- "Go page number" ----------------------------------------------------------------------------

@@ -30,6 +30,7 @@ void CvUISummaryController::loadView()
 
     m_summaryTableView = std::make_shared<ui::TableView>(QRectF(0, 44, w, h - 44));
     m_summaryTableView->setAutoresizingMask(fill);
+    m_summaryTableView->setBackgroundColor(Qt::transparent); // on the pane's background
     m_summaryView->addSubview(m_summaryTableView);
     m_searchTableView = std::make_shared<ui::CollectionView>(QRectF(0, 44, w, h - 44));
     m_searchTableView->setAutoresizingMask(fill);

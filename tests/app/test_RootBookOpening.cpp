@@ -16,6 +16,7 @@
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/CvUIView.h"
 
 namespace {
 
@@ -55,13 +56,15 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     fnd::Clock::advance(500);
     EXPECT_EQ(readerBook(), kMd5B);
     // The reader's own follow-ups of the open it was handed (queue widening, note line) are its;
-    // the workspace on screen checks its saving and its undo state periodically.
+    // the workspace on screen checks its saving and its undo state periodically; the pane's view
+    // has the readers redraw their search marks after the new book's search was reset.
     const auto reader = root->detailController()->fBookViewController();
     CvUIRidovezuzeController *workspace = root->ridovezuzeController().get();
     ASSERT_NE(workspace, nullptr);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get())
             - fnd::DelayedCalls::pendingCount(workspace)
-            - fnd::DelayedCalls::pendingCount(&workspace->saving()),
+            - fnd::DelayedCalls::pendingCount(&workspace->saving())
+            - fnd::DelayedCalls::pendingCount(root->detailController()->fSkUIView().get()),
         0);
 }
 

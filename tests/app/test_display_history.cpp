@@ -177,14 +177,17 @@ TEST(DisplayHistory, ALinkAContentsEntryAndASearchHitAreUndoneByBack)
     const QString opened = app.outputPath("history-opened.png");
     const QString linked = app.outputPath("history-linked.png");
     const QString back = app.outputPath("history-back.png");
-    // The search field is the third control of the strip above the tool bar.
+    // The contents open beside the page (the window is wide); their second tab searches, its field
+    // below the contents' bar; the one hit is the first cell of the grid below it. Closing
+    // the contents brings the document back alone.
     const auto result = app.run({},
         script({ "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
             QStringLiteral("click %1 %2").arg(qRound(link.x())).arg(qRound(link.y())), "wait 2000",
             "shot " + linked, "tap Table of Contents", "wait 1000", "tap Part two", "wait 2000",
-            "click 260 740", "wait 300", "type quokka", "key Return", "waitfor SearchOver 20000", "wait 500",
-            "tap Page 4", "wait 1500", "tap Back", "wait 1000", "tap Back", "wait 1000", "tap Back",
-            "wait 1500", "shot " + back, "quit" }),
+            "click 205 62", "wait 1000", "click 200 106", "wait 300", "type quokka", "key Return",
+            "waitfor SearchOver 20000", "wait 1000", "click 228 186", "wait 1500", "tap Close", "wait 1500",
+            "tap Back", "wait 1000", "tap Back", "wait 1000", "tap Back", "wait 1500", "shot " + back,
+            "quit" }),
         120000);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();

@@ -32,9 +32,9 @@ const QString kMarks = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A");
 // The reader announces its place in the history as it opens a book.
 const QString kOpen = QStringLiteral("browseHistoryChanged");
 // The host view is 1200 x 800; with the note line open the reader keeps the left 876 points above
-// the 44-point tool bar.
+// the 44-point tool bar and the 32-point browse strip on it.
 constexpr int kReaderRight = 1200 - 324;
-constexpr int kReaderBottom = 800 - 44;
+constexpr int kReaderBottom = 800 - 44 - 32;
 
 // The bounding box of the dark pixels of the reader area: the page's square.
 QRect darkBox(const QImage &shot)
@@ -135,7 +135,8 @@ TEST_F(DisplayMarks, APageNoteABookmarkAndALassoAroundAFigure)
         const QRect area = QRect(corner, QSize(1, 1))
                                .adjusted(-r / 5, -r / 5, r / 5, r / 5)
                                .intersected(QRect(0, 0, kReaderRight, kReaderBottom));
-        EXPECT_LT(tintedPixels(shot, area), area.width() * area.height() / 20)
+        // A corner below the reader has nothing of the page to look at.
+        EXPECT_LE(tintedPixels(shot, area), area.width() * area.height() / 20)
             << "clipped to the lasso near " << corner.x() << "," << corner.y();
     }
 }

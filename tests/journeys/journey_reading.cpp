@@ -125,15 +125,15 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
     const QRect contents = j.screen().label("Table of Contents");
     ASSERT_FALSE(contents.isEmpty()) << j.screen().describe().toStdString();
     j.click(contents.center());
+    const QRect close = j.waitForLabel("Close");
+    ASSERT_FALSE(close.isEmpty()) << j.screen().describe().toStdString();
     int covered = 0;
-    EXPECT_TRUE(j.waitForShot("contents-popover",
+    EXPECT_TRUE(j.waitForShot("contents-shown",
         [&](const QImage &shot) {
             covered = changedPixels(text, shot, sheet);
             return covered > 8000;
         }))
         << "the contents show: " << covered << " pixels changed";
-    const QRect close = j.waitForLabel("Close");
-    ASSERT_FALSE(close.isEmpty()) << j.screen().describe().toStdString();
     j.click(close.center());
     EXPECT_TRUE(j.waitForShot("contents-closed",
         [&](const QImage &shot) {
