@@ -456,7 +456,6 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     line.refreshButtons();
 }
 
-
 void CvUIDetailViewController::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
 {
     if (m_popoverTopicSwitch.get() == &popover)

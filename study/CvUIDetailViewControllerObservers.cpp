@@ -29,7 +29,8 @@ void CvUIDetailViewController::observeWorkspaceRequests()
         self, notif::kDismissSummary, nullptr, [this](const fnd::Notification &) { closePopovers(false); });
     center.addObserver(
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { closePopovers(true); });
-    const QString later[] = { notif::kEvernoteSyncFinish, notif::kRefreshStatusView, notif::kRefreshHomeWebView };
+    const QString later[]
+        = { notif::kEvernoteSyncFinish, notif::kRefreshStatusView, notif::kRefreshHomeWebView };
     for (const QString &name : later)
         center.addObserver(self, name, nullptr, [](const fnd::Notification &) {});
 }
