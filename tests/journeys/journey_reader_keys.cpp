@@ -111,6 +111,11 @@ TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
     EXPECT_NE(clipboard(), link) << "the note, not its link";
 
     // Ctrl+= zooms the page in about the middle: the text starts further left; Ctrl+- takes it back.
+    // Copying said "Link copied" again: the message, in a row with the menu's pictures, would pass
+    // for a line of text.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return !shown.shows(QStringLiteral("Link copied"));
+    })) << "the message stays";
     ASSERT_TRUE(j.waitForQuiet());
     const QRect area = vltest::readerArea(j.screen());
     ASSERT_FALSE(area.isEmpty());
