@@ -55,6 +55,7 @@
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+#include "study/DividerPan.h"
 #include "study/StudyFileExportHost.h"
 #include "study/StudyNotifications.h"
 
@@ -356,12 +357,8 @@ void CvUIDetailViewController::viewDidLoad()
     defaults.setBool(true, QStringLiteral("FullscreenSummary"));
     // The divider between readers follows a press-and-drag in the gap (a mouse drag is a one-finger
     // pan); it starts only where a divider is (gestureRecognizerShouldBegin).
-    m_longG = std::make_shared<ui::PanGestureRecognizer>();
-    m_longG->setMaximumNumberOfTouches(1);
-    m_longG->setDelegate(this);
-    m_longG->addTarget([this](ui::GestureRecognizer &recognizer) {
-        handleLongPress(static_cast<ui::PanGestureRecognizer &>(recognizer));
-    });
+    m_longG
+        = makeDividerPan(this, [this](ui::PanGestureRecognizer &recognizer) { handleLongPress(recognizer); });
     view()->addGestureRecognizer(m_longG);
     ui::View *line = fNoteLineController->view();
     line->setFrame(noteLineFrame());

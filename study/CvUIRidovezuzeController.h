@@ -379,6 +379,8 @@ public:
     const std::shared_ptr<CvBookNote> &lastDigestNote() const { return m_lastDigestNote; }
     // The reader pane's book switcher goes into edit mode.
     void delayChangeBookSwitchMode();
+    // Closes the menu; a notebook shown alone gets the document beside it.
+    void closeMenuShowingTheDocument();
 
     // ---- Pane resizing, the reader pane's zoom and close, speech (CvUIRidovezuzeControllerDrag.cpp)
     // The mouse drag on the board: it moves the recorder panel when it starts on it, the seam

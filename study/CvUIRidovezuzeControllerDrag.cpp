@@ -24,6 +24,7 @@
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "study/DividerPan.h"
 
 #include <QtMath>
 #include <algorithm>
@@ -67,12 +68,8 @@ bool over(const ui::View *v, ui::View *board, const QPointF &point)
 
 void CvUIRidovezuzeController::buildDragging()
 {
-    m_longG = std::make_shared<ui::PanGestureRecognizer>();
-    m_longG->setMaximumNumberOfTouches(1);
-    m_longG->setDelegate(this);
-    m_longG->addTarget([this](ui::GestureRecognizer &recognizer) {
-        handleLongPress(static_cast<ui::PanGestureRecognizer &>(recognizer));
-    });
+    m_longG
+        = makeDividerPan(this, [this](ui::PanGestureRecognizer &recognizer) { handleLongPress(recognizer); });
     view()->addGestureRecognizer(m_longG);
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;

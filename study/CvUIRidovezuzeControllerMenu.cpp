@@ -375,11 +375,16 @@ void CvUIRidovezuzeController::studyMode(ui::View *)
     }
 }
 
-void CvUIRidovezuzeController::manageBooks(ui::View *)
+void CvUIRidovezuzeController::closeMenuShowingTheDocument()
 {
     dismissPopover(true);
     if (m_displayMode == StudyDisplayMode::NotebookOnly)
         setDisplayMode(StudyDisplayMode::SideBySide);
+}
+
+void CvUIRidovezuzeController::manageBooks(ui::View *)
+{
+    closeMenuShowingTheDocument();
     if (m_detailController)
         m_detailController->popTopicList(m_moreBtn.get());
     fnd::DelayedCalls::perform(static_cast<const void *>(this), kChangeBookSwitchMode, {},
@@ -404,9 +409,7 @@ void CvUIRidovezuzeController::bookmark(ui::View *)
 
 void CvUIRidovezuzeController::searchBook(ui::View *)
 {
-    dismissPopover(true);
-    if (m_displayMode == StudyDisplayMode::NotebookOnly)
-        setDisplayMode(StudyDisplayMode::SideBySide);
+    closeMenuShowingTheDocument();
     if (m_detailController)
         m_detailController->popContents(m_moreBtn.get());
 }
@@ -428,9 +431,7 @@ int pageNamedBy(const QString &text, int pages)
 
 void CvUIRidovezuzeController::goPage(ui::View *)
 {
-    dismissPopover(true);
-    if (m_displayMode == StudyDisplayMode::NotebookOnly)
-        setDisplayMode(StudyDisplayMode::SideBySide);
+    closeMenuShowingTheDocument();
     if (m_pageAlert)
         m_pageAlert->dismissWithButtonIndex(-1);
     m_pageAlert = ui::AlertController::alertControllerWithTitle(localized("Go page number"), {});
