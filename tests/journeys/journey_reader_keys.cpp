@@ -143,8 +143,37 @@ TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
         [&](const int &t) { return t != top; }))
         << "first line at " << top << " then " << moved;
 
+    // Ctrl+Z with the workspace's more menu open: the menu goes at once and the highlight is taken
+    // back in the store; Ctrl+Shift+Z brings it back.
+    const auto noteCount
+        = [&j] { return j.rows(QStringLiteral("select count(*) from e_BookNote")).value(0).toInt(); };
+    const int storedNotes = noteCount();
+    ASSERT_GE(storedNotes, 1);
+    const QRect host = j.screen().host;
+    // The more button at the bar's right end; a first click may only close the note's menu.
+    const QPoint more(host.right() - 22, host.top() + 22);
+    j.click(more);
+    if (j.waitForLabel(QStringLiteral("Go to Page"), 3000).isEmpty())
+        j.click(more);
+    ASSERT_FALSE(j.waitForLabel(QStringLiteral("Go to Page")).isEmpty())
+        << j.screen().describe().toStdString();
+    j.shot("more-menu");
+    j.key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return !shown.shows(QStringLiteral("Go to Page"));
+    })) << "the menu stays: "
+        << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+        [&](const QStringList &rows) { return rows.value(0).toInt() == storedNotes - 1; }))
+        << "the highlight is undone";
+    j.shot("undone");
+    j.key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+        [&](const QStringList &rows) { return rows.value(0).toInt() == storedNotes; }))
+        << "the highlight is back";
+
     // Ctrl+I bookmarks the page; killed right after, the bookmark is stored.
-    const int notes = j.rows(QStringLiteral("select count(*) from e_BookNote")).value(0).toInt();
+    const int notes = noteCount();
     j.key(QStringLiteral("ctrl+i"));
     ASSERT_TRUE(j.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
         [&](const QStringList &rows) { return rows.value(0).toInt() == notes + 1; }))
