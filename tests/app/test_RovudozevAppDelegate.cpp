@@ -287,8 +287,11 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
     Launched app;
     app.launch();
     auto context = app.delegate.storeServices()->managedObjectContext();
-    // The notes' notebook (a book whose notebook is gone opens in another one that reads it).
+    // The notes' notebook (a book whose notebook is gone opens in another one that reads it), and
+    // the notebook each book was last read in, as every book of the library has one: a book without
+    // one would get its own notebook from whichever library scan comes first.
     context->insertNewObject("Topic")->setValue("topicid", "T1");
+    context->insertNewObject("Topic")->setValue("topicid", "T0");
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -303,6 +306,7 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
         book->setValue("md5", md5);
         book->setValue("md5long", md5real);
         book->setValue("file", file);
+        book->setValue(attr::kCurrenttopicid, "T0");
         auto config = context->insertNewObject("BookConfig");
         config->setValue("md5", md5);
         if (c.savedPage.isValid())

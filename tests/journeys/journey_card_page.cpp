@@ -80,8 +80,9 @@ TEST(Journey, TheCardPageShowsCommentsOfEveryKindAndItsTitleIsRetypedInPlace)
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote", [](const QStringList &rows) {
         return rows.value(0) == "1";
     })) << "the voice item highlights the line";
-    // The recorder records a moment from the (silent) input before the click outside.
-    ASSERT_TRUE(j.waitForQuiet());
+    // A person speaks for a few seconds before the click outside; a recording without a sample
+    // is never stored.
+    ASSERT_TRUE(j.waitForQuiet(3000));
     j.click(QPoint(reader.left() + 40, reader.bottom() - 40));
     ASSERT_TRUE(j.waitForRows("select count(*) from e_Media", [](const QStringList &rows) {
         return rows.value(0) == "1";
