@@ -14,6 +14,7 @@
 #include "app/RootTagFilter.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "epub/CIALBrowserViewController.h"
 #include "exchange/CvUIFileExportViewController.h"
 #include "exchange/CvUIFileImportViewController.h"
 #include "exchange/CvUINotebookShareController.h"
@@ -372,6 +373,11 @@ void RovudozevAppDelegate::buildPanes()
         },
         [this]() -> EverNoteSyncManager * {
             return m_appDelegate ? m_appDelegate->evernoteSyncManager() : nullptr;
+        });
+    // The web look-ups load their pages in the browser the root shows, when it shows one.
+    m_ridovezuzeController->setWebBrowserSource(
+        [root = m_rootController.get()]() -> CIALBrowserViewController * {
+            return root->webDownloadController().get();
         });
     // The card editor's note-service comment opens the root's chooser.
     m_ridovezuzeController->setNoteServiceChooserMaker(

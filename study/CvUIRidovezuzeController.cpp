@@ -62,6 +62,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     });
     StudyWorkspaceState::setCurrent(this);
     observeRouting();
+    observeResearch();
     // The notebook pane's share of the board as the user left it.
     const double ratio
         = fnd::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("corvane_boardpanelratio"));

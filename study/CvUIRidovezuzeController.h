@@ -27,12 +27,14 @@
 #include <memory>
 
 class AudioRecViewController2;
+class CIALBrowserViewController;
 class CvUIDetailViewController;
 namespace ui {
 class AlertController;
 class BadgeView;
 class Button;
 class PanGestureRecognizer;
+class PopupMenu;
 class SearchBar;
 } // namespace ui
 class CvBookNote;
@@ -163,18 +165,49 @@ public:
     // main thread as UpdateUserNotifications {notifyMap}; an empty plan too. A store query that
     // fails posts nothing, so the reminders already scheduled stay.
     void updateRepetitionNotifications();
-    // What the web look-ups search for: the text, a second text, the language, the kind of
-    // look-up and how the browser shows the result.
+    // ---- Web look-ups (CvUIRidovezuzeControllerResearch.cpp) ------------------------------------
+    // What the web look-ups search for: the text, a second text (added to translations), the
+    // text's two-letter language, the service of the open look-up page (research::Service, 0 when
+    // none) and where the browser opens (2 the note line column, 1 over the reader pane).
     QString researchText() const { return m_researchText; }
     QString researchOtherText() const { return m_researchOtherText; }
     QString researchLan() const { return m_researchLan; }
     int researchMode() const { return m_researchMode; }
     int browserMode() const { return m_browserMode; }
-    // The web look-ups on researchText (the search pages are not built yet: nothing opens).
-    void researchOnGoogle() { }
-    void researchOnWiki() { }
-    void researchOnImage() { }
-    void researchOnTranslate() { }
+    // ResearchOnWeb {view, rect, browserMode, text, otherText, lan}: takes the text (carriage
+    // returns dropped, line feeds made spaces) and shows the services at the selection: "Wiki",
+    // "Google", "Bing", "Quora" ("知乎" for a text in "zh"), "Image", "Translate".
+    void researchOnWeb(const QVariantMap &info);
+    // The services menu at the selection while it shows (else null).
+    ui::PopupMenu *researchMenu() const { return m_researchMenu.get(); }
+    // UpdateResearchOnWeb {text, otherText, lan}: takes the text and repeats the open page's
+    // service with it; without an open look-up page it only keeps the text.
+    void updateResearchOnWeb(const QVariantMap &info);
+    // StopWebDownload: the look-up page closed.
+    void stopWebDownload();
+    // The services: each closes the board's popover, shows the document beside a notebook shown
+    // alone (checkStatus), builds the service's address from the text and opens it (goURL).
+    void researchOnGoogle();
+    void researchOnTranslate();
+    void researchOnImage();
+    void researchOnQuora();
+    void researchOnZhihu();
+    void researchOnWiki();
+    void researchOnBing();
+    void researchOn(int service);
+    void checkStatus();
+    // Opens an address in the in-app browser: the one the root shows loads it; else the root is
+    // asked to open one (WebDownload {url, mode}) and the user told ("TranslatePrompt"). A browser
+    // for the note line column opens the column first (SwitchNoteLine {notemode: 1}).
+    void goURL(const QString &address);
+    // The in-app browser the root shows now (installed by the launch; none: never shown).
+    void setWebBrowserSource(std::function<CIALBrowserViewController *()> source)
+    {
+        m_webBrowserSource = std::move(source);
+    }
+    // The bar's search button: on a board narrower than kNarrowWidth the notebook search field
+    // ends its editing, or opens as NotebookSearch does; wider boards do nothing.
+    void search(ui::View *sender);
     // The Dropbox and note-service engines whose sign-in the sync modes need (installed by the
     // launch; none: never signed in).
     void setSyncEngines(
@@ -363,15 +396,23 @@ public:
     bool alertViewShouldEnableFirstOtherButton(const QString &text) const;
     // The alert's button: the current PDF goes to the page `text` names, when it names one.
     void alertViewClickedButton(const QString &text);
-    // The history rows: what the reader pane's back and forward buttons do.
+    // The history rows: the menu closes, a notebook shown alone gets the document beside it, the
+    // reader pane's back or forward button is pressed and the menu opens again at the more button
+    // (CvUIRidovezuzeControllerResearch.cpp).
     void goBack(ui::View *sender);
     void goForward(ui::View *sender);
-    // The browser row: the reader pane's in-app browser.
+    // The browser row: the menu closes, a notebook shown alone gets the document beside it, and
+    // the reader pane opens its in-app browser (CvUIRidovezuzeControllerResearch.cpp).
     void webBrowser(ui::View *sender);
-    // The rows whose screens come with the look-ups, the cloud settings and the picture viewer:
-    // the menu closes.
+    // The look-up row: the look-up is preset ("Flashcards" in "en", replaced by the active
+    // reader's selection, which answers UpdateResearch), and the services show under the more
+    // button, 200 wide and 50 a row: Translate, Wiki, Google, Image, Bing, then "知乎" for a user
+    // whose first language is Chinese, Quora otherwise (CvUIRidovezuzeControllerResearch.cpp).
     void research(ui::View *sender);
+    // The cloud and sync settings at the cloud button (from the menu: at the more button, the menu
+    // closed first) (CvUIRidovezuzeControllerResearch.cpp).
     void cloudSetting(ui::View *sender);
+    // The picture viewer's row: the menu closes.
     void viewPictures(ui::View *sender);
     // Opens the note in the notebook pane (OpenBookDigestView {noteid, topicid, nomenu}).
     void delayOpenDigestNote(const std::shared_ptr<CvBookNote> &note);
@@ -453,6 +494,10 @@ private:
     QString m_researchLan;
     int m_researchMode = 0;
     int m_browserMode = 0;
+    std::shared_ptr<ui::PopupMenu> m_researchMenu;
+    std::function<CIALBrowserViewController *()> m_webBrowserSource;
+    void takeResearchText(const QVariantMap &info);
+    void observeResearch();
     std::function<DropboxSyncManager *()> m_dropboxEngine;
     std::function<EverNoteSyncManager *()> m_evernoteEngine;
     std::shared_ptr<ui::AlertController> m_syncWarning;

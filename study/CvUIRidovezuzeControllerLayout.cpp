@@ -98,20 +98,21 @@ void CvUIRidovezuzeController::buildBar()
     const auto at = [&size](qreal x) { return QRectF(QPointF(x, 0), size); };
     const ui::AutoresizingMask none = ui::AutoresizingNone;
     const ui::AutoresizingMask right = ui::AutoresizingFlexibleLeftMargin;
-    // The mode buttons switch the panes; the search and cloud buttons' commands come with the
-    // look-ups.
+    // The mode buttons switch the panes; the search button opens the notebook search on a narrow
+    // board, the cloud button the sync settings.
     m_exportBtn = barButton(bar, at(m_style.exportX), none, [this] { exportNotebook(m_exportBtn.get()); });
     m_bookBtn = barButton(bar, at(m_style.exportX), none, [this] { bookViewMode(m_bookBtn.get()); });
     m_booknotesBtn
         = barButton(bar, at(m_style.exportX), none, [this] { booknotesViewMode(m_booknotesBtn.get()); });
-    m_searchBtn = barButton(bar, at(m_style.exportX), none, {});
+    m_searchBtn = barButton(bar, at(m_style.exportX), none, [this] { search(m_searchBtn.get()); });
     m_notebookBtn
         = barButton(bar, at(m_style.exportX), none, [this] { notebookViewMode(m_notebookBtn.get()); });
     m_reviewBtn
         = barButton(bar, at(m_style.exportX), none, [this] { flashcardsViewMode(m_reviewBtn.get()); });
     m_styleBtn = barButton(bar, at(w - size.width()), right, [this] { styleSetting(m_styleBtn.get()); });
     m_moreBtn = barButton(bar, at(w - size.width()), right, [this] { more(m_moreBtn.get()); });
-    m_cloudBtn = barButton(bar, at(w - m_style.cloudFromRight), right, {});
+    m_cloudBtn
+        = barButton(bar, at(w - m_style.cloudFromRight), right, [this] { cloudSetting(m_cloudBtn.get()); });
 
     m_searchBar = std::make_shared<ui::SearchBar>(QRectF(100, 0, 200, m_style.barHeight));
     bar.addSubview(m_searchBar);

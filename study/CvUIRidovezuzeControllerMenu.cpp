@@ -468,40 +468,7 @@ void CvUIRidovezuzeController::alertViewClickedButton(const QString &text)
         reader->layout().setPageAtIndex(page - 1);
 }
 
-// ---- Rows that act through the reader pane or come with later screens ---------------------------
-
-void CvUIRidovezuzeController::goBack(ui::View *)
-{
-    dismissPopover(true);
-    if (m_detailController && m_detailController->browseBar()->backButton()->isEnabled())
-        m_detailController->browseBar()->backButton()->sendActionsForControlEvents(
-            ui::ControlEventTouchUpInside);
-}
-
-void CvUIRidovezuzeController::goForward(ui::View *)
-{
-    dismissPopover(true);
-    if (m_detailController && m_detailController->browseBar()->forwardButton()->isEnabled())
-        m_detailController->browseBar()->forwardButton()->sendActionsForControlEvents(
-            ui::ControlEventTouchUpInside);
-}
-
-void CvUIRidovezuzeController::webBrowser(ui::View *)
-{
-    dismissPopover(true);
-    if (m_detailController)
-        m_detailController->webBrowser();
-}
-
-void CvUIRidovezuzeController::research(ui::View *)
-{
-    dismissPopover(true);
-}
-
-void CvUIRidovezuzeController::cloudSetting(ui::View *)
-{
-    dismissPopover(true);
-}
+// ---- Rows that come with later screens ----------------------------------------------------------
 
 void CvUIRidovezuzeController::viewPictures(ui::View *)
 {
