@@ -129,6 +129,8 @@ void CvUIDetailViewController::loadView()
     // page label stands above that.
     root->addSubview(m_browseBar);
     root->addSubview(m_toolBar);
+    // The books bar and the navigation bar, both hidden.
+    buildBars();
     layoutReader();
 }
 
@@ -167,9 +169,11 @@ void CvUIDetailViewController::layoutReader()
 
 void CvUIDetailViewController::viewDidLayoutSubviews()
 {
-    // The header follows the pane's width, the browse strip its foot.
+    // The header follows the pane's width, the browse strip its foot; the books bar's row stays
+    // centred.
     placeBookHeader();
     placeBrowseBar();
+    centreBooksBar();
     if (m_bookViewControllers.size() < 2)
         return;
     for (const auto &reader : m_bookViewControllers) {
@@ -371,6 +375,7 @@ void CvUIDetailViewController::viewDidLoad()
     center.addObserver(static_cast<const void *>(this), notif::kSwitchNoteLine, nullptr,
         [this](const fnd::Notification &n) { SwitchNoteLine(n); });
     buildBookHeader();
+    observeBooksBar();
     center.addObserver(static_cast<const void *>(this), notif::kShowBar, nullptr,
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
     applySliderColors();

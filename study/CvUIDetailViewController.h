@@ -55,6 +55,7 @@ class CvBook;
 class CvBookNote;
 class CvTopic;
 class CvUIToolBar;
+class CvUIRidovezuzeController;
 class CvUIView;
 class CvUISummaryController;
 class CvUIUserSwitchController;
@@ -141,6 +142,26 @@ public:
     void setNeedsInitBookSearch(bool on) { m_needsInitBookSearch = on; }
     // The books bar's entries: a button's tag to its book.
     QHash<int, std::shared_ptr<CvBook>> &refBooksMap() { return m_refBooksMap; }
+    // ---- The books bar and the navigation bar (CvUIDetailViewControllerBooksBar.cpp) ----------
+    // Both are made with the view and stay hidden; their contents and positions follow all the same.
+    // The books bar: a cover per book of notebook `topicid` (its main book first unless its list
+    // holds it; books missing from the library left out) at 50 i + 10, the current book's cover
+    // (same identity as `current`) with a stronger shadow, "+" after them; the row is centred when
+    // narrower than the bar.
+    void refreshBooksForTopic(const QString &topicid, const QString &current);
+    // Toggles the bar between below the navigation bar and behind it ("corvane_booksbarstatus").
+    void switchBooksBar();
+    // A cover: ChangeCurrentTopic {topicid: the notebook pane's notebook, bookmd5: the cover's
+    // book} (no keys without a notebook in the notebook pane).
+    void bookClick(ui::Button *sender);
+    // "+": the book switcher of the notebook pane's notebook at the button.
+    void addBookToTopic(ui::Button *sender);
+    // RefreshHomeWebView: the bar again for the notebook pane's notebook and the active reader's
+    // book; nothing without a notebook there.
+    void RefreshHomeWebView();
+    // The study board the navigation bar follows and whose commands its root, home and books
+    // buttons send (the board sets itself when it takes the pane).
+    void setStudyBoard(const std::shared_ptr<CvUIRidovezuzeController> &board);
     // Rotation forwarding from the root (orientation as the touch interface numbers it): the
     // reader's drawing editor closes, and a card being edited in the note line opens again for
     // its note (PopupEditNote) once the rotation is done.
@@ -758,6 +779,11 @@ private:
     qint64 m_contentsMode = 0;
     bool m_needsInitBookSearch = false;
     QHash<int, std::shared_ptr<CvBook>> m_refBooksMap;
+    void buildBars();
+    void wireNavigationBar();
+    void observeBooksBar();
+    void centreBooksBar();
+    std::weak_ptr<CvUIRidovezuzeController> m_barsBoard;
     QHash<QString, BookLocation> m_handoffBookLocationMap;
     std::unique_ptr<fnd::OperationQueue> m_queue;
     std::unique_ptr<fnd::OperationQueue> m_linkQueue;

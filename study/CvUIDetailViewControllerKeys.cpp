@@ -413,6 +413,8 @@ bool CvUIDetailViewController::keyDownPartA(BookViewController &reader, const QS
                 { QStringLiteral("frame"), view()->frame() }, { QStringLiteral("duration"), 3.0 } });
     } else if (const QString theme = themeOf(command); !theme.isEmpty()) {
         InterfaceTheme::setCurrentTheme(theme, self);
+    } else if (is(command, "BookDisplayTopList")) {
+        switchBooksBar();
     } else if (is(command, "BookMarginSwitch")) {
         center.post(notif::kSwitchNoteLine, self, QVariantMap {});
     } else if (is(command, "BookMarginNumbers")) {

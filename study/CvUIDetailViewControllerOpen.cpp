@@ -133,6 +133,7 @@ bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &t
         }
     }
     fnd::NotificationCenter::defaultCenter().post(outline::kBookTopicSwitch, static_cast<const void *>(this));
+    refreshBooksForTopic(topicid, bookmd5);
     initBookSearchBar();
     // The controls follow the book: without one there is no page to go to, no contents, no mark.
     const bool hasBook = m_bookViewController->currBook() != nullptr;

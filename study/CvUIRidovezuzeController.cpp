@@ -92,6 +92,10 @@ void CvUIRidovezuzeController::setDetailController(std::shared_ptr<CvUIDetailVie
     m_detailController = std::move(pane);
     if (m_detailController && m_detailController->fNoteLineController)
         m_detailController->fNoteLineController->setNoteEditHost(m_noteEditHost.get());
+    // The pane's navigation bar follows this board and sends it its root, home and books commands.
+    if (m_detailController)
+        if (const auto self = weak_from_this().lock())
+            m_detailController->setStudyBoard(std::static_pointer_cast<CvUIRidovezuzeController>(self));
 }
 
 void CvUIRidovezuzeController::viewDidLoadRootButton()

@@ -22,9 +22,11 @@
 #include <memory>
 #include <optional>
 
+class CvUINavigationBar;
 namespace ui {
 class CollectionView;
 class ProgressView;
+class ScrollView;
 class SearchBar;
 class TableView;
 } // namespace ui
@@ -105,6 +107,19 @@ public:
         ui::CollectionView *collectionView, int section) override;
     static QSizeF itemSizeForWidth(qreal width, bool thumbnails);
 
+    // ---- The bars the reader pane makes ---------------------------------------------------------
+    // The navigation bar along the top (null until the pane makes it).
+    const std::shared_ptr<CvUINavigationBar> &fNavigationBar() const { return m_navigationBar; }
+    void setNavigationBar(std::shared_ptr<CvUINavigationBar> bar) { m_navigationBar = std::move(bar); }
+    // The books bar and the scroll view of its buttons (null until the pane makes them).
+    const std::shared_ptr<ui::View> &booksView() const { return m_booksView; }
+    const std::shared_ptr<ui::ScrollView> &booksScrollView() const { return m_booksScrollView; }
+    void setBooksBar(std::shared_ptr<ui::View> bar, std::shared_ptr<ui::ScrollView> scroll)
+    {
+        m_booksView = std::move(bar);
+        m_booksScrollView = std::move(scroll);
+    }
+
 private:
     void openResultFile();
     void selectResult(const QVariantMap &result);
@@ -113,6 +128,9 @@ private:
     std::shared_ptr<ui::CollectionView> m_searchTableView;
     std::shared_ptr<ui::SearchBar> m_searchBar;
     std::shared_ptr<ui::ProgressView> m_progress;
+    std::shared_ptr<CvUINavigationBar> m_navigationBar;
+    std::shared_ptr<ui::View> m_booksView;
+    std::shared_ptr<ui::ScrollView> m_booksScrollView;
     QList<QVariantMap> m_results;
     mutable QFile m_resultFile; // flushed before a picture is read back
     std::optional<qint64> m_lastUpdate;
