@@ -23,6 +23,7 @@
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/ResearchAddress.h"
+#include "sync/CvUIEvernoteSettingController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -480,4 +481,25 @@ TEST_F(StudyResearchTest, TheBrowserAndHistoryRowsShowTheDocumentBesideTheNotebo
         ASSERT_TRUE(board->popover());
         EXPECT_TRUE(board->popover()->isPopoverVisible());
     }
+}
+
+TEST_F(StudyResearchTest, TheCloudRowAndButtonOpenTheSyncSettings)
+{
+    pane->fEvernoteSetting = std::make_shared<CvUIEvernoteSettingController>();
+    // From the menu: the menu closes and the settings show.
+    board->more(board->moreBtn());
+    board->cloudSetting(nullptr);
+    EXPECT_FALSE(board->popover());
+    ASSERT_TRUE(pane->popoverTopicSwitch());
+    EXPECT_TRUE(pane->popoverTopicSwitch()->isPopoverVisible());
+    EXPECT_EQ(pane->popoverTopicSwitch()->popoverContentSize(), QSizeF(320, 370));
+    pane->closePopovers(false);
+    ASSERT_FALSE(pane->popoverTopicSwitch());
+
+    // The bar's cloud button: the settings at the button.
+    board->more(board->moreBtn());
+    board->cloudBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(pane->popoverTopicSwitch());
+    EXPECT_TRUE(pane->popoverTopicSwitch()->isPopoverVisible());
+    pane->closePopovers(false);
 }
