@@ -488,6 +488,15 @@ constexpr Entry kEnglish[] = {
     { "BookDirHorizonN", "Flip Pages Side by Side" },
     { "Go back", "Go Back" },
     { "Go forward", "Go Forward" },
+    // The workspace's board panel: the way home, the notebook's books and modes, the notebooks.
+    { "Library", "Library" },
+    { "BooksOfRidovezuze", "Studying \"%@\"" },
+    { "Reading & Notetaking", "Reading & Notetaking" },
+    { "Create new reference", "Add a Book…" },
+    { "Organizing by outline", "Organizing by Outline" },
+    { "Thinking by mindmap", "Thinking by Mind Map" },
+    { "Reviewing by flashcards", "Reviewing by Flashcards" },
+    { "Ridovezuzes", "Notebooks" },
 };
 
 } // namespace

@@ -344,6 +344,7 @@ void RovudozevAppDelegate::buildPanes()
     m_notebookListHost = std::make_unique<AppNotebookListHost>(m_readerController, m_ridovezuzeController);
     reader->fUserSwitchController->setHost(m_notebookListHost.get());
     reader->fUserSwitchController->setCloudHost(m_bookCloudHost.get());
+    m_ridovezuzeController->setBookCloudHost(m_bookCloudHost.get());
     m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
         [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController)](
             const fnd::Notification &n) {

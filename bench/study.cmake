@@ -21,3 +21,9 @@ if(TARGET vl_study)
     vl_add_bench(NAME bench_searchresults SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/SearchResultsBench.cpp
                  LIBS vl_study vl_test_pdf)
 endif()
+# The board panel loading 5,000 notebooks until its last batch (batches on the replaceable clock)
+# against the bare notebook query for the same text, in the same run.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_boardpanel SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/BoardPanelBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()

@@ -493,6 +493,8 @@ public:
     // The flashcards button: the settings panel (its four commands) in the pane's popover, 200
     // points wide, under `sender` (a zero rectangle without one), for the current notebook.
     void flashcards(ui::View *sender);
+    // The back button: the workspace opens its board panel.
+    void goBack(ui::View *sender);
     // The panel's commands and the workspace's study keys: each closes the pane's popover and has
     // the workspace start the review of the pane's filter text with the choice's tokens (study:
     // "#QA#"; repetition: "#OnlyDue#" and "#QA#"; review: none).

@@ -209,6 +209,12 @@ void NoteSearchViewController::listNotebooks(ui::View *sender)
         host->showNotebookSwitcher(sender);
 }
 
+void NoteSearchViewController::goBack(ui::View *)
+{
+    if (NotebookPaneHost *host = NotebookPaneHost::current())
+        host->showBoardPanel();
+}
+
 void NoteSearchViewController::evernoteSetting(ui::View *sender)
 {
     if (NotebookPaneHost *host = NotebookPaneHost::current())

@@ -110,7 +110,7 @@ void NoteSearchViewController::buildTopBar(ui::View &root)
         = addButton(root, QRectF(610, 41, 35, 30), kL, [this] { viewHidden(m_views.hiddenNotesBtn.get()); });
     v.forumContainer = addView(root, QRectF(0, 40, w, 757), kW | kH);
     v.forumContainer->setHidden(true);
-    v.gobackBtn = addButton(root, QRectF(0, 0, 50, 40), 0);
+    v.gobackBtn = addButton(root, QRectF(0, 0, 50, 40), 0, [this] { goBack(m_views.gobackBtn.get()); });
     v.shareBtn
         = addButton(root, QRectF(550, 0, 50, 40), kL, [this] { actionNotebook(m_views.shareBtn.get()); });
     v.goBookBtn = addButton(root, QRectF(600, 0, 50, 40), kL, [this] { goBook(m_views.goBookBtn.get()); });

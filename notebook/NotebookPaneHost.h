@@ -71,6 +71,9 @@ public:
     virtual void showNotebookSwitcher(ui::View *sender) = 0;
     // The reader pane's cloud and sync settings, pointing at `sender`; the store is saved first.
     virtual void showCloudSettings(ui::View *sender) = 0;
+    // The workspace's board panel: the way to the library, the notebook's books and the other
+    // notebooks (the pane's back button).
+    virtual void showBoardPanel() = 0;
     // Whether the note line beside the document has its card editor open.
     virtual bool cardEditorOpen() const = 0;
     // True while the note line beside the document reviews flashcards: its filter is the review's,

@@ -27,6 +27,7 @@
 #include <memory>
 
 class AudioRecViewController2;
+class BookCloudHost;
 class CIALBrowserViewController;
 class CvUIDetailViewController;
 namespace ui {
@@ -335,6 +336,14 @@ public:
     ui::View *backView() const;
     ui::View *topPanel() const { return m_topPanel.get(); }
     CvUIBookBoardView *bookBoardView() const { return m_bookBoardView.get(); }
+    // The pan that closes the open board panel: it begins only while the panel is open, for a drag
+    // to the left (no steeper than level), and not over a notebook row of the panel (those rows
+    // are swiped to delete).
+    ui::PanGestureRecognizer *panG() const { return m_panG.get(); }
+    void handlePan(ui::PanGestureRecognizer &recognizer);
+    // Who drops the cloud engine's copies of a notebook the board panel deletes (installed by the
+    // launch; none: nothing to drop).
+    void setBookCloudHost(BookCloudHost *host);
     // The pointer over a point of the board view: the resize shapes over the readers' divider,
     // the grip and the note line's pane switch, the arrow elsewhere.
     ui::Cursor cursorAt(const QPointF &point) const;
@@ -589,6 +598,9 @@ private:
     void redoRow(ui::View *sender);
     // Dragging.
     std::shared_ptr<ui::PanGestureRecognizer> m_longG;
+    std::shared_ptr<ui::PanGestureRecognizer> m_panG;
+    BookCloudHost *m_bookCloudHost = nullptr;
+    bool panGShouldBegin();
     bool m_draggingMargin = false;
     bool m_draggingRecorder = false;
     double m_startDragSeparatorPos = 0;

@@ -6,6 +6,7 @@
 // Which drag runs is chosen where the mouse went down and holds for the whole drag. The notebook
 // pane never gets narrower than 250 pt and leaves at least 250 pt to the reader pane (on a board of
 // 500 pt or more); the note line stays between 160 and 450 pt wide.
+#include "study/CvUIBookBoardView.h"
 #include "study/CvUIRidovezuzeController.h"
 
 #include "base/AppServices.h"
@@ -71,6 +72,11 @@ void CvUIRidovezuzeController::buildDragging()
     m_longG
         = makeDividerPan(this, [this](ui::PanGestureRecognizer &recognizer) { handleLongPress(recognizer); });
     view()->addGestureRecognizer(m_longG);
+    m_panG = makeDividerPan(this, [this](ui::PanGestureRecognizer &recognizer) { handlePan(recognizer); });
+    view()->addGestureRecognizer(m_panG);
+    // The panel's own scrolling waits until a drag is known not to close it.
+    if (m_bookBoardView && m_bookBoardView->panGestureRecognizer())
+        m_bookBoardView->panGestureRecognizer()->requireGestureRecognizerToFail(m_panG);
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     center.addObserver(
@@ -81,8 +87,34 @@ void CvUIRidovezuzeController::buildDragging()
         [this](const fnd::Notification &) { NotelineSizeChange(); });
 }
 
+void CvUIRidovezuzeController::handlePan(ui::PanGestureRecognizer &recognizer)
+{
+    if (recognizer.state() == ui::GestureRecognizer::State::Began)
+        dismissGuidance();
+}
+
+bool CvUIRidovezuzeController::panGShouldBegin()
+{
+    if (!guidanceShown())
+        return false;
+    ui::View *board = view();
+    const QPointF velocity = m_panG->velocityInView(board);
+    if (velocity.x() >= 0 || qAbs(velocity.x()) < qAbs(velocity.y()))
+        return false;
+    // The notebook rows take their own swipe.
+    const QPointF start = m_panG->startPointInView(m_bookBoardView.get());
+    if (m_bookBoardView->bounds().contains(start)) {
+        const auto row = m_bookBoardView->indexPathForRowAtPoint(start);
+        if (row && row->section == 2)
+            return false;
+    }
+    return true;
+}
+
 bool CvUIRidovezuzeController::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
 {
+    if (recognizer == m_panG.get())
+        return panGShouldBegin();
     if (recognizer != m_longG.get())
         return true;
     m_draggingMargin = false;

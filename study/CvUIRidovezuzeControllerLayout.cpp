@@ -75,10 +75,14 @@ void CvUIRidovezuzeController::loadView()
     m_backView->setOnTouch([this] { dismissGuidance(); });
     board->addSubview(m_backView);
 
-    m_topPanel = std::make_shared<ui::View>(QRectF(-m_style.panelWidth, 0, m_style.panelWidth, b.height()));
+    // The panel starts at the bar's foot: the bar lies above it, and none of its rows hides there.
+    m_topPanel = std::make_shared<ui::View>(
+        QRectF(-m_style.panelWidth, m_style.barHeight, m_style.panelWidth, b.height() - m_style.barHeight));
     m_topPanel->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleHeight);
     m_bookBoardView = std::make_shared<CvUIBookBoardView>(m_topPanel->bounds());
     m_bookBoardView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_bookBoardView->setBoard(this);
+    m_bookBoardView->setCloudHost(m_bookCloudHost);
     m_topPanel->addSubview(m_bookBoardView);
     board->addSubview(m_topPanel);
 
@@ -500,6 +504,13 @@ ui::View *CvUIRidovezuzeController::backView() const
 bool CvUIRidovezuzeController::guidanceShown() const
 {
     return m_backView && !m_backView->isHidden();
+}
+
+void CvUIRidovezuzeController::setBookCloudHost(BookCloudHost *host)
+{
+    m_bookCloudHost = host;
+    if (m_bookBoardView)
+        m_bookBoardView->setCloudHost(host);
 }
 
 void CvUIRidovezuzeController::popupGuidance()

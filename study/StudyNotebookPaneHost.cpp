@@ -58,6 +58,11 @@ void StudyNotebookPaneHost::showNotebookSwitcher(ui::View *sender)
         pane->userSwitch(sender);
 }
 
+void StudyNotebookPaneHost::showBoardPanel()
+{
+    m_workspace.popupGuidance();
+}
+
 void StudyNotebookPaneHost::showCloudSettings(ui::View *)
 {
     // The reader pane's cloud and sync settings popover is not built yet: the store is saved, as

@@ -23,6 +23,7 @@ public:
     void redoLastEdit() override;
     void showNotebookSwitcher(ui::View *sender) override;
     void showCloudSettings(ui::View *sender) override;
+    void showBoardPanel() override;
     bool cardEditorOpen() const override;
     bool noteLineReviews() const override;
     void setNoteLineSearchFilter(const QString &text) override;

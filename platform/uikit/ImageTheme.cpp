@@ -108,6 +108,7 @@ constexpr Row kRows[] = {
     { "rewind50", "media-skip-backward-symbolic", 0 },
     { "fastforward50", "media-skip-forward-symbolic", 0 },
     { "list32", "view-list-symbolic", 0 },
+    { "list50", "view-list-symbolic", 0 },
     // Going through notes and to the book.
     { "back50", "go-previous-symbolic", 0 },
     { "forward50", "go-next-symbolic", 0 },

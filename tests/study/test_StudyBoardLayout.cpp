@@ -353,7 +353,7 @@ TEST_F(StudyBoardLayoutTest, TheBoardPanelSlidesInWithTheNotebooksBookAndATouchB
     board->popupGuidance();
     EXPECT_TRUE(board->guidanceShown());
     EXPECT_FALSE(board->backView()->isHidden());
-    EXPECT_EQ(board->topPanel()->frame(), QRectF(0, 0, 300, 800));
+    EXPECT_EQ(board->topPanel()->frame(), QRectF(0, 40, 300, 760)) << "from the bar's foot down";
     EXPECT_EQ(board->bookBoardView()->bookmd5(), QString(32, QLatin1Char('a')));
 
     ui::Event event(ui::Event::Type::Touches);

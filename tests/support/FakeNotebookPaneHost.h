@@ -25,6 +25,7 @@ public:
     void redoLastEdit() override { ++redone; }
     void showNotebookSwitcher(ui::View *sender) override { switcherAnchors.append(sender); }
     void showCloudSettings(ui::View *sender) override { cloudSettingAnchors.append(sender); }
+    void showBoardPanel() override { ++boardPanelShown; }
     bool cardEditorOpen() const override { return cardEditor; }
     bool noteLineReviews() const override { return reviews; }
     void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
@@ -108,6 +109,7 @@ public:
     int redone = 0;
     QList<ui::View *> switcherAnchors; // where the notebook switcher was asked to point, in turn
     QList<ui::View *> cloudSettingAnchors; // where the cloud and sync settings were asked to point
+    int boardPanelShown = 0; // how often the back button asked for the board panel
     bool cardEditor = false;
     QString noteLineFilter;
     bool noteLine = false;
