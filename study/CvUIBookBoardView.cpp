@@ -303,20 +303,19 @@ int CvUIBookBoardView::loadTopics(const QString &text)
     const auto topic = currentTopic();
     const QString currentId = topic ? topic->topicid() : QString();
     const QString currentBook = topic ? topic->localbookmd5() : QString();
-    const QDateTime now = fnd::Clock::now();
-    const QDateTime never = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    const auto visitKey = [&](const QVariantMap &info) {
+    const qint64 now = fnd::Clock::now().toMSecsSinceEpoch();
+    const auto visitKey = [&](const QVariantMap &info) -> qint64 {
         if (!currentId.isEmpty() && info.value(kTopicKey).toString() == currentId)
-            return now.addSecs(1);
+            return now + 1000;
         const QString md5 = info.value(kBookKey).toString();
         if (!currentBook.isEmpty() && !md5.isEmpty() && isEqualToMd5(md5, currentBook))
             return now;
         const QDateTime visit = info.value(QStringLiteral("lastvisit")).toDateTime();
-        return visit.isValid() ? visit : never;
+        return visit.isValid() ? visit.toMSecsSinceEpoch() : 0;
     };
-    QList<std::pair<QDateTime, QVariantMap>> keyed;
+    QList<std::pair<qint64, QVariantMap>> keyed;
     keyed.reserve(list.size());
-    for (const QVariantMap &info : list)
+    for (const QVariantMap &info : std::as_const(list))
         keyed.append({ visitKey(info), info });
     std::stable_sort(
         keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
@@ -358,7 +357,8 @@ void CvUIBookBoardView::loadTopicsObjects(bool searchEdit)
     };
     // 1.
     const int limit = searchEdit ? kTypingBatchLimit : kBatchLimit;
-    QList<QVariantMap> acc = m_topicInfoList;
+    // The rows this step adds (appended to those shown when the batch ends).
+    QList<QVariantMap> fresh;
     // 2. A batch ends where a run of notebooks of one main book ends.
     int i = m_lastTopicOff;
     while (i < m_topicIDs.size()) {
@@ -368,8 +368,8 @@ void CvUIBookBoardView::loadTopicsObjects(bool searchEdit)
             m_lastTopicCount = 0;
             m_lastBook = md5;
             m_lastTopicOff = i;
-            if (acc.size() - m_topicInfoList.size() > limit) {
-                m_topicInfoList = acc;
+            if (fresh.size() > limit) {
+                m_topicInfoList.append(fresh);
                 reloadNow();
                 fnd::DelayedCalls::perform(static_cast<const void *>(this), "loadTopicsObjects",
                     QVariant(searchEdit), kBatchDelayMs,
@@ -378,19 +378,15 @@ void CvUIBookBoardView::loadTopicsObjects(bool searchEdit)
             }
         }
         if (info.contains(QStringLiteral("objectID"))) {
-            acc.append(info);
+            fresh.append(info);
             ++m_lastTopicCount;
             ++i;
         } else {
             m_topicIDs.removeAt(i);
         }
     }
-    // 3.
-    if (m_lastTopicCount == 0) {
-        reloadNow();
-        return;
-    }
-    m_topicInfoList = acc;
+    // 3. Rows of runs that ended in this step stay even when the last run brought none.
+    m_topicInfoList.append(fresh);
     reloadNow();
     m_lastTopicOff += m_lastTopicCount;
 }
