@@ -48,6 +48,7 @@
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PageLayout.h"
 #include "reader/PageScroller.h"
 #include "reader/PdfExportJob.h"
 #include "reader/PositionHistory.h"
@@ -134,10 +135,9 @@ void CvUIDetailViewController::loadView()
     layoutReader();
 }
 
-// Places the readers and the tool bar in the pane's current bounds. One reader follows the pane's
-// size by its autoresizing mask; several are placed again by every layout pass, since their shares
-// are no autoresizing rule. A reader whose frame changes while others share the pane lays its
-// pages out again for the new frame.
+// Places the readers and the tool bar in the pane's current bounds. Every reader is placed by the
+// pane, never by an autoresizing rule: a reader keeps its position while it still has its old
+// frame, takes the new one and lays its pages out for it.
 void CvUIDetailViewController::layoutReader()
 {
     ui::View *root = view();
@@ -145,22 +145,13 @@ void CvUIDetailViewController::layoutReader()
     const qreal barHeight = m_toolBar->style().height;
     m_toolBar->setFrame(QRectF(0, b.height() - barHeight, b.width(), barHeight));
     m_toolBar->setHidden(!m_barsShown);
-    const bool several = m_bookViewControllers.size() > 1;
-    const bool relayout = several || m_laidOutReaders > 1;
     for (const auto &reader : m_bookViewControllers) {
         ui::View *readerView = reader->view();
         if (readerView->superview() != root)
             root->insertSubview(reader->sharedView(), 0);
-        readerView->setAutoresizingMask(
-            several ? ui::AutoresizingNone : ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        const QRectF frame = frameForBookViewController(reader.get());
-        if (readerView->frame() == frame)
-            continue;
-        readerView->setFrame(frame);
-        if (relayout)
-            relayoutReader(*reader);
+        readerView->setAutoresizingMask(ui::AutoresizingNone);
+        placeReader(*reader);
     }
-    m_laidOutReaders = int(m_bookViewControllers.size());
     placeBrowseBar();
     placeBookHeader();
     applyColors();
@@ -174,25 +165,24 @@ void CvUIDetailViewController::viewDidLayoutSubviews()
     placeBookHeader();
     placeBrowseBar();
     centreBooksBar();
-    if (m_bookViewControllers.size() < 2)
-        return;
     for (const auto &reader : m_bookViewControllers) {
-        if (!reader->isViewLoaded())
-            continue;
-        const QRectF frame = frameForBookViewController(reader.get());
-        if (reader->view()->frame() == frame)
-            continue;
-        reader->view()->setFrame(frame);
-        relayoutReader(*reader);
+        if (reader->isViewLoaded())
+            placeReader(*reader);
     }
 }
 
-// The pages are laid out for the reader's new frame, which keeps the column's horizontal offset
-// from the old one: a column zoomed out is centred in the new width at once, not only when the
+// A reader whose frame changes lays its pages out for the new one from the position it showed in
+// the old one, and a column zoomed out is centred in the new width at once, not only when the
 // reader's own layout pass comes round.
-void CvUIDetailViewController::relayoutReader(BookViewController &reader)
+void CvUIDetailViewController::placeReader(BookViewController &reader)
 {
-    reader.layout().layoutBookView(true);
+    const QRectF frame = frameForBookViewController(&reader);
+    if (reader.view()->frame() == frame)
+        return;
+    PageLayout &layout = reader.layout();
+    layout.keepPosition();
+    reader.view()->setFrame(frame);
+    layout.reLayout(true);
     reader.pageScroller().centreColumn();
 }
 

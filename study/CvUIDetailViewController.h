@@ -694,7 +694,7 @@ public:
 private:
     void loadView() override;
     void layoutReader();
-    void relayoutReader(BookViewController &reader);
+    void placeReader(BookViewController &reader);
     void viewDidLayoutSubviews() override;
     // ---- The pane's colours (its view, the tool bar, the reader's view), from the theme ---------
     // Opaque: the workspace lies over the library, whose bars must not show through the pane.
@@ -764,7 +764,6 @@ private:
     double m_deltaY = 0;
     int m_dragIndex = 0;
     // How many readers the last layout pass placed.
-    int m_laidOutReaders = 0;
     std::shared_ptr<CvUIPopoverController> m_popover;
     std::shared_ptr<HighlightViewController> m_actionsPlayController;
     std::shared_ptr<ui::View> m_bookHeaderView;

@@ -66,6 +66,19 @@ int titleLeft(const Screen &s)
     return -1;
 }
 
+// How tall the page's words stand against the width of the reader pane that starts at `left`: a
+// page laid out for the pane's width keeps it whatever that width is (0 without words).
+double wordsToWidth(const Screen &s, const QImage &shot, int left)
+{
+    QRect reader = vltest::readerArea(s);
+    reader.setLeft(left);
+    const QVector<QRect> lines = vltest::textLines(shot, reader);
+    const int width = s.host.right() - left;
+    if (lines.size() < 2 || width <= 0)
+        return 0;
+    return double(lines.last().bottom() - lines.first().top()) / width;
+}
+
 double storedRatio(Journey &j)
 {
     return j.profile().readDefaults().value(QStringLiteral("corvane_boardpanelratio"), -1).toDouble();
@@ -115,9 +128,24 @@ TEST(Journey, TheMoreMenuGoesToATypedPageAndTheSeamIsDraggedAndKept)
         j.waitForScreen([](const Screen &now) { return sliderPage(now) == 12; }, Journey::kWaitMs, &shown))
         << "page " << sliderPage(shown);
     const QRect reader = vltest::readerArea(shown);
+    double fullWidthWords = 0;
     EXPECT_TRUE(j.waitForShot("page-12", [&](const QImage &shot) {
+        fullWidthWords = wordsToWidth(shown, shot, shown.host.left());
         return vltest::darkPixels(shot, reader) > 2000;
     })) << "the page's words are drawn";
+    ASSERT_GT(fullWidthWords, 0);
+    // The page fits the reader: laid out for a narrower one, its words stand as tall against the
+    // reader's width as before (a page kept at the old size is cut off at the right).
+    auto fitsReader = [&](const QString &shotName, int left) {
+        const Screen now = j.screen();
+        double words = 0;
+        const bool fits = j.waitForShot(shotName, [&](const QImage &shot) {
+            words = wordsToWidth(now, shot, left);
+            return std::abs(words - fullWidthWords) < 0.1 * fullWidthWords;
+        });
+        return ::testing::AssertionResult(fits) << "words to width " << words << ", full width "
+                                                << fullWidthWords << " in a pane from x " << left;
+    };
 
     // 3. The notebook beside the document; the grip on the seam dragged 150 pixels right.
     j.click(bothButton(s));
@@ -129,13 +157,14 @@ TEST(Journey, TheMoreMenuGoesToATypedPageAndTheSeamIsDraggedAndKept)
     ASSERT_TRUE(j.waitForQuiet());
     const int before = titleLeft(j.screen());
     ASSERT_GT(before, seam - 10) << "the reader pane starts at the seam";
-    EXPECT_FALSE(j.shot("side-by-side").isNull());
+    EXPECT_TRUE(fitsReader("side-by-side", seam));
     j.drag(QPoint(seam + 5, s.host.center().y()), QPoint(seam + 155, s.host.center().y()));
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &now) { return titleLeft(now) > before + 40; }, Journey::kWaitMs, &shown))
         << "the reader pane moved right: " << before << " -> " << titleLeft(shown);
     const int after = titleLeft(shown);
-    EXPECT_FALSE(j.shot("seam-dragged").isNull());
+    // The title stands in the middle of the header: it moved half as far as the pane's left edge.
+    EXPECT_TRUE(fitsReader("seam-dragged", seam + 2 * (after - before)));
     // The process dies at once: the share is on disk already.
     j.kill();
     const double ratio = storedRatio(j);

@@ -540,8 +540,9 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoIt
     // 2. The next line of the page selected with a drag: its selection menu shows.
     s = j.screen();
     QRect row = rowLabel(s, kFirst);
-    // The reader's bar starts at the reader's left edge.
-    const int pageLeft = s.label("Table of Contents").left() - 4;
+    // The browse strip's first item stands a little right of the reader pane's left edge (the
+    // tool bar's words stand after its tool buttons).
+    const int pageLeft = s.label("Back").left() - 20;
     ASSERT_GT(pageLeft, row.right()) << "the page right of the outline: " << s.describe().toStdString();
     const QRect page(
         pageLeft, vltest::readerArea(s).top(), s.host.right() - pageLeft, vltest::readerArea(s).height());
@@ -602,7 +603,7 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoIt
     EXPECT_TRUE(j.waitForRows(linked, [](const QStringList &rows) { return rows == QStringList { "1" }; }))
         << "the row's note links the new highlight";
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
-        return shown.shows(QStringLiteral("Vellum quinces judge the foxes"));
+        return !shown.labelsContaining(QStringLiteral("Vellum quinces judge the foxes")).isEmpty();
     })) << "the row shows the dropped words: "
         << j.screen().describe().toStdString();
     EXPECT_TRUE(j.waitForShot("dropped", [&](const QImage &image) {
