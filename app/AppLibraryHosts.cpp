@@ -195,6 +195,14 @@ QString AppNotebookListHost::activeReaderTopic() const
     return book ? book->currTopicId() : QString();
 }
 
+QString AppNotebookListHost::activeReaderBookMd5() const
+{
+    const auto reader = m_reader.lock();
+    const auto view = reader ? reader->fBookViewController() : nullptr;
+    const auto book = view ? view->currBook() : nullptr;
+    return book ? book->md5real() : QString();
+}
+
 bool AppNotebookListHost::isNotebookOpen(const QString &topicid) const
 {
     if (topicid.isEmpty())

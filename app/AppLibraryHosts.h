@@ -6,6 +6,7 @@
 // Thread contract: main thread only.
 #include "library/BookCloudHost.h"
 #include "library/BookGridHost.h"
+#include "library/BookSwitchHost.h"
 #include "library/NotebookListHost.h"
 
 #include <functional>
@@ -70,7 +71,8 @@ private:
     std::shared_ptr<ui::AlertController> m_warning;
 };
 
-class AppNotebookListHost : public NotebookListHost
+// Also the book switcher's answers: the active reader's book.
+class AppNotebookListHost : public NotebookListHost, public BookSwitchHost
 {
 public:
     AppNotebookListHost(
@@ -82,6 +84,7 @@ public:
     bool isNotebookOpen(const QString &topicid) const override;
     // A MindMapThumbnailRender on the reader pane's search queue; it answers SaveMindMapThumbnail.
     void renderMapThumbnail(const QString &topicid, const QSizeF &outputSize, qreal zoomScale) override;
+    QString activeReaderBookMd5() const override;
 
 private:
     std::weak_ptr<CvUIDetailViewController> m_reader;

@@ -336,6 +336,13 @@ constexpr Entry kEnglish[] = {
     { "Name", "Name" },
     { "Date", "Date" },
     { "SelectBoard", "Choose a notebook" },
+    // The book switcher of a notebook: its books, adding and removing references, rebinding.
+    { "Reference books", "Books of this notebook" },
+    { "Create new reference", "Add a reference book" },
+    { "ReferencePrompt", "\"%@\" is now a reference book of this notebook" },
+    { "UnreferencePrompt", "This book still has notes in this notebook. Move or delete them first." },
+    { "Rebind notes", "Move the notes of \"%@\" to:" },
+    { "Rebind warning", "%@ notes will move to this book. Continue?" },
     // The notebook list of a book and its rows' commands.
     { "UserListPrompt", "The notebooks of this book" },
     { "NewNotebook", "New" },

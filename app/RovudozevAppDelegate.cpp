@@ -159,6 +159,8 @@ RovudozevAppDelegate::~RovudozevAppDelegate()
         m_readerController->fUserSwitchController->setHost(nullptr);
         m_readerController->fUserSwitchController->setCloudHost(nullptr);
     }
+    if (m_readerController && m_readerController->bookSwitchController)
+        m_readerController->bookSwitchController->setHost(nullptr);
     for (quint64 id : m_observers)
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
@@ -345,6 +347,8 @@ void RovudozevAppDelegate::buildPanes()
     reader->fUserSwitchController->setHost(m_notebookListHost.get());
     reader->fUserSwitchController->setCloudHost(m_bookCloudHost.get());
     m_ridovezuzeController->setBookCloudHost(m_bookCloudHost.get());
+    // The book switcher asks it which book the active reader shows.
+    reader->bookSwitchController->setHost(m_notebookListHost.get());
     m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
         [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController)](
             const fnd::Notification &n) {

@@ -2,6 +2,7 @@
 // Names of the notifications on the default centre that the notebook pane posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "base/views/PopoverNotifications.h"
 #include "model/ModelNotifications.h"
 
 #include <QString>
@@ -14,8 +15,6 @@ inline const QString kImportNotesFromEvernote = QStringLiteral("ImportNotesFromE
 inline const QString kEvernoteImportFinished = QStringLiteral("EvernoteImportFinished");
 // A hashtag suggestion was picked {"text", "userInfo"}.
 inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
-// The reader pane closes its book summary popover.
-inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 // The notebook pane asks the reader pane to offer the notes other notebooks hold on the open book.
 inline const QString kQueryImportableNotes = QStringLiteral("QueryImportableNotes");
 // The share button asks the reader pane for the notebook's export menu {"view", "sender"}.

@@ -23,7 +23,6 @@ inline const QString kICloudManage = QStringLiteral("iCloudManage");
 inline const QString kMindManagerExport = QStringLiteral("MindManagerExport");
 inline const QString kOmniOutlinerExport = QStringLiteral("OmniOutlinerExport");
 inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleDialog");
-inline const QString kRefreshPopoverSize = QStringLiteral("RefreshPopoverSize");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
 inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");

@@ -22,6 +22,9 @@ struct Row
 constexpr Row kRows[] = {
     // The library's bar and the window's drag indicator.
     { "plus50", "list-add-symbolic", 0 },
+    // The book switcher: adding a book as a reference, removing a reference.
+    { "plusc50", "list-add-symbolic", 0 },
+    { "minusc50", "list-remove-symbolic", 0 },
     // The library's book grid: a book's selection mark in edit mode, chosen and not.
     { "selectmark", "checkbox-checked-symbolic", 32 },
     { "selectmark0", "checkbox-symbolic", 32 },
