@@ -272,6 +272,8 @@ void CvUIDetailViewController::popTopicList(ui::View *sender, const QString &top
     barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(barStyle);
     bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    // The list starts below the bar, its first header in sight.
+    bar->setTranslucent(false);
     // 5.
     if (!view()->window())
         return;
