@@ -165,6 +165,7 @@ void CvUIBookSwitchController::loadTopicsObjects()
         m_books.append({ m_lastBook, m_lastTopicOff, m_lastTopicCount, tool->getBookFromMd5(m_lastBook) });
         m_lastTopicOff += m_lastTopicCount;
         m_lastTopicCount = 0;
-        publishCollected();
     }
+    // Also when the last book's notebooks are gone: the books closed since the last step show.
+    publishCollected();
 }

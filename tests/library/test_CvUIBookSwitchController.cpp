@@ -251,14 +251,19 @@ TEST_F(BookSwitcher, TheCatalogueOffersTheOtherBooksLatestVisitFirstInSteps)
     EXPECT_EQ(catalogue().at(1), md5Of("49"));
     EXPECT_FALSE(catalogue().contains(a) || catalogue().contains(aLong) || catalogue().contains(b))
         << "never the notebook's own books";
+    // A notebook deleted while the catalogue loads is skipped.
+    const auto gone = CvModelTool::sharedInstance()->getTopicFromId("t0");
+    ASSERT_TRUE(gone);
+    context()->deleteObject(gone);
+    save();
     advance(90);
     EXPECT_EQ(catalogue().size(), 20);
     advance(20);
     EXPECT_EQ(catalogue().size(), 41) << "the next step 0.1 s later";
     advance(100);
-    EXPECT_EQ(catalogue().size(), 50);
-    EXPECT_EQ(m_switch->tableView()->numberOfRowsInSection(2), 50);
-    EXPECT_EQ(catalogue().last(), md5Of("0"));
+    EXPECT_EQ(catalogue().size(), 49);
+    EXPECT_EQ(m_switch->tableView()->numberOfRowsInSection(2), 49);
+    EXPECT_EQ(catalogue().last(), md5Of("1"));
     EXPECT_EQ(m_switch->books().first().count, 2) << "book 7 has two notebooks";
 
     // A new search stops the old loading.
@@ -418,6 +423,7 @@ TEST_F(BookSwitcher, RebindingMovesTheNotesAndPutsTheTargetInTheSourcesPlace)
         m_switch->alert()->dismissWithButtonIndex(0);
         EXPECT_TRUE(m_switch->reconnectMode());
         EXPECT_EQ(m_switch->reconnectSourceBookmd5(), k.source);
+        EXPECT_EQ(m_switch->reconnectIndexPath().section, k.section) << "the same row";
         EXPECT_EQ(stored("select count(*) from e_BookNote where topicid = '" + topicid.toLatin1()
                       + "' and bookmd5 = '" + stored0.toLatin1() + "' and noteid like '%-_'"),
             "2")
