@@ -338,7 +338,6 @@ constexpr Entry kEnglish[] = {
     { "SelectBoard", "Choose a notebook" },
     // The book switcher of a notebook: its books, adding and removing references, rebinding.
     { "Reference books", "Books of this notebook" },
-    { "Create new reference", "Add a reference book" },
     { "ReferencePrompt", "\"%@\" is now a reference book of this notebook" },
     { "UnreferencePrompt", "This book still has notes in this notebook. Move or delete them first." },
     { "Rebind notes", "Move the notes of \"%@\" to:" },

@@ -113,7 +113,7 @@ TEST(Journey, TheBookSwitcherAddsAReferenceAndRebindsTheNotebooksNotes)
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
             const QRect area = switcherArea(shown);
-            return shown.shows("Add a reference book") && !rowLabel(shown, kReference, area).isEmpty()
+            return shown.shows("Add a Book…") && !rowLabel(shown, kReference, area).isEmpty()
                 && !rowLabel(shown, kNewEdition, area).isEmpty();
         },
         Journey::kWaitMs, &s))
