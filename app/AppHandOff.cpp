@@ -6,6 +6,7 @@
 #include "app/LocalizableTranslator.h"
 #include "app/NotebookHandOffRoot.h"
 #include "app/RovudozevAppDelegate.h"
+#include "base/JSONExtended.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -39,11 +40,12 @@ const QString kTopicId = QStringLiteral("topicid");
 const QString kBookMd5 = QStringLiteral("bookmd5");
 const QString kEditingNoteId = QStringLiteral("editingnoteid");
 
+// The sender's positions: JSON with the tagged points and sizes of JSONExtended.
 QVariantMap scrollPosFrom(const QVariant &value)
 {
     const QByteArray json = value.metaType() == QMetaType::fromType<QByteArray>() ? value.toByteArray()
                                                                                   : value.toString().toUtf8();
-    return QJsonDocument::fromJson(json).object().toVariantMap();
+    return JSONExtended::dictionaryFromJSONData(json).value_or(QVariantMap());
 }
 
 } // namespace
@@ -108,9 +110,7 @@ void AppHandOff::userActivityWillSave(services::UserActivity &activity)
     CvUIRidovezuzeController *study = touch ? touch->ridovezuzeController() : nullptr;
     if (!study)
         return;
-    QVariantMap state;
-    study->updateUserActivityState(state);
-    activity.addUserInfoEntries(state);
+    study->updateUserActivityState(activity);
 }
 
 void AppHandOff::userActivityDidReceiveStreams(

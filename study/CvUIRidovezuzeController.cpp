@@ -2,10 +2,13 @@
 
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/JSONExtended.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -18,8 +21,10 @@
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/UserActivity.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
@@ -37,13 +42,21 @@
 #include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 // The bar's back button: as tall as the bar, at least as wide as its picture.
 constexpr QSizeF kRootButtonSize(44, 40);
+// The notebook pane's positions: per notebook in the UI status, and as handed to another device.
+const QString kDigestStatusKey = QStringLiteral("DigestViewScrollPos");
+const QString kMapStatusKey = QStringLiteral("MindMapScrollPosEx");
+const QString kDigestExchangeKey = QStringLiteral("digestViewScrollPos");
+const QString kMapExchangeKey = QStringLiteral("mindMapScrollPos");
+const QString kSizeKey = QStringLiteral("size");
+const QString kScaleKey = QStringLiteral("scale");
 
 } // namespace
 
@@ -69,6 +82,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     if (ratio > 0)
         m_boardPanelRatio = ratio;
     observeDueCounts();
+    observePictures();
 }
 
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
@@ -318,13 +332,25 @@ void CvUIRidovezuzeController::startUserActivity(const QVariantMap &userInfo, co
 
 QVariantMap CvUIRidovezuzeController::scrollPosOfTopic(const QString &topicid) const
 {
-    QVariantMap positions = m_scrollPos.value(topicid);
-    // The notebook pane's live positions of its notebook replace the received ones.
-    if (fSearchViewController && !topicid.isEmpty() && fSearchViewController->currTopic() == topicid) {
-        const QVariantMap &live = fSearchViewController->scrollPos();
-        for (auto it = live.cbegin(); it != live.cend(); ++it)
-            positions.insert(it.key(), it.value());
-    }
+    // The pane's live positions count only for the notebook it shows.
+    QVariantMap live;
+    if (fSearchViewController && fSearchViewController->currTopic() == topicid)
+        live = fSearchViewController->scrollPos();
+    const QVariantMap status = CvModelTool::sharedInstance()->getUiStatus().value_or(QVariantMap());
+    QVariantMap positions;
+    const auto take = [&](const QString &exchangeKey, const QString &statusKey) {
+        if (live.contains(exchangeKey)) {
+            positions.insert(exchangeKey, live.value(exchangeKey));
+            return;
+        }
+        const QVariant stored = status.value(statusKey).toMap().value(topicid);
+        if (stored.isValid() && !stored.isNull())
+            positions.insert(exchangeKey, stored);
+    };
+    take(kDigestExchangeKey, kDigestStatusKey);
+    take(kMapExchangeKey, kMapStatusKey);
+    positions.insert(kSizeKey,
+        isViewLoaded() ? const_cast<CvUIRidovezuzeController *>(this)->view()->bounds().size() : QSizeF());
     return positions;
 }
 
@@ -336,59 +362,110 @@ void CvUIRidovezuzeController::refreshUserActivity()
 
 void CvUIRidovezuzeController::setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos)
 {
-    if (!topicid.isEmpty())
-        m_scrollPos.insert(topicid, scrollPos);
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
+    QVariantMap digestPositions = status.value(kDigestStatusKey).toMap();
+    QVariantMap mapPositions = status.value(kMapStatusKey).toMap();
+    QVariantMap map = scrollPos.value(kMapExchangeKey).toMap();
+    // The zoom changes with the square root of the ratio of the two screens' areas.
+    const QSizeF sent = scrollPos.value(kSizeKey).toSizeF();
+    const QSizeF here
+        = isViewLoaded() ? const_cast<CvUIRidovezuzeController *>(this)->view()->bounds().size() : QSizeF();
+    if (sent.width() > 0 && sent.height() > 0 && !here.isEmpty()) {
+        const double scale = map.value(kScaleKey).toDouble();
+        map.insert(kScaleKey,
+            float(scale * std::sqrt((here.width() * here.height()) / (sent.width() * sent.height()))));
+    }
+    if (scrollPos.contains(kDigestExchangeKey))
+        digestPositions.insert(topicid, scrollPos.value(kDigestExchangeKey));
+    if (scrollPos.contains(kMapExchangeKey))
+        mapPositions.insert(topicid, map);
+    status.insert(kDigestStatusKey, digestPositions);
+    status.insert(kMapStatusKey, mapPositions);
+    tool->setUiStatus(status);
 }
 
-void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
+void CvUIRidovezuzeController::updateUserActivityState(services::UserActivity &activity)
 {
-    auto put = [&userInfo](const QString &key, const QVariant &value) {
-        if (value.isValid() && !value.isNull())
-            userInfo.insert(key, value);
+    // Off the main thread the activity is filled later, so it must still be there then.
+    const std::shared_ptr<services::UserActivity> kept = activity.weak_from_this().lock();
+    services::UserActivity *target = &activity;
+    const std::weak_ptr<bool> alive = m_alive;
+    auto fill = [this, alive, kept, target] {
+        if (!alive.lock())
+            return;
+        QVariantMap entries;
+        try {
+            entries = userActivityEntries();
+        } catch (const std::exception &e) {
+            qWarning("UserActivity: %s", e.what());
+            return;
+        }
+        target->addUserInfoEntries(entries);
     };
-    const auto reader = m_detailController ? m_detailController->fBookViewController() : nullptr;
-    QString topicid = reader ? reader->currTopicId() : QString();
-    if (topicid.isEmpty() && fSearchViewController)
-        topicid = fSearchViewController->currTopic();
-    put(QStringLiteral("topicid"), topicid);
-    if (reader) {
-        const auto book = reader->currBook();
-        put(QStringLiteral("bookmd5"), book ? book->md5real() : reader->currentBookMd5());
+    if (!kept && !fnd::MainThread::isMainThread())
+        return; // nothing keeps the activity alive until the main thread runs
+    AppStoreServices *services = AppStoreServices::current();
+    if (AsyncTaskManager *tasks = services ? services->asyncTaskManager() : nullptr)
+        tasks->performBlockOnMain(std::move(fill));
+    else
+        fnd::MainThread::runOrPost(std::move(fill));
+}
+
+QVariantMap CvUIRidovezuzeController::userActivityEntries() const
+{
+    QVariantMap entries;
+    const auto put = [&entries](const QString &key, const QVariant &value) {
+        if (value.isValid() && !value.isNull())
+            entries.insert(key, value);
+    };
+    const std::shared_ptr<BookViewController> reader
+        = m_detailController ? m_detailController->fBookViewController() : nullptr;
+    const QString topicid = reader ? reader->currTopicId() : QString();
+    if (!topicid.isEmpty())
+        put(QStringLiteral("topicid"), topicid);
+    // The reader's document, by its record when the library holds one.
+    const std::shared_ptr<CvBook> book = reader ? reader->currBook() : nullptr;
+    const QString readerBook = book ? book->md5real() : reader ? reader->currentBookMd5() : QString();
+    const QString paneBook = fSearchViewController ? fSearchViewController->currBook() : QString();
+    if (!readerBook.isEmpty())
+        put(QStringLiteral("bookmd5"), readerBook);
+    else if (!paneBook.isEmpty())
+        put(QStringLiteral("bookmd5"), paneBook);
+    if (!readerBook.isEmpty()) {
         put(QStringLiteral("currpage"), reader->currPage());
         put(QStringLiteral("currpagepercent"), reader->currPagePercent());
     }
-    put(QStringLiteral("displaymode"), int(m_displayMode));
-    put(QStringLiteral("narrowdisplay"), view()->bounds().width() < kNarrowWidth);
-    const QVariantMap scrollPos = scrollPosOfTopic(topicid);
-    if (!scrollPos.isEmpty())
-        put(QStringLiteral("scrollpos"),
-            QJsonDocument(QJsonObject::fromVariantMap(scrollPos)).toJson(QJsonDocument::Compact));
-    if (topicid.isEmpty())
-        return;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    if (const auto note = tool->getNewestNoteFrom(topicid)) {
-        put(QStringLiteral("noteid"), note->noteid());
-        put(QStringLiteral("notehash"), note->hashOfDataCRCNoDate());
+    if (const std::shared_ptr<CvBookNote> note
+        = topicid.isEmpty() ? nullptr : tool->getNewestNoteFrom(topicid)) {
         put(QStringLiteral("notedate"), note->note_date());
+        put(QStringLiteral("notehash"), note->hashOfDataCRCNoDate());
+        put(QStringLiteral("noteid"), note->noteid());
     }
-    const NoteEditView *editor = m_detailController && m_detailController->fNoteLineController
-        ? m_detailController->fNoteLineController->noteEditView()
-        : nullptr;
-    if (editor) {
+    put(QStringLiteral("displaymode"), int(m_displayMode));
+    put(QStringLiteral("narrowdisplay"),
+        isViewLoaded()
+            && const_cast<CvUIRidovezuzeController *>(this)->view()->bounds().size().width() < kNarrowWidth);
+    put(QStringLiteral("scrollpos"), JSONExtended::jsonData(scrollPosOfTopic(topicid)));
+    if (const NoteEditView *editor = openNoteEditor()) {
         const QString editing = editor->editingNoteId();
         if (!editing.isEmpty())
             put(QStringLiteral("editingnoteid"), editing);
     }
-    const auto topic = tool->getTopicFromId(topicid);
-    if (!topic)
-        return;
-    put(QStringLiteral("sharetopic"), !topic->string(QStringLiteral("forumid")).isEmpty());
+    const std::shared_ptr<CvTopic> topic = topicid.isEmpty() ? nullptr : tool->getTopicFromId(topicid);
+    if (topic && !topic->string(QStringLiteral("forumid")).isEmpty())
+        put(QStringLiteral("sharetopic"), true);
+    // The main book first, then the listed ones, each as often as the notebook names it.
     QStringList books;
-    const QStringList candidates
-        = QStringList { topic->localbookmd5() } + topic->booklist().split(QLatin1Char('|'));
-    for (const QString &md5 : candidates) {
-        if (!md5.isEmpty() && !books.contains(md5) && tool->getBookFromMd5(md5))
-            books << md5;
+    if (topic) {
+        const QStringList candidates
+            = QStringList { topic->localbookmd5() } + topic->booklist().split(QLatin1Char('|'));
+        for (const QString &md5 : candidates) {
+            if (!md5.isEmpty() && tool->getBookFromMd5(md5))
+                books << md5;
+        }
     }
-    put(QStringLiteral("booklist"), books);
+    entries.insert(QStringLiteral("booklist"), books);
+    return entries;
 }

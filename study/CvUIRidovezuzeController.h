@@ -52,6 +52,15 @@ class CvTopic;
 class DropboxSyncManager;
 class EverNoteSyncManager;
 
+class NotePicturePhoto;
+namespace services {
+class UserActivity;
+}
+namespace ui {
+class PhotoBrowser;
+class TapGestureRecognizer;
+}
+
 class CvUIRidovezuzeController : public ui::ViewController,
                                  public CvUIDragProcess,
                                  public StudyWorkspaceState,
@@ -252,13 +261,20 @@ public:
     void setUserActivityStarter(UserActivityStarter starter) { m_userActivityStarter = std::move(starter); }
     // Advertises the notebook {topicid, bookmd5} under `title` (loadTopic does it).
     void startUserActivity(const QVariantMap &userInfo, const QString &title);
-    // Adds the state of the open notebook to an activity's user info, leaving out absent values:
-    // topicid, bookmd5, currpage, currpagepercent, displaymode, narrowdisplay, scrollpos (JSON
-    // text), noteid, notehash and notedate of the newest note, editingnoteid, sharetopic and
-    // booklist (the books of the notebook that exist here).
-    void updateUserActivityState(QVariantMap &userInfo);
-    // A notebook's scroll positions (empty when none): those received for it, replaced by the
-    // notebook pane's live ones when it shows that notebook.
+    // Adds the state of the active reader's notebook to the activity's user info, on the main
+    // thread (at once there, queued without waiting from another thread), leaving out absent
+    // values: topicid, bookmd5 (the reader's book, else the notebook pane's), currpage and
+    // currpagepercent of an open book, noteid, notehash and notedate of the newest note,
+    // displaymode, narrowdisplay, scrollpos (JSONExtended data of scrollPosOfTopic),
+    // editingnoteid while a card is open, sharetopic (YES) for a shared notebook and booklist (the
+    // main book, then the listed ones, each when the library holds it; always there). Entries the
+    // shell set stay unless the board sets the same key. An error while collecting adds nothing
+    // and is logged ("UserActivity: ...").
+    void updateUserActivityState(services::UserActivity &activity);
+    // A notebook's positions to hand on: {digestViewScrollPos, mindMapScrollPos} as stored in the
+    // UI status ("DigestViewScrollPos", "MindMapScrollPosEx"), each replaced by the notebook
+    // pane's live one when the pane shows that notebook, and "size", the board view's size (zero
+    // without a view).
     QVariantMap scrollPosOfTopic(const QString &topicid) const;
     // Who keeps the activity fresh (the application delegate, installed by the launch): called when
     // the shown state changed, so the activity becomes current and is saved again before it is
@@ -268,6 +284,10 @@ public:
         m_userActivityRefresher = std::move(refresher);
     }
     void refreshUserActivity();
+    // Stores received positions for the notebook in the UI status: each of the two only when the
+    // dictionary holds it (entries of other notebooks stay). The map's zoom follows the screen:
+    // scale x sqrt(this board's area / the sender's "size" area) when both sizes are not empty,
+    // else unchanged.
     void setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos);
     // Narrower than this, the workspace counts as narrow (one side at a time).
     static constexpr double kNarrowWidth = 640;
@@ -421,7 +441,8 @@ public:
     // The cloud and sync settings at the cloud button (from the menu: at the more button, the menu
     // closed first) (CvUIRidovezuzeControllerResearch.cpp).
     void cloudSetting(ui::View *sender);
-    // The picture viewer's row: the menu closes.
+    // "View Pictures": the menu closes and the notebook's drawings open in the picture viewer
+    // (CvUIRidovezuzeControllerPictures.cpp), on the first.
     void viewPictures(ui::View *sender);
     // Opens the note in the notebook pane (OpenBookDigestView {noteid, topicid, nomenu}).
     void delayOpenDigestNote(const std::shared_ptr<CvBookNote> &note);
@@ -467,6 +488,34 @@ public:
     void playSpeech();
     void prevSpeech();
     void nextSpeech();
+
+    // ---- The note picture viewer (CvUIRidovezuzeControllerPictures.cpp) --------------------------
+    // ViewNotePicture {noteid, commentindex}: the drawings of the notebook pane's notebook, newest
+    // note first and each note's comments in order, then the asked one when the notebook does not
+    // hold it, paged in a photo browser that starts on the asked one. The browser shows as a form
+    // sheet over the root view, 100 pt less high and of the same aspect ratio. Closing it focuses
+    // the note of the last picture shown (OpenBookDigestView).
+    void viewNotePicture(const QVariantMap &info);
+    // The browser's data source and delegate.
+    int numberOfPhotosInPhotoBrowser(const ui::PhotoBrowser &browser) const;
+    // The item at `index`, null past the end (the item is its own thumbnail).
+    std::shared_ptr<NotePicturePhoto> photoBrowser(const ui::PhotoBrowser &browser, int index) const;
+    void photoBrowserDidFinishModalPresentation(ui::PhotoBrowser &browser);
+    // The open viewer's pictures in viewer order, and the viewer (empty and null when closed).
+    const QList<std::shared_ptr<NotePicturePhoto>> &photos() const { return m_photos; }
+    ui::PhotoBrowser *photoBrowser() const { return m_photoBrowser.get(); }
+    // The form sheet's size over a root view of `rootSize`.
+    static QSizeF pictureSheetSize(const QSizeF &rootSize);
+
+    // ---- The double click on the board ------------------------------------------------------------
+    // The gate: open at once, closed 0.5 s after a NO that no YES follows. While it is open a
+    // double click on the board posts DoubleClickRidovezuze {pos} (object the board).
+    bool enableDoubleClickCheck() const { return m_enableDoubleClickCheck; }
+    void setEnableDoubleClickCheck(bool enable);
+    void delayDisableDoubleClickCheck();
+    ui::TapGestureRecognizer *dtapG() const { return m_dtapG.get(); }
+    void handleDTap(ui::TapGestureRecognizer &recognizer);
+    static constexpr int kDoubleClickCloseMs = 500;
 
     // The reader pane, set by the launch (setDetailController); null until then.
     const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_detailController; }
@@ -560,7 +609,8 @@ private:
     std::shared_ptr<ui::Button> m_rootBtn;
     ChooserMaker m_noteServiceChooserMaker;
     std::shared_ptr<AudioRecViewController2> m_recorder;
-    QHash<QString, QVariantMap> m_scrollPos;
+    // The hand-off entries of the moment (may throw from a platform call; the caller catches).
+    QVariantMap userActivityEntries() const;
     // Share participants of the notebook loaded last.
     QString m_loadedTopicId;
     QVariantMap m_userGroup;
@@ -610,6 +660,15 @@ private:
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
     void dragMargin(double x);
     void dragSeparator(double x);
+    // The note picture viewer.
+    QList<std::shared_ptr<NotePicturePhoto>> m_photos;
+    std::shared_ptr<ui::PhotoBrowser> m_photoBrowser;
+    void observePictures();
+    void openPictureViewer(const QString &target);
+    // The double-click gate and its recogniser.
+    bool m_enableDoubleClickCheck = false;
+    std::shared_ptr<ui::TapGestureRecognizer> m_dtapG;
+    void buildDoubleClick();
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);
 };

@@ -22,6 +22,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
@@ -115,6 +116,9 @@ bool CvUIRidovezuzeController::gestureRecognizerShouldBegin(ui::GestureRecognize
 {
     if (recognizer == m_panG.get())
         return panGShouldBegin();
+    // The double click is reported only while its gate is open.
+    if (recognizer == m_dtapG.get())
+        return m_enableDoubleClickCheck;
     if (recognizer != m_longG.get())
         return true;
     m_draggingMargin = false;

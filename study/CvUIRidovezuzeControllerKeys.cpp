@@ -30,6 +30,7 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/PhotoBrowser.h"
 #include "platform/uikit/SearchBar.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
@@ -51,6 +52,18 @@ constexpr unsigned kShift = ui::KeyModifierShift;
 constexpr int kSpeechAfterStudyMs = 500;
 const QByteArray kDelaySpeech = QByteArrayLiteral("delaySpeech");
 const QString kUseICloudSync = QStringLiteral("corvane_useicloudsync");
+
+// An arrow key with no flags or exactly one of Control, Option and Command: what pages the open
+// picture viewer.
+bool isViewerArrow(const QString &command, unsigned flags)
+{
+    const bool arrow = command == ui::KeyCommand::kInputLeftArrow
+        || command == ui::KeyCommand::kInputRightArrow || command == ui::KeyCommand::kInputUpArrow
+        || command == ui::KeyCommand::kInputDownArrow;
+    return arrow
+        && (flags == 0 || flags == ui::KeyModifierControl || flags == ui::KeyModifierAlternate
+            || flags == ui::KeyModifierCommand);
+}
 
 bool is(const QString &command, const char *name)
 {
@@ -285,6 +298,9 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
     // The library on screen: the workspace takes nothing.
     if (isViewLoaded() && const_cast<CvUIRidovezuzeController *>(this)->view()->isHidden())
         return false;
+    // The open picture viewer pages with the arrows.
+    if (m_photoBrowser && isViewerArrow(command, flags))
+        return true;
     // The open card editor takes the keys it accepts first.
     if (NoteEditView *editor = openNoteEditor(); editor && editor->canProcessKeyDown(command, flags, checked))
         return true;
@@ -442,6 +458,14 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
 {
     if (isViewLoaded() && view()->isHidden())
         return;
+    // The open picture viewer: left and up page back, right and down on; nothing else happens.
+    if (m_photoBrowser && isViewerArrow(command, flags)) {
+        if (command == ui::KeyCommand::kInputLeftArrow || command == ui::KeyCommand::kInputUpArrow)
+            m_photoBrowser->showPreviousPhoto(true);
+        else
+            m_photoBrowser->showNextPhoto(true);
+        return;
+    }
     // The open card editor runs the keys it accepts, and nothing else happens.
     if (NoteEditView *editor = openNoteEditor();
         editor && editor->canProcessKeyDown(command, flags, nullptr)) {

@@ -178,6 +178,7 @@ void CvUIRidovezuzeController::viewDidLoad()
     m_moreBtn->setHidden(false);
     buildGrip();
     buildDragging();
+    buildDoubleClick();
     RefreshTheme();
 
     viewDidLoadRootButton();

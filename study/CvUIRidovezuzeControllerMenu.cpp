@@ -470,11 +470,6 @@ void CvUIRidovezuzeController::alertViewClickedButton(const QString &text)
 
 // ---- Rows that come with later screens ----------------------------------------------------------
 
-void CvUIRidovezuzeController::viewPictures(ui::View *)
-{
-    dismissPopover(true);
-}
-
 void CvUIRidovezuzeController::undoRow(ui::View *)
 {
     undo(nullptr);

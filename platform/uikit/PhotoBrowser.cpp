@@ -448,6 +448,8 @@ void PhotoBrowser::presentFrom(ViewController &presenter, bool animated)
     m_closed = false;
     auto nav = std::make_shared<NavigationController>(shared_from_this());
     nav->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    // The sheet takes the browser's own size when it asks for one.
+    nav->setPreferredContentSize(preferredContentSize());
     nav->setToolbarHidden(false);
     presenter.presentViewController(nav, animated);
 }

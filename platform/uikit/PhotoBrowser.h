@@ -48,7 +48,8 @@ public:
     {
         m_finish = std::move(handler);
     }
-    // Presents the browser in a navigation controller, as a form sheet, over `presenter`.
+    // Presents the browser in a navigation controller, as a form sheet of the browser's preferred
+    // content size (the default sheet size when it has none), over `presenter`.
     void presentFrom(ViewController &presenter, bool animated);
     // Dismisses the browser; the finish handler runs once, after the last close only the first.
     void close(bool animated = false);

@@ -338,7 +338,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     fnd::NotificationCenter::defaultCenter().post(
         notif::kPopupEditNote, nullptr, { { "note", QVariant::fromValue(note) } });
     ASSERT_TRUE(pane->fNoteLineController->noteEditView());
-    study->setScrollPosOfTopic("T1", { { "outline", 340 } });
+    study->setScrollPosOfTopic("T1", { { "digestViewScrollPos", QVariantMap { { "noteid", "N1" } } } });
     setStudyWidth(600);
     study->setDisplayMode(StudyDisplayMode::DocumentOnly);
     vltest::CallRecorder calls;
@@ -356,7 +356,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     keys.sort();
     EXPECT_EQ(keys,
         (QStringList { "booklist", "bookmd5", "currpage", "currpagepercent", "displaymode", "editingnoteid",
-            "narrowdisplay", "notedate", "notehash", "noteid", "scrollpos", "sharetopic", "topicid" }));
+            "narrowdisplay", "notedate", "notehash", "noteid", "scrollpos", "topicid" }));
     EXPECT_EQ(info.value("topicid"), "T1");
     EXPECT_EQ(info.value("bookmd5"), kBook);
     EXPECT_EQ(info.value("currpage").toInt(), 12);
@@ -365,11 +365,15 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     EXPECT_EQ(info.value("noteid"), "N1");
     EXPECT_EQ(info.value("notehash"), note->hashOfDataCRCNoDate());
     EXPECT_EQ(info.value("editingnoteid"), "N1");
-    EXPECT_EQ(info.value("sharetopic").toBool(), false);
+    EXPECT_FALSE(info.contains("sharetopic")) << "a notebook of one's own";
     EXPECT_EQ(info.value("booklist").toStringList(), QStringList { kBook });
-    EXPECT_EQ(
-        QJsonDocument::fromJson(info.value("scrollpos").toByteArray()).object().value("outline").toInt(),
-        340);
+    EXPECT_EQ(QJsonDocument::fromJson(info.value("scrollpos").toByteArray())
+                  .object()
+                  .value("digestViewScrollPos")
+                  .toObject()
+                  .value("noteid")
+                  .toString(),
+        "N1");
 
     // The other device opens the streams: this one starts its transfer site and writes its address.
     const auto [input, output] = activity->openStreams();
@@ -395,11 +399,15 @@ TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFoc
     note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
     Bus bus({ "OpenBookDigestView" });
-    Sender sender({ { "topicid", "T1" }, { "scrollpos", QByteArray(R"({"outline":120})") },
+    Sender sender({ { "topicid", "T1" },
+                      { "scrollpos",
+                          QByteArray(R"({"digestViewScrollPos":{"noteid":"N1"},)"
+                                     R"("size":{"_jsonvalueType":"CGSize","w":800,"h":600}})") },
                       { "editingnoteid", "N1" }, { "sharetopic", true } },
         {});
     ASSERT_TRUE(continueFrom(sender));
-    EXPECT_EQ(study->scrollPosOfTopic("T1"), (QVariantMap { { "outline", 120 } }));
+    EXPECT_EQ(
+        study->scrollPosOfTopic("T1").value("digestViewScrollPos"), (QVariantMap { { "noteid", "N1" } }));
     ASSERT_EQ(bus.names(), QStringList { "OpenBookDigestView" });
     EXPECT_EQ(bus.posted.front().info,
         (QVariantMap { { "noteid", "N1" }, { "topicid", "T1" }, { "noselect", false }, { "focus", true },
