@@ -27,3 +27,9 @@ if(TARGET vl_study)
     vl_add_bench(NAME bench_boardpanel SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/BoardPanelBench.cpp
                  LIBS vl_study vl_test_pdf)
 endif()
+# The note picture viewer opened on 2,000 notes with 5,000 drawings, against the bare store query
+# of the notes with pictures in the same run.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_pictureviewer SOURCES ${CMAKE_CURRENT_LIST_DIR}/study/PictureViewerBench.cpp
+                 LIBS vl_study)
+endif()

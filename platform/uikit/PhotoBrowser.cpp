@@ -181,7 +181,8 @@ PhotoBrowser::~PhotoBrowser()
     if (m_pages)
         m_pages->setDelegate(nullptr);
     for (const auto &page : m_pageViews)
-        page->scroll->setDelegate(nullptr);
+        if (page)
+            page->scroll->setDelegate(nullptr);
     if (m_grid) {
         m_grid->setDataSource(nullptr);
         m_grid->setDelegate(nullptr);
@@ -205,29 +206,9 @@ void PhotoBrowser::viewDidLoad()
     m_pagingDelegate = std::make_unique<PagingDelegate>(*this);
     m_pages->setDelegate(m_pagingDelegate.get());
     root->addSubview(m_pages);
-    for (int i = 0; i < photoCount(); ++i) {
-        auto page = std::make_unique<Page>();
-        page->scroll->setDelegate(page.get());
-        page->scroll->setWheelZoomFactor(0.8);
-        page->scroll->setClipsToBounds(true);
-        page->placeholder->setText(QStringLiteral("\u2026"));
-        page->placeholder->setTextColor(QColor(0x8e, 0x8e, 0x93));
-        page->placeholder->setTextAlignment(TextAlignment::Center);
-        page->scroll->addSubview(page->image);
-        page->scroll->addSubview(page->placeholder);
-        // One click shows or hides the controls; two toggle fitting and one to one.
-        auto twice = std::make_shared<TapGestureRecognizer>([this, i](GestureRecognizer &g) {
-            pictureDoubleClicked(i, g.locationInView(m_pageViews[size_t(i)]->image.get()));
-        });
-        twice->setNumberOfTapsRequired(2);
-        auto once = std::make_shared<TapGestureRecognizer>(
-            [this](GestureRecognizer &) { setControlsHidden(!m_controlsHidden); });
-        once->requireGestureRecognizerToFail(twice);
-        page->scroll->addGestureRecognizer(twice);
-        page->scroll->addGestureRecognizer(once);
-        m_pages->addSubview(page->scroll);
-        m_pageViews.push_back(std::move(page));
-    }
+    // Pages are made when they come near the shown one (loadAround), so thousands of photos cost
+    // nothing until they are paged to.
+    m_pageViews.resize(size_t(photoCount()));
     m_caption = std::make_shared<Label>();
     m_caption->setTextColor(Qt::white);
     m_caption->setBackgroundColor(QColor(0, 0, 0, 0x99));
@@ -273,6 +254,40 @@ void PhotoBrowser::viewDidLoad()
     updateCaption();
 }
 
+PhotoBrowser::Page &PhotoBrowser::pageView(int i)
+{
+    std::unique_ptr<Page> &slot = m_pageViews[size_t(i)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Page>();
+    Page &page = *slot;
+    page.scroll->setDelegate(&page);
+    page.scroll->setWheelZoomFactor(0.8);
+    page.scroll->setClipsToBounds(true);
+    page.placeholder->setText(QStringLiteral("\u2026"));
+    page.placeholder->setTextColor(QColor(0x8e, 0x8e, 0x93));
+    page.placeholder->setTextAlignment(TextAlignment::Center);
+    page.scroll->addSubview(page.image);
+    page.scroll->addSubview(page.placeholder);
+    // One click shows or hides the controls; two toggle fitting and one to one.
+    auto twice = std::make_shared<TapGestureRecognizer>([this, i](GestureRecognizer &g) {
+        pictureDoubleClicked(i, g.locationInView(m_pageViews[size_t(i)]->image.get()));
+    });
+    twice->setNumberOfTapsRequired(2);
+    auto once = std::make_shared<TapGestureRecognizer>(
+        [this](GestureRecognizer &) { setControlsHidden(!m_controlsHidden); });
+    once->requireGestureRecognizerToFail(twice);
+    page.scroll->addGestureRecognizer(twice);
+    page.scroll->addGestureRecognizer(once);
+    m_pages->addSubview(page.scroll);
+    const QSizeF size = m_pages->bounds().size();
+    if (!size.isEmpty()) {
+        page.scroll->setFrame(QRectF(i * size.width(), 0, size.width(), size.height()));
+        page.fitPicture();
+    }
+    return page;
+}
+
 void PhotoBrowser::viewDidAppear(bool)
 {
     view()->becomeFirstResponder();
@@ -292,7 +307,9 @@ void PhotoBrowser::layoutPages()
     m_pages->setFrame(b);
     m_grid->setFrame(b);
     const QSizeF page = b.size();
-    for (int i = 0; i < photoCount(); ++i) {
+    for (int i = 0; i < int(m_pageViews.size()); ++i) {
+        if (!m_pageViews[size_t(i)])
+            continue;
         Page &p = *m_pageViews[size_t(i)];
         const QRectF frame(i * page.width(), 0, page.width(), page.height());
         if (p.scroll->frame() != frame) {
@@ -315,6 +332,7 @@ void PhotoBrowser::loadAround(int index)
 
 void PhotoBrowser::showPicture(int index)
 {
+    pageView(index);
     const std::weak_ptr<const int> alive = m_lifetime;
     m_photos[index]->load([this, alive, index] {
         if (!alive.lock() || index >= int(m_pageViews.size()))
@@ -332,18 +350,25 @@ void PhotoBrowser::showPicture(int index)
 
 ScrollView *PhotoBrowser::pageAtIndex(int index) const
 {
-    return index >= 0 && index < int(m_pageViews.size()) ? m_pageViews[size_t(index)]->scroll.get() : nullptr;
+    const Page *page = madePage(index);
+    return page ? page->scroll.get() : nullptr;
 }
 
 ImageView *PhotoBrowser::imageViewAtIndex(int index) const
 {
-    return index >= 0 && index < int(m_pageViews.size()) ? m_pageViews[size_t(index)]->image.get() : nullptr;
+    const Page *page = madePage(index);
+    return page ? page->image.get() : nullptr;
 }
 
 bool PhotoBrowser::showsPlaceholderAtIndex(int index) const
 {
-    return index >= 0 && index < int(m_pageViews.size())
-        && !m_pageViews[size_t(index)]->placeholder->isHidden();
+    const Page *page = madePage(index);
+    return page && !page->placeholder->isHidden();
+}
+
+const PhotoBrowser::Page *PhotoBrowser::madePage(int index) const
+{
+    return index >= 0 && index < int(m_pageViews.size()) ? m_pageViews[size_t(index)].get() : nullptr;
 }
 
 void PhotoBrowser::setCurrentPhotoIndex(int index, bool animated)
@@ -357,7 +382,7 @@ void PhotoBrowser::setCurrentPhotoIndex(int index, bool animated)
         m_pages->setContentOffset(QPointF(index * m_pages->bounds().width(), 0), animated);
         loadAround(index);
     }
-    if (changed && m_pageViews.size() > size_t(index))
+    if (changed && m_pageViews.size() > size_t(index) && m_pageViews[size_t(index)])
         m_pageViews[size_t(index)]->fitPicture(); // a page comes back fitted
     updateCaption();
     noteUse();

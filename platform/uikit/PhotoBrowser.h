@@ -54,7 +54,8 @@ public:
     // Dismisses the browser; the finish handler runs once, after the last close only the first.
     void close(bool animated = false);
 
-    // What the pages show (for owners and tests).
+    // What the pages show (for owners and tests); a page is made once it comes next to the shown
+    // one, and is null (no placeholder) before.
     ScrollView *pagingScrollView() const { return m_pages.get(); }
     ScrollView *pageAtIndex(int index) const;
     ImageView *imageViewAtIndex(int index) const;
@@ -74,6 +75,9 @@ private:
     class BrowserView;
 
     void layoutPages();
+    // The page's views, made on first use.
+    Page &pageView(int index);
+    const Page *madePage(int index) const;
     void showPicture(int index);
     void loadAround(int index);
     void pageDidSettle();
