@@ -41,10 +41,12 @@ struct Registry
     bool listenerInstalled = false;
 };
 
+// Never destroyed: objects that other statics own (an animation still pending at exit, say) cancel
+// their calls from destructors that run after a function's own statics would be gone.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
 
 std::atomic<int> g_suspendDepth { 0 };
