@@ -219,8 +219,9 @@ void CvUIRidovezuzeController::exportNotebook(ui::View *sender)
 
 void CvUIRidovezuzeController::styleSetting(ui::View *sender)
 {
-    // The reading style dialog comes with the reader pane's popovers; until then the menu closes.
-    commandAnchor(sender);
+    ui::View *anchor = commandAnchor(sender);
+    if (m_detailController)
+        m_detailController->fontChanged(anchor);
 }
 
 // ---- The menu ------------------------------------------------------------------------------------

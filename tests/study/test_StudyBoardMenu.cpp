@@ -29,6 +29,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "reader/BookViewController.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/CvUIBookStyleController.h"
 #include "reader/HighlightMaker.h"
 #include "reader/PageBookmarks.h"
 #include "reader/PageLayout.h"
@@ -327,6 +328,20 @@ TEST_F(StudyBoardMenuTest, ManageBooksAndContentsBringTheDocumentBesideTheNotebo
     EXPECT_FALSE(pane->bookSwitchController->editMode());
     advance(500);
     EXPECT_TRUE(pane->bookSwitchController->editMode()) << "in manage mode half a second later";
+}
+
+TEST_F(StudyBoardMenuTest, StylesClosesTheMenuAndOpensTheReadingStyleFromTheMoreButton)
+{
+    ASSERT_TRUE(openBook());
+    // Made at launch, as the application does.
+    pane->fBookStyleController = std::make_shared<CvUIBookStyleController>();
+    board->more(board->moreBtn());
+    ASSERT_TRUE(menu());
+    choose("Styles");
+    EXPECT_FALSE(menu()) << "the menu closed";
+    ASSERT_TRUE(pane->popover()) << "the reading style shows";
+    EXPECT_EQ(pane->popover()->contentViewController(),
+        static_cast<ui::ViewController *>(pane->fBookStyleController.get()));
 }
 
 TEST_F(StudyBoardMenuTest, ADocumentModePressedTwiceWithinASecondOpensNoNote)
