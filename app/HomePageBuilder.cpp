@@ -27,9 +27,7 @@ QString localized(const char *key)
 
 QByteArray thumbnailPng(const CvBook &book)
 {
-    const QVariant value = book.value(attr::kThumbnail);
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
+    const QByteArray bytes = fnd::PngImage::bytesOf(book.value(attr::kThumbnail));
     return fnd::PngImage::hasPngSignature(bytes) ? bytes : QByteArray();
 }
 

@@ -21,8 +21,7 @@ QImage pictureOf(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QImage)
         return value.value<QImage>();
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
+    const QByteArray bytes = fnd::PngImage::bytesOf(value);
     return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
 }
 

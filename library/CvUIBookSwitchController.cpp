@@ -7,6 +7,7 @@
 #include "base/views/PopoverNotifications.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "base/views/UIButtonUIEx.h"
+#include "library/BookCover.h"
 #include "library/BookSwitchHost.h"
 #include "library/BookSwitchLists.h"
 #include "library/CvUIBookSwitchCell.h"
@@ -52,16 +53,6 @@ QString tr(const char *key)
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QImage coverOf(const std::shared_ptr<CvBook> &book)
-{
-    if (!book)
-        return {};
-    const QVariant value = book->value(attr::kThumbnail);
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
 }
 
 // The title the user sees for a book, or " " and "BookNotFound" for one the library lacks.
@@ -506,7 +497,7 @@ void CvUIBookSwitchController::fillCell(CvUIBookSwitchCell &cell, const ui::Inde
         bindBtn->setHidden(true);
     }
 
-    const QImage cover = coverOf(book);
+    const QImage cover = bookCover(book.get());
     ui::ImageView *image = cell.imageView();
     image->setImage(cover.isNull() ? ui::Image() : ui::Image(cover));
     image->setContentMode(ui::ContentMode::ScaleAspectFit);

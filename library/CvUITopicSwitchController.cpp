@@ -6,6 +6,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookCloudHost.h"
+#include "library/BookCover.h"
 #include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
 #include "library/CvBookCollectionViewCell.h"
@@ -95,16 +96,6 @@ QDateTime dateOr(const QVariant &value, const QDateTime &fallback)
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QImage coverOf(const std::shared_ptr<CvBook> &book)
-{
-    if (!book)
-        return {};
-    const QVariant value = book->value(attr::kThumbnail);
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
 }
 
 std::shared_ptr<ui::BadgeView> makeBadge(const QString &text, qreal scale)
@@ -608,7 +599,7 @@ void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const Q
     tagsLabel->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
     tagsLabel->setText(tagNames.join(QLatin1Char(';')));
 
-    const QImage cover = blendedImage(coverOf(book));
+    const QImage cover = blendedImage(bookCover(book.get()));
     cell.imageView()->setImage(cover.isNull() ? ui::Image() : ui::Image(cover));
     cell.imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
     ui::Layer *coverLayer = cell.imageView()->layer();

@@ -5,6 +5,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookCloudHost.h"
+#include "library/BookCover.h"
 #include "library/LibraryNotifications.h"
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CorvaneSchema.h"
@@ -55,14 +56,6 @@ QString tr(const char *key)
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QImage coverOf(const CvBook &book)
-{
-    const QVariant value = book.value(attr::kThumbnail);
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
 }
 
 // An icon of the bundle, drawn in `color` (each once: the rows ask again at every reload).
@@ -275,7 +268,7 @@ void CvUIBookBoardView::refreshOnChange()
     m_bookTitles.clear();
     m_bookCovers.clear();
     for (const auto &book : std::as_const(m_booksOfCurrentTopic)) {
-        m_bookCovers << coverOf(*book);
+        m_bookCovers << bookCover(book.get());
         const QString title = tool->getBookTitle(book);
         const int index = topic ? bookIndex(*book, *topic) : -1;
         m_bookTitles << (index > 0 ? QStringLiteral("(%1) %2").arg(index).arg(title) : title);

@@ -10,6 +10,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
+#include "library/BookCover.h"
 #include "library/LibraryNotifications.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -46,14 +47,6 @@ constexpr qreal kShadowOpacity = 0.5;
 constexpr qreal kShadowRadius = 2;
 constexpr qreal kCurrentShadowOpacity = 0.8;
 constexpr qreal kCurrentShadowRadius = 4;
-
-QImage coverOf(const CvBook &book)
-{
-    const QVariant value = book.value(attr::kThumbnail);
-    const QByteArray bytes
-        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
-}
 
 void shadow(ui::View &view, qreal opacity, qreal radius)
 {
@@ -217,7 +210,7 @@ void CvUIDetailViewController::refreshBooksForTopic(const QString &topicid, cons
         cover->addTarget(
             [this](ui::Control &sender, ui::Event *) { bookClick(static_cast<ui::Button *>(&sender)); },
             ui::ControlEventTouchUpInside);
-        const QImage picture = coverOf(*book);
+        const QImage picture = bookCover(book.get());
         if (!picture.isNull())
             cover->setImage(ui::Image(picture), ui::ControlStateNormal);
         // Tags run from 1: a tag of 0 is every view's.

@@ -16,4 +16,9 @@ bool PngImage::hasPngSignature(const QByteArray &bytes)
     return bytes.startsWith(QByteArray::fromRawData(kSignature, 8));
 }
 
+QByteArray PngImage::bytesOf(const QVariant &value)
+{
+    return value.canConvert<PngImage>() ? value.value<PngImage>().png() : value.toByteArray();
+}
+
 } // namespace fnd

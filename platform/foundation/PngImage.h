@@ -3,6 +3,7 @@
 // model layers convert to and from QImage (QImage::save/loadFromData with "PNG").
 #include <QByteArray>
 #include <QMetaType>
+#include <QVariant>
 
 namespace fnd {
 
@@ -20,6 +21,8 @@ public:
     // True when the bytes start with the PNG signature (the codec refuses anything else).
     bool hasPngSignature() const;
     static bool hasPngSignature(const QByteArray &bytes);
+    // The bytes of a stored picture value: a PngImage's, else the value's own bytes.
+    static QByteArray bytesOf(const QVariant &value);
 
     bool operator==(const PngImage &other) const { return m_png == other.m_png; }
     bool operator!=(const PngImage &other) const { return m_png != other.m_png; }
