@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using vltest::Journey;
 using vltest::Screen;
 
@@ -421,8 +423,9 @@ TEST(Journey, OutlineOpensTheFoldedAncestorsOfALinkedNoteAndSelectsIt)
     const QRect row = rowLabel(s, kThird), top = rowLabel(s, kFirst);
     EXPECT_GT(row.left(), rowLabel(s, kSecond).left() + 10) << "two levels in";
     EXPECT_TRUE(j.waitForShot("link-opened", [&](const QImage &shot) {
-        const QPoint inRow(s.host.center().x(), row.center().y()),
-            inTop(s.host.center().x(), top.center().y());
+        // Right of both rows' words, inside the outline (the page lies right of it).
+        const int x = std::max(row.right(), top.right()) + 15;
+        const QPoint inRow(x, row.center().y()), inTop(x, top.center().y());
         return shot.pixel(inRow) != shot.pixel(inTop);
     })) << "the linked note's row is drawn selected, unlike the first row";
 }
