@@ -12,6 +12,7 @@
 #include "library/BookSwitchLists.h"
 #include "library/CvUIBookSwitchCell.h"
 #include "library/LibraryNotifications.h"
+#include "library/NotebookBadge.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
@@ -436,18 +437,8 @@ void CvUIBookSwitchController::fillCell(CvUIBookSwitchCell &cell, const ui::Inde
     editBtn->setTitle(QString(), ui::ControlStateNormal);
 
     const auto countBadge = [&](const QString &md5) {
-        ui::BadgeViewStyle style;
-        style.text = themeColor(InterfaceTheme::defaultTintColor());
-        style.inset = themeColor(InterfaceTheme::defaultNotebookColor());
-        style.framed = false;
-        style.frame = Qt::white;
-        style.shining = false;
-        style.scale = kBadgeScale;
-        auto badge = std::make_shared<ui::BadgeView>();
-        badge->setStyle(style);
         const int count = tool->getNoteCount(m_currentTopic, md5);
-        badge->setText(QString::number(count));
-        badge->setUserInteractionEnabled(false);
+        auto badge = notebookBadge(QString::number(count), kBadgeScale);
         badge->setHidden(count == 0);
         cell.setNumLabel(badge);
     };

@@ -12,6 +12,7 @@
 #include "library/CvBookCollectionViewCell.h"
 #include "library/CvUIUserSwitchController.h"
 #include "library/LibraryNotifications.h"
+#include "library/NotebookBadge.h"
 #include "model/BookNoteCount.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -96,22 +97,6 @@ QDateTime dateOr(const QVariant &value, const QDateTime &fallback)
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-std::shared_ptr<ui::BadgeView> makeBadge(const QString &text, qreal scale)
-{
-    ui::BadgeViewStyle style;
-    style.text = themeColor(InterfaceTheme::defaultTintColor());
-    style.inset = themeColor(InterfaceTheme::defaultNotebookColor());
-    style.framed = false;
-    style.frame = Qt::white;
-    style.shining = false;
-    style.scale = scale;
-    auto badge = std::make_shared<ui::BadgeView>();
-    badge->setStyle(style);
-    badge->setText(text);
-    badge->setUserInteractionEnabled(false);
-    return badge;
 }
 
 } // namespace
@@ -619,9 +604,10 @@ void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const Q
     cell.grayView()->setBackgroundColor(veil);
 
     const bool epub = book && QFileInfo(book->file()).suffix().toLower() == QLatin1String("epub");
-    cell.setFormatBadge(makeBadge(epub ? QStringLiteral("ePub") : QStringLiteral("PDF"), kFormatBadgeScale));
+    cell.setFormatBadge(
+        notebookBadge(epub ? QStringLiteral("ePub") : QStringLiteral("PDF"), kFormatBadgeScale));
     const int notes = book ? getNoteCount(book->md5real()) : 0;
-    cell.setNoteCountBadge(notes != 0 ? makeBadge(QString::number(notes), kCountBadgeScale) : nullptr);
+    cell.setNoteCountBadge(notes != 0 ? notebookBadge(QString::number(notes), kCountBadgeScale) : nullptr);
     cell.layoutSubviews();
 }
 
