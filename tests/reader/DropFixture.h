@@ -5,8 +5,8 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "reader/DropReader.h"
+#include "support/PngBytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -16,13 +16,7 @@ namespace vltest {
 // A small picture of one colour as PNG bytes.
 inline QByteArray pngOf(QRgb colour, int size = 6)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return vltest::solidPng(QSize(size, size), QColor::fromRgba(colour), QImage::Format_ARGB32);
 }
 
 inline QString dataUrlOf(const QByteArray &png)

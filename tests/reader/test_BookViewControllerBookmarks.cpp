@@ -11,8 +11,8 @@
 #include "platform/store/FetchRequest.h"
 #include "reader/LocationString.h"
 #include "reader/PageBookmarks.h"
+#include "support/PngBytes.h"
 
-#include <QBuffer>
 #include <QImage>
 
 using namespace vltest;
@@ -231,11 +231,7 @@ TEST_F(BookmarkTest, APictureBecomesAPaintCommentStoredByItsMd5)
     showPages();
     QImage image(30, 20, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const QString md5 = DataMD5Hex(png);
+    const QString md5 = DataMD5Hex(vltest::pngOf(image));
 
     const auto note = reader->bookmarks().addBookmarkForCurrentPageFromWindowPos(
         inWindow(pageView(3), { 300, 300 }), QVariant(image));

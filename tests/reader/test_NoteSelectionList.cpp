@@ -5,9 +5,9 @@
 #include "reader/NoteSelectionList.h"
 
 #include "model/StoreQuery.h"
+#include "support/PngBytes.h"
 #include "support/QtPrinters.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QPainter>
 
@@ -296,12 +296,7 @@ TEST_F(NoteSelectionListTest, DrawingsArePlacedOverTheirPiece)
 {
     // A blue drawing over the middle quarter of the square's piece; a second one whose picture is
     // missing from the store.
-    QImage blue(20, 20, QImage::Format_ARGB32);
-    blue.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    blue.save(&buffer, "PNG");
+    const QByteArray png = vltest::solidPng(QSize(20, 20), Qt::blue, QImage::Format_ARGB32);
     const QString key = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Md5).toHex());
     tool()->setMedia(png, key);
     const QVariantMap drawing { { "paint", key }, { "size", QSizeF(20, 20) }, { "pdf_page", 1 },

@@ -12,8 +12,8 @@
 #include "reader/DrawingEditor.h"
 #include "reader/PDFSelView.h"
 #include "reader/PdfExportJob.h"
+#include "support/PngBytes.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 
 using namespace vltest;
@@ -73,12 +73,7 @@ protected:
     // A solid picture stored as a media item; its key.
     QString storePicture(const QColor &colour)
     {
-        QImage image(20, 20, QImage::Format_ARGB32);
-        image.fill(colour);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = vltest::solidPng(QSize(20, 20), colour, QImage::Format_ARGB32);
         const QString key
             = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Md5).toHex());
         tool()->setMedia(png, key);
