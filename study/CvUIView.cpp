@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,10 +34,6 @@ const QByteArray kDelayRefreshSearchHighlights = QByteArrayLiteral("delayRefresh
 constexpr int kReloadGapMs = 1000; // a reload at once when the last one lies further back
 constexpr int kReloadDelayMs = 200;
 constexpr int kHighlightsDelayMs = 500;
-
-const QString kImage = QStringLiteral("image");
-const QString kImageRange = QStringLiteral("imageRange");
-const QString kPage = QStringLiteral("page");
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -128,22 +125,9 @@ QString CvUIView::resultFilePath()
     return QDir(fnd::StandardFolders::temporaryFolder()).filePath(kResultFileName);
 }
 
-std::pair<qint64, qint64> CvUIView::imageRange(const QVariantMap &result)
-{
-    const QVariantList range = result.value(kImageRange).toList();
-    if (range.size() != 2)
-        return { 0, 0 };
-    return { range.at(0).toLongLong(), range.at(1).toLongLong() };
-}
-
 void CvUIView::openResultFile()
 {
-    m_resultFile.close();
-    m_resultFile.setFileName(resultFilePath());
-    QFile::remove(m_resultFile.fileName());
-    if (!m_resultFile.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        qWarning("search results: cannot create %s: %s", qPrintable(m_resultFile.fileName()),
-            qPrintable(m_resultFile.errorString()));
+    m_results.open(resultFilePath());
 }
 
 void CvUIView::InitSearchResult()
@@ -158,42 +142,24 @@ void CvUIView::InitSearchResult()
     m_results.clear();
     if (m_searchTableView)
         m_searchTableView->reloadData();
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kReloadTable, {});
+    cancelPending(kReloadTable, m_reloadDue);
     delayRefreshSearchHighlights();
     openResultFile();
 }
 
 void CvUIView::AppendSearchResult(const QVariantMap &userInfo)
 {
-    QVariantMap result = userInfo;
-    const QByteArray image = result.take(kImage).toByteArray();
-    qint64 offset = 0;
-    qint64 length = 0;
-    if (!m_resultFile.isOpen())
+    if (!m_results.isOpen())
         openResultFile();
-    if (m_resultFile.isOpen() && m_resultFile.seek(m_resultFile.size())) {
-        offset = m_resultFile.pos();
-        if (!image.isEmpty()) {
-            if (m_resultFile.write(image) == image.size()) {
-                length = image.size();
-            } else {
-                qWarning("search results: cannot write %s: %s", qPrintable(m_resultFile.fileName()),
-                    qPrintable(m_resultFile.errorString()));
-                m_resultFile.resize(offset); // a picture half written is no picture
-            }
-        }
-    } else if (!image.isEmpty()) {
-        qWarning("search results: %s is not open for writing", qPrintable(m_resultFile.fileName()));
-    }
-    result.insert(kImageRange, QVariantList { offset, length });
-    m_results.append(result);
+    m_results.append(userInfo);
 
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kReloadTable, {});
-    if (!m_lastUpdate || fnd::Clock::monotonicMs() - *m_lastUpdate > kReloadGapMs)
+    // A reload at once takes the place of a pending one; else the pending one moves to 0.2 s on.
+    if (!m_lastUpdate || fnd::Clock::monotonicMs() - *m_lastUpdate > kReloadGapMs) {
+        cancelPending(kReloadTable, m_reloadDue);
         reloadTable();
-    else
-        fnd::DelayedCalls::perform(self, kReloadTable, {}, kReloadDelayMs, [this] { reloadTable(); });
+    } else {
+        runLater(kReloadTable, m_reloadDue, kReloadDelayMs, &CvUIView::reloadTable);
+    }
     delayRefreshSearchHighlights();
 }
 
@@ -206,43 +172,70 @@ void CvUIView::reloadTable()
 
 void CvUIView::delayRefreshSearchHighlights()
 {
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kDelayRefreshSearchHighlights, {});
-    fnd::DelayedCalls::perform(self, kDelayRefreshSearchHighlights, {}, kHighlightsDelayMs,
-        [this] { fnd::NotificationCenter::defaultCenter().post(notif::kRefreshSearchResult, this); });
+    runLater(kDelayRefreshSearchHighlights, m_highlightsDue, kHighlightsDelayMs,
+        &CvUIView::refreshSearchHighlights);
 }
 
-QByteArray CvUIView::imageOfResult(const QVariantMap &result) const
+void CvUIView::refreshSearchHighlights()
 {
-    const auto [offset, length] = imageRange(result);
-    if (length <= 0)
-        return {};
-    // Read through a handle of its own: the writing handle's position stays at the end.
-    if (m_resultFile.isOpen())
-        m_resultFile.flush();
-    QFile file(m_resultFile.fileName().isEmpty() ? resultFilePath() : m_resultFile.fileName());
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    QByteArray bytes = file.read(length);
-    return bytes.size() == length ? bytes : QByteArray();
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshSearchResult, this);
+}
+
+// ---- Delays ------------------------------------------------------------------------------------
+// Hits come in bursts of thousands, each moving the same delays a little later. Cancelling and
+// scheduling anew for each would leave a spent wake-up behind a hit; instead the pending call
+// keeps its place, and when it comes before its (moved) due time it waits on for the rest.
+
+void CvUIView::runLater(
+    const QByteArray &action, std::optional<qint64> &due, int delayMs, void (CvUIView::*fire)())
+{
+    const qint64 when = fnd::Clock::monotonicMs() + delayMs;
+    if (due && *due <= when) {
+        due = when;
+        return;
+    }
+    cancelPending(action, due);
+    due = when;
+    armPending(action, due, fire);
+}
+
+void CvUIView::armPending(const QByteArray &action, std::optional<qint64> &due, void (CvUIView::*fire)())
+{
+    const qint64 wait = std::max<qint64>(0, *due - fnd::Clock::monotonicMs());
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), action, {}, int(wait), [this, action, &due, fire] {
+            if (!due)
+                return;
+            if (fnd::Clock::monotonicMs() < *due) {
+                armPending(action, due, fire);
+                return;
+            }
+            due.reset();
+            (this->*fire)();
+        });
+}
+
+void CvUIView::cancelPending(const QByteArray &action, std::optional<qint64> &due)
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), action, {});
+    due.reset();
 }
 
 QList<SearchHit> CvUIView::getSearchHighlights(qint64 pageNo) const
 {
     QList<SearchHit> onPage;
-    for (const QVariantMap &result : m_results) {
-        const QVariant rect = result.value(QStringLiteral("rect"));
-        if (result.value(kPage).toLongLong() == pageNo && rect.canConvert<QRectF>() && !rect.isNull())
-            onPage.append({ pageNo, rect.toRectF() });
+    for (const SearchResult &result : m_results.results()) {
+        if (result.page() == pageNo && result.hasRect())
+            onPage.append({ pageNo, result.rect() });
     }
     return onPage;
 }
 
-QList<QVariantMap> CvUIView::searchResultsOnPage(qint64 pageNo) const
+QList<SearchResult> CvUIView::searchResultsOnPage(qint64 pageNo) const
 {
-    QList<QVariantMap> onPage;
-    for (const QVariantMap &result : m_results)
-        if (result.value(kPage).toLongLong() == pageNo)
+    QList<SearchResult> onPage;
+    for (const SearchResult &result : m_results.results())
+        if (result.page() == pageNo)
             onPage.append(result);
     return onPage;
 }
@@ -251,7 +244,7 @@ QList<QVariantMap> CvUIView::searchResultsOnPage(qint64 pageNo) const
 
 int CvUIView::numberOfItemsInSection(ui::CollectionView *, int)
 {
-    return int(m_results.size());
+    return int(m_results.results().size());
 }
 
 std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
@@ -262,10 +255,10 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
     auto cell = std::dynamic_pointer_cast<CvSearchTableViewCell>(dequeued);
     if (!cell)
         cell = std::make_shared<CvSearchTableViewCell>();
-    const QVariantMap result = m_results.value(indexPath.row);
+    const SearchResult result = m_results.results().value(indexPath.row);
     const QString pageText = result.contains(QStringLiteral("bookpage"))
         ? QString::number(result.value(QStringLiteral("bookpage")).toLongLong())
-        : QString::number(result.value(kPage).toLongLong());
+        : QString::number(result.page());
 
     const QColor text = FlatUIKit::toQColor(InterfaceTheme::defaultTextColor());
     ui::ImageView *picture = cell->imageView();
@@ -284,7 +277,7 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
         const std::shared_ptr<CvBook> book = reader->currBook();
         CvModelTool *tool = CvModelTool::sharedInstance();
         const int count = book && tool
-            ? tool->getNoteCountOfTopic(reader->currTopicId(), book->md5real(), result.value(kPage).toInt())
+            ? tool->getNoteCountOfTopic(reader->currTopicId(), book->md5real(), int(result.page()))
             : 0;
         if (count != 0) {
             const QString label = QCoreApplication::translate("Localizable", "NotesCount")
@@ -299,13 +292,13 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
 
 void CvUIView::didSelectItemAtIndexPath(ui::CollectionView *, const ui::IndexPath &indexPath)
 {
-    if (indexPath.row >= 0 && indexPath.row < m_results.size())
-        selectResult(m_results.at(indexPath.row));
+    if (indexPath.row >= 0 && indexPath.row < m_results.results().size())
+        selectResult(m_results.results().at(indexPath.row));
 }
 
-void CvUIView::selectResult(const QVariantMap &result)
+void CvUIView::selectResult(const SearchResult &result)
 {
-    const int page = result.value(kPage).toInt();
+    const int page = result.value(QStringLiteral("page")).toInt();
     if (const std::shared_ptr<BookViewController> reader = ActiveReader::reader()) {
         if (result.contains(QStringLiteral("_percent")))
             reader->openLinkWithEpubPageNo(page, result.value(QStringLiteral("_percent")).toDouble());

@@ -9,14 +9,16 @@
 // source of search hits while it lives.
 // Grid reloads are throttled: a burst of hits reloads at once when the last reload lies more than
 // 1 s back, else 0.2 s after the last hit; the readers redraw their hit marks 0.5 s after the last
-// change (RefreshSearchResult). Every delay runs through fnd::DelayedCalls on fnd::Clock.
+// change (RefreshSearchResult). Every delay runs through fnd::DelayedCalls on fnd::Clock; a hit
+// that only moves a pending delay later moves its due time, and the pending call waits on when it
+// comes, so a burst of hits keeps one call of each kind pending, not one a hit.
 // Thread contract: main thread only.
 #include "platform/uikit/CollectionViewDataSource.h"
 #include "platform/uikit/CollectionViewDelegate.h"
 #include "platform/uikit/View.h"
 #include "reader/SearchHighlightSource.h"
+#include "study/CvUIViewResults.h"
 
-#include <QFile>
 #include <QList>
 #include <QVariantMap>
 #include <memory>
@@ -54,20 +56,18 @@ public:
     ui::ProgressView *fProgress() const { return m_progress.get(); }
 
     // ---- Results ------------------------------------------------------------------------------
-    // The result dictionaries in arrival order, each with "imageRange" (a list of two numbers:
-    // offset and length in the result file) in place of "image".
-    const QList<QVariantMap> &fSearchResult() const { return m_results; }
+    // The results in arrival order, each read as its dictionary with "imageRange" (a list of two
+    // numbers: offset and length in the result file) in place of "image".
+    const QList<SearchResult> &fSearchResult() const { return m_results.results(); }
     // The stored picture of a result (empty for an empty range or an unreadable file).
-    QByteArray imageOfResult(const QVariantMap &result) const;
-    // The byte range of a result's picture in the result file (0, 0 when it has none).
-    static std::pair<qint64, qint64> imageRange(const QVariantMap &result);
+    QByteArray imageOfResult(const SearchResult &result) const { return m_results.imageOf(result); }
     // The result file's path.
     static QString resultFilePath();
 
     // The current search's text hits on that page (1-based), in result order.
     QList<SearchHit> getSearchHighlights(qint64 pageNo) const override;
-    // The result dictionaries on that page, in result order.
-    QList<QVariantMap> searchResultsOnPage(qint64 pageNo) const;
+    // The results on that page, in result order.
+    QList<SearchResult> searchResultsOnPage(qint64 pageNo) const;
 
     // The grid shows page thumbnails (skim and marks) rather than hit strips.
     bool thumbnailsMode() const { return m_thumbnailsMode; }
@@ -122,7 +122,13 @@ public:
 
 private:
     void openResultFile();
-    void selectResult(const QVariantMap &result);
+    void selectResult(const SearchResult &result);
+    // Runs `fire` `delayMs` from now under `action`, or moves the pending one there.
+    void runLater(
+        const QByteArray &action, std::optional<qint64> &due, int delayMs, void (CvUIView::*fire)());
+    void armPending(const QByteArray &action, std::optional<qint64> &due, void (CvUIView::*fire)());
+    void cancelPending(const QByteArray &action, std::optional<qint64> &due);
+    void refreshSearchHighlights();
 
     std::shared_ptr<ui::TableView> m_summaryTableView;
     std::shared_ptr<ui::CollectionView> m_searchTableView;
@@ -131,9 +137,10 @@ private:
     std::shared_ptr<CvUINavigationBar> m_navigationBar;
     std::shared_ptr<ui::View> m_booksView;
     std::shared_ptr<ui::ScrollView> m_booksScrollView;
-    QList<QVariantMap> m_results;
-    mutable QFile m_resultFile; // flushed before a picture is read back
+    SearchResultList m_results;
     std::optional<qint64> m_lastUpdate;
+    std::optional<qint64> m_reloadDue; // a pending reloadTable's time (Clock::monotonicMs)
+    std::optional<qint64> m_highlightsDue;
     bool m_cellClassRegistered = false;
     bool m_thumbnailsMode = false;
 };

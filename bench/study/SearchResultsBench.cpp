@@ -81,7 +81,7 @@ void BM_AppendSearchResults(benchmark::State &state)
             }
             fnd::Clock::advance(1000);
             failed |= view.fSearchResult().size() != kHits || grid->numberOfItemsInSection(0) != kHits
-                || CvUIView::imageRange(view.fSearchResult().last()).second != kPictureBytes;
+                || view.fSearchResult().last().imageRange().second != kPictureBytes;
         },
         [&] {
             QFile file(referencePath);

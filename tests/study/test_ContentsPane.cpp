@@ -379,7 +379,7 @@ TEST_F(ContentsPaneTest, EveryHitsRangeReadsBackThePostedBytesAndHighlightsAnswe
         postHit(k % 2 + 1, images[k], { { "rect", QRectF(k, 10, 20, 30) }, { "extra", k } });
     ASSERT_EQ(view().fSearchResult().size(), images.size());
     for (int k = 0; k < images.size(); ++k) {
-        const QVariantMap &result = view().fSearchResult().at(k);
+        const SearchResult &result = view().fSearchResult().at(k);
         EXPECT_FALSE(result.contains("image")) << "only the range stays in memory";
         EXPECT_EQ(view().imageOfResult(result), images[k]) << k;
         EXPECT_EQ(result.value("extra").toInt(), k) << "other keys are kept";
@@ -400,6 +400,51 @@ TEST_F(ContentsPaneTest, EveryHitsRangeReadsBackThePostedBytesAndHighlightsAnswe
     EXPECT_EQ(QFileInfo(CvUIView::resultFilePath()).size(), 0) << "a new search starts an empty file";
 }
 
+TEST_F(ContentsPaneTest, AResultReadsBackAsThePostedDictionaryWithItsRangeInPlaceOfThePicture)
+{
+    makePane();
+    post(notif::kInitSearchResult);
+    struct Case
+    {
+        const char *what;
+        QVariantMap posted; // without "image"
+        QList<QRectF> marks; // what getSearchHighlights answers for its page
+    };
+    const QList<Case> cases = {
+        { "a PDF hit", { { "page", 3 }, { "rect", QRectF(1.5, 2, 30, 12) } }, { QRectF(1.5, 2, 30, 12) } },
+        { "an EPUB hit", { { "page", 14 }, { "bookpage", 12 }, { "_percent", 0.25 } }, {} },
+        { "a whole-number rectangle and more keys",
+            { { "page", qint64(5) }, { "rect", QRect(1, 2, 3, 4) }, { "extra", "x" } },
+            { QRectF(1, 2, 3, 4) } },
+        { "no page", { { "extra", QVariantList { 1, 2 } } }, {} },
+    };
+    const QByteArray image = png(Qt::red, 6);
+    for (const Case &c : cases) {
+        QVariantMap info = c.posted;
+        info.insert("image", image);
+        post(notif::kAppendSearchResult, info);
+    }
+    ASSERT_EQ(view().fSearchResult().size(), cases.size());
+    for (int k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        const SearchResult &result = view().fSearchResult().at(k);
+        QVariantMap expected = c.posted;
+        expected.insert("imageRange", QVariantList { qint64(k) * image.size(), qint64(image.size()) });
+        EXPECT_EQ(result.dictionary(), expected) << c.what;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            EXPECT_TRUE(result.contains(it.key())) << c.what << " " << it.key().toStdString();
+            EXPECT_EQ(result.value(it.key()), it.value()) << c.what << " " << it.key().toStdString();
+        }
+        EXPECT_FALSE(result.contains("image")) << c.what;
+        EXPECT_EQ(view().imageOfResult(result), image) << c.what;
+        const qint64 page = c.posted.value("page").toLongLong();
+        QList<QRectF> marks;
+        for (const SearchHit &hit : view().getSearchHighlights(page))
+            marks << hit.rect;
+        EXPECT_EQ(marks, c.marks) << c.what;
+    }
+}
+
 TEST_F(ContentsPaneTest, ABurstOfHitsReloadsTheGridAtMostOnceASecondPlusOnceAfterTheLast)
 {
     makePane();
@@ -411,6 +456,7 @@ TEST_F(ContentsPaneTest, ABurstOfHitsReloadsTheGridAtMostOnceASecondPlusOnceAfte
     int reloads = 0;
     std::optional<qint64> last = view().lastUpdateDate();
     QList<int> shown;
+    posted.clear();
     for (int k = 0; k < 100; ++k) {
         postHit(1, image);
         if (view().lastUpdateDate() != last)
@@ -427,6 +473,12 @@ TEST_F(ContentsPaneTest, ABurstOfHitsReloadsTheGridAtMostOnceASecondPlusOnceAfte
     EXPECT_LT(grid().numberOfItemsInSection(0), 100) << "not before 0.2 s after the last hit";
     fnd::Clock::advance(1);
     EXPECT_EQ(grid().numberOfItemsInSection(0), 100);
+    EXPECT_FALSE(postedNames().contains(notif::kRefreshSearchResult)) << "hits kept coming within 0.5 s";
+    fnd::Clock::advance(299);
+    EXPECT_FALSE(postedNames().contains(notif::kRefreshSearchResult));
+    fnd::Clock::advance(1);
+    EXPECT_EQ(postedNames().count(notif::kRefreshSearchResult), 1)
+        << "the marks redraw 0.5 s after the last hit";
 
     // The readers redraw their marks 0.5 s after the last change.
     posted.clear();
@@ -583,7 +635,7 @@ TEST_F(ContentsPaneTest, AHitWithoutAPictureGetsAnEmptyRangeAndAnEmptyCell)
     postHit(3, {});
     postHit(4, png(Qt::red, 4));
     ASSERT_EQ(view().fSearchResult().size(), 2);
-    EXPECT_EQ(CvUIView::imageRange(view().fSearchResult()[0]).second, 0);
+    EXPECT_EQ(view().fSearchResult()[0].imageRange().second, 0);
     EXPECT_TRUE(view().imageOfResult(view().fSearchResult()[0]).isEmpty());
     EXPECT_EQ(view().imageOfResult(view().fSearchResult()[1]), png(Qt::red, 4));
     view().reloadTable();
