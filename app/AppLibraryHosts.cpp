@@ -3,6 +3,7 @@
 #include "app/CvCustomNavigationController.h"
 #include "app/CvUIRootViewController.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -24,14 +25,7 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/iCloudSyncManager.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // The notebook send sheet is a square of this side.
 constexpr qreal kShareSheetSide = 500;
@@ -103,11 +97,11 @@ void AppBookGridHost::presentNotebookShare(const QString &topicid)
     share->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
     share->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
     ui::NavigationItem *item = share->navigationItem();
-    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
-        [this](ui::BarButtonItem &) { dismissModalViewController(); }));
+    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(localized("Close"),
+        ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { dismissModalViewController(); }));
     const std::weak_ptr<CvUINotebookShareController> weakShare = share;
     item->setRightBarButtonItem(ui::BarButtonItem::withTitle(
-        tr("Send"), ui::BarButtonItem::Style::Plain, [weakShare](ui::BarButtonItem &) {
+        localized("Send"), ui::BarButtonItem::Style::Plain, [weakShare](ui::BarButtonItem &) {
             if (const auto pane = weakShare.lock())
                 pane->shareNotebook();
         }));
@@ -136,8 +130,8 @@ void AppBookGridHost::presentNotebookList(
     // The rows start below the bar: a first row under it would hide its title.
     bar->setTranslucent(false);
     ui::NavigationItem *item = list->navigationItem();
-    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
-        [this](ui::BarButtonItem &) { dismissModalViewController(); }));
+    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(localized("Close"),
+        ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { dismissModalViewController(); }));
     item->setRightBarButtonItem(nullptr);
     root->presentViewController(m_sheet, true);
 }
@@ -170,8 +164,8 @@ void AppBookCloudHost::cloudModeSwitch(FUISegmentedControl *control, const std::
     ui::Window *window = root && root->isViewLoaded() ? root->view()->window() : nullptr;
     if (!window)
         return;
-    m_warning = ui::AlertController::alertControllerWithTitle({}, tr("iCloudWarning"));
-    m_warning->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_warning = ui::AlertController::alertControllerWithTitle({}, localized("iCloudWarning"));
+    m_warning->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
     m_warning->showInWindow(window);
 }
 

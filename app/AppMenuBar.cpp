@@ -9,6 +9,7 @@
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
 #include "app/RovudozevAppDelegate.h"
+#include "base/Localized.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/uikit/KeyCommand.h"
@@ -31,11 +32,6 @@ const QString AppMenuBar::kManualUrl = QStringLiteral("https://vellorance.app/ma
 namespace {
 
 const QString kProductName = QStringLiteral("Vellorance");
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // What an item does when chosen. Command items run their command through the root.
 enum class Role {

@@ -1,13 +1,13 @@
 #include "app/CloudPreferenceController.h"
 
 #include "app/PreferenceSection.h"
+#include "base/Localized.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -23,11 +23,6 @@ const QString kDisableAutoBookSyncKey = QStringLiteral("corvane_disableautobooks
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // The account label: the format's one placeholder gets ": (name)", or nothing without a name.

@@ -3,6 +3,7 @@
 #include "app/CvRootLayout.h"
 #include "app/ThemedNavigation.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
@@ -14,14 +15,7 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/SplitViewController.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 using Selector = CvUIMenuController::Selector;
 

@@ -5,6 +5,7 @@
 #include "app/ScreenSaverInhibitor.h"
 #include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
+#include "base/Localized.h"
 #include "library/LibraryNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,7 +18,6 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/TKAURLProtocol.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +38,6 @@ const QString kBooksView = kActionBase + QStringLiteral("booksview");
 const QStringList kShownTypes
     = { QStringLiteral("text/html"), QStringLiteral("text/xml"), QStringLiteral("image/gif"),
           QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/bmp") };
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 } // namespace
 

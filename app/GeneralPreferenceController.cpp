@@ -3,6 +3,7 @@
 #include "app/AppNotifications.h"
 #include "app/PreferenceSection.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -10,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,11 +62,6 @@ constexpr double kNotelineRefreshDelay = 0.2;
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // The index of the stored name in `table`, or `fallback` for anything else (unset included).

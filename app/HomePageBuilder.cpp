@@ -1,5 +1,6 @@
 #include "app/HomePageBuilder.h"
 
+#include "base/Localized.h"
 #include "base/MediaCacheFile.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -9,7 +10,6 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/pdfkit/PdfDocument.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +19,6 @@
 namespace {
 
 const QString kLinkBase = QStringLiteral("corvane://corvane/");
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QByteArray thumbnailPng(const CvBook &book)
 {

@@ -8,6 +8,7 @@
 #include "app/ThemedNavigation.h"
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUIPopoverController.h"
 #include "exchange/CvUIFileImportViewController.h"
@@ -27,15 +28,9 @@
 #include "sync/dropbox/DropboxSettingsController.h"
 #include "sync/evernote/EvernoteSettingsController.h"
 
-#include <QCoreApplication>
 #include <utility>
 
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor pageColor()
 {

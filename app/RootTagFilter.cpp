@@ -6,6 +6,7 @@
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUIPopoverController.h"
 #include "library/CommentTagOperation.h"
@@ -29,8 +30,6 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
-#include <QCoreApplication>
-
 const QString RootTagFilter::kUncategorized = QStringLiteral("Uncategorized");
 const QString RootTagFilter::kCurrentTagKey = QStringLiteral("corvane_currenttag");
 const QString RootTagFilter::kTagKey = QStringLiteral("tag");
@@ -40,11 +39,6 @@ const QString RootTagFilter::kItemsKey = QStringLiteral("items");
 const QString RootTagFilter::kSenderKey = QStringLiteral("sender");
 
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 std::shared_ptr<CvBookTag> tagOf(const QVariantMap &info)
 {

@@ -1,6 +1,7 @@
 #include "notes/NoteEditView.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
@@ -31,8 +32,6 @@
 #include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 const QString NoteEditView::kFullEditKey = QStringLiteral("corvane_fulledit");
@@ -52,11 +51,6 @@ fnd::UserDefaults &defaults()
 QColor colour(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // blend(A, B, f) = A f + B (1 - f), per component.

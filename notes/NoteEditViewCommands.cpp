@@ -12,6 +12,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/ColorWheelImage.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
@@ -48,8 +49,6 @@
 #include "review/QuestionIndexViewController.h"
 #include "review/ReviewNotifications.h"
 
-#include <QCoreApplication>
-
 namespace {
 constexpr int kAddAudioDelayMs = 200;
 constexpr int kChooserDelayMs = 200;
@@ -58,11 +57,6 @@ constexpr double kBookSwitchSeconds = 0.5;
 // What of the card stays in view while the book shows under it.
 constexpr qreal kCardPeek = 40;
 const QString kNoteUrl = QStringLiteral("revuvivudivud://note/%1");
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 fnd::NotificationCenter &notifications()
 {

@@ -7,6 +7,7 @@
 // positions by noteid, so a list must not hold the same note twice.
 #include "notes/NoteEditView.h"
 
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -23,8 +24,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ScrollView.h"
 #include "review/FlashPageView.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -54,10 +53,6 @@ QString firstNoteId(const DigestView *card)
     return note ? note->noteid() : QString();
 }
 
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 } // namespace
 
 // ---- Lookups ------------------------------------------------------------------------------------

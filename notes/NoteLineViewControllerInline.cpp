@@ -10,6 +10,7 @@
 #include "notes/NoteLineViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -42,8 +43,6 @@
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TextView.h"
 
-#include <QCoreApplication>
-
 namespace {
 constexpr int kFirstResponderMs[] = { 200, 400 };
 constexpr int kResetEditingMs = 200;
@@ -65,11 +64,6 @@ fnd::UserDefaults &defaults()
 QColor themeColour(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // Half text colour, half background colour, channel by channel.

@@ -1,5 +1,6 @@
 #include "notes/TitleEditView.h"
 
+#include "base/Localized.h"
 #include "model/CvBookNote.h"
 #include "outline/DigestView.h"
 #include "platform/uikit/AlertController.h"
@@ -7,17 +8,6 @@
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
-
-#include <QCoreApplication>
-
-namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::shared_ptr<CvBookNote> note,
     std::shared_ptr<DigestView> editor, bool highlightMode)

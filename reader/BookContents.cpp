@@ -1,6 +1,7 @@
 #include "reader/BookContents.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -22,8 +23,6 @@
 #include "reader/TOCCell.h"
 #include "reader/TOCTableSource.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const QString kTitle = QStringLiteral("title");
@@ -34,11 +33,6 @@ const QString kBranchClose = QStringLiteral("branchClose");
 // The end of the last row's section: past any page a book has.
 constexpr int kLastSectionEnd = 1000000;
 const QByteArray kCountTOCNotes = QByteArrayLiteral("countTOCNotes");
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &color)
 {

@@ -1,5 +1,6 @@
 #include "reader/BookOpening.h"
 
+#include "base/Localized.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -27,7 +28,6 @@
 #include "reader/ReadingPosition.h"
 #include "reader/VerticalPageRatio.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -37,11 +37,6 @@ bool readableElsewhere(const QString &path)
 {
     const std::unique_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
     return document && document->pageCount() > 0;
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 void flattenLevel(QVariantList &result, const QVariantList &toc, int level)

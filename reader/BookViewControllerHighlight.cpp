@@ -2,6 +2,7 @@
 // (HighlightMaker); this source answers what the part asks of the reader, forwards the reader's
 // highlight operations to it, and keeps the alert a creation raises and the once per opened book
 // upload check.
+#include "base/Localized.h"
 #include "reader/BookViewControllerParts.h"
 #include "reader/NoteCommands.h"
 #include "reader/OpenBook.h"
@@ -15,17 +16,6 @@
 #include "reader/PDFPageView.h"
 #include "reader/PageSelection.h"
 #include "reader/SelectionGestures.h"
-
-#include <QCoreApplication>
-
-namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 // The reader as its highlight part sees it; it lives inside the part, so never longer than the
 // reader.

@@ -1,5 +1,6 @@
 #include "reader/HighlightMaker.h"
 
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -17,7 +18,6 @@
 #include "reader/ReaderPane.h"
 #include "reader/SelectionModel.h"
 
-#include <QCoreApplication>
 #include <QVariant>
 
 #include <utility>
@@ -34,11 +34,6 @@ constexpr int kMarginEditingMs = 500;
 // A new note lands this far left of and below the middle of the visible mind map.
 constexpr double kMindmapLeft = 250;
 constexpr double kMindmapBelow = 100;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 bool boolDefault(const char *key)
 {

@@ -2,6 +2,7 @@
 // Thread contract: main thread only (the engine bridge and the store's main context).
 #include "reader/PdfAnnotationImport.h"
 
+#include "base/Localized.h"
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -19,7 +20,6 @@
 #include "reader/PDFPageView.h"
 #include "reader/ReaderDocument.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QUrl>
 
@@ -30,11 +30,6 @@ const QString kIndirect = QStringLiteral("Indirect");
 const QString kNumgen = QStringLiteral("Numgen");
 // A highlight's picture lets the page show through.
 constexpr double kHighlightOpacity = 0.3;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QVariant firstFound(const QString &key, const QVariant &entry)
 {

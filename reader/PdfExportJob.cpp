@@ -4,6 +4,7 @@
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/SafeFileName.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/FlatUIKit.h"
@@ -31,7 +32,6 @@
 #include "reader/ReaderLibrary.h"
 #include "reader/ReaderPane.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,11 +56,6 @@ constexpr int kStartDelayMs = 100;
 constexpr int kFirstStepDelayMs = 1000;
 constexpr int kNextStepDelayMs = 20;
 constexpr qreal kBadgeSide = 44;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 fnd::UserDefaults &defaults()
 {

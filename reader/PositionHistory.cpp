@@ -1,6 +1,7 @@
 #include "reader/PositionHistory.h"
 
 #include "base/BookIdentity.h"
+#include "base/Localized.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
@@ -15,8 +16,6 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderWorkspace.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const QByteArray kFocusLinkedNote = QByteArrayLiteral("focusLinkedNoteLater");
@@ -28,11 +27,6 @@ constexpr double kLinkNotelineDelay = 0.5;
 constexpr float kSwitchBookSeconds = 1.0f;
 // A note across pages turns to a square this wide at its start.
 constexpr double kCrossPageSide = 10;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 bool flag(const fnd::Notification &notification, const char *key)
 {

@@ -2,6 +2,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "drawing/CvContextMenu.h"
@@ -20,8 +21,6 @@
 #include "reader/ReaderMenuHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderWorkspace.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -54,11 +53,6 @@ constexpr MenuEntry kSelectionMenu[] = {
     { QT_TRANSLATE_NOOP("Localizable", "Wiki"), -1, "google50", "goWiki:" },
     { QT_TRANSLATE_NOOP("Localizable", "Share"), -1, "upload50", "shareSelection:" },
 };
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QString menuTitle(const MenuEntry &entry)
 {

@@ -1,5 +1,6 @@
 #include "reader/SelectionCommands.h"
 
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -27,8 +28,6 @@
 #include "reader/SelectionMenuText.h"
 #include "reader/SelectionModel.h"
 
-#include <QCoreApplication>
-
 #include <utility>
 
 const QString SelectionCommands::kNonAutohideTag = QStringLiteral("#vellorance_non_autohide");
@@ -42,11 +41,6 @@ constexpr qreal kRecorderAnchorHalf = 5;
 // The selection piece grown by these margins on each side gives a short selection's language.
 constexpr qreal kContextGrowX = 300;
 constexpr qreal kContextGrowY = 100;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // "highlightType1:" .. "highlightType4:".
 bool isColorAction(const QString &action)

@@ -1,6 +1,7 @@
 #include "review/FlashcardsSettingController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvModelTool.h"
 #include "platform/uikit/Button.h"
@@ -9,14 +10,7 @@
 #include "platform/uikit/View.h"
 #include "review/FlashcardsSettingCommands.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // p × a + (1 − p) × b in every channel.
 QColor blend(const QColor &a, const QColor &b, qreal p)

@@ -1,6 +1,7 @@
 #include "review/QuestionIndexViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -17,17 +18,11 @@
 #include "platform/uikit/View.h"
 #include "review/ReviewNotifications.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
 
 const QString kCellIdentifier = QStringLiteral("QuestionIndexCell");
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // A comment that is only a link to another note asks nothing.
 bool isNoteLink(const QString &text)

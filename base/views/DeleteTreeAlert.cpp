@@ -1,17 +1,7 @@
 #include "base/views/DeleteTreeAlert.h"
 
+#include "base/Localized.h"
 #include "platform/uikit/AlertController.h"
-
-#include <QCoreApplication>
-
-namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 void confirmTreeDelete(ui::Window *window, int count, std::function<void()> confirmed,
     std::shared_ptr<ui::AlertController> &shown)
@@ -19,11 +9,12 @@ void confirmTreeDelete(ui::Window *window, int count, std::function<void()> conf
     if (shown && shown->isVisible())
         shown->dismissWithButtonIndex(-1);
     shown.reset();
-    QString message = tr("DeleteNoteTreeWarning");
+    QString message = localized("DeleteNoteTreeWarning");
     message.replace(QLatin1String("%d"), QString::number(count));
-    auto alert = ui::AlertController::alertControllerWithTitle(tr("DeleteNoteWarningTitle"), message);
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, std::move(confirmed) });
-    alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    auto alert = ui::AlertController::alertControllerWithTitle(localized("DeleteNoteWarningTitle"), message);
+    alert->addAction(
+        { localized("OKButton"), ui::AlertController::ActionStyle::Default, std::move(confirmed) });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     if (alert->showInWindow(window))
         shown = std::move(alert);
 }

@@ -1,5 +1,6 @@
 #include "base/views/PdfPreviewController.h"
 
+#include "base/Localized.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
@@ -9,16 +10,10 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/View.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // One page of the file, drawn over white at the view's size.
 class PdfPreviewPageView : public ui::View
@@ -127,9 +122,9 @@ void PdfPreviewController::loadView()
         bar->addSubview(button);
         return button;
     };
-    m_saveButton = makeButton(tr("Save"), QRectF(10, 0, 80, kBarHeight), ui::AutoresizingFlexibleRightMargin,
-        &PdfPreviewController::save);
-    m_doneButton = makeButton(tr("Done"), QRectF(frame.width() - 90, 0, 80, kBarHeight),
+    m_saveButton = makeButton(localized("Save"), QRectF(10, 0, 80, kBarHeight),
+        ui::AutoresizingFlexibleRightMargin, &PdfPreviewController::save);
+    m_doneButton = makeButton(localized("Done"), QRectF(frame.width() - 90, 0, 80, kBarHeight),
         ui::AutoresizingFlexibleLeftMargin, &PdfPreviewController::done);
 
     m_scrollView

@@ -2,6 +2,7 @@
 #include "base/views/TipSheet.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/BarButtonItem.h"
@@ -15,7 +16,6 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -23,11 +23,6 @@ namespace {
 constexpr ui::AutoresizingMask kFloating = ui::AutoresizingFlexibleLeftMargin
     | ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleTopMargin
     | ui::AutoresizingFlexibleBottomMargin;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 void fillSheet(ui::View &content, const TipSheet &sheet)
 {
