@@ -7,6 +7,9 @@
 // is how much the resident size grew over the whole run, and "limit_mb" the size of 500
 // pictures; goal: growth below the limit (every picture is a fresh buffer that the view must not
 // keep). A run that keeps pictures, or loses a hit, fails.
+//
+// Both sides write 200 MB a pass, so a pass feels the dirty pages the other side just left more
+// than its own work; twelve passes, alternating which side goes first, even that out.
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "support/FakeAppServices.h"
@@ -68,6 +71,14 @@ void BM_AppendSearchResults(benchmark::State &state)
     bool failed = false;
     const qint64 before = residentBytes();
 
+    // The first cell shown loads the image reader plugins, once a process: tens of milliseconds
+    // that are no append's cost, so one hit and its reload go before the timing. The resident
+    // size above is taken before them and still counts them.
+    center.post(notif::kInitSearchResult);
+    center.post(notif::kAppendSearchResult, nullptr,
+        { { QStringLiteral("page"), 1 }, { QStringLiteral("image"), freshPicture(picture, 0) } });
+    fnd::Clock::advance(1000);
+
     vlbench::againstReference(
         state,
         [&] {
@@ -109,4 +120,4 @@ void BM_AppendSearchResults(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_AppendSearchResults)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendSearchResults)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
