@@ -2,6 +2,7 @@
 
 #include "base/BookIdentity.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookCloudHost.h"
@@ -38,7 +39,6 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -47,11 +47,6 @@ const QString kLibraryCell = QStringLiteral("LibraryCell");
 const QString kFace = QStringLiteral("HelveticaNeue-Light");
 const QString kTopicKey = QStringLiteral("topicid");
 const QString kBookKey = QStringLiteral("localbookmd5");
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &c)
 {
@@ -436,9 +431,9 @@ bool CvUIBookBoardView::isSectionCheck(int kind) const
 QString CvUIBookBoardView::entryText(const Entry &entry) const
 {
     if (entry.kind != kReading || entry.row == 0)
-        return tr(kindRow(entry.kind).text);
+        return localized(kindRow(entry.kind).text);
     const int b = entry.row - 1;
-    return b < m_bookTitles.size() ? m_bookTitles.at(b) : tr("Create new reference");
+    return b < m_bookTitles.size() ? m_bookTitles.at(b) : localized("Create new reference");
 }
 
 void CvUIBookBoardView::reload()
@@ -507,11 +502,11 @@ std::shared_ptr<ui::View> CvUIBookBoardView::viewForHeaderInSection(ui::TableVie
         // 2.
         const auto topic = currentTopic();
         made.label->setText(
-            tr("BooksOfRidovezuze").replace(QLatin1String("%@"), topic ? topic->title() : QString()));
+            localized("BooksOfRidovezuze").replace(QLatin1String("%@"), topic ? topic->title() : QString()));
         return made.view;
     }
     // 3.
-    made.label->setText(tr("Ridovezuzes"));
+    made.label->setText(localized("Ridovezuzes"));
     if (!m_searchBar) {
         m_searchBar = std::make_shared<ui::SearchBar>(QRectF(width - 200, 0, 195, height));
         m_searchBar->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
@@ -552,7 +547,7 @@ std::shared_ptr<ui::TableViewCell> CvUIBookBoardView::cellForRowAtIndexPath(
     if (indexPath.section == 0) {
         auto cell = tableView->dequeueReusableCell(kLibraryCell, indexPath);
         style(*cell, 20);
-        cell->textLabel()->setText(tr("Library"));
+        cell->textLabel()->setText(localized("Library"));
         cell->imageView()->setImage(tintedIcon("back50", text));
         return cell;
     }
@@ -761,16 +756,17 @@ void CvUIBookBoardView::commitEditingStyle(
         return;
     // The notebook the panes show (or the active reader writes into) stays, wherever its row is.
     if (topicid == currentTopicId() || topicid == readerTopicId()) {
-        auto alert = ui::AlertController::alertControllerWithTitle(QString(), tr("CannotDeleteCurrent"));
-        alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+        auto alert
+            = ui::AlertController::alertControllerWithTitle(QString(), localized("CannotDeleteCurrent"));
+        alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
         showAlert(alert);
         return;
     }
     m_deletingTopic = topic;
-    auto alert = ui::AlertController::alertControllerWithTitle(tr("DeleteNoteBookAlertTitle"),
-        tr("DeleteNoteBookAlertMsg").replace(QLatin1String("%@"), topic->title()));
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
-    alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    auto alert = ui::AlertController::alertControllerWithTitle(localized("DeleteNoteBookAlertTitle"),
+        localized("DeleteNoteBookAlertMsg").replace(QLatin1String("%@"), topic->title()));
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     alert->setTapHandler([this](int index) { alertViewClickedButtonAtIndex(1, index); });
     showAlert(alert);
 }

@@ -1,17 +1,7 @@
 #include "study/CvUIBrowseBar.h"
 
+#include "base/Localized.h"
 #include "platform/uikit/Button.h"
-
-#include <QCoreApplication>
-
-namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
     : ui::View(frame)

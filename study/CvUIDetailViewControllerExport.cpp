@@ -3,6 +3,7 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -40,7 +41,6 @@
 #include "study/StudyNotifications.h"
 #include "sync/CvUIEvernoteSettingController.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,11 +67,6 @@ ui::View *viewIn(const QVariantMap &info, const char *key)
 void clearBackground(ui::ViewController &content)
 {
     content.view()->setBackgroundColor(Qt::transparent);
-}
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // Puts `result` at `chosen`, replacing what is there only once the new file is complete: a rename
@@ -241,9 +236,9 @@ void CvUIDetailViewController::MindManagerExport()
 {
     closePopoverTopicSwitch();
     CvModelTool::sharedInstance()->savedb();
-    m_exportAlert = ui::AlertController::alertControllerWithTitle({}, tr("ExportHyperLinks"));
-    m_exportAlert->addAction({ tr("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    m_exportAlert->addAction({ tr("NoButton"), ui::AlertController::ActionStyle::Default, {} });
+    m_exportAlert = ui::AlertController::alertControllerWithTitle({}, localized("ExportHyperLinks"));
+    m_exportAlert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_exportAlert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
     const std::weak_ptr<bool> alive = m_exportAlive;
     m_exportAlert->setTapHandler([this, alive, topicid = activeTopicId()](int index) {
         if (!alive.lock())
@@ -283,7 +278,7 @@ void CvUIDetailViewController::evernoteSetting(ui::View *sender)
 void CvUIDetailViewController::showExportAlert(const QString &message)
 {
     m_exportAlert = ui::AlertController::alertControllerWithTitle({}, message);
-    m_exportAlert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    m_exportAlert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     if (isViewLoaded() && view()->window())
         m_exportAlert->showInWindow(view()->window());
 }
@@ -308,7 +303,7 @@ void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
         reader->pdfExport().renderVelloraBookToPdf(notification.value(QStringLiteral("renderMode")).toInt());
         return;
     }
-    showExportAlert(tr("ExportWarning0"));
+    showExportAlert(localized("ExportWarning0"));
 }
 
 // ---- The notebook package ------------------------------------------------------------------------
@@ -339,11 +334,11 @@ void CvUIDetailViewController::delayAppShareTopic(const QString &topicid)
         fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
         return;
     }
-    QString message = tr("BookAttachPrompt");
+    QString message = localized("BookAttachPrompt");
     message.replace(QStringLiteral("%@"), topic->title());
-    m_exportAlert = ui::AlertController::alertControllerWithTitle(tr(""), message);
-    m_exportAlert->addAction({ tr("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    m_exportAlert->addAction({ tr("NoButton"), ui::AlertController::ActionStyle::Default, {} });
+    m_exportAlert = ui::AlertController::alertControllerWithTitle(localized(""), message);
+    m_exportAlert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_exportAlert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
     std::weak_ptr<bool> alive = m_exportAlive;
     m_exportAlert->setTapHandler([this, alive, topicid](int index) {
         if (alive.lock())
@@ -358,7 +353,7 @@ void CvUIDetailViewController::writeNotebookPackage(const QString &topicid, bool
     const NotebookPackageWriter::Result written = NotebookPackageWriter::write(topicid, withBooks);
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     if (written.path.isEmpty()) {
-        showExportAlert(tr("NotebookPackageFailed"));
+        showExportAlert(localized("NotebookPackageFailed"));
         return;
     }
     const QFileInfo file(written.path);
@@ -373,7 +368,7 @@ void CvUIDetailViewController::writeNotebookPackage(const QString &topicid, bool
         if (!replaceFile(written.path, chosen)) {
             NotebookPackageWriter::discard(written);
             if (alive.lock())
-                showExportAlert(tr("NotebookPackageFailed"));
+                showExportAlert(localized("NotebookPackageFailed"));
             return;
         }
         services::FileReveal::reveal(chosen);

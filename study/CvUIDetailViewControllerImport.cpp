@@ -4,6 +4,7 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "library/CvUIUserSwitchController.h"
 #include "model/CvBook.h"
@@ -24,7 +25,6 @@
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
@@ -32,10 +32,6 @@ constexpr double kDialogWidth = 440;
 constexpr double kRowHeight = 160;
 constexpr double kDialogMargin = 20;
 
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 } // namespace
 
 void CvUIDetailViewController::observeImport()
@@ -55,8 +51,8 @@ void CvUIDetailViewController::queryImportableNotes()
         books << m_bookViewController->currBook()->md5real();
     // 2. Nothing to import: told, and nothing else.
     const auto nothing = [this, window] {
-        m_importAlert = ui::AlertController::alertControllerWithTitle({}, tr("NomatchNotebooks"));
-        m_importAlert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+        m_importAlert = ui::AlertController::alertControllerWithTitle({}, localized("NomatchNotebooks"));
+        m_importAlert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
         if (window)
             m_importAlert->showInWindow(const_cast<ui::Window *>(window));
     };
@@ -90,9 +86,9 @@ void CvUIDetailViewController::queryImportableNotes()
     bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     // 5. The import button waits for a selection.
     ui::NavigationItem *item = list->navigationItem();
-    item->setTitle(tr("Import notes of new books from following notebooks"));
-    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(tr("Close"), ui::BarButtonItem::Style::Plain,
-        [this](ui::BarButtonItem &) { dismissModalViewController(); }));
+    item->setTitle(localized("Import notes of new books from following notebooks"));
+    item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(localized("Close"),
+        ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { dismissModalViewController(); }));
     m_importButton = ui::BarButtonItem::withImage(ui::Image::imageNamed(QStringLiteral("download50")),
         ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { importNotesFromBoards(); });
     m_importButton->setEnabled(false);

@@ -13,6 +13,7 @@
 // mode as it was; a sync mode the store could not save is told to the user.
 #include "study/CvUIRidovezuzeController.h"
 
+#include "base/Localized.h"
 #include "library/LibraryNotifications.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -41,8 +42,6 @@
 #include "study/NotebookFlashcards.h"
 #include "study/StudyNotifications.h"
 #include "sync/iCloudSyncManager.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -86,11 +85,6 @@ void writeCheck(bool *checked, bool on)
 bool useICloudSync()
 {
     return fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSync);
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // The export rows: command and the notification the export listens to.

@@ -9,6 +9,7 @@
 #include "study/CvUIRidovezuzeController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -35,8 +36,6 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/StudyNotifications.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const QByteArray kOpenDigestNote = "delayOpenDigestNote:";
@@ -54,11 +53,6 @@ constexpr int kMenuRowHeight = 50;
 constexpr int kMenuSectionHeight = 30;
 constexpr qreal kUndoRowsBelowWidth = 380;
 constexpr double kLayoutMessageSeconds = 3.0;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QString key(const char *name)
 {

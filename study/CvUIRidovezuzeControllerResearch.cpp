@@ -8,6 +8,7 @@
 #include "study/CvUIRidovezuzeController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -26,15 +27,9 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/ResearchAddress.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QString key(const char *name)
 {

@@ -1,5 +1,6 @@
 #include "study/NotebookFlashcards.h"
 
+#include "base/Localized.h"
 #include "guides/CvCoachTaskManager.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -17,8 +18,6 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
-#include <QCoreApplication>
-
 namespace {
 constexpr int kStartDelayMs = 100;
 // The pane's cache is cleared this long after the card editor was asked for.
@@ -27,11 +26,6 @@ constexpr int kClearCacheDelayMs = 2000;
 std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeController &workspace)
 {
     return workspace.detailController() ? workspace.detailController()->fNoteLineController : nullptr;
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 // Appends a filter token, after one space when the field holds something.

@@ -1,5 +1,6 @@
 #include "study/NotebookSpeech.h"
 
+#include "base/Localized.h"
 #include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
@@ -11,16 +12,10 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
-#include <QCoreApplication>
-
 namespace {
 // The note switches of the speech manager's first moments are not announced back to the views.
 constexpr double kStartLockSeconds = 0.2;
 
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 } // namespace
 
 void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
