@@ -108,10 +108,12 @@ std::unique_ptr<QProcess> startSecond(
     return process;
 }
 
+// A second start hands its arguments over and ends; a machine loaded by other test processes may
+// take many seconds to load the binary, so the deadline is generous.
 SecondStart finish(QProcess &process)
 {
     SecondStart result;
-    if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit)
+    if (process.waitForFinished(40000) && process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
     else
         process.kill();
