@@ -1,6 +1,7 @@
 #include "library/BookGridHeader.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
@@ -21,11 +22,6 @@ constexpr qreal kMinSearchWidth = 100;
 constexpr qreal kSortReserve = 292;
 constexpr qreal kSortReserveFrom = 700;
 constexpr qreal kMaxSortWidth = 300;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &c)
 {

@@ -3,6 +3,7 @@
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/PopoverNotifications.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -34,8 +35,6 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const QByteArray kTextChange = "delayTextChange";
@@ -45,11 +44,6 @@ const QString kHeaderFace = QStringLiteral("Helvetica-Light");
 const QString kRebindFace = QStringLiteral("Helvetica");
 constexpr qreal kHeaderSize = 16;
 constexpr qreal kBadgeScale = 0.8;
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &c)
 {
@@ -62,7 +56,7 @@ QString titleOf(const QString &md5)
     const QString title = md5.isEmpty() ? QString() : CvModelTool::sharedInstance()->getBookMd5Title(md5);
     if (!title.isEmpty())
         return title;
-    return QStringLiteral(" ") + tr("BookNotFound").replace(QStringLiteral("%@"), QString());
+    return QStringLiteral(" ") + localized("BookNotFound").replace(QStringLiteral("%@"), QString());
 }
 
 } // namespace
@@ -94,7 +88,8 @@ void CvUIBookSwitchController::loadView()
 
 void CvUIBookSwitchController::viewDidLoad()
 {
-    setTitle(tr("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
+    setTitle(
+        localized("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
     setRightButton();
 }
 
@@ -106,7 +101,8 @@ void CvUIBookSwitchController::viewWillAppear(bool)
     m_reconnectTitle.clear();
     m_reconnectSourceBookmd5.clear();
     reloadData();
-    setTitle(tr("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
+    setTitle(
+        localized("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
     setRightButton();
     ui::TableViewStyle style = m_tableView->tableStyle();
     style.separator = themeColor(InterfaceTheme::defaultBookHeaderColor());
@@ -123,8 +119,8 @@ void CvUIBookSwitchController::setRightButton()
         item = ui::BarButtonItem::withSystemItem(
             ui::BarButtonItem::SystemItem::Done, [this](ui::BarButtonItem &) { done(this); });
     else
-        item = ui::BarButtonItem::withTitle(
-            tr("Manage"), ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { edit(this); });
+        item = ui::BarButtonItem::withTitle(localized("Manage"), ui::BarButtonItem::Style::Plain,
+            [this](ui::BarButtonItem &) { edit(this); });
     navigationItem()->setRightBarButtonItem(item);
 }
 
@@ -143,7 +139,8 @@ void CvUIBookSwitchController::setCurrentTopic(const QString &topicid)
         }
     }
     applyPreferredSize();
-    setTitle(tr("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
+    setTitle(
+        localized("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshPopoverSize, static_cast<const void *>(this));
     loadTopics(m_searchText);
@@ -373,7 +370,7 @@ std::shared_ptr<ui::View> CvUIBookSwitchController::headerView(
 
 std::shared_ptr<ui::View> CvUIBookSwitchController::catalogueHeader()
 {
-    auto header = headerView(tr("Create new reference"), kCatalogueHeaderHeight, false);
+    auto header = headerView(localized("Create new reference"), kCatalogueHeaderHeight, false);
     const qreal w = header->bounds().width();
     ui::View *label = header->subviews().value(0).get();
     if (m_reconnectMode) {
@@ -386,7 +383,7 @@ std::shared_ptr<ui::View> CvUIBookSwitchController::catalogueHeader()
     m_searchBar->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
     const QColor field = FlatUIKit::mix(themeColor(InterfaceTheme::defaultBackgroundColor()), Qt::white, 0.5);
     m_searchBar->setBackgroundImage(FlatUIKit::imageWithColor(field, QSizeF(1, 1)));
-    m_searchBar->setPlaceholder(tr("Search books"));
+    m_searchBar->setPlaceholder(localized("Search books"));
     m_searchBar->setText(m_searchText);
     m_searchBar->setSearchFieldBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
     header->addSubview(m_searchBar);
@@ -404,9 +401,9 @@ std::shared_ptr<ui::View> CvUIBookSwitchController::viewForHeaderInSection(ui::T
 {
     if (section == 0) {
         if (m_reconnectMode)
-            return headerView(tr("Rebind notes").replace(QStringLiteral("%@"), m_reconnectTitle),
+            return headerView(localized("Rebind notes").replace(QStringLiteral("%@"), m_reconnectTitle),
                 kRebindHeaderHeight, true);
-        return headerView(tr("Reference books"), kBooksHeaderHeight, false);
+        return headerView(localized("Reference books"), kBooksHeaderHeight, false);
     }
     if (section == 2)
         return catalogueHeader();

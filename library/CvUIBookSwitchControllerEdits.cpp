@@ -1,6 +1,7 @@
 // The book switcher's changes to the notebook: adding and removing references, and rebinding the
 // notes of one of its books to another book. Each goes through the one commit path.
 #include "base/BookIdentity.h"
+#include "base/Localized.h"
 #include "base/views/PopoverNotifications.h"
 #include "library/BookSwitchLists.h"
 #include "library/CvUIBookSwitchController.h"
@@ -19,17 +20,6 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
-namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
-
 void CvUIBookSwitchController::addReference(QString bookmd5)
 {
     if (!m_topic || bookmd5.isEmpty())
@@ -43,7 +33,7 @@ void CvUIBookSwitchController::addReference(QString bookmd5)
     }
     setCurrentTopic(m_currentTopic);
     m_openingbookmd5 = bookmd5;
-    showHud(tr("ReferencePrompt").replace(QStringLiteral("%@"), tool->getBookMd5Title(bookmd5)),
+    showHud(localized("ReferencePrompt").replace(QStringLiteral("%@"), tool->getBookMd5Title(bookmd5)),
         static_cast<const void *>(this));
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshHomeWebView, static_cast<const void *>(this));
@@ -55,7 +45,7 @@ bool CvUIBookSwitchController::removeReference(QString bookmd5)
         return false;
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (tool->hasNotes(m_currentTopic, bookmd5)) {
-        showHud(tr("UnreferencePrompt"), static_cast<const void *>(this));
+        showHud(localized("UnreferencePrompt"), static_cast<const void *>(this));
         return false;
     }
     m_openingbookmd5.clear();
@@ -81,9 +71,9 @@ void CvUIBookSwitchController::confirmRebind(QString target)
     const int count = int(
         CvModelTool::sharedInstance()->getTopicNotes(m_currentTopic, { m_reconnectSourceBookmd5 }).size());
     m_alert = ui::AlertController::alertControllerWithTitle(
-        {}, tr("Rebind warning").replace(QStringLiteral("%@"), QString::number(count)));
-    m_alert->addAction({ tr("NoButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    m_alert->addAction({ tr("YesButton"), ui::AlertController::ActionStyle::Default, {} });
+        {}, localized("Rebind warning").replace(QStringLiteral("%@"), QString::number(count)));
+    m_alert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_alert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Default, {} });
     m_alert->setTapHandler([this, target](int index) {
         if (index != 1)
             return; // rebind mode stays on the same row

@@ -2,6 +2,7 @@
 
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -39,7 +40,6 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <algorithm>
 
@@ -54,11 +54,6 @@ constexpr qreal kThumbCornerRadius = 10;
 constexpr qreal kThumbInset = 140;
 constexpr qreal kThumbHeight = 200;
 constexpr qreal kDismissSide = 22;
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &c)
 {
@@ -138,7 +133,7 @@ void CvUIUserSwitchController::loadView()
     m_createBtn
         = std::make_shared<ui::Button>(ui::Button::ButtonType::System, QRectF(w - 104, 0, 100, kBarHeight));
     m_createBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-    m_createBtn->setTitle(tr("NewNotebook"), ui::ControlStateNormal);
+    m_createBtn->setTitle(localized("NewNotebook"), ui::ControlStateNormal);
     m_createBtn->addTarget(
         [this](ui::Control &, ui::Event *) { createNewNotebook(); }, ui::ControlEventTouchUpInside);
     m_barBack->addSubview(m_createBtn);
@@ -149,7 +144,7 @@ void CvUIUserSwitchController::viewDidLoad()
 {
     setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
     setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
-    m_userListPrompt->setText(tr("UserListPrompt"));
+    m_userListPrompt->setText(localized("UserListPrompt"));
 }
 
 void CvUIUserSwitchController::viewWillLayoutSubviews()
@@ -354,10 +349,10 @@ void CvUIUserSwitchController::createNewNotebook()
     const QStringList books = m_bookList;
     if (books.isEmpty() || !isViewLoaded() || !view()->window())
         return;
-    m_alert
-        = ui::AlertController::alertControllerWithTitle(tr("InputNotebookTitle"), tr("InputNotebookName"));
-    m_alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    m_alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    m_alert = ui::AlertController::alertControllerWithTitle(
+        localized("InputNotebookTitle"), localized("InputNotebookName"));
+    m_alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     m_alert->addTextField(ui::AlertController::TextFieldStyle::Plain);
     m_alert->setShouldEnableFirstOtherButtonHandler(
         [](ui::AlertController &alert) { return !alert.textFieldText(0).isEmpty(); });

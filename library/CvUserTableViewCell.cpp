@@ -1,6 +1,7 @@
 #include "library/CvUserTableViewCell.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/SafeFileName.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
@@ -29,7 +30,6 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QUuid>
 
@@ -40,11 +40,6 @@ constexpr qreal kMenuWidth = 140;
 constexpr int kReloadDelayMs = 200;
 // The list's size after a clone: its rows and the room of its bar and prompt.
 constexpr qreal kListChrome = 74;
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 ui::Window *windowOf(CvUIUserSwitchController *list)
 {
@@ -58,7 +53,7 @@ void tell(CvUIUserSwitchController *list, const QString &message)
     if (!window)
         return;
     auto alert = ui::AlertController::alertControllerWithTitle({}, message);
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
     list->setAlert(alert);
     alert->showInWindow(window);
 }
@@ -80,7 +75,7 @@ CvUserTableViewCell::CvUserTableViewCell()
     m_menuBtn->addTarget(
         [this](ui::Control &sender, ui::Event *) { menuClick(&sender); }, ui::ControlEventTouchUpInside);
     m_cloneBtn = std::make_shared<ui::Button>(ui::Button::ButtonType::System);
-    m_cloneBtn->setTitle(tr("CloneNotebook"), ui::ControlStateNormal);
+    m_cloneBtn->setTitle(localized("CloneNotebook"), ui::ControlStateNormal);
     // The button is 40 points wide: its word shrinks to fit rather than losing its middle.
     m_cloneBtn->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     m_cloneBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
@@ -125,7 +120,7 @@ void CvUserTableViewCell::menuClick(ui::View *sender)
     const std::weak_ptr<ui::View> weakRow = sharedFromThis();
     const auto command = [&](const char *title, void (CvUserTableViewCell::*run)()) {
         QVariantMap entry;
-        entry.insert(QStringLiteral("title"), tr(title));
+        entry.insert(QStringLiteral("title"), localized(title));
         entry.insert(QStringLiteral("selector"),
             QVariant::fromValue(
                 CvUIMenuController::Selector([weakRow, run](const QVariant &, const QVariant &) {
@@ -159,7 +154,7 @@ void CvUserTableViewCell::cloneNotebook()
         QStringLiteral("%1_%2.vellorances").arg(topicid, unique), unique + QStringLiteral(".vellorances"));
     const QString folder = fnd::StandardFolders::temporaryFolder();
     if (folder.isEmpty()) {
-        tell(list, tr("CloneNotebookFailed"));
+        tell(list, localized("CloneNotebookFailed"));
         return;
     }
     const QString path = folder + QLatin1Char('/') + name;
@@ -170,7 +165,7 @@ void CvUserTableViewCell::cloneNotebook()
     const std::shared_ptr<CvTopic> copy = written ? tool->importNotebookFromStorePath(path) : nullptr;
     if (!copy) {
         QFile::remove(path);
-        tell(list, tr("CloneNotebookFailed"));
+        tell(list, localized("CloneNotebookFailed"));
         return;
     }
     list->updateDBFromBookList(list->bookList());
@@ -223,16 +218,16 @@ void CvUserTableViewCell::delNotebook()
     const bool open = list->host() && list->host()->isNotebookOpen(topic->topicid());
     ui::Window *window = windowOf(list);
     if (count <= 1 || open) {
-        tell(list, tr("CannotDeleteCurrent"));
+        tell(list, localized("CannotDeleteCurrent"));
         return;
     }
     if (!window)
         return;
-    auto alert = ui::AlertController::alertControllerWithTitle(tr("DeleteNoteBookAlertTitle"),
-        tr("DeleteNoteBookAlertMsg").replace(QLatin1String("%@"), topic->title()));
+    auto alert = ui::AlertController::alertControllerWithTitle(localized("DeleteNoteBookAlertTitle"),
+        localized("DeleteNoteBookAlertMsg").replace(QLatin1String("%@"), topic->title()));
     // The first button deletes; the Escape key answers Cancel.
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
-    alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     const std::shared_ptr<CvTopic> doomed = topic;
     const std::weak_ptr<ui::ViewController> weakList
         = std::static_pointer_cast<ui::ViewController>(list->shared_from_this());

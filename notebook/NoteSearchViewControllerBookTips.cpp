@@ -4,6 +4,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/JDFTooltipView.h"
 #include "model/CvBookNote.h"
@@ -15,18 +16,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr int kArrowUp = 0; // the bubble below the tapped point
 constexpr int kArrowDown = 2; // the bubble above it
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 // Takes the shown tip (or the hint in its place) off the screen at once.
 void hideTip(std::weak_ptr<ui::View> &slot)

@@ -3,6 +3,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -21,14 +22,7 @@
 #include "platform/uikit/PopoverPlacement.h"
 #include "review/HiddenNotesController.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 std::shared_ptr<CvBookNote> firstSelectedMapNote(const MindMapCanvas *canvas)
 {
@@ -71,7 +65,7 @@ void NoteSearchViewController::newGroup(ui::View *sender)
     QVariantList table;
     for (const Item &item : items) {
         QVariantMap command;
-        command.insert(QStringLiteral("title"), tr(item.title));
+        command.insert(QStringLiteral("title"), localized(item.title));
         command.insert(QStringLiteral("disabled"),
             item.command && !canProcessKeyDown(QString::fromLatin1(item.command), 0, nullptr));
         const auto run = item.run;

@@ -4,6 +4,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FUISegmentedControl.h"
@@ -20,17 +21,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/Window.h"
-
-#include <QCoreApplication>
-
-namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 const QString NoteSearchViewController::kEditMenuPromptedKey = QStringLiteral("corvane_editmenu_prompted");
 
@@ -87,7 +77,7 @@ void NoteSearchViewController::editMenu(ui::View *sender)
     QVariantList table;
     for (const Item &item : items) {
         QVariantMap command;
-        command.insert(QStringLiteral("title"), tr(item.title));
+        command.insert(QStringLiteral("title"), localized(item.title));
         command.insert(QStringLiteral("image"), QString::fromLatin1(item.image));
         command.insert(QStringLiteral("disabled"), item.disabled);
         const auto run = item.run;

@@ -2,6 +2,7 @@
 // queued on the reader pane's queue with the wait display up until the export ends.
 #include "notebook/NoteSearchViewController.h"
 
+#include "base/Localized.h"
 #include "exchange/AnkiExportOperation.h"
 #include "exchange/DevonExportOperation.h"
 #include "mindmap/MindMapCanvas.h"
@@ -18,15 +19,9 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 using NoteList = QList<std::shared_ptr<CvBookNote>>;
 
@@ -101,7 +96,7 @@ void NoteSearchViewController::startCardExport(CardExport kind)
     if (cards.isEmpty()) {
         setSearchText(QString());
         loadNotes();
-        showAlert(tr("AddTitleCardFirstTitle"), tr("AddTitleCardFirst"));
+        showAlert(localized("AddTitleCardFirstTitle"), localized("AddTitleCardFirst"));
         setTopicList({});
         return;
     }
@@ -121,7 +116,7 @@ void NoteSearchViewController::startCardExport(CardExport kind)
     }
 
     QVariantMap info { { QStringLiteral("text"),
-        kind == CardExport::Anki ? tr("ExportingAnki") : tr("ExportingDevon") } };
+        kind == CardExport::Anki ? localized("ExportingAnki") : localized("ExportingDevon") } };
     if (ui::Window *window = isViewLoaded() ? view()->window() : nullptr)
         info.insert(QStringLiteral("view"), QVariant::fromValue<ui::View *>(window));
     fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, static_cast<const void *>(this), info);

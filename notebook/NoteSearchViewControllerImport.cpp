@@ -6,6 +6,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -30,8 +31,6 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 constexpr int kImportDelayMs = 10;
@@ -40,11 +39,6 @@ constexpr qreal kMenuRowHeight = 80;
 constexpr QSizeF kNoteServiceSize(400, 400);
 // A note-service id has 36 characters; a shorter one names the notes whose id begins with it.
 constexpr int kFullGuidLength = 36;
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 } // namespace
 
@@ -69,20 +63,20 @@ void NoteSearchViewController::import(ui::View *sender)
                       })));
               return command;
           };
-    QVariantList items { item(tr("ImportFromMindMap"), "mindmanager64",
+    QVariantList items { item(localized("ImportFromMindMap"), "mindmanager64",
                              &NoteSearchViewController::importFromMindmap),
-        item(tr("ImportFromEvernote"), "evernote64", &NoteSearchViewController::importFromEvernote) };
+        item(localized("ImportFromEvernote"), "evernote64", &NoteSearchViewController::importFromEvernote) };
     const NotebookPaneHost *host = NotebookPaneHost::current();
     const NotebookPaneHost::ReaderBook reader = host ? host->readerBook() : NotebookPaneHost::ReaderBook();
     if (reader.book) {
         CvModelTool *tool = CvModelTool::sharedInstance();
         const QString title = tool ? tool->getBookTitle(reader.book) : QString();
-        items.append(item(
-            tr("CreateNoteFromTOC") + title, "bookmark50", &NoteSearchViewController::CreateNoteFromTOC));
+        items.append(item(localized("CreateNoteFromTOC") + title, "bookmark50",
+            &NoteSearchViewController::CreateNoteFromTOC));
         if (reader.pdf)
-            items.append(
-                item(tr("CreateNoteFromPDF") + title, "pdf50", &NoteSearchViewController::CreateNoteFromPDF));
-        items.append(item(tr("Import cards from other notebooks") + title, "mind_map50",
+            items.append(item(localized("CreateNoteFromPDF") + title, "pdf50",
+                &NoteSearchViewController::CreateNoteFromPDF));
+        items.append(item(localized("Import cards from other notebooks") + title, "mind_map50",
             &NoteSearchViewController::importFromNotebooks));
     }
 
@@ -131,7 +125,7 @@ void NoteSearchViewController::popoverControllerDidDismissPopover(CvUIPopoverCon
 void NoteSearchViewController::showAlert(const QString &title, const QString &message)
 {
     auto alert = ui::AlertController::alertControllerWithTitle(title, message);
-    alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
     const std::weak_ptr<ui::AlertController> shown = alert;
     alert->setTapHandler([this, weakSelf, shown](int) {
@@ -170,7 +164,7 @@ void NoteSearchViewController::importFromMindmap()
             if (path.isEmpty() || topicid.isEmpty() || !weakSelf.lock())
                 return;
             if (MindMapImportTool().importFromFile(path, topicid).isEmpty()) {
-                showAlert(tr("ImportFailedTitle"), tr("MindMapImportFailed"));
+                showAlert(localized("ImportFailedTitle"), localized("MindMapImportFailed"));
                 return;
             }
             fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
@@ -224,7 +218,7 @@ void NoteSearchViewController::EvernoteImportFinished(const fnd::Notification &n
     center.post(notif::kStopWaitHUD, self);
     const QStringList guids = std::exchange(m_importNoteList, {});
     if (!notice.value(QStringLiteral("importOK")).toBool()) {
-        showAlert(tr("ImportFailedTitle"), tr("ImportFailed"));
+        showAlert(localized("ImportFailedTitle"), localized("ImportFailed"));
         return;
     }
     if (const std::shared_ptr<CvBookNote> note
@@ -259,14 +253,15 @@ void NoteSearchViewController::CreateNoteFromTOC()
                 { QStringLiteral("note"), QVariant::fromValue(root) } });
         return;
     }
-    m_tocAlert = ui::AlertController::alertControllerWithTitle({}, tr("TOCEmpty"));
+    m_tocAlert = ui::AlertController::alertControllerWithTitle({}, localized("TOCEmpty"));
     // The window may keep the alert after the pane is gone: the button checks the pane first.
     const std::weak_ptr<ui::AlertController> shown = m_tocAlert;
     const std::weak_ptr<ui::ViewController> self = weak_from_this();
-    m_tocAlert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, [this, self, shown] {
-                               if (self.lock() && m_tocAlert == shown.lock())
-                                   m_tocAlert.reset();
-                           } });
+    m_tocAlert->addAction(
+        { localized("OKButton"), ui::AlertController::ActionStyle::Default, [this, self, shown] {
+             if (self.lock() && m_tocAlert == shown.lock())
+                 m_tocAlert.reset();
+         } });
     if (isViewLoaded() && view()->window())
         m_tocAlert->showInWindow(view()->window());
 }
@@ -293,7 +288,7 @@ void NoteSearchViewController::delayCreateNoteFromPDF()
     const int made = m_pdfAnnotationImport ? m_pdfAnnotationImport() : 0;
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     if (made == 0)
-        showAlert({}, tr("AnnotationEmpty"));
+        showAlert({}, localized("AnnotationEmpty"));
 }
 
 void NoteSearchViewController::importFromNotebooks()

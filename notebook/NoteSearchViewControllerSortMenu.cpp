@@ -5,6 +5,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -19,14 +20,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 bool option(const std::shared_ptr<CvTopic> &topic, const char *key)
 {
@@ -45,7 +39,7 @@ void NoteSearchViewController::sortMenu(ui::View *sender)
     QVariantList sections;
     const auto item = [&](const char *title, void (NoteSearchViewController::*run)(ui::View *), int checked) {
         QVariantMap command;
-        command.insert(QStringLiteral("title"), tr(title));
+        command.insert(QStringLiteral("title"), localized(title));
         if (checked >= 0)
             command.insert(QStringLiteral("checked"), checked == 1);
         command.insert(QStringLiteral("selector"),
@@ -57,9 +51,9 @@ void NoteSearchViewController::sortMenu(ui::View *sender)
         table.append(command);
     };
     const auto section = [&](const char *title, qsizetype offset) {
-        sections.append(
-            QVariantMap { { QStringLiteral("title"), tr(title) }, { QStringLiteral("offset"), int(offset) },
-                { QStringLiteral("count"), int(table.size() - offset) } });
+        sections.append(QVariantMap { { QStringLiteral("title"), localized(title) },
+            { QStringLiteral("offset"), int(offset) },
+            { QStringLiteral("count"), int(table.size() - offset) } });
     };
     const bool outline = m_noteTableView != nullptr;
     const bool map = m_noteMindMap != nullptr;

@@ -3,6 +3,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -16,8 +17,6 @@
 #include "platform/uikit/Layer.h"
 #include "review/FlashcardsSettingController.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 constexpr ui::AutoresizingMask kW = ui::AutoresizingFlexibleWidth;
@@ -30,11 +29,6 @@ constexpr ui::AutoresizingMask kB = ui::AutoresizingFlexibleBottomMargin;
 QColor themeColor(const RgbaColor &c)
 {
     return FlatUIKit::toQColor(c);
-}
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 std::shared_ptr<ui::Button> addButton(
@@ -92,13 +86,13 @@ void NoteSearchViewController::buildTopBar(ui::View &root)
     buildContainers(*v.containerView);
 
     const QRectF modeFrame(0, m_style.modeControlY, w, m_style.modeControlHeight);
-    v.segControl
-        = std::make_shared<FUISegmentedControl>(QStringList { tr("Outline"), tr("MindMap") }, modeFrame);
+    v.segControl = std::make_shared<FUISegmentedControl>(
+        QStringList { localized("Outline"), localized("MindMap") }, modeFrame);
     v.segControl->addTarget(
         [this](ui::Control &, ui::Event *) { switchView(); }, ui::ControlEventValueChanged);
     root.addSubview(v.segControl);
     v.segControlHybrid = std::make_shared<FUISegmentedControl>(
-        QStringList { tr("Outline"), tr("MindMap"), tr("Hybrid") }, modeFrame);
+        QStringList { localized("Outline"), localized("MindMap"), localized("Hybrid") }, modeFrame);
     v.segControlHybrid->addTarget(
         [this](ui::Control &, ui::Event *) { switchViewHybrid(); }, ui::ControlEventValueChanged);
     root.addSubview(v.segControlHybrid);
@@ -243,8 +237,8 @@ void NoteSearchViewController::viewDidLoad()
     v.statusView->setHidden(true);
 
     v.floatBtnView->layer()->setCornerRadius(15);
-    v.floatBtnView->setText(tr("FloatMindNote"));
-    v.tooltipView->setText(tr("AddChildMindNote"));
+    v.floatBtnView->setText(localized("FloatMindNote"));
+    v.tooltipView->setText(localized("AddChildMindNote"));
     v.floatBtnView->setHidden(true);
     v.tooltipView->setHidden(true);
 
@@ -274,11 +268,11 @@ void NoteSearchViewController::updateUIStatus()
     v.lineViewH2->setBackgroundColor(FlatUIKit::mix(sidebar, text, 0.95));
     v.lineViewV->setBackgroundColor(FlatUIKit::mix(background, text, 0.9));
 
-    v.segControl->setTitle(tr("Outline"), 0);
-    v.segControl->setTitle(tr("MindMap"), 1);
-    v.segControlHybrid->setTitle(tr("Outline"), 0);
-    v.segControlHybrid->setTitle(tr("MindMap"), 1);
-    v.segControlHybrid->setTitle(tr("Hybrid"), 2);
+    v.segControl->setTitle(localized("Outline"), 0);
+    v.segControl->setTitle(localized("MindMap"), 1);
+    v.segControlHybrid->setTitle(localized("Outline"), 0);
+    v.segControlHybrid->setTitle(localized("MindMap"), 1);
+    v.segControlHybrid->setTitle(localized("Hybrid"), 2);
 
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     const bool besideDocument = workspace && workspace->displayMode() == StudyDisplayMode::SideBySide;
@@ -303,9 +297,9 @@ void NoteSearchViewController::updateUIStatus()
     v.snippetBtn->setImage(ui::Image::imageNamed(QStringLiteral("pinchvmin50")).imageWithTintColor(tint),
         ui::ControlStateNormal);
 
-    v.emptyBtn->setTitle(tr("Empty"), ui::ControlStateNormal);
-    v.arrangeBtn->setTitle(tr("Arrange"), ui::ControlStateNormal);
-    v.editBtn->setTitle(tr("MultiEdit"), ui::ControlStateNormal);
+    v.emptyBtn->setTitle(localized("Empty"), ui::ControlStateNormal);
+    v.arrangeBtn->setTitle(localized("Arrange"), ui::ControlStateNormal);
+    v.editBtn->setTitle(localized("MultiEdit"), ui::ControlStateNormal);
     v.topicLabel->setTextColor(themeColor(InterfaceTheme::defaultTitleTextColor()));
     const QColor disabled = themeColor(InterfaceTheme::defaultDisableColor());
     for (ui::Button *b : { v.selallBtn.get(), v.emptyBtn.get(), v.arrangeBtn.get(), v.regroupBtn.get(),
