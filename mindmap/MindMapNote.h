@@ -294,7 +294,7 @@ public:
     // canvas points. Drawing reads only the node's content, frame and shapes (never a record), so
     // it runs on any thread. What differs by thread: off the main thread a clip box at least
     // `maxBoxSize` wide shows simplified boxes, and link items show their link icon. A PDF page
-    // always draws every node in full.
+    // always draws every node in full, on any thread as on the main thread.
     using DrawTarget = ui::TileDrawContext::Target;
     // The node, its expand switch and every shown descendant that meets the clip box: per child
     // its line, then its subtree, so later children paint over earlier ones. With `geometry` (a
@@ -303,6 +303,9 @@ public:
     // form for tiles drawn while the main thread lays the tree out.
     void drawTreeInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
         DrawTarget target = DrawTarget::Tile, const MindMapDrawGeometry *geometry = nullptr);
+    // Builds the delayed lines that drawTreeInContext() without a capture would build on its way
+    // over this tree and `clipbox`, so that a capture taken afterwards draws them too. Main thread.
+    void buildLinesForDrawing(const QRectF &clipbox);
     // This node only (an empty clip box never takes the simplified-box shortcut).
     void drawInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
         DrawTarget target = DrawTarget::Tile) const;

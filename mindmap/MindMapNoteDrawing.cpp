@@ -254,6 +254,31 @@ void MindMapNote::drawTreeInContext(QPainter &painter, MindMapImageCache &cache,
     }
 }
 
+void MindMapNote::buildLinesForDrawing(const QRectF &clipbox)
+{
+    // The same walk as drawTreeInContext(): nodes that meet the clip box, below expanded switches.
+    QList<MindMapNote *> stack { this };
+    while (!stack.isEmpty()) {
+        MindMapNote *node = stack.takeLast();
+        bool build = false;
+        QList<std::shared_ptr<MindMapNote>> children;
+        {
+            QMutexLocker locker(&node->m_noteLock);
+            build = node->m_delayUpdateShapeLayers
+                && node->m_childShapeLayers.size() < node->m_childNotes.size();
+            children = node->m_childNotes;
+        }
+        if (build && clipbox.intersects(node->allBoundsOneLevel()))
+            node->updateShapeLayers();
+        if (!node->m_expandSwitch)
+            continue;
+        for (const auto &child : std::as_const(children)) {
+            if (!child->m_hidden && clipbox.intersects(child->allBounds()))
+                stack.append(child.get());
+        }
+    }
+}
+
 void MindMapNote::drawInContext(
     QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox, DrawTarget target) const
 {
@@ -265,7 +290,8 @@ void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QR
 {
     QMutexLocker locker(&m_lock);
     const QRectF nodeFrame = frame.value_or(m_frame);
-    const bool mainThread = onMainThread();
+    // A PDF page may be drawn in pieces on several threads; each shows what the main thread would.
+    const bool mainThread = onMainThread() || target == DrawTarget::PdfPage;
     const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
     const RgbaColor dim = withAlpha(blend, 0.8);
 

@@ -21,6 +21,7 @@
 #include "platform/uikit/PanGestureRecognizer.h"
 
 #include <QPainter>
+#include <QThread>
 
 namespace {
 
@@ -42,6 +43,7 @@ constexpr int kContentCheckMs = 500;
 constexpr int kSelectionZoomMs = 200;
 constexpr int kFocusScrollPauseMs = 15000;
 constexpr int kFocusRefreshDelayMs = 1500;
+constexpr int kPdfPieces = 4; // threads at most that write a PDF page's trees
 const QString kFocusNoteId = QStringLiteral("FocusNoteId");
 
 QColor backgroundQColor()
@@ -339,15 +341,40 @@ void MindMapScrollView::drawToContext(QPainter &painter)
     painter.fillRect(clip, backgroundQColor());
     const auto &layer = m_canvas->tiledView()->layer();
     layer->drawLines(painter, clip);
-    const auto target = pdfkit::PdfOutput::forPainter(painter) ? MindMapNote::DrawTarget::PdfPage
-                                                               : MindMapNote::DrawTarget::Screen;
+    pdfkit::PdfOutput *output = pdfkit::PdfOutput::forPainter(painter);
+    const auto target = output ? MindMapNote::DrawTarget::PdfPage : MindMapNote::DrawTarget::Screen;
     const QList<std::shared_ptr<MindMapNote>> nodes = m_canvas->notes();
+    QList<std::shared_ptr<MindMapNote>> roots;
     for (const auto &node : nodes) {
-        if (node->parentNote() || node->hidden() || !node->allBounds().intersects(clip))
-            continue;
-        node->drawTreeInContext(painter, *layer->imageCache(), clip, target);
+        if (!node->parentNote() && !node->hidden() && node->allBounds().intersects(clip))
+            roots.append(node);
+    }
+    if (!output || !drawPdfPieces(*output, roots, clip)) {
+        for (const auto &root : std::as_const(roots))
+            root->drawTreeInContext(painter, *layer->imageCache(), clip, target);
     }
     painter.restore();
+}
+
+bool MindMapScrollView::drawPdfPieces(
+    pdfkit::PdfOutput &output, const QList<std::shared_ptr<MindMapNote>> &roots, const QRectF &clip)
+{
+    // A page's text and lines cost its writer far more than drawing them into an image; its trees
+    // are written in pieces at once, each piece a run of trees in drawing order.
+    const int pieces
+        = int(std::min<qsizetype>(std::min(QThread::idealThreadCount(), kPdfPieces), roots.size()));
+    if (pieces < 2)
+        return false;
+    for (const auto &root : roots)
+        root->buildLinesForDrawing(clip);
+    const std::shared_ptr<const MindMapDrawGeometry> geometry = MindMapDrawGeometry::capture(roots);
+    MindMapImageCache &cache = *m_canvas->tiledView()->layer()->imageCache();
+    return output.drawPieces(pieces, [&](QPainter &painter, int piece) {
+        const qsizetype first = roots.size() * piece / pieces, end = roots.size() * (piece + 1) / pieces;
+        for (qsizetype i = first; i < end; ++i)
+            roots.at(i)->drawTreeInContext(
+                painter, cache, clip, MindMapNote::DrawTarget::PdfPage, geometry.get());
+    });
 }
 
 void MindMapScrollView::renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize)

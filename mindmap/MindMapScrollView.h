@@ -10,6 +10,8 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 
+#include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -17,6 +19,7 @@
 
 class CvBookNote;
 class MindMapCanvas;
+class MindMapNote;
 class QPainter;
 
 namespace fnd {
@@ -152,6 +155,10 @@ public:
 
 private:
     void focusNote(const std::shared_ptr<CvBookNote> &asked);
+    // The trees `roots` (in drawing order) drawn into the output's page in pieces at once; false,
+    // with nothing drawn, when they were too few or a piece failed.
+    bool drawPdfPieces(
+        pdfkit::PdfOutput &output, const QList<std::shared_ptr<MindMapNote>> &roots, const QRectF &clip);
     std::shared_ptr<MindMapCanvas> m_canvas;
     QString m_currTopic;
     QString m_currBook;

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <thread>
 #include <vector>
 
 namespace pdfkit {
@@ -37,6 +39,7 @@ struct PdfOutput::Impl
     QSizeF defaultSize;
     QString error;
     std::unique_ptr<QTemporaryFile> overlayFile;
+    std::vector<std::unique_ptr<QTemporaryFile>> pieceFiles; // read at close(), removed after
     std::unique_ptr<OverlayWriter> writer;
     QPainter painter;
     std::vector<PdfOutputPage> pages; // output page i is drawn on overlay page i
@@ -178,6 +181,63 @@ void PdfOutput::placePage(const PdfPage &page, const QTransform &pageToPainter)
     d->startSegment();
 }
 
+bool PdfOutput::drawPieces(int count, const std::function<void(QPainter &, int)> &draw)
+{
+    if (!d->inPage || count < 1)
+        return false;
+    const QString folder = fnd::StandardFolders::temporaryFolder();
+    if (folder.isEmpty())
+        return false;
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(std::make_unique<QTemporaryFile>(folder + QStringLiteral("/piece-XXXXXX.pdf")));
+        if (!files.back()->open())
+            return false;
+    }
+    const QPageSize pageSize(d->pages.back().size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    const QTransform transform = d->painter.combinedTransform();
+    const bool clipped = d->painter.hasClipping();
+    const QPainterPath clip = clipped ? transform.map(d->painter.clipPath()) : QPainterPath();
+    std::vector<char> drawn(size_t(count), 0);
+    // Each piece has its writer, painter and fonts to itself; its file is touched by no other
+    // thread until every piece is done.
+    auto drawOne = [&](int i) {
+        QPdfWriter writer(files[size_t(i)].get());
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        writer.setPageSize(pageSize);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return;
+        if (clipped)
+            painter.setClipPath(clip);
+        painter.setTransform(transform);
+        draw(painter, i);
+        drawn[size_t(i)] = painter.end();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count - 1));
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(drawOne, i);
+    drawOne(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < count; ++i) {
+        files[size_t(i)]->close();
+        if (!drawn[size_t(i)] || files[size_t(i)]->error() != QFileDevice::NoError)
+            return false;
+    }
+    for (auto &file : files) {
+        PdfOutputItem piece;
+        piece.pieceFile = file->fileName();
+        piece.multiply = d->blend == BlendMode::Multiply;
+        d->pages.back().items.push_back(std::move(piece));
+        d->pieceFiles.push_back(std::move(file));
+    }
+    d->startSegment();
+    return true;
+}
+
 void PdfOutput::setBlendMode(BlendMode mode)
 {
     if (!d->inPage || mode == d->blend)
@@ -215,6 +275,7 @@ bool PdfOutput::close()
     const bool ok = PdfOutputComposer::write(
         d->overlayFile ? d->overlayFile->fileName() : QString(), d->marker, d->pages, d->path, &d->error);
     d->overlayFile.reset();
+    d->pieceFiles.clear();
     return ok;
 }
 

@@ -9,7 +9,8 @@
 // blend change, so that the z order of drawing and placed pages is kept. The painter's own state
 // (transform, clip, pen) runs on across segments. close() composes the file: every segment that
 // paints and every placed page becomes a form of the output page, placed pages with their
-// annotations' appearances.
+// annotations' appearances. Pieces drawn at once on several threads go into files of their own,
+// each a form of the output page in its place in the z order.
 //
 // States: open (no page) -> in page (beginPage .. endPage) -> open ... -> closed. Calls in the
 // wrong state do nothing. A page placed from a document some other object is drawing from is read
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -56,6 +58,13 @@ public:
     // page's own coordinates (PDF user space, y up) to the painter's logical coordinates; the
     // painter's current transform applies on top.
     void placePage(const PdfPage &page, const QTransform &pageToPainter);
+    // Draws the next part of the current page in `count` pieces at once, piece i by `draw(painter, i)`
+    // on a thread of its own (piece 0 on the calling thread) with a painter of its own that starts
+    // with this page's current transform and clip. The pieces lie on the page in their order, above
+    // what is drawn so far and below what the page's painter draws next, with the current blend
+    // mode. `draw` must not call this output; what it reads it shares with the other pieces. False
+    // when a piece could not be drawn: then none of them is on the page.
+    bool drawPieces(int count, const std::function<void(QPainter &, int)> &draw);
     // How drawing from now on in this page combines with what lies under it.
     void setBlendMode(BlendMode mode);
     BlendMode blendMode() const;

@@ -138,7 +138,11 @@ public:
     bool save(const QString &target, QString *error);
 
 private:
+    // The file at `path` opened for reading; null when it cannot be read.
+    PdfDocumentDataPtr openFile(const QString &path);
     Source &sourceOf(const PdfDocumentDataPtr &doc);
+    // A form of the one page of a piece file, over `bbox`; null when it cannot be read (logged).
+    pdf_obj *pieceForm(const QString &path, fz_rect bbox);
     // A form of page `index` of the source over `bbox`: its contents and resources; null when
     // the page cannot be read (logged).
     pdf_obj *pageForm(Source &source, int index, fz_rect bbox);
@@ -179,6 +183,18 @@ Composer::~Composer()
     pdf_drop_document(m_ctx, m_out);
 }
 
+PdfDocumentDataPtr Composer::openFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    fz_stream *stream = mu::openFile(m_ctx, name.constData());
+    pdf_document *doc = stream ? mu::openDocument(m_ctx, stream) : nullptr;
+    if (!doc)
+        return nullptr;
+    auto data = std::make_shared<PdfDocumentData>(doc);
+    data->filePath = path;
+    return data;
+}
+
 bool Composer::start(const QString &overlayPath, QString *error)
 {
     if (mu::guarded(m_ctx, [&] { m_out = pdf_create_document(m_ctx); }) != 0 || !m_out) {
@@ -187,14 +203,12 @@ bool Composer::start(const QString &overlayPath, QString *error)
     }
     if (overlayPath.isEmpty())
         return true;
-    const QByteArray name = QFile::encodeName(overlayPath);
-    fz_stream *stream = mu::openFile(m_ctx, name.constData());
-    pdf_document *overlay = stream ? mu::openDocument(m_ctx, stream) : nullptr;
-    if (!overlay) {
+    m_overlay.doc = openFile(overlayPath);
+    if (!m_overlay.doc) {
         *error = QStringLiteral("cannot read the overlay file");
         return false;
     }
-    m_overlay.doc = std::make_shared<PdfDocumentData>(overlay);
+    pdf_document *const overlay = m_overlay.doc->doc;
     // Without the cache every lookup walks the page list; failing, lookups are only slower.
     m_overlayTree = mu::guarded(m_ctx, [&] { pdf_load_page_tree(m_ctx, overlay); }) == 0;
     return true;
@@ -257,6 +271,16 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
         return nullptr;
     }
     return form;
+}
+
+pdf_obj *Composer::pieceForm(const QString &path, fz_rect bbox)
+{
+    const PdfDocumentDataPtr doc = openFile(path);
+    if (!doc) {
+        qCWarning(lcOutput) << "a piece of the page left out: cannot read" << path;
+        return nullptr;
+    }
+    return pageForm(sourceOf(doc), 0, bbox);
 }
 
 const OverlayPage &Composer::overlayPage(int index, int segments)
@@ -427,6 +451,18 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
                 form = contentForm(
                     overlay.segments[size_t(item.overlaySegment)].content, overlay.resources, box);
             }
+            if (!form)
+                continue;
+            owned.push_back(form);
+            const QByteArray name = "S" + QByteArray::number(names.size());
+            names.emplace_back(name, form);
+            text += "q\n" + gs + "/" + name + " Do\nQ\n";
+            continue;
+        }
+        if (!item.pieceFile.isEmpty()) {
+            // Drawn on the output page's own terms (same size, points): it lies over it as is.
+            pdf_obj *form
+                = pieceForm(item.pieceFile, fz_make_rect(0, 0, float(page.size.width()), float(height)));
             if (!form)
                 continue;
             owned.push_back(form);

@@ -1,7 +1,8 @@
 // What a node and its subtree paint into a picture: the tree's order and what a collapsed node
 // hides, the placeholder title, the bare and clear modes, the badge, picture comments and page
-// regions at their sizes, themed pictures, hashtag marks, link icons by thread, and the far-out
-// boxes of worker tiles. Pixels are probed where geometry matters; fonts are pinned to DejaVu Sans.
+// regions at their sizes, themed pictures, hashtag marks, link icons by thread and target, and the
+// far-out boxes of worker tiles. Pixels are probed where geometry matters; fonts are pinned to
+// DejaVu Sans.
 #include "MindMapDrawFixture.h"
 
 #include <QPainter>
@@ -13,8 +14,10 @@ using namespace mindmaptest;
 class MindMapDrawingTest : public MindMapDrawTest
 {
 protected:
-    // The tree of `root` drawn on a grey canvas of `size`, on this thread or on a worker.
-    QImage draw(MindMapNote &root, const QSize &size, bool onWorker = false, QRectF clip = QRectF())
+    // The tree of `root` drawn on a grey canvas of `size`, on this thread or on a worker, for
+    // `target`.
+    QImage draw(MindMapNote &root, const QSize &size, bool onWorker = false, QRectF clip = QRectF(),
+        MindMapNote::DrawTarget target = MindMapNote::DrawTarget::Tile)
     {
         if (clip.isNull())
             clip = QRectF(QPointF(), size);
@@ -22,7 +25,7 @@ protected:
         shot.fill(kCanvas);
         auto paint = [&] {
             QPainter painter(&shot);
-            root.drawTreeInContext(painter, m_cache, clip);
+            root.drawTreeInContext(painter, m_cache, clip, target);
         };
         if (onWorker)
             std::thread(paint).join();
@@ -199,7 +202,7 @@ TEST_F(MindMapDrawingTest, OnlyHashtagsAreMarked)
     }
 }
 
-TEST_F(MindMapDrawingTest, MindLinksShowTheirIconOnlyOffTheMainThread)
+TEST_F(MindMapDrawingTest, MindLinksShowTheirIconOnlyOffTheMainThreadAndNeverOnAPdfPage)
 {
     note("target", 0, { { "highlight_text", "the linked passage" } });
     const QVariantList items {
@@ -225,6 +228,12 @@ TEST_F(MindMapDrawingTest, MindLinksShowTheirIconOnlyOffTheMainThread)
 
     const QImage main = draw(*n, size);
     EXPECT_EQ(main.pixelColor(iconCentre(0)), main.pixelColor(boxFill(0))) << "no icon on the main thread";
+
+    // A PDF page is drawn in pieces on workers; each shows what the main thread draws.
+    const QImage pdfOnWorker = draw(*n, size, true, {}, MindMapNote::DrawTarget::PdfPage);
+    const QImage pdfOnMain = draw(*n, size, false, {}, MindMapNote::DrawTarget::PdfPage);
+    EXPECT_EQ(pdfOnWorker.pixelColor(iconCentre(0)), pdfOnWorker.pixelColor(boxFill(0)));
+    EXPECT_TRUE(pdfOnWorker == pdfOnMain) << "a PDF page draws the same on any thread";
 }
 
 TEST_F(MindMapDrawingTest, FarOutWorkerTilesDrawSimplifiedBoxesDimmedWhenDeactive)

@@ -300,6 +300,31 @@ TEST_F(MindMapScrollViewTest, APdfPageHoldsTheWholeMapWithALinkOverEveryBadge)
     }
 }
 
+TEST_F(MindMapScrollViewTest, APdfPageOfManyTreesHoldsEveryTree)
+{
+    const QStringList titles { "Ares", "Boreas", "Cronus", "Dione", "Eos", "Gaia", "Helios", "Iris", "Leto" };
+    for (int i = 0; i < titles.size(); ++i)
+        note(QStringLiteral("n%1").arg(i), i,
+            { { "notetitle", titles.at(i) },
+                { "mindpos",
+                    QStringLiteral("%1,%2;;;").arg(1000 + 700 * (i % 3)).arg(1000 + 500 * (i / 3)) } });
+    ASSERT_TRUE(tool()->savedb());
+    auto v = view(QSizeF(1000, 800));
+    v->initTemplate();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.pdf");
+    const QSizeF page(612, 792);
+    pdfkit::PdfOutput out(path, page);
+    v->renderToPDFPages(out, page);
+    ASSERT_TRUE(out.close()) << out.errorString().toStdString();
+
+    run("qpdf", { "--check", path });
+    const QString text = run("pdftotext", { path, "-" });
+    for (const QString &title : titles)
+        EXPECT_TRUE(text.contains(title, Qt::CaseInsensitive))
+            << title.toStdString() << " in " << text.toStdString();
+}
+
 TEST_F(MindMapScrollViewTest, FocusingANoteOutsideTheFocusSubtreeDropsTheFocusInOneStep)
 {
     ASSERT_TRUE(tool()->getTopicFromId("T1")->setOptions({ { "FocusNoteId", "a" } }));

@@ -255,6 +255,42 @@ TEST(PdfOutput, ThePaintersStateRunsOnAcrossSegments)
         });
 }
 
+TEST(PdfOutput, PiecesDrawnAtOnceLieInTheirOrderBetweenWhatThePageDrewBeforeAndAfter)
+{
+    ASSERT_TRUE(hasTool("mutool") && hasTool("qpdf") && hasTool("pdftotext"));
+    const QString out = tempFile("pieces.pdf");
+    PdfOutput output(out, kPage);
+    QPainter *p = output.beginPage();
+    ASSERT_NE(p, nullptr);
+    p->fillRect(QRectF(0, 0, 400, 300), Qt::blue);
+    p->setClipRect(QRectF(0, 0, 390, 300));
+    p->translate(10, 0);
+    const QColor colours[] = { Qt::red, Qt::green, Qt::magenta };
+    ASSERT_TRUE(output.drawPieces(3, [&](QPainter &piece, int i) {
+        piece.fillRect(QRectF(100 * i, 50, 200, 100), colours[i]);
+        piece.setPen(Qt::black);
+        piece.drawText(QPointF(100 * i + 5, 200), QStringLiteral("Piece%1").arg(QChar(u'A' + i)));
+    }));
+    p->fillRect(QRectF(200, 100, 100, 20), Qt::black);
+    output.endPage();
+    ASSERT_TRUE(output.close()) << output.errorString().toStdString();
+
+    run("qpdf", { "--check", out });
+    const QString text = run("pdftotext", { out, "-" });
+    for (const char *word : { "PieceA", "PieceB", "PieceC" })
+        EXPECT_TRUE(text.contains(word)) << word << " in " << text.toStdString();
+    const QImage image = mutoolDraw(out);
+    expectPixels(image,
+        {
+            { "what the page drew before lies under the pieces", { 5, 20 }, Qt::blue },
+            { "piece 0, moved by the page's translation", { 60, 70 }, Qt::red },
+            { "piece 1 above piece 0 where they meet", { 130, 70 }, Qt::green },
+            { "piece 2 above piece 1", { 230, 70 }, Qt::magenta },
+            { "what the page draws afterwards lies above the pieces", { 250, 110 }, Qt::black },
+            { "the page's clip holds in the pieces", { 395, 70 }, Qt::blue },
+        });
+}
+
 TEST(PdfOutput, EveryKindOfDrawingKeepsItsPlaceBelowAPlacedPage)
 {
     if (!hasTool("mutool"))
