@@ -8,6 +8,7 @@
 #include "base/views/UIButtonUIEx.h"
 #include "library/HashtagCell.h"
 #include "library/HashtagEditView.h"
+#include "library/HashtagEditorHost.h"
 #include "library/HashtagUpdateOperation.h"
 #include "library/LibraryNotifications.h"
 #include "model/CorvaneSchema.h"
@@ -201,7 +202,10 @@ void CvUIHashtagViewController::viewWillAppear(bool)
     m_manageBtn->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
     m_manageBtn->setContentEdgeInsets(ui::EdgeInsets { 0, 10, 0, 0 });
     setSimpleImage(*m_addTagBtn, QStringLiteral("plus50"));
-    const QColor background = themeColor(InterfaceTheme::defaultBookShelfColor());
+    // Inside the card editor the editor sits on the card's page.
+    const bool onCard = m_host && m_host->liesInNoteEditor(*view());
+    const QColor background = themeColor(
+        onCard ? InterfaceTheme::defaultBookPageColor() : InterfaceTheme::defaultBookShelfColor());
     view()->setBackgroundColor(background);
     m_searchBar->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
     m_searchBar->setSearchFieldBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));

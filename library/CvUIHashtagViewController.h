@@ -14,6 +14,8 @@
 // tagging mode): creating, renaming and deleting hashtags in every note.
 // Names typed for a new or renamed hashtag follow the hot-word rule (HotWordScanner): one leading
 // "#" may be typed, the rest must be word characters; anything else changes nothing.
+// Its background is the book-shelf colour, or the book-page colour while its view lies inside the
+// note line's card editor (asked of its HashtagEditorHost when it appears).
 // Every change of notes is one undo step, stored when the call returns (EditCommit), and is
 // followed by UpdateHashtags and RefreshAfterDBChange.
 // Thread contract: main thread only.
@@ -34,6 +36,7 @@
 class CvBookNote;
 class CvUIPopoverController;
 class HashtagCell;
+class HashtagEditorHost;
 namespace ui {
 class AlertController;
 class Button;
@@ -78,6 +81,9 @@ public:
     void setHashTagList(const QStringList &tags);
     // Runs when the user closes the editor (its close button).
     void setDoneBlock(std::function<void()> done) { m_doneBlock = std::move(done); }
+    // Tells the editor where its view lies (null: nowhere special).
+    void setHost(HashtagEditorHost *host) { m_host = host; }
+    HashtagEditorHost *host() const { return m_host; }
 
     // Tagging: the ticks follow the notes again; with `resort` the list is sorted again. Reloads.
     void refreshList(bool resort);
@@ -183,6 +189,7 @@ private:
     QStringList m_checkedHashTags;
     QList<int> m_checkedColorTags;
     std::function<void()> m_doneBlock;
+    HashtagEditorHost *m_host = nullptr;
     std::shared_ptr<CvUIPopoverController> m_popover;
     std::shared_ptr<ui::AlertController> m_alert;
     std::shared_ptr<ui::TableView> m_tableView;

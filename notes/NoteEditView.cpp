@@ -175,8 +175,11 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     makeControls(W, H);
     if (m_noteLineMode)
         m_flipButton.reset();
-    placeHashtagPane(W, H);
+    const std::shared_ptr<ui::ViewController> paneEditor = placeHashtagPane(W, H);
     stackSubviews();
+    // The pane's editor appears once it lies in the card, whose colours it then takes.
+    if (paneEditor)
+        paneEditor->viewWillAppear(false);
     connectCommands();
 
     DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
@@ -402,7 +405,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_titleSwitchLabel->setHidden(true);
 }
 
-void NoteEditView::placeHashtagPane(qreal W, qreal H)
+std::shared_ptr<ui::ViewController> NoteEditView::placeHashtagPane(qreal W, qreal H)
 {
     // The pane is the view of the reader pane's hashtag editor, taken from wherever it shows; a
     // workspace without one gets an empty view in its place.
@@ -411,12 +414,11 @@ void NoteEditView::placeHashtagPane(qreal W, qreal H)
     if (tags && tags->isViewLoaded())
         tags->view()->removeFromSuperview();
     if (!m_markButton->isSelected())
-        return;
+        return nullptr;
     m_hashtagPane = tags ? tags->sharedView() : std::make_shared<ui::View>();
     m_hashtagPane->setFrame(QRectF(W - m_markWidth, kTitleHeight, m_markWidth, H - kTitleHeight));
     m_hashtagPane->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
-    if (tags)
-        tags->viewWillAppear(false);
+    return tags;
 }
 
 void NoteEditView::stackSubviews()

@@ -356,7 +356,9 @@ private:
     void makeControls(qreal W, qreal H);
     ButtonPtr makeButton(const QRectF &frame, ui::AutoresizingMask mask, std::function<void()> action,
         ui::Button::ButtonType type = ui::Button::ButtonType::Custom);
-    void placeHashtagPane(qreal W, qreal H);
+    // Takes the hashtag editor's view as the pane in mark mode; gives the editor whose view it
+    // took (null when none), to be told it appears once the pane lies in the card.
+    std::shared_ptr<ui::ViewController> placeHashtagPane(qreal W, qreal H);
     void stackSubviews();
     void registerObservers();
     std::shared_ptr<NoteLineViewController> noteLine() const { return m_noteLine.lock(); }

@@ -7,6 +7,7 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "library/CvUIHashtagViewController.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "model/CvBook.h"
@@ -103,9 +104,14 @@ void CvUIRidovezuzeController::setDetailController(std::shared_ptr<CvUIDetailVie
     if (m_detailController && m_detailController->fNoteLineController
         && m_detailController->fNoteLineController->noteEditHost() == m_noteEditHost.get())
         m_detailController->fNoteLineController->setNoteEditHost(nullptr);
+    if (m_detailController && m_detailController->hashtagController
+        && m_detailController->hashtagController->host() == m_hashtagEditorHost.get())
+        m_detailController->hashtagController->setHost(nullptr);
     m_detailController = std::move(pane);
     if (m_detailController && m_detailController->fNoteLineController)
         m_detailController->fNoteLineController->setNoteEditHost(m_noteEditHost.get());
+    if (m_detailController && m_detailController->hashtagController)
+        m_detailController->hashtagController->setHost(m_hashtagEditorHost.get());
     // The pane's navigation bar follows this board and sends it its root, home and books commands.
     if (m_detailController)
         if (const auto self = weak_from_this().lock())

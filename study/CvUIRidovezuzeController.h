@@ -14,6 +14,7 @@
 #include "platform/uikit/ViewController.h"
 #include "study/StudyBoardSaving.h"
 #include "study/StudyBoardStyle.h"
+#include "study/StudyHashtagEditorHost.h"
 #include "study/StudyMindMapHost.h"
 #include "study/StudyNoteEditHost.h"
 #include "study/StudyNotebookPaneHost.h"
@@ -520,7 +521,8 @@ public:
     // The reader pane, set by the launch (setDetailController); null until then.
     const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_detailController; }
     // Takes `pane` as the reader pane: its note line, and the card editors the note line opens,
-    // ask this workspace's NoteEditHost. A pane it replaces no longer asks it.
+    // ask this workspace's NoteEditHost, and its hashtag editor asks where it lies. A pane it
+    // replaces no longer asks it.
     void setDetailController(std::shared_ptr<CvUIDetailViewController> pane);
     // The card editor's questions to the workspace, as the workspace hands them out.
     NoteEditHost &noteEditHost() const { return *m_noteEditHost; }
@@ -624,6 +626,8 @@ private:
     // The card editor's questions to the workspace, handed to the reader pane's note line, the
     // popover comment editor and the note audio player while the workspace lives.
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
+    // Where the reader pane's hashtag editor lies: in the card editor or elsewhere.
+    std::unique_ptr<StudyHashtagEditorHost> m_hashtagEditorHost = std::make_unique<StudyHashtagEditorHost>();
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
     // while it lives).
     std::unique_ptr<StudyMindMapHost> m_mindMapHost

@@ -1,11 +1,15 @@
 // The hashtag editor: tagging notes (sections, ticks, the notes on disk), the filter text of the
 // filter mode, and managing hashtags (new, rename, delete) across every note, with the names the
-// hot-word rule allows, one undo step per change, and rich comments that stay well formed.
+// hot-word rule allows, one undo step per change, and rich comments that stay well formed; the
+// colour it is drawn on where it lies.
 #include "model/QueryFixture.h"
 
 #include "base/HotWordScanner.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 #include "library/CvUIHashtagViewController.h"
 #include "library/HashtagCell.h"
+#include "library/HashtagEditorHost.h"
 #include "library/HashtagUpdateOperation.h"
 #include "library/LibraryNotifications.h"
 #include "model/CvBookNote.h"
@@ -24,6 +28,7 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QFile>
@@ -35,6 +40,27 @@ namespace {
 
 using modeltest::richComment;
 using modeltest::textComment;
+
+// Panes around the editor in which one view stands for the card editor: a view lies in the card
+// editor when that view holds it.
+class CardHost : public HashtagEditorHost
+{
+public:
+    explicit CardHost(const ui::View &card)
+        : m_card(card)
+    {
+    }
+    bool liesInNoteEditor(const ui::View &view) const override
+    {
+        for (const ui::View *v = view.superview(); v; v = v->superview())
+            if (v == &m_card)
+                return true;
+        return false;
+    }
+
+private:
+    const ui::View &m_card;
+};
 
 class HashtagEditorTest : public modeltest::QueryFixture
 {
@@ -386,6 +412,47 @@ TEST_F(HashtagEditorTest, AfterARenameAndADeleteNoNoteHoldsTheOldTagAndRichComme
         }
     }
     EXPECT_EQ(checked, 2);
+}
+
+TEST_F(HashtagEditorTest, InsideTheCardEditorTheEditorIsDrawnOnTheBookPageColour)
+{
+    const auto card = std::make_shared<ui::View>(QRectF(0, 0, 600, 600));
+    window->addSubview(card);
+    CardHost host(*card);
+    struct Case
+    {
+        const char *name;
+        const char *theme;
+        bool installed;
+        bool inCard;
+        RgbaColor (*expected)();
+    };
+    const Case cases[] = {
+        { "no host: the shelf", "Default", false, true, &InterfaceTheme::defaultBookShelfColor },
+        { "beside the card: the shelf", "Default", true, false, &InterfaceTheme::defaultBookShelfColor },
+        { "in the card: the page", "Default", true, true, &InterfaceTheme::defaultBookPageColor },
+        { "in the card, sepia: the page", "Sepia", true, true, &InterfaceTheme::defaultBookPageColor },
+        { "beside the card, sepia: the shelf", "Sepia", true, false, &InterfaceTheme::defaultBookShelfColor },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfaceTheme::setCurrentTheme(QString::fromLatin1(c.theme), nullptr);
+        ASSERT_NE(InterfaceTheme::defaultBookPageColor(), InterfaceTheme::defaultBookShelfColor())
+            << "the theme tells the two places apart";
+        editor->setHost(c.installed ? &host : nullptr);
+        editor->view()->removeFromSuperview();
+        (c.inCard ? card : std::static_pointer_cast<ui::View>(window))->addSubview(editor->sharedView());
+        editor->setHashTagList({ "#a" }, QList<std::shared_ptr<CvBookNote>> {});
+        editor->viewWillAppear(false);
+
+        const QImage shot
+            = ui::ViewRenderer(1).renderToImage(*editor->view()).convertToFormat(QImage::Format_RGB32);
+        const QColor expected = FlatUIKit::toQColor(c.expected());
+        // Below the rows the transparent table shows the view's own colour.
+        for (const QPoint at : { QPoint(150, 480), QPoint(10, 470), QPoint(290, 300) })
+            EXPECT_EQ(QColor(shot.pixel(at)).name(), expected.name()) << at.x() << "," << at.y();
+    }
+    InterfaceTheme::setCurrentTheme(QStringLiteral("Default"), nullptr);
 }
 
 } // namespace

@@ -15,12 +15,22 @@ using vltest::NoteEditReviewTest;
 using vltest::PostRecorder;
 
 namespace {
-// A hashtag editor that counts its appearances.
+// A hashtag editor that counts its appearances and notes whether its view lay in a card editor
+// at each.
 class TagEditor : public ui::ViewController
 {
 public:
-    void viewWillAppear(bool) override { ++appearances; }
+    void viewWillAppear(bool) override
+    {
+        ++appearances;
+        bool inCard = false;
+        for (const ui::View *v = isViewLoaded() ? view()->superview() : nullptr; v && !inCard;
+             v = v->superview())
+            inCard = dynamic_cast<const NoteEditView *>(v) != nullptr;
+        inCardAtAppearance << inCard;
+    }
     int appearances = 0;
+    QList<bool> inCardAtAppearance;
 };
 
 // A workspace whose reader pane has a hashtag editor: it records what it is handed, and the
@@ -172,6 +182,7 @@ TEST_F(ReviewControlsTest, TheHashtagPaneIsFilledAFifthOfASecondAfterTheTilingAn
     EXPECT_EQ(e.hashtagPane()->superview(), e.editFrameView());
     EXPECT_EQ(e.hashtagPane()->frame(), QRectF(800, 30, 200, 770));
     EXPECT_EQ(tagging.editor->appearances, 1);
+    EXPECT_EQ(tagging.editor->inCardAtAppearance, QList<bool> { true }) << "told once it lies in the card";
 
     advance(150);
     e.nextNote(); // tiles again: the pending fill starts over
@@ -182,6 +193,7 @@ TEST_F(ReviewControlsTest, TheHashtagPaneIsFilledAFifthOfASecondAfterTheTilingAn
     EXPECT_EQ(tagging.tagged, QStringList { "#a,#b" }) << "once";
     EXPECT_EQ(tagging.taggedNotes, QStringList { "c2" }) << "the shown card's notes";
     EXPECT_EQ(tagging.editor->appearances, 2);
+    EXPECT_EQ(tagging.editor->inCardAtAppearance, QList<bool>({ true, true }));
 
     PostRecorder posted({ "PopupEditNote" });
     ASSERT_TRUE(tagging.finish);

@@ -1,15 +1,19 @@
 // The notebook pane's flashcard review start, from the pane's commands through the workspace: the
 // filter tokens, the note line's review mode, the empty list, the card where the last review of the
-// same notebooks and filter stopped, a start from the library and during a coach-mark tour, and the
-// pane's delayed clearing and listing around a review.
+// same notebooks and filter stopped, a start from the library and during a coach-mark tour, the
+// pane's delayed clearing and listing around a review, and the card's hashtag pane in mark mode.
 #include "model/ModelTestSupport.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 #include "guides/CvCoachTaskManager.h"
+#include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/FlashcardsProgress.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NoteEditHost.h"
@@ -20,6 +24,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -274,4 +279,41 @@ TEST_F(NotebookFlashcardsTest, AfterAReviewThePaneListsItsNotesASecondLaterAfter
         }
         EXPECT_EQ(line()->searchFilter(), QString()) << "the pane's empty filter reached the note line";
     }
+}
+
+TEST_F(NotebookFlashcardsTest, InMarkModeTheCardsHashtagPaneIsDrawnOnTheBookPageColour)
+{
+    // The reader pane's hashtag editor, as the start-up gives it, before the pane joins the
+    // workspace.
+    pane->hashtagController = std::make_shared<CvUIHashtagViewController>();
+    workspace->setDetailController(pane);
+    line()->setMarkMode(1);
+    NotebookFlashcards::studyFlashCards(*workspace, true, false);
+    fnd::Clock::advance(100);
+    ASSERT_EQ(popups.size(), 1);
+    fnd::Clock::advance(300); // the pane is filled a fifth of a second after the card is laid out
+
+    CvUIHashtagViewController &editor = *pane->hashtagController;
+    ASSERT_TRUE(editor.isViewLoaded());
+    const NoteEditView *card = nullptr;
+    for (const ui::View *v = editor.view()->superview(); v && !card; v = v->superview())
+        card = dynamic_cast<const NoteEditView *>(v);
+    ASSERT_NE(card, nullptr) << "the editor is the card's hashtag pane";
+    ASSERT_EQ(editor.noteList().size(), 1) << "tagging the shown card";
+    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    ASSERT_NE(page, FlatUIKit::toQColor(InterfaceTheme::defaultBookShelfColor()));
+
+    const QImage shot
+        = ui::ViewRenderer(1).renderToImage(*editor.view()).convertToFormat(QImage::Format_RGB32);
+    const QPoint below(shot.width() / 2, shot.height() - 10); // under the rows
+    EXPECT_EQ(QColor(shot.pixel(below)).name(), page.name());
+
+    // Taken out of the card, as a popover shows it elsewhere, it is on the shelf's colour again.
+    editor.view()->removeFromSuperview();
+    editor.viewWillAppear(false);
+    const QImage apart
+        = ui::ViewRenderer(1).renderToImage(*editor.view()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(apart.pixel(below)).name(),
+        FlatUIKit::toQColor(InterfaceTheme::defaultBookShelfColor()).name());
+    line()->setMarkMode(0);
 }
