@@ -10,8 +10,12 @@
 #include <QSet>
 #include <QStringView>
 
-#include <string_view>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const QString HashtagUpdateOperation::kHashtagsKey = QStringLiteral("corvane_hashtags");
 
@@ -49,10 +53,27 @@ void HashtagUpdateOperation::setHashtags(const QStringList &hashtags)
 
 namespace {
 
+// Four UTF-16 units read as one 64-bit number.
+quint64 loadBlock(const char16_t *at)
+{
+    quint64 block;
+    std::memcpy(&block, at, sizeof block);
+    return block;
+}
+
+// A word of a notebook's text: where it lies and its hash.
+struct Word
+{
+    const char16_t *units;
+    quint32 length;
+    quint32 hash;
+};
+
 // The distinct hashtags of a collection, in order of first appearance, with an open-addressed
 // index over them. A pass looks at each of tens of thousands of words once, so the words are
 // hashed and compared as plain UTF-16 units, and each distinct one is copied once into one
-// buffer, where the comparisons find it near the others.
+// buffer behind a header giving its length and place in the list: a probe reads its place of the
+// index, and only when the hashes agree the one stretch of the buffer that holds the tag.
 class TagTable
 {
 public:
@@ -62,85 +83,155 @@ public:
         while (capacity < size_t(expected) * 2)
             capacity *= 2;
         m_slots.assign(capacity, Slot {});
-        m_tags.reserve(size_t(expected));
+        m_offsets.reserve(size_t(expected));
+        m_units.reserve(size_t(expected) * (kHeaderUnits + kTypicalLength) / 2);
     }
 
-    // Adds `tag`, whose hashOf() is `hash`, at the end of the list when it is new.
-    void insert(QStringView tag, quint32 hash)
+    // The places of the index the words hash to are fetched into the cache ahead of their use, and
+    // then the listed tags those places point at (which the comparisons read), so that the reads
+    // for many words overlap instead of following one another.
+    void prefetchPlaces(const std::vector<Word> &words) const
     {
-        Slot *slot = find(tag, hash);
-        if (slot->index >= 0)
-            return;
-        if ((m_tags.size() + 1) * 2 > m_slots.size()) {
-            grow();
-            slot = find(tag, hash);
+        const size_t mask = m_slots.size() - 1;
+        for (const Word &word : words)
+            __builtin_prefetch(&m_slots[word.hash & mask]);
+    }
+    void prefetchListed(const std::vector<Word> &words) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (const Word &word : words) {
+            const quint32 offset = m_slots[word.hash & mask].offset;
+            if (offset != kEmpty)
+                __builtin_prefetch(m_units.data() + offset);
         }
-        *slot = Slot { hash, qint32(m_tags.size()) };
-        m_tags.push_back(Tag { quint32(m_units.size()), quint32(tag.size()) });
-        m_units.insert(m_units.end(), tag.utf16(), tag.utf16() + tag.size());
+    }
+    // Adds each word at the end of the list when it is new.
+    void insert(const std::vector<Word> &words)
+    {
+        for (const Word &word : words)
+            insert(word);
     }
     // The index of `tag` in the list, or -1 when it is not listed.
     qsizetype indexOf(QStringView tag) const
     {
-        return const_cast<TagTable *>(this)->find(tag, hashOf(tag))->index;
+        const auto *units = reinterpret_cast<const char16_t *>(tag.utf16());
+        const Word word { units, quint32(tag.size()), hashOf(units, tag.size()) };
+        const Slot &slot = const_cast<TagTable *>(this)->find(word);
+        return slot.offset == kEmpty ? -1 : qsizetype(header(slot.offset).index);
     }
 
-    size_t size() const { return m_tags.size(); }
+    size_t size() const { return m_offsets.size(); }
 
-    // FNV-1a over the UTF-16 units, one unit at a time (as the split computes it while it reads).
-    static constexpr quint32 kHashStart = 2166136261u;
-    static quint32 hashStep(quint32 h, char16_t u) { return (h ^ u) * 16777619u; }
-    static quint32 hashOf(QStringView tag)
-    {
-        quint32 h = kHashStart;
-        for (const char16_t u : std::u16string_view(tag.utf16(), size_t(tag.size())))
-            h = hashStep(h, u);
-        return h;
-    }
     QStringList strings() const
     {
         QStringList out;
-        out.reserve(qsizetype(m_tags.size()));
-        for (const Tag &tag : m_tags)
-            out.append(QString(reinterpret_cast<const QChar *>(m_units.data() + tag.offset), tag.length));
+        out.reserve(qsizetype(m_offsets.size()));
+        for (const quint32 offset : m_offsets)
+            out.append(QString(reinterpret_cast<const QChar *>(m_units.data() + offset + kHeaderUnits),
+                header(offset).length));
         return out;
     }
 
+    // The units taken four at a time (eight bytes), each block mixed in with one multiplication;
+    // the last block is the last four units, overlapping the one before it, so that the usual
+    // hashtag of four to eight units takes two blocks and no loop. The length goes in first.
+    static quint32 hashOf(const char16_t *units, qsizetype length)
+    {
+        constexpr quint64 kMultiplier = 0xff51afd7ed558ccdull;
+        const auto mix = [](quint64 h, quint64 block) {
+            h = (h ^ block) * kMultiplier;
+            return h ^ (h >> 32);
+        };
+        quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(length);
+        if (length >= 4) {
+            qsizetype at = 0;
+            for (; at + 4 < length; at += 4)
+                h = mix(h, loadBlock(units + at));
+            h = mix(h, loadBlock(units + length - 4));
+        } else {
+            quint64 block = 0;
+            for (qsizetype i = 0; i < length; ++i)
+                block |= quint64(units[i]) << (16 * i);
+            h = mix(h, block);
+        }
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        return quint32(h);
+    }
+
 private:
-    // A place of the index: a listed tag's hash beside its place in the list (-1: empty), so that
-    // a probe reads one place and compares texts only when the hashes agree.
+    // Room in the buffer for a hashtag of a few letters and digits; half the expected hashtags
+    // are taken as distinct at first, so a small list does not hold a large buffer.
+    static constexpr size_t kTypicalLength = 10;
+    static constexpr quint32 kEmpty = 0xffffffffu;
+
+    // What the buffer holds before a tag's units: its length and its place in the list.
+    struct Header
+    {
+        quint32 length;
+        quint32 index;
+    };
+    static constexpr size_t kHeaderUnits = sizeof(Header) / sizeof(char16_t);
+
+    // A place of the index: a listed tag's hash beside where its header lies in the buffer
+    // (kEmpty: an empty place).
     struct Slot
     {
         quint32 hash = 0;
-        qint32 index = -1;
-    };
-    // A listed tag: where its units lie in the buffer.
-    struct Tag
-    {
-        quint32 offset;
-        quint32 length;
+        quint32 offset = kEmpty;
     };
 
-    bool holds(const Tag &listed, QStringView tag) const
+    Header header(quint32 offset) const
     {
-        if (listed.length != quint32(tag.size()))
-            return false;
-        const char16_t *a = m_units.data() + listed.offset;
-        const char16_t *b = tag.utf16();
-        for (quint32 i = 0; i < listed.length; ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
+        Header h;
+        std::memcpy(&h, m_units.data() + offset, sizeof h);
+        return h;
     }
-    // The place holding `tag`, else the empty place where it would go.
-    Slot *find(QStringView tag, quint32 hash)
+    bool holds(quint32 offset, const Word &word) const
+    {
+        if (header(offset).length != word.length)
+            return false;
+        const char16_t *listed = m_units.data() + offset + kHeaderUnits;
+        const quint32 n = word.length;
+        if (n < 4) {
+            for (quint32 i = 0; i < n; ++i)
+                if (listed[i] != word.units[i])
+                    return false;
+            return true;
+        }
+        // Four units at a time, the last four overlapping the blocks before them.
+        for (quint32 i = 0; i + 4 < n; i += 4)
+            if (loadBlock(listed + i) != loadBlock(word.units + i))
+                return false;
+        return loadBlock(listed + n - 4) == loadBlock(word.units + n - 4);
+    }
+    // The place holding the word, else the empty place where it would go.
+    Slot &find(const Word &word)
     {
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = word.hash & mask;; i = (i + 1) & mask) {
             Slot &slot = m_slots[i];
-            if (slot.index < 0 || (slot.hash == hash && holds(m_tags[size_t(slot.index)], tag)))
-                return &slot;
+            if (slot.offset == kEmpty || (slot.hash == word.hash && holds(slot.offset, word)))
+                return slot;
         }
+    }
+    void insert(const Word &word)
+    {
+        Slot *slot = &find(word);
+        if (slot->offset != kEmpty)
+            return;
+        if ((m_offsets.size() + 1) * 2 > m_slots.size()) {
+            grow();
+            slot = &find(word);
+        }
+        const quint32 offset = quint32(m_units.size());
+        *slot = Slot { word.hash, offset };
+        const Header h { word.length, quint32(m_offsets.size()) };
+        const auto *headerUnits = reinterpret_cast<const char16_t *>(&h);
+        m_units.insert(m_units.end(), headerUnits, headerUnits + kHeaderUnits);
+        m_units.insert(m_units.end(), word.units, word.units + word.length);
+        m_offsets.push_back(offset);
     }
     void grow()
     {
@@ -148,56 +239,116 @@ private:
         old.swap(m_slots);
         const size_t mask = m_slots.size() - 1;
         for (const Slot &slot : old) {
-            if (slot.index < 0)
+            if (slot.offset == kEmpty)
                 continue;
             size_t i = slot.hash & mask;
-            while (m_slots[i].index >= 0)
+            while (m_slots[i].offset != kEmpty)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
-    std::vector<Tag> m_tags;
+    std::vector<quint32> m_offsets; // the listed tags' headers, in list order
     std::vector<char16_t> m_units;
 };
 
-// White space and line ends: the ASCII ones at once, the others as Unicode says.
-bool isSeparator(char16_t u)
+// White space and line ends outside printable ASCII (where a hashtag's units mostly are): the
+// ASCII controls at once, the others as Unicode says.
+bool isSeparatorBeyondPrintable(char16_t u)
 {
     if (u <= ' ')
         return u == ' ' || (u >= '\t' && u <= '\r');
     return u >= 0x80 && QChar::isSpace(char32_t(u));
 }
 
-// The notebooks' `hashtags` texts, kept alive for the views the table is given into them.
-QStringList hashtagTexts(const QList<QVariantMap> &topicRows)
+bool isPrintableAscii(char16_t u)
 {
-    QStringList texts;
-    texts.reserve(topicRows.size());
-    for (const QVariantMap &row : topicRows)
-        texts.append(row.value(attr::kHashtags).toString());
-    return texts;
+    return unsigned(u) - 0x21u < 0x5fu;
 }
 
-// Splits every text at white space and line ends into the table, hashing each word as it is read.
-void splitInto(const QStringList &texts, TagTable &table)
+// Splits `text` at white space and line ends into `words`. The separators are found sixteen units
+// at a time where the processor compares them together: the units that are not printable ASCII
+// (0x21 to 0x7f) are marked at once, and only those are looked at one by one.
+void splitInto(QStringView text, std::vector<Word> &words)
 {
-    for (const QString &text : texts) {
-        const char16_t *data = reinterpret_cast<const char16_t *>(text.utf16());
-        const qsizetype size = text.size();
-        qsizetype i = 0;
-        while (i < size) {
-            while (i < size && isSeparator(data[i]))
-                ++i;
-            const qsizetype start = i;
-            quint32 hash = TagTable::kHashStart;
-            for (; i < size && !isSeparator(data[i]); ++i)
-                hash = TagTable::hashStep(hash, data[i]);
-            if (i > start)
-                table.insert(QStringView(data + start, i - start), hash);
+    words.clear();
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype start = 0; // where the word under way began
+    const auto separatorAt = [&](qsizetype at) {
+        if (at > start)
+            words.push_back(
+                Word { units + start, quint32(at - start), TagTable::hashOf(units + start, at - start) });
+        start = at + 1;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i beyond = _mm_set1_epi16(0x80);
+    // Two bits for each of eight units, set where the unit is printable ASCII; as signed 16-bit
+    // numbers units from 0x8000 on are negative, so not printable either.
+    const auto printableMask = [&](const char16_t *at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        return unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(v, space), _mm_cmplt_epi16(v, beyond))));
+    };
+    for (; i + 16 <= size; i += 16) {
+        unsigned other = ~(printableMask(units + i) | (printableMask(units + i + 8) << 16));
+        while (other) {
+            const qsizetype at = i + __builtin_ctz(other) / 2;
+            other &= other - 1; // the unit's two bits
+            other &= other - 1;
+            if (isSeparatorBeyondPrintable(units[at]))
+                separatorAt(at);
         }
     }
+#endif
+    for (; i < size; ++i)
+        if (!isPrintableAscii(units[i]) && isSeparatorBeyondPrintable(units[i]))
+            separatorAt(i);
+    separatorAt(size);
+}
+
+// Splits every notebook row's `hashtags` text into the table, reading the stored text in place.
+// The rows go through in three steps, each a row behind the one before: split (and ask for the
+// index's places), ask for the listed tags those places point at, add to the table; so what a row
+// reads from the table has been fetched while the two rows after it were split.
+void splitRowsInto(const QList<QVariantMap> &topicRows, TagTable &table)
+{
+    const QString key = attr::kHashtags;
+    std::vector<Word> stages[3];
+    QStringList converted;
+    size_t step = 0;
+    const auto advance = [&] {
+        std::vector<Word> &placed = stages[(step + 2) % 3]; // split a row ago
+        std::vector<Word> &ready = stages[(step + 1) % 3]; // split two rows ago
+        table.prefetchListed(placed);
+        table.insert(ready);
+        ready.clear();
+        ++step;
+    };
+    for (const QVariantMap &row : topicRows) {
+        // A row holds the one attribute asked for: compared for equality, not looked up in order.
+        auto found = row.cbegin();
+        if (row.size() != 1 || found.key() != key)
+            found = row.constFind(key);
+        if (found == row.cend())
+            continue;
+        std::vector<Word> &words = stages[step % 3];
+        const QVariant &value = found.value();
+        if (value.metaType() == QMetaType::fromType<QString>()) {
+            splitInto(*static_cast<const QString *>(value.constData()), words);
+        } else {
+            // Text made from another kind of value is kept as long as the words taken from it.
+            converted.append(value.toString());
+            splitInto(converted.constLast(), words);
+        }
+        table.prefetchPlaces(words);
+        advance();
+    }
+    advance();
+    advance();
 }
 
 // Whether `kept` (without its empty strings) holds exactly the table's hashtags, ignoring order
@@ -230,9 +381,8 @@ qsizetype expectedTags(const QList<QVariantMap> &topicRows)
 
 QStringList HashtagUpdateOperation::collect(const QList<QVariantMap> &topicRows)
 {
-    const QStringList texts = hashtagTexts(topicRows);
     TagTable table(expectedTags(topicRows));
-    splitInto(texts, table);
+    splitRowsInto(topicRows, table);
     return table.strings();
 }
 
@@ -261,9 +411,8 @@ void HashtagUpdateOperation::main()
     if (const auto context = tool->managedObjectContext())
         context->reset();
     const QList<QVariantMap> rows = tool->getTopicsInfo({ attr::kHashtags });
-    const QStringList texts = hashtagTexts(rows);
     TagTable table(expectedTags(rows));
-    splitInto(texts, table);
+    splitRowsInto(rows, table);
     if (holdsTheSame(m_hashtags, table))
         return;
     fnd::MainThread::async([found = table.strings()] { writeHashtags(found); });

@@ -62,6 +62,11 @@ TEST_F(HashtagOperationsTest, TheListBecomesTheVisibleNotebooksHashtagsNewestVis
         { "no visible notebook empties a non-empty list", { { "H", "#h", 0, true } }, { "#a" }, {} },
         { "notebooks without hashtags add nothing", { { "N1", "", 1, false }, { "N2", "#z", 2, false } }, {},
             { "#z" } },
+        { "every kind of white space separates; names beyond ASCII and of any length stay whole",
+            { { "N1",
+                "#caf\u00e9\t#\u65e5\u672c #abcd #abcde\u3000#abcdefgh\u00a0#abcdefgi \r\n#abcd #abcdefgh", 1,
+                false } },
+            {}, { "#caf\u00e9", "#\u65e5\u672c", "#abcd", "#abcde", "#abcdefgh", "#abcdefgi" } },
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
