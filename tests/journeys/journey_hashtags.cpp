@@ -1,7 +1,8 @@
 // Tagging a note with the note menu's Tags: a hashtag made in the editor's manage state ("+") goes
 // on the note and shows ticked under "Tags in This Notebook"; clicks untick and tick it, the store
 // holds each at once (a SIGKILL right after loses nothing), and after a restart the editor shows
-// it ticked and Close takes the editor away.
+// it ticked and Close takes the editor away. In a review's mark mode the card shows the same editor
+// beside its page, on the page's colour; a hashtag made there is stored on the card's note at once.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -149,4 +150,80 @@ TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfter
         << "Close takes the editor away: " << j.screen().describe().toStdString();
     j.shot("tag-editor-closed");
     EXPECT_EQ(notesWithTag(j), 1);
+}
+
+// In a review the card's tag button turns mark mode on: the card comes back with the hashtag
+// editor beside its page, drawn on the page's own colour, and listing the hashtag the note holds.
+TEST(Journey, InAReviewsMarkModeTheCardShowsTheHashtagEditorOnItsPage)
+{
+    Journey j("hashtag-pane");
+    ASSERT_TRUE(j.addBook("Garden Tags.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+
+    // A highlight whose comment, typed as its title, makes it a card.
+    QVector<QRect> lines;
+    const QString titled
+        = vltest::highlightSecondLineTitled(j, QStringLiteral("Which tree bears quinces?"), &lines);
+    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
+
+    // View > Flashcards (Ctrl+4) starts the review on its question side.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+4");
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows("Turn") && !shown.labelsContaining("1 / 1").isEmpty(); },
+        30000, &s))
+        << "the review starts: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("review");
+
+    // The tag button at the card's right end, left of the speaker, in the strip of Close.
+    const QRect close = s.label("Close");
+    ASSERT_FALSE(close.isEmpty()) << s.describe().toStdString();
+    j.click(QPoint(s.host.right() - 75, close.center().y()));
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Manage") && shown.shows(kHere); },
+            Journey::kWaitMs, &s))
+        << "the card comes back with the hashtag editor: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect manage = s.label("Manage");
+    ASSERT_FALSE(manage.isEmpty());
+    EXPECT_GT(manage.left(), s.host.right() - 200) << "the editor fills the strip at the card's right";
+
+    // Its manage state's "+" (at the editor's right end) makes a hashtag, which the note gets.
+    j.click(manage.center());
+    ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "Manage turns into Done";
+    j.click(QPoint(s.host.right() - 22, manage.center().y()));
+    ASSERT_FALSE(j.waitForLabel("New Hashtag").isEmpty()) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("Quince");
+    j.click(j.screen().label("OK").center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the new hashtag is stored on the note: " << storedTexts(j).join(" / ").toStdString();
+    j.click(j.waitForLabel("Done").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows(kTag) && shown.shows("Manage"); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+
+    // The editor beside the page: the hashtag ticked in the notebook's section, and under the rows
+    // the page's own colour, not the library shelf's grey.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect row = s.label(kTag);
+    EXPECT_GT(row.top(), s.label(kHere).bottom()) << "in the notebook's section";
+    const QImage shot = j.shot("mark-mode-pane");
+    ASSERT_FALSE(shot.isNull());
+    const QRect tick(row.left() - 40, row.top(), 40, row.height());
+    EXPECT_GT(vltest::tintedPixels(shot, tick), 20) << "the row shows its tick";
+    const int below = s.host.top() + s.host.height() * 3 / 5;
+    const QColor pane = shot.pixelColor(s.host.right() - 100, below);
+    const QColor page = shot.pixelColor(s.host.left() + 100, below);
+    EXPECT_EQ(pane, page) << "the editor is drawn on the page's colour";
+    EXPECT_NE(pane, QColor(244, 246, 247)) << "not on the shelf's grey";
+
+    // Stored when the click returned: a SIGKILL right after loses nothing.
+    j.kill();
+    EXPECT_EQ(notesWithTag(j), 1) << "kept after the SIGKILL";
 }
