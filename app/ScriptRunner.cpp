@@ -229,6 +229,13 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
             return fail(QStringLiteral("no reader pane takes the export command"));
         return Outcome::Next;
     }
+    if (command == QLatin1String("notebookpdf")) {
+        if (args.size() != 0)
+            return fail(QStringLiteral("usage: notebookpdf"));
+        if (!m_notebookPdf || !m_notebookPdf())
+            return fail(QStringLiteral("no notebook pane takes the PDF export command"));
+        return Outcome::Next;
+    }
     if (command == QLatin1String("type")) {
         typeText(rest);
         return Outcome::Next;

@@ -31,6 +31,8 @@
 //                                3 lasso), as its tool buttons choose it
 //   export                       the reader pane's export command, as the PDF options
 //                                screen's button gives it (the notebook's books as a PDF file)
+//   notebookpdf                  the notebook pane's PDF export command: the outline or the
+//                                mind map it shows, as a PDF file opened in the preview
 //   quit                         the same quit request as the menu's Quit
 // A malformed line, a `waitfor` that times out, a `tap` or `menu` that finds nothing or a `shot` that
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run
@@ -71,6 +73,8 @@ public:
     void setToolHandler(std::function<bool(int tool)> handler) { m_tool = std::move(handler); }
     // Gives the reader pane's export command; false when there is no reader pane to take it.
     void setExportHandler(std::function<bool()> handler) { m_export = std::move(handler); }
+    // Gives the notebook pane's PDF export command; false when there is no notebook pane.
+    void setNotebookPdfHandler(std::function<bool()> handler) { m_notebookPdf = std::move(handler); }
     // Runs the lines from the event loop.
     void start();
     // A launch step or stand-in call of that name happened; `waitfor` sees it like a post.
@@ -118,4 +122,5 @@ private:
     std::function<void(int)> m_fail;
     std::function<bool(int)> m_tool;
     std::function<bool()> m_export;
+    std::function<bool()> m_notebookPdf;
 };

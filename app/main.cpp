@@ -14,6 +14,7 @@
 #include "app/TraceWriter.h"
 #include "base/CallTrace.h"
 #include "exchange/FileOpening.h"
+#include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/media/MediaSetup.h"
 #include "platform/services/InstanceChannel.h"
@@ -21,6 +22,7 @@
 #include "platform/web/WebSetup.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -276,6 +278,14 @@ int main(int argc, char **argv)
                 if (reader)
                     reader->exportPdf();
                 return reader != nullptr;
+            });
+            script->setNotebookPdfHandler([&delegate] {
+                RovudozevAppDelegate *touch = delegate.rovudozevApp();
+                CvUIRidovezuzeController *board = touch ? touch->ridovezuzeController() : nullptr;
+                NoteSearchViewController *pane = board ? board->fSearchViewController.get() : nullptr;
+                if (pane)
+                    pane->exportToPdf(nullptr);
+                return pane != nullptr;
             });
             script->setFailureHandler([&exitStatus](int status) {
                 exitStatus = status;
