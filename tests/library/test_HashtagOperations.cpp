@@ -67,6 +67,10 @@ TEST_F(HashtagOperationsTest, TheListBecomesTheVisibleNotebooksHashtagsNewestVis
                 "#caf\u00e9\t#\u65e5\u672c #abcd #abcde\u3000#abcdefgh\u00a0#abcdefgi \r\n#abcd #abcdefgh", 1,
                 false } },
             {}, { "#caf\u00e9", "#\u65e5\u672c", "#abcd", "#abcde", "#abcdefgh", "#abcdefgi" } },
+        { "texts of sixteen and thirty-two units end with their last hashtag",
+            { { "N1", "#abcdefg #hijklm", 1, false },
+                { "N2", " #a\t#bb #ccc  #dddd #eeeee #ffff", 2, false } },
+            {}, { "#abcdefg", "#hijklm", "#a", "#bb", "#ccc", "#dddd", "#eeeee", "#ffff" } },
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
