@@ -45,6 +45,95 @@ bool isEmptyNode(const MindMapNote &node)
     return !node.noteRef() || node.sharedContent()->noteEmpty;
 }
 
+// What every mark of one selection change shares: the zoom, the theme's colour and the two
+// pictures, looked up once for the whole selection rather than once a mark.
+struct MarkLook
+{
+    qreal zoom = 1;
+    qreal s = 1; // scaleForResize
+    QColor background;
+    ui::Image handle;
+    ui::Image comment;
+};
+
+QRectF handleFrame(const QSizeF &size, qreal s)
+{
+    return QRectF(
+        size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s);
+}
+
+bool wantsButton(const MindMapNote &node, bool multi, const MarkLook &look)
+{
+    return !multi && look.zoom > kCommentMinZoom && !node.questionMode();
+}
+
+void addHandle(ui::View &mark, const MarkLook &look)
+{
+    auto handle = std::make_shared<ui::ImageView>(handleFrame(mark.bounds().size(), look.s));
+    handle->setImage(look.handle);
+    handle->setTag(SelContainView::kResizeHandleTag);
+    handle->setTintColor(kMarkBlue);
+    handle->setBackgroundColor(look.background);
+    handle->layer()->setBorderColor(kMarkBlue);
+    handle->layer()->setBorderWidth(kMarkBorder / look.zoom);
+    handle->layer()->setCornerRadius(10 / look.s);
+    handle->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
+    mark.addSubview(handle);
+}
+
+void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
+{
+    const qreal s = look.s;
+    auto button = std::make_shared<CommentButton>(
+        QRectF(kMarkInset / s, mark.bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+    button->setTag(SelContainView::kCommentButtonTag);
+    button->setMnote(node);
+    button->setImage(look.comment, ui::ControlStateNormal);
+    button->setTintColor(kMarkBlue);
+    button->setContentMode(ui::ContentMode::ScaleAspectFit);
+    button->setBackgroundColor(look.background);
+    button->layer()->setBorderColor(kMarkBlue);
+    button->layer()->setBorderWidth(kMarkBorder / look.zoom);
+    button->layer()->setCornerRadius(10 / s);
+    button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
+    mark.addSubview(button);
+}
+
+void addResizeBar(ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi, const MarkLook &look)
+{
+    addHandle(mark, look);
+    if (wantsButton(*node, multi, look))
+        addButton(mark, node, look);
+}
+
+std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
+{
+    auto mark = std::make_shared<SelContainView>(frame);
+    auto frameView = std::make_shared<ui::View>(mark->bounds());
+    frameView->setTag(SelContainView::kFrameTag);
+    frameView->setUserInteractionEnabled(false);
+    frameView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    frameView->setBackgroundColor(Qt::transparent);
+    frameView->layer()->setBorderColor(kMarkBlue);
+    frameView->layer()->setBorderWidth(kFrameBorder / look.zoom);
+    frameView->layer()->setCornerRadius(kFrameRadius);
+    mark->addSubview(frameView);
+    return mark;
+}
+
+MarkLook markLook(qreal zoom, qreal s)
+{
+    MarkLook look;
+    look.zoom = zoom;
+    look.s = s;
+    look.background = themeBackground();
+    look.handle = ui::Image::imageNamed(QStringLiteral("resize50"))
+                      .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate);
+    look.comment = ui::Image::imageNamed(QStringLiteral("commentfill50"))
+                       .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate);
+    return look;
+}
+
 } // namespace
 
 qreal MindMapCanvas::zoomScale() const
@@ -93,11 +182,19 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
     // A read-only map opens the branches for display only: it never writes.
     const bool writes = !(m_parentScrollView && m_parentScrollView->readOnly());
     std::optional<EditCommit> edit;
+    // Whether the set of selected ids changes: nothing selected before and something now, or else
+    // the sets compared.
+    const bool compareIds = !oldIds.isEmpty() || entries.isEmpty();
     QSet<QString> newIds;
+    if (compareIds)
+        newIds.reserve(entries.size());
     QList<MindMapSelEntry> selected;
+    selected.reserve(entries.size());
     const bool multi = entries.size() > 1;
+    const MarkLook look = markLook(zoomScale(), scaleForResize());
     for (const MindMapSelEntry &entry : std::as_const(entries)) {
-        newIds.insert(entry.note->noteid());
+        if (compareIds)
+            newIds.insert(entry.note->noteid());
         for (auto up = entry.note->parentNote(); up; up = up->parentNote()) {
             up->setExpandSwitch(true);
             up->setHidden(false);
@@ -107,17 +204,9 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
                 up->note()->setMindclose(false);
             }
         }
-        auto mark = std::make_shared<SelContainView>(entry.note->frame());
-        auto frameView = std::make_shared<ui::View>(mark->bounds());
-        frameView->setTag(SelContainView::kFrameTag);
-        frameView->setUserInteractionEnabled(false);
-        frameView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        frameView->setBackgroundColor(Qt::transparent);
-        frameView->layer()->setBorderColor(kMarkBlue);
-        frameView->layer()->setBorderWidth(kFrameBorder / zoomScale());
-        frameView->layer()->setCornerRadius(kFrameRadius);
-        mark->addSubview(frameView);
-        updateResizeBarForView(*mark, entry.note, multi);
+        const std::shared_ptr<ui::View> mark = newMark(entry.note->frame(), look);
+        if (!isEmptyNode(*entry.note))
+            addResizeBar(*mark, entry.note, multi, look);
         addSubview(mark);
         selected.append({ entry.note, mark });
     }
@@ -125,7 +214,7 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
         edit->commit();
     m_selViewLst = selected;
     m_focusNote = selected.size() == 1 ? selected.first().note : nullptr;
-    if (newIds != oldIds)
+    if (compareIds ? newIds != oldIds : !selected.isEmpty())
         fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
             static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
 }
@@ -181,40 +270,9 @@ void MindMapCanvas::updateResizeBarForView(
         if (sub->tag() == SelContainView::kResizeHandleTag || sub->tag() == SelContainView::kCommentButtonTag)
             sub->removeFromSuperview();
     mark.setClipsToBounds(false);
-    const qreal s = scaleForResize();
-    const qreal zoom = zoomScale();
-    const QSizeF size = mark.bounds().size();
     if (!node || isEmptyNode(*node))
         return;
-    auto handle = std::make_shared<ui::ImageView>(
-        QRectF(size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
-    handle->setImage(ui::Image::imageNamed(QStringLiteral("resize50"))
-                         .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate));
-    handle->setTag(SelContainView::kResizeHandleTag);
-    handle->setTintColor(kMarkBlue);
-    handle->setBackgroundColor(themeBackground());
-    handle->layer()->setBorderColor(kMarkBlue);
-    handle->layer()->setBorderWidth(kMarkBorder / zoom);
-    handle->layer()->setCornerRadius(10 / s);
-    handle->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
-    mark.addSubview(handle);
-    if (multi || zoom <= kCommentMinZoom || node->questionMode())
-        return;
-    auto button = std::make_shared<CommentButton>(
-        QRectF(kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
-    button->setTag(SelContainView::kCommentButtonTag);
-    button->setMnote(node);
-    button->setImage(ui::Image::imageNamed(QStringLiteral("commentfill50"))
-                         .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate),
-        ui::ControlStateNormal);
-    button->setTintColor(kMarkBlue);
-    button->setContentMode(ui::ContentMode::ScaleAspectFit);
-    button->setBackgroundColor(themeBackground());
-    button->layer()->setBorderColor(kMarkBlue);
-    button->layer()->setBorderWidth(kMarkBorder / zoom);
-    button->layer()->setCornerRadius(10 / s);
-    button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
-    mark.addSubview(button);
+    addResizeBar(mark, node, multi, markLook(zoomScale(), scaleForResize()));
 }
 
 QList<std::shared_ptr<MindMapNote>> MindMapCanvas::getNoteArrayInSelection() const

@@ -249,20 +249,41 @@ void MindMapScrollView::zoomSelectionSet(
     QRectF target;
     if (!notes.isEmpty()) {
         const QList<std::shared_ptr<MindMapNote>> &all = m_canvas->notes();
-        QHash<QString, const std::shared_ptr<MindMapNote> *> byId;
-        byId.reserve(all.size());
+        // A node holds the record of its note: most notes are found by their record, without
+        // reading their ids. The map makes nodes only for notes merged into no other (a merge
+        // rebuilds it), so a note with a node is its own; any other note is found by id, a merged
+        // one by its leader's.
+        QHash<const CvBookNote *, const std::shared_ptr<MindMapNote> *> byRecord;
+        byRecord.reserve(all.size());
         for (const auto &node : all)
-            byId.insert(node->noteid(), &node);
+            if (node->noteRef())
+                byRecord.insert(node->noteRef().get(), &node);
+        QHash<QString, const std::shared_ptr<MindMapNote> *> byId;
+        const auto nodeOfId = [&](const QString &id) -> const std::shared_ptr<MindMapNote> * {
+            if (byId.isEmpty()) {
+                byId.reserve(all.size());
+                for (const auto &node : all)
+                    byId.insert(node->noteid(), &node);
+            }
+            return byId.value(id);
+        };
         QList<std::shared_ptr<MindMapNote>> found;
+        found.reserve(notes.size());
         QHash<const MindMapNote *, qsizetype> lastPlace; // a node's last place in `found`
+        lastPlace.reserve(notes.size());
         for (const auto &note : notes) {
             if (!note)
                 continue;
-            const QString noteid = note->noteid();
-            if (noteid.isEmpty())
+            const std::shared_ptr<MindMapNote> *node = byRecord.value(note.get());
+            if (node && (*node)->noteid().isEmpty())
                 continue;
-            const QString group = note->groupnoteid();
-            const std::shared_ptr<MindMapNote> *node = byId.value(group.isEmpty() ? noteid : group);
+            if (!node) {
+                const QString noteid = note->noteid();
+                if (noteid.isEmpty())
+                    continue;
+                const QString group = note->groupnoteid();
+                node = nodeOfId(group.isEmpty() ? noteid : group);
+            }
             if (!node)
                 continue;
             lastPlace.insert(node->get(), found.size());
