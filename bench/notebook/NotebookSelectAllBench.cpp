@@ -5,7 +5,9 @@
 //   Reference R: every outline row selected, as the outline's select all does.
 //   HybridSelectAll: the pane's select all: every row selected, then the same notes selected on
 //             the map and zoomed to. Goal: at most 2 x R (counter "ratio").
-// Before each pair the outline's rows and the map's nodes are deselected, untimed.
+// Before each pair the outline's rows and the map's nodes are deselected, untimed. Every note may
+// be changed, as the reader pane answers in the application, so the tools follow the selection.
+#include "base/views/NoteEditability.h"
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "bench/notebook/NotebookPaneOnTrees.h"
@@ -25,6 +27,17 @@
 namespace {
 
 constexpr int kNotes = 2000;
+
+// Installed while it lives.
+class AllEditable : public NoteEditability
+{
+public:
+    AllEditable() { NoteEditability::setCurrent(this); }
+    ~AllEditable() override { NoteEditability::setCurrent(nullptr); }
+    AllEditable(const AllEditable &) = delete;
+    AllEditable &operator=(const AllEditable &) = delete;
+    bool isNoteEditable(const CvBookNote *) const override { return true; }
+};
 const QString kBook = QString(32, QLatin1Char('b'));
 
 struct Fixture : notebookbench::PaneOnTrees
@@ -63,6 +76,7 @@ Fixture &fixture()
 void BM_HybridSelectAll(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const AllEditable editable;
     if (!f.ready()) {
         state.SkipWithError(
             "the pane does not show the whole notebook as outline and map in multi-edit mode");
