@@ -39,10 +39,11 @@ QColor themeBackground()
 }
 
 // A node with nothing to resize or comment on, as its content found its note (the content follows
-// every edit of the note): a selection of thousands of nodes reads no record.
+// every edit of the note): a selection of thousands of nodes reads no record, and takes no lock
+// (the canvas's tree is this thread's, which alone replaces the content).
 bool isEmptyNode(const MindMapNote &node)
 {
-    return !node.noteRef() || node.sharedContent()->noteEmpty;
+    return !node.noteRef() || node.contentNoteEmpty();
 }
 
 // What every mark of one selection change shares: the zoom, the theme's colour and the two

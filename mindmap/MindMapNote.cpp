@@ -69,6 +69,7 @@ void MindMapNote::setContent(std::shared_ptr<const MindMapContent> content, quin
     const QDateTime &date = m_content->refreshDate;
     m_contentDateMs = date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN;
     m_contentLinks = !m_content->links.isEmpty();
+    m_contentNoteEmpty = m_content->noteEmpty;
     m_settingsStamp = stamp;
 }
 

@@ -97,10 +97,11 @@ public:
     // The content itself, immutable: a refresh replaces it whole (any thread).
     std::shared_ptr<const MindMapContent> sharedContent() const;
     // Of the content, on the tree's thread (which alone replaces it): the note date it was
-    // computed for in ms since the epoch (LLONG_MIN for none), and whether it lists links to
-    // other notes.
+    // computed for in ms since the epoch (LLONG_MIN for none), whether it lists links to other
+    // notes, and whether its note has nothing to show (no title, excerpt, comments or children).
     qint64 contentDateMs() const { return m_contentDateMs; }
     bool contentHasLinks() const { return m_contentLinks; }
+    bool contentNoteEmpty() const { return m_contentNoteEmpty; }
     // The note date the content was computed for.
     QDateTime refreshDate() const;
     // Empties the calling thread's caches of notebook records (the page badges' lookups) and of
@@ -423,6 +424,7 @@ private:
     qint64 m_contentDateMs = LLONG_MIN; // the content's refresh date in ms (LLONG_MIN for none)
     quint32 m_settingsStamp = 0; // the settings the content was made with (0: not known)
     bool m_contentLinks = false; // the content lists links to other notes
+    bool m_contentNoteEmpty = true; // the content's noteEmpty
     bool m_dirty = true;
     bool m_shapesBuilt = false; // line shapes made since the children were last replaced
     bool m_expandSwitch = true;
