@@ -160,14 +160,15 @@ TEST(NoteLineInReaderPane, ClosingTheColumnDropsTheReadersPendingNoteLineRefresh
     auto reader = std::make_shared<BookViewController>();
     pane->setBookViewController(reader);
     pane->setNotemode(1);
-    const void *self = &reader->noteLineRefresh(); // the pending refreshes are its delayed calls
-    const int others = fnd::DelayedCalls::pendingCount(self);
+    // The pending refreshes are its delayed calls, one per kind: one asked for before (the set-up
+    // may ask for one) is replaced by the same kind asked again.
+    const void *self = &reader->noteLineRefresh();
     reader->refreshNotelineAsync(QVariant(), 0.5);
     reader->refreshNotelineAsync(QVariantMap { { "NotesDirty", true } }, 0.5);
-    ASSERT_EQ(fnd::DelayedCalls::pendingCount(self), others + 2);
+    ASSERT_EQ(fnd::DelayedCalls::pendingCount(self), 2);
 
     fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, pane.get(), { { "notemode", 0 } });
-    EXPECT_EQ(fnd::DelayedCalls::pendingCount(self), others) << "no cards are drawn into the closed column";
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(self), 0) << "no cards are drawn into the closed column";
     EXPECT_TRUE(pane->fNoteLineController->badgeLock());
     ActiveReader::setReader(nullptr);
 }
