@@ -2,6 +2,7 @@
 
 #include "base/HotWordScanner.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -31,7 +32,6 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -50,11 +50,6 @@ constexpr qreal kMinimumScale = 0.8;
 constexpr qreal kHighlightedWhiteShare = 0.3;
 const QSizeF kColorImageSize(100, 24);
 constexpr qreal kColorCorner = 5;
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QColor themeColor(const RgbaColor &c)
 {
@@ -194,7 +189,7 @@ void CvUIHashtagViewController::viewWillAppear(bool)
     m_managing = m_lockEditing;
     const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
     const QColor pressed = FlatUIKit::mix(tint, Qt::white, kHighlightedWhiteShare);
-    m_doneBtn->setTitle(tr("Close"), ui::ControlStateNormal);
+    m_doneBtn->setTitle(localized("Close"), ui::ControlStateNormal);
     for (ui::Button *b : { m_doneBtn.get(), m_manageBtn.get() }) {
         b->setTitleColor(tint, ui::ControlStateNormal);
         b->setTitleColor(pressed, ui::ControlStateHighlighted);
@@ -223,7 +218,7 @@ void CvUIHashtagViewController::applyState()
     if (!isViewLoaded())
         return;
     const bool filter = m_mode == Filter;
-    m_manageBtn->setTitle(m_managing ? tr("Done") : tr("Manage"), ui::ControlStateNormal);
+    m_manageBtn->setTitle(m_managing ? localized("Done") : localized("Manage"), ui::ControlStateNormal);
     m_addTagBtn->setHidden(filter || !m_managing);
     m_doneBtn->setHidden(filter || m_managing);
     m_combineMode->setHidden(!filter);
@@ -559,9 +554,10 @@ void CvUIHashtagViewController::addHashtag()
 {
     if (!isViewLoaded() || !view()->window())
         return;
-    m_alert = ui::AlertController::alertControllerWithTitle(tr("NewHashtagTitle"), tr("NewHashtagMsg"));
-    m_alert->addAction({ tr("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    m_alert->addAction({ tr("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    m_alert = ui::AlertController::alertControllerWithTitle(
+        localized("NewHashtagTitle"), localized("NewHashtagMsg"));
+    m_alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     m_alert->addTextField(ui::AlertController::TextFieldStyle::Plain);
     m_alert->setShouldEnableFirstOtherButtonHandler(
         [](ui::AlertController &alert) { return hashtagFromName(alert.textFieldText(0)).has_value(); });
@@ -813,7 +809,7 @@ std::shared_ptr<ui::View> CvUIHashtagViewController::viewForHeaderInSection(
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
     label->setTextColor(themeColor(InterfaceTheme::defaultNotebookColor()));
-    label->setText(section == 0 ? tr("Tags in current notebook") : tr("All other tags"));
+    label->setText(section == 0 ? localized("Tags in current notebook") : localized("All other tags"));
     header->addSubview(label);
     return header;
 }
@@ -821,7 +817,7 @@ std::shared_ptr<ui::View> CvUIHashtagViewController::viewForHeaderInSection(
 QString CvUIHashtagViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(
     ui::TableView *, const ui::IndexPath &)
 {
-    return tr("DeleteHighlight");
+    return localized("DeleteHighlight");
 }
 
 std::optional<ui::IndexPath> CvUIHashtagViewController::willSelectRowAtIndexPath(

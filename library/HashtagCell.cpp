@@ -1,6 +1,7 @@
 #include "library/HashtagCell.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
@@ -11,18 +12,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PopoverPlacement.h"
 
-#include <QCoreApplication>
-
 const QString HashtagCell::kReuseIdentifier = QStringLiteral("HashtagCell");
-
-namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 HashtagCell::HashtagCell()
     : ui::TableViewCell(Style::Default, kReuseIdentifier)
@@ -54,7 +44,7 @@ void HashtagCell::menuClick()
     const std::weak_ptr<ui::View> weakRow = sharedFromThis();
     const auto command = [&](const char *title, const char *image, void (HashtagCell::*run)()) {
         QVariantMap entry;
-        entry.insert(QStringLiteral("title"), tr(title));
+        entry.insert(QStringLiteral("title"), localized(title));
         entry.insert(QStringLiteral("image"), QString::fromLatin1(image));
         entry.insert(QStringLiteral("selector"),
             QVariant::fromValue(
