@@ -122,6 +122,41 @@ std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
     return mark;
 }
 
+// A spare mark, off the canvas, made to look as a new one on `node`: framed on it, shown, its frame's
+// border for the zoom, its handle placed, added or taken away, no comment button. Off the canvas
+// nothing animates or lays out a mark, so its parts are placed on their layers directly.
+void refitMark(ui::View &mark, const QRectF &frame, bool wantHandle, const MarkLook &look)
+{
+    mark.setHidden(false);
+    mark.layer()->setFrame(frame);
+    const QRectF bounds(QPointF(), frame.size());
+    bool hasHandle = false;
+    const auto subviews = mark.subviews(); // a copy: parts may leave
+    for (const auto &sub : subviews) {
+        switch (sub->tag()) {
+        case SelContainView::kFrameTag:
+            sub->layer()->setFrame(bounds);
+            sub->layer()->setBorderWidth(kFrameBorder / look.zoom);
+            break;
+        case SelContainView::kResizeHandleTag:
+            if (!wantHandle) {
+                sub->removeFromSuperview();
+                break;
+            }
+            hasHandle = true;
+            sub->layer()->setFrame(handleFrame(bounds.size(), look.s));
+            sub->layer()->setBorderWidth(kMarkBorder / look.zoom);
+            sub->layer()->setCornerRadius(10 / look.s);
+            break;
+        default:
+            sub->removeFromSuperview(); // a comment button
+            break;
+        }
+    }
+    if (wantHandle && !hasHandle)
+        addHandle(mark, look);
+}
+
 MarkLook markLook(qreal zoom, qreal s)
 {
     MarkLook look;
@@ -161,8 +196,11 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
     QHash<QString, int> oldPlace;
     // The marks go from the last added, which lies on top: each leaves from the end of the list.
     for (auto it = m_selViewLst.crbegin(); it != m_selViewLst.crend(); ++it) {
-        if (it->view)
-            it->view->removeFromSuperview();
+        if (!it->view)
+            continue;
+        it->view->removeFromSuperview();
+        if (m_spareMarks.size() < kSpareMarks)
+            m_spareMarks.append(it->view);
     }
     int place = 0;
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
@@ -205,9 +243,18 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
                 up->note()->setMindclose(false);
             }
         }
-        const std::shared_ptr<ui::View> mark = newMark(entry.note->frame(), look);
-        if (!isEmptyNode(*entry.note))
-            addResizeBar(*mark, entry.note, multi, look);
+        const bool empty = isEmptyNode(*entry.note);
+        std::shared_ptr<ui::View> mark;
+        if (!m_spareMarks.isEmpty()) {
+            mark = m_spareMarks.takeLast();
+            refitMark(*mark, entry.note->frame(), !empty, look);
+            if (!empty && wantsButton(*entry.note, multi, look))
+                addButton(*mark, entry.note, look);
+        } else {
+            mark = newMark(entry.note->frame(), look);
+            if (!empty)
+                addResizeBar(*mark, entry.note, multi, look);
+        }
         addSubview(mark);
         selected.append({ entry.note, mark });
     }

@@ -187,6 +187,67 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
     }
 }
 
+// Marks of an earlier selection mark the next one: each is shown on its new node as a new mark
+// would be, whatever it carried before (hidden by a drag, a handle, a comment button or neither).
+TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode)
+{
+    m_view->initTemplate();
+    m_view->setZoomScale(1.2);
+    select({ "c", "g" });
+    for (const MindMapSelEntry &entry : canvas().selViewLst())
+        entry.view->setHidden(true); // as a drag leaves them
+    const struct
+    {
+        const char *what;
+        QStringList ids;
+        bool button;
+    } steps[] = {
+        { "an empty node after two with handles", { "e" }, false },
+        { "one node with a title after an empty one", { "a" }, true },
+        { "two nodes after one with its button", { "g", "c" }, false },
+        { "one node after two", { "c" }, true },
+    };
+    const qreal s = canvas().scaleForResize();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        select({});
+        select(step.ids);
+        ASSERT_EQ(canvas().selViewLst().size(), step.ids.size());
+        for (int i = 0; i < step.ids.size(); ++i) {
+            const MindMapSelEntry &entry = canvas().selViewLst().at(i);
+            const QRectF node = entry.note->frame();
+            EXPECT_EQ(entry.view->frame(), node);
+            EXPECT_FALSE(entry.view->isHidden());
+            EXPECT_EQ(entry.view->superview(), &canvas());
+            ui::View *frame = markPart(i, SelContainView::kFrameTag);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->frame(), QRectF(QPointF(), node.size()));
+            EXPECT_DOUBLE_EQ(frame->layer()->borderWidth(), 3 / 1.2);
+            ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
+            EXPECT_EQ(bool(handle), entry.note->noteid() != "e");
+            if (handle) {
+                EXPECT_NEAR(handle->frame().x(), node.width() - 12 / s, 0.01);
+                EXPECT_NEAR(handle->frame().y(), node.height() - 12 / s, 0.01);
+                EXPECT_NEAR(handle->frame().width(), 20 / s, 0.01);
+                EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / 1.2);
+            }
+            auto *button = dynamic_cast<CommentButton *>(markPart(i, SelContainView::kCommentButtonTag));
+            EXPECT_EQ(bool(button), step.button);
+            if (button) {
+                EXPECT_EQ(button->mnote(), entry.note);
+                EXPECT_NEAR(button->frame().y(), node.height() - 12 / s, 0.01);
+            }
+            int parts = 0;
+            for (const auto &sub : entry.view->subviews())
+                parts += sub->tag() == SelContainView::kFrameTag
+                    || sub->tag() == SelContainView::kResizeHandleTag
+                    || sub->tag() == SelContainView::kCommentButtonTag;
+            EXPECT_EQ(parts, int(entry.view->subviews().size())) << "nothing but its parts";
+            EXPECT_EQ(parts, 1 + bool(handle) + bool(button)) << "each part once";
+        }
+    }
+}
+
 TEST_F(MindMapSelectionTest, AnyOneOfTitleExcerptPictureCommentsOrChildrenGivesANodeItsHandle)
 {
     const struct
