@@ -3,6 +3,7 @@
 // handle; and the rubber band that selects nodes, scrolling near the edges.
 #include "mindmap/MindMapCanvas.h"
 
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -24,7 +25,6 @@
 #include "platform/uikit/ShapeLayer.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -53,11 +53,6 @@ const QByteArray kReloadAfterResize = QByteArrayLiteral("reloadAfterResize");
 const void *key(const MindMapCanvas *canvas)
 {
     return static_cast<const void *>(canvas);
-}
-
-QString localized(const char *textKey)
-{
-    return QCoreApplication::translate("Localizable", textKey);
 }
 
 bool editable(const CvBookNote *note)

@@ -3,6 +3,7 @@
 // between 100 % and 20 % around the pointer.
 #include "mindmap/MindMapCanvas.h"
 
+#include "base/Localized.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
@@ -15,8 +16,6 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 namespace {
@@ -24,11 +23,6 @@ namespace {
 constexpr qreal kLinkMenuHalf = 50;
 constexpr qreal kSmartZoomIn = 1.0;
 constexpr qreal kSmartZoomOut = 0.2;
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
 
 QPointF centreOf(const QRectF &r)
 {

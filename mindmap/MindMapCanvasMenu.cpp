@@ -5,6 +5,7 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
@@ -28,7 +29,6 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -36,11 +36,6 @@ namespace {
 const void *key(const MindMapCanvas *canvas)
 {
     return static_cast<const void *>(canvas);
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
 }
 
 QColor colorOf(const RgbaColor &c)
@@ -102,7 +97,7 @@ std::shared_ptr<ui::PopupMenu> MindMapCanvas::createMenuForNote(const std::share
     } else {
         items.append(Item::imageItem(menuIcon("copy50"), [this] { copyNoteTo(); }));
     }
-    items.append(Item(tr("Focus"), [this] { focusCurrentNote(); }));
+    items.append(Item(localized("Focus"), [this] { focusCurrentNote(); }));
     return std::make_shared<ui::PopupMenu>(items);
 }
 
@@ -111,11 +106,11 @@ std::shared_ptr<ui::PopupMenu> MindMapCanvas::createDeleteMenu(bool multi)
     using Item = ui::PopupMenu::Item;
     QList<Item> items;
     if (multi) {
-        items.append(Item(tr("Delete card"), [this] { deleteMultiCard(); }));
-        items.append(Item(tr("Delete tree"), [this] { deleteMultiTree(); }));
+        items.append(Item(localized("Delete card"), [this] { deleteMultiCard(); }));
+        items.append(Item(localized("Delete tree"), [this] { deleteMultiTree(); }));
     } else {
-        items.append(Item(tr("Delete card"), [this] { deleteCard(); }));
-        items.append(Item(tr("Delete tree"), [this] { deleteTree(); }));
+        items.append(Item(localized("Delete card"), [this] { deleteCard(); }));
+        items.append(Item(localized("Delete tree"), [this] { deleteTree(); }));
     }
     return std::make_shared<ui::PopupMenu>(items);
 }

@@ -5,6 +5,7 @@
 // so a copy never bounces back.
 #include "notebook/NoteSearchViewController.h"
 
+#include "base/Localized.h"
 #include "base/views/NoteEditability.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -16,17 +17,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/uikit/Button.h"
 
-#include <QCoreApplication>
 #include <QHash>
-
-namespace {
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-} // namespace
 
 void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice)
 {
@@ -109,7 +100,8 @@ void NoteSearchViewController::updateSelectionTools(int selected)
     const bool editable = isSelectionEditable();
     v.mergeBtn->setEnabled(selected > 1 && editable);
     const int rows = m_noteTableView ? m_noteTableView->numberOfRowsInSection(0) : 0;
-    v.selallBtn->setTitle(selected == 0 || selected < rows ? tr("ALL") : tr("NONE"), ui::ControlStateNormal);
+    v.selallBtn->setTitle(
+        selected == 0 || selected < rows ? localized("ALL") : localized("NONE"), ui::ControlStateNormal);
     v.copytoBtn->setEnabled(selected > 0);
     v.linkBtn->setEnabled(selected > 0);
     v.emptyBtn->setHidden(true);

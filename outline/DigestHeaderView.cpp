@@ -1,6 +1,7 @@
 #include "outline/DigestHeaderView.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvUILabel.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -17,8 +18,6 @@
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/ImageView.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 QColor colorOf(const RgbaColor &c)
@@ -32,11 +31,6 @@ QImage imageOf(const QVariant &value)
         return value.value<QImage>();
     const QByteArray data = value.toByteArray();
     return data.isEmpty() ? QImage() : QImage::fromData(data);
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/AppServices.h"
 #include "base/HighlightText.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/RgbaColor.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/UIButtonUIEx.h"
@@ -17,7 +18,6 @@
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/ImageView.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,11 +56,6 @@ qreal screenScale()
 {
     AppServices *services = AppServices::current();
     return services ? services->getMainScreenScale() : 1;
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 template <typename T> std::shared_ptr<T> add(View &parent, const QRectF &frame, AutoresizingMask mask)

@@ -10,6 +10,7 @@
 // Escape, a click outside or a window that closes under the alert keep every note.
 #include "outline/DigestTableView.h"
 
+#include "base/Localized.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/DeleteTreeAlert.h"
 #include "model/CorvaneSchema.h"
@@ -27,8 +28,6 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 const QByteArray kRefreshTopic = QByteArrayLiteral("delayRefreshDB:");
@@ -38,11 +37,6 @@ const QByteArray kDelaySelChange = QByteArrayLiteral("delaySelChange");
 const void *key(const DigestTableView *table)
 {
     return static_cast<const void *>(table);
-}
-
-QString tr(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
 }
 
 QVariantList noteValues(const QList<std::shared_ptr<CvBookNote>> &notes)
@@ -269,9 +263,9 @@ void DigestTableView::deleteMultiTree()
 
 std::shared_ptr<ui::PopupMenu> DigestTableView::createDeleteMenu()
 {
-    return std::make_shared<ui::PopupMenu>(
-        QList<ui::PopupMenu::Item> { ui::PopupMenu::Item(tr("Delete card"), [this] { deleteMultiCard(); }),
-            ui::PopupMenu::Item(tr("Delete tree"), [this] { deleteMultiTree(); }) });
+    return std::make_shared<ui::PopupMenu>(QList<ui::PopupMenu::Item> {
+        ui::PopupMenu::Item(localized("Delete card"), [this] { deleteMultiCard(); }),
+        ui::PopupMenu::Item(localized("Delete tree"), [this] { deleteMultiTree(); }) });
 }
 
 // ---- Hide, colour, copy -------------------------------------------------------------------------

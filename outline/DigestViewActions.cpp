@@ -6,6 +6,7 @@
 // are refused with the read-only warning before anything changes.
 #include "outline/DigestView.h"
 
+#include "base/Localized.h"
 #include "base/views/NoteEditability.h"
 #include "mindmap/ForumMindMapController.h"
 #include "model/CvBookNote.h"
@@ -28,7 +29,6 @@
 #include "platform/web/CorvaneSchemeHandler.h"
 #include "platform/web/WebView.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -38,11 +38,6 @@ namespace {
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
 }
 
 bool isReviewing()
@@ -243,7 +238,7 @@ bool DigestView::refuseReadOnly(const std::shared_ptr<CvBookNote> &note)
     if (NoteEditability::isEditable(note.get()))
         return false;
     post(notif::kShowHUD,
-        { { key("message"), tr("ReadOnlyWarning") }, { key("duration"), 2.0 },
+        { { key("message"), localized("ReadOnlyWarning") }, { key("duration"), 2.0 },
             { key("frame"), convertRectTo(bounds(), nullptr) } });
     return true;
 }
@@ -322,8 +317,9 @@ void DigestView::tapComment(const QString &noteId, int displayIndex)
             viewImage();
             return;
         }
-        showMenu({ { tr("Edit"), [this] { editImage(); } }, { tr("View"), [this] { viewImage(); } },
-                     { tr("CopyHighlight"), [this] { copyImage(); } } },
+        showMenu(
+            { { localized("Edit"), [this] { editImage(); } }, { localized("View"), [this] { viewImage(); } },
+                { localized("CopyHighlight"), [this] { copyImage(); } } },
             bandRect(getContextRect(noteId, m_currentIndex, 0)));
     } else if (type == CvBookNote::kHtmlNote) {
         post(notif::kOpenRichView,
@@ -331,8 +327,8 @@ void DigestView::tapComment(const QString &noteId, int displayIndex)
                 { key("medialst"), item.value(key("medialst")) } });
     } else if (type == CvBookNote::kLinkNote) {
         if (editable)
-            showMenu(
-                { { tr("Edit"), [this] { editLinkNote(); } }, { tr("View"), [this] { viewLinkNote(); } } },
+            showMenu({ { localized("Edit"), [this] { editLinkNote(); } },
+                         { localized("View"), [this] { viewLinkNote(); } } },
                 bandRect(getContextRect(noteId, m_currentIndex, 0)));
         else
             viewLinkNote();
