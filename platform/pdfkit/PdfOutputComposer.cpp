@@ -425,6 +425,13 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
     QByteArray text;
     std::vector<std::pair<QByteArray, pdf_obj *>> names; // every form this page draws
     std::vector<pdf_obj *> owned; // overlay forms, used once
+    // A form used once on this page, drawn where it stands in the list (with `gs`, a blend state).
+    const auto drawOwnedForm = [&](pdf_obj *form, const QByteArray &gs) {
+        owned.push_back(form);
+        const QByteArray name = "S" + QByteArray::number(names.size());
+        names.emplace_back(name, form);
+        text += "q\n" + gs + "/" + name + " Do\nQ\n";
+    };
     bool multiply = false;
     std::map<int, int> segmentCounts; // overlay page -> segments this output page begins on it
     for (const PdfOutputItem &item : page.items) {
@@ -451,24 +458,16 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
                 form = contentForm(
                     overlay.segments[size_t(item.overlaySegment)].content, overlay.resources, box);
             }
-            if (!form)
-                continue;
-            owned.push_back(form);
-            const QByteArray name = "S" + QByteArray::number(names.size());
-            names.emplace_back(name, form);
-            text += "q\n" + gs + "/" + name + " Do\nQ\n";
+            if (form)
+                drawOwnedForm(form, gs);
             continue;
         }
         if (!item.pieceFile.isEmpty()) {
             // Drawn on the output page's own terms (same size, points): it lies over it as is.
             pdf_obj *form
                 = pieceForm(item.pieceFile, fz_make_rect(0, 0, float(page.size.width()), float(height)));
-            if (!form)
-                continue;
-            owned.push_back(form);
-            const QByteArray name = "S" + QByteArray::number(names.size());
-            names.emplace_back(name, form);
-            text += "q\n" + gs + "/" + name + " Do\nQ\n";
+            if (form)
+                drawOwnedForm(form, gs);
             continue;
         }
         if (!item.source)
