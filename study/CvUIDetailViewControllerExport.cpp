@@ -336,7 +336,7 @@ void CvUIDetailViewController::delayAppShareTopic(const QString &topicid)
     }
     QString message = localized("BookAttachPrompt");
     message.replace(QStringLiteral("%@"), topic->title());
-    m_exportAlert = ui::AlertController::alertControllerWithTitle(localized(""), message);
+    m_exportAlert = ui::AlertController::alertControllerWithTitle({}, message);
     m_exportAlert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
     m_exportAlert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
     std::weak_ptr<bool> alive = m_exportAlive;
