@@ -105,11 +105,21 @@ bool clickSettledEntry(
             QStringLiteral("library-settled"),
             [&](const QImage &shot) { return darkPixels(shot, middle) < 200; }, Journey::kWaitMs))
         return false;
-    // The page may have loaded anew meanwhile, with the books in another order.
-    if (!journey.waitForScreen(shown, Journey::kWaitMs, &s))
-        return false;
-    journey.click(s.webItem(title).center());
-    return true;
+    // The page may load anew meanwhile (a scan still bringing books in), with the books in another
+    // order: click only once two looks in a row find the entry in the same place.
+    QRect before;
+    for (int look = 0; look < 10; ++look) {
+        journey.waitForQuiet(800);
+        if (!journey.waitForScreen(shown, Journey::kWaitMs, &s))
+            return false;
+        const QRect now = s.webItem(title);
+        if (now == before) {
+            journey.click(now.center());
+            return true;
+        }
+        before = now;
+    }
+    return false;
 }
 
 } // namespace

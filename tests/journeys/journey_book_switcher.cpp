@@ -74,8 +74,10 @@ TEST(Journey, TheBookSwitcherAddsAReferenceAndRebindsTheNotebooksNotes)
     // The other two books get their notebooks by being opened once.
     for (const auto &[title, cover] :
         { std::pair(kReference, kReferenceCover), std::pair(kNewEdition, kNewCover) }) {
-        // The home page may load anew under the first click: a person clicks the cover again.
-        ASSERT_TRUE(vltest::openBookFromCover(j, title, cover) || vltest::openBookFromCover(j, title, cover))
+        // The home page may load anew or place the covers again under the first click (the
+        // library sorts the book just read first): a person goes back and clicks the cover again.
+        ASSERT_TRUE(vltest::openBookFromCover(j, title, cover)
+            || (backToLibrary(j) && vltest::openBookFromCover(j, title, cover)))
             << title.toStdString() << " opens";
         ASSERT_TRUE(backToLibrary(j)) << j.screen().describe().toStdString();
     }
