@@ -6,8 +6,6 @@
 #include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableViewCell.h"
 
-#include "base/InterfaceTheme.h"
-#include "base/RgbaColor.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/STTweetLabel.h"
@@ -53,12 +51,6 @@ bool lies(const ui::View &from, const QPointF &point, const ui::View *view, qrea
     if (!view || view->isHidden())
         return false;
     return view->bounds().adjusted(-dx, -dy, dx, dy).contains(from.convertPointTo(point, view));
-}
-
-QColor tintColor()
-{
-    const RgbaColor c = InterfaceTheme::defaultTintColor();
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 // Calls the label's block for the hot word under `point` (label coordinates); false when none.
