@@ -28,9 +28,12 @@ QPointF centreOf(const QRectF &r)
 bool MindMapCanvas::arrangeable() const
 {
     int roots = 0;
-    for (const MindMapSelEntry &entry : m_selViewLst)
+    for (const MindMapSelEntry &entry : m_selViewLst) {
         roots += entry.note && !entry.note->parentNote();
-    return roots > 1;
+        if (roots > 1)
+            return true;
+    }
+    return false;
 }
 
 void MindMapCanvas::arrangeSelection()

@@ -211,7 +211,8 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
         }
     }
     entries.removeIf([](const MindMapSelEntry &e) { return !e.note; });
-    if (sort) {
+    // With nothing selected before every entry ranks alike: the order stays as given.
+    if (sort && !oldPlace.isEmpty()) {
         auto rank = [&](const MindMapSelEntry &e) {
             return oldPlace.value(e.note->noteid(), std::numeric_limits<int>::max());
         };
@@ -231,10 +232,16 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
     selected.reserve(entries.size());
     const bool multi = entries.size() > 1;
     const MarkLook look = markLook(zoomScale(), scaleForResize());
+    // Branches opened by this change: a walk up from a node stops at one, whose own branches
+    // above it were opened when it was reached.
+    QSet<const MindMapNote *> opened;
     for (const MindMapSelEntry &entry : std::as_const(entries)) {
         if (compareIds)
             newIds.insert(entry.note->noteid());
         for (auto up = entry.note->parentNote(); up; up = up->parentNote()) {
+            if (opened.contains(up.get()))
+                break;
+            opened.insert(up.get());
             up->setExpandSwitch(true);
             up->setHidden(false);
             if (writes && up->note() && up->note()->mindclose()) {

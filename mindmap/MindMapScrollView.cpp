@@ -60,6 +60,77 @@ QRectF unitedFrames(const QList<std::shared_ptr<MindMapNote>> &nodes)
     return r;
 }
 
+// Whether `notes` are the records of the map's nodes `all`, one each, in the map's order (select
+// all over an outline that lists the notes as the map draws them): then the nodes zoomed to are
+// `all` itself, already in drawing order, and none is looked up.
+bool inMapOrder(
+    const QList<std::shared_ptr<CvBookNote>> &notes, const QList<std::shared_ptr<MindMapNote>> &all)
+{
+    if (notes.size() != all.size())
+        return false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const MindMapNote &node = *all.at(i);
+        if (!notes.at(i) || node.noteRef() != notes.at(i) || node.noteid().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The nodes of `notes` into `found`, in the order given (a node twice when two notes lead to it),
+// and the map's nodes into `order`: those not found first, then the found ones, each once, in the
+// order of its last mention, so the nodes zoomed to draw on top.
+void placeOnTop(const QList<std::shared_ptr<CvBookNote>> &notes,
+    const QList<std::shared_ptr<MindMapNote>> &all, QList<std::shared_ptr<MindMapNote>> &found,
+    QList<std::shared_ptr<MindMapNote>> &order)
+{
+    // A node holds the record of its note: most notes are found by their record, without
+    // reading their ids. The map makes nodes only for notes merged into no other (a merge
+    // rebuilds it), so a note with a node is its own; any other note is found by id, a merged
+    // one by its leader's.
+    QHash<const CvBookNote *, const std::shared_ptr<MindMapNote> *> byRecord;
+    byRecord.reserve(all.size());
+    for (const auto &node : all)
+        if (node->noteRef())
+            byRecord.insert(node->noteRef().get(), &node);
+    QHash<QString, const std::shared_ptr<MindMapNote> *> byId;
+    const auto nodeOfId = [&](const QString &id) -> const std::shared_ptr<MindMapNote> * {
+        if (byId.isEmpty()) {
+            byId.reserve(all.size());
+            for (const auto &node : all)
+                byId.insert(node->noteid(), &node);
+        }
+        return byId.value(id);
+    };
+    found.reserve(notes.size());
+    QHash<const MindMapNote *, qsizetype> lastPlace; // a node's last place in `found`
+    lastPlace.reserve(notes.size());
+    for (const auto &note : notes) {
+        if (!note)
+            continue;
+        const std::shared_ptr<MindMapNote> *node = byRecord.value(note.get());
+        if (node && (*node)->noteid().isEmpty())
+            continue;
+        if (!node) {
+            const QString noteid = note->noteid();
+            if (noteid.isEmpty())
+                continue;
+            const QString group = note->groupnoteid();
+            node = nodeOfId(group.isEmpty() ? noteid : group);
+        }
+        if (!node)
+            continue;
+        lastPlace.insert(node->get(), found.size());
+        found.append(*node);
+    }
+    order.reserve(all.size());
+    for (const auto &node : all)
+        if (!lastPlace.contains(node.get()))
+            order.append(node);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        if (lastPlace.value(found.at(i).get()) == i)
+            order.append(found.at(i));
+}
+
 } // namespace
 
 MindMapScrollView::MindMapScrollView(const QRectF &frame)
@@ -249,56 +320,14 @@ void MindMapScrollView::zoomSelectionSet(
     QRectF target;
     if (!notes.isEmpty()) {
         const QList<std::shared_ptr<MindMapNote>> &all = m_canvas->notes();
-        // A node holds the record of its note: most notes are found by their record, without
-        // reading their ids. The map makes nodes only for notes merged into no other (a merge
-        // rebuilds it), so a note with a node is its own; any other note is found by id, a merged
-        // one by its leader's.
-        QHash<const CvBookNote *, const std::shared_ptr<MindMapNote> *> byRecord;
-        byRecord.reserve(all.size());
-        for (const auto &node : all)
-            if (node->noteRef())
-                byRecord.insert(node->noteRef().get(), &node);
-        QHash<QString, const std::shared_ptr<MindMapNote> *> byId;
-        const auto nodeOfId = [&](const QString &id) -> const std::shared_ptr<MindMapNote> * {
-            if (byId.isEmpty()) {
-                byId.reserve(all.size());
-                for (const auto &node : all)
-                    byId.insert(node->noteid(), &node);
-            }
-            return byId.value(id);
-        };
         QList<std::shared_ptr<MindMapNote>> found;
-        found.reserve(notes.size());
-        QHash<const MindMapNote *, qsizetype> lastPlace; // a node's last place in `found`
-        lastPlace.reserve(notes.size());
-        for (const auto &note : notes) {
-            if (!note)
-                continue;
-            const std::shared_ptr<MindMapNote> *node = byRecord.value(note.get());
-            if (node && (*node)->noteid().isEmpty())
-                continue;
-            if (!node) {
-                const QString noteid = note->noteid();
-                if (noteid.isEmpty())
-                    continue;
-                const QString group = note->groupnoteid();
-                node = nodeOfId(group.isEmpty() ? noteid : group);
-            }
-            if (!node)
-                continue;
-            lastPlace.insert(node->get(), found.size());
-            found.append(*node);
-        }
-        // Later nodes draw on top: the nodes zoomed to come last, each once, in the order of its
-        // last mention.
         QList<std::shared_ptr<MindMapNote>> order;
-        order.reserve(all.size());
-        for (const auto &node : all)
-            if (!lastPlace.contains(node.get()))
-                order.append(node);
-        for (qsizetype i = 0; i < found.size(); ++i)
-            if (lastPlace.value(found.at(i).get()) == i)
-                order.append(found.at(i));
+        if (inMapOrder(notes, all)) {
+            found = all;
+            order = all;
+        } else {
+            placeOnTop(notes, all, found, order);
+        }
         m_canvas->setNotes(order);
         reschedule(static_cast<const void *>(m_canvas.get()), "refreshTiles", kSelectionRedrawMs,
             [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {
@@ -306,6 +335,7 @@ void MindMapScrollView::zoomSelectionSet(
                     c->refreshTiles();
             });
         QList<MindMapSelEntry> entries;
+        entries.reserve(found.size());
         for (const auto &node : found)
             entries.append({ node, nullptr });
         m_canvas->setSelViewLst(entries);

@@ -139,9 +139,12 @@ bool NoteSearchViewController::isSelectionEditable() const
     };
     if (DigestTableView *outline = m_noteTableView.get()) {
         if (outline->isEditing()) {
-            for (const auto &note : outline->selectedNotes())
-                if (!editable(note))
+            // Every row is asked, in any order: the rows are not sorted as the selected notes are.
+            for (const ui::IndexPath &path : outline->indexPathsForSelectedRows()) {
+                const auto row = outline->rowAt(path);
+                if (row && row->note && !editable(row->note))
                     return false;
+            }
         } else if (const auto focus = outline->getFocusNote(); focus && !editable(focus)) {
             return false;
         }

@@ -268,7 +268,9 @@ std::optional<ui::IndexPath> DigestTableView::selIndexPath()
 QList<ui::IndexPath> DigestTableView::sortedIndexPathsForSelectedRows() const
 {
     QList<ui::IndexPath> paths = indexPathsForSelectedRows();
-    std::sort(paths.begin(), paths.end());
+    // Rows selected top to bottom (select all, a range) are in order already.
+    if (!std::is_sorted(paths.cbegin(), paths.cend()))
+        std::sort(paths.begin(), paths.end());
     return paths;
 }
 

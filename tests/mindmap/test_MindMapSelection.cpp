@@ -112,6 +112,19 @@ TEST_F(MindMapSelectionTest, ASelectedNodeOpensTheBranchesAboveItAndStoresThem)
         (QStringList { "a=0", "b=0" }));
 }
 
+TEST_F(MindMapSelectionTest, ANodeSelectedWithItsCollapsedChildOpensAsTheChildsBranch)
+{
+    m_view->initTemplate();
+    select({ "b", "g" });
+    EXPECT_TRUE(nodeOf("a")->expandSwitch());
+    EXPECT_TRUE(nodeOf("b")->expandSwitch()) << "selected itself, b is still above g";
+    EXPECT_FALSE(nodeOf("g")->isHidden());
+    EXPECT_EQ(
+        rows("select noteid || '=' || coalesce(mindclose, 0) from e_BookNote where noteid in ('a', 'b') "
+             "order by noteid"),
+        (QStringList { "a=0", "b=0" }));
+}
+
 TEST_F(MindMapSelectionTest, AReadOnlyMapOpensTheBranchesForDisplayOnly)
 {
     m_view->setReadOnly(true);
