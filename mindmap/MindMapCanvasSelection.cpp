@@ -6,12 +6,12 @@
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
+#include "mindmap/ResizeHandleView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Image.h"
-#include "platform/uikit/ImageView.h"
 
 #include "base/InterfaceTheme.h"
 
@@ -53,9 +53,24 @@ struct MarkLook
     qreal zoom = 1;
     qreal s = 1; // scaleForResize
     QColor background;
-    ui::Image handle;
+    ui::Image handle; // tinted
     ui::Image comment;
 };
+
+// The handle's picture in the marks' blue, tinted again only when the picture itself changes:
+// every handle shows this one copy.
+ui::Image tintedHandle()
+{
+    static ui::Image source;
+    static ui::Image tinted;
+    const ui::Image current = ui::Image::imageNamed(QStringLiteral("resize50"));
+    if (!(current == source)) {
+        source = current;
+        tinted = current.imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate)
+                     .imageWithTintColor(kMarkBlue);
+    }
+    return tinted;
+}
 
 QRectF handleFrame(const QSizeF &size, qreal s)
 {
@@ -70,8 +85,8 @@ bool wantsButton(const MindMapNote &node, bool multi, const MarkLook &look)
 
 void addHandle(ui::View &mark, const MarkLook &look)
 {
-    auto handle = std::make_shared<ui::ImageView>(handleFrame(mark.bounds().size(), look.s));
-    handle->setImage(look.handle);
+    auto handle = std::make_shared<ResizeHandleView>(handleFrame(mark.bounds().size(), look.s));
+    handle->setPicture(look.handle);
     handle->setTag(SelContainView::kResizeHandleTag);
     handle->setTintColor(kMarkBlue);
     handle->setBackgroundColor(look.background);
@@ -163,8 +178,7 @@ MarkLook markLook(qreal zoom, qreal s)
     look.zoom = zoom;
     look.s = s;
     look.background = themeBackground();
-    look.handle = ui::Image::imageNamed(QStringLiteral("resize50"))
-                      .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate);
+    look.handle = tintedHandle();
     look.comment = ui::Image::imageNamed(QStringLiteral("commentfill50"))
                        .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate);
     return look;
