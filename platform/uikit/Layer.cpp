@@ -242,44 +242,75 @@ void Layer::removeFromSuperlayer()
     m_superlayer = nullptr;
 }
 
+Layer::Presentation &Layer::presentation()
+{
+    if (!m_pres)
+        m_pres = std::make_unique<Presentation>();
+    return *m_pres;
+}
+
+void Layer::dropIdlePresentation()
+{
+    if (m_pres && m_pres->isEmpty())
+        m_pres.reset();
+}
+
 void Layer::setPresentationPosition(const std::optional<QPointF> &p)
 {
     invalidate();
-    m_pres.position = p;
+    if (p || m_pres) {
+        presentation().position = p;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 
 void Layer::setPresentationBounds(const std::optional<QRectF> &b)
 {
     invalidate();
-    m_pres.bounds = b;
+    if (b || m_pres) {
+        presentation().bounds = b;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 
 void Layer::setPresentationOpacity(const std::optional<qreal> &o)
 {
-    m_pres.opacity = o;
+    if (o || m_pres) {
+        presentation().opacity = o;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 
 void Layer::setPresentationTransform(const std::optional<QTransform> &t)
 {
     invalidate();
-    m_pres.transform = t;
+    if (t || m_pres) {
+        presentation().transform = t;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 
 void Layer::setPresentationShadowOpacity(const std::optional<qreal> &o)
 {
     invalidate();
-    m_pres.shadowOpacity = o;
+    if (o || m_pres) {
+        presentation().shadowOpacity = o;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 
 void Layer::setPresentationShadowOffset(const std::optional<QSizeF> &o)
 {
     invalidate();
-    m_pres.shadowOffset = o;
+    if (o || m_pres) {
+        presentation().shadowOffset = o;
+        dropIdlePresentation();
+    }
     invalidate();
 }
 

@@ -143,12 +143,24 @@ public:
     QTransform transformToParent(bool presentation = false) const;
 
     // Presentation values, written by view animations; equal to the model values when none runs.
-    QPointF presentationPosition() const { return m_pres.position.value_or(m_position); }
-    QRectF presentationBounds() const { return m_pres.bounds.value_or(m_bounds); }
-    qreal presentationOpacity() const { return m_pres.opacity.value_or(m_opacity); }
-    QTransform presentationTransform() const { return m_pres.transform.value_or(m_transform); }
-    qreal presentationShadowOpacity() const { return m_pres.shadowOpacity.value_or(m_shadowOpacity); }
-    QSizeF presentationShadowOffset() const { return m_pres.shadowOffset.value_or(m_shadowOffset); }
+    QPointF presentationPosition() const
+    {
+        return m_pres ? m_pres->position.value_or(m_position) : m_position;
+    }
+    QRectF presentationBounds() const { return m_pres ? m_pres->bounds.value_or(m_bounds) : m_bounds; }
+    qreal presentationOpacity() const { return m_pres ? m_pres->opacity.value_or(m_opacity) : m_opacity; }
+    QTransform presentationTransform() const
+    {
+        return m_pres ? m_pres->transform.value_or(m_transform) : m_transform;
+    }
+    qreal presentationShadowOpacity() const
+    {
+        return m_pres ? m_pres->shadowOpacity.value_or(m_shadowOpacity) : m_shadowOpacity;
+    }
+    QSizeF presentationShadowOffset() const
+    {
+        return m_pres ? m_pres->shadowOffset.value_or(m_shadowOffset) : m_shadowOffset;
+    }
     void setPresentationPosition(const std::optional<QPointF> &p);
     void setPresentationBounds(const std::optional<QRectF> &b);
     void setPresentationOpacity(const std::optional<qreal> &o);
@@ -199,7 +211,17 @@ private:
         std::optional<QTransform> transform;
         std::optional<qreal> shadowOpacity;
         std::optional<QSizeF> shadowOffset;
-    } m_pres;
+        bool isEmpty() const
+        {
+            return !position && !bounds && !opacity && !transform && !shadowOpacity && !shadowOffset;
+        }
+    };
+    // The values an animation writes, made for its first one and gone with its last: most layers
+    // never animate, and a layer stays small enough that thousands of views (a selection's marks)
+    // take little memory.
+    Presentation &presentation();
+    void dropIdlePresentation();
+    std::unique_ptr<Presentation> m_pres;
 };
 
 } // namespace ui
