@@ -99,6 +99,8 @@ void addHandle(ui::View &mark, const MarkLook &look)
 
 void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
 {
+    if (auto *sel = dynamic_cast<SelContainView *>(&mark))
+        sel->forgetFit();
     const qreal s = look.s;
     auto button = std::make_shared<CommentButton>(
         QRectF(kMarkInset / s, mark.bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
@@ -139,11 +141,15 @@ std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
 
 // A spare mark, off the canvas, made to look as a new one on `node`: framed on it, shown, its frame's
 // border for the zoom, its handle placed, added or taken away, no comment button. Off the canvas
-// nothing animates or lays out a mark, so its parts are placed on their layers directly.
-void refitMark(ui::View &mark, const QRectF &frame, bool wantHandle, const MarkLook &look)
+// nothing animates or lays out a mark, so its parts are placed on their layers directly; a mark
+// placed last at this size and look (as on the same node again) keeps its parts untouched.
+void refitMark(SelContainView &mark, const QRectF &frame, bool wantHandle, const MarkLook &look)
 {
     mark.setHidden(false);
+    const bool fitted = mark.isFittedFor(frame.size(), look.zoom, look.s, wantHandle);
     mark.layer()->setFrame(frame);
+    if (fitted)
+        return;
     const QRectF bounds(QPointF(), frame.size());
     bool hasHandle = false;
     const auto subviews = mark.subviews(); // a copy: parts may leave
@@ -170,6 +176,7 @@ void refitMark(ui::View &mark, const QRectF &frame, bool wantHandle, const MarkL
     }
     if (wantHandle && !hasHandle)
         addHandle(mark, look);
+    mark.setFit(frame.size(), look.zoom, look.s, wantHandle);
 }
 
 MarkLook markLook(qreal zoom, qreal s)
@@ -268,7 +275,7 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
         std::shared_ptr<ui::View> mark;
         if (!m_spareMarks.isEmpty()) {
             mark = m_spareMarks.takeLast();
-            refitMark(*mark, entry.note->frame(), !empty, look);
+            refitMark(static_cast<SelContainView &>(*mark), entry.note->frame(), !empty, look);
             if (!empty && wantsButton(*entry.note, multi, look))
                 addButton(*mark, entry.note, look);
         } else {
@@ -296,6 +303,8 @@ void MindMapCanvas::updateZoomOfSelViewLst()
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
         if (!entry.view)
             continue;
+        if (auto *sel = dynamic_cast<SelContainView *>(entry.view.get()))
+            sel->forgetFit();
         ui::View *handle = nullptr;
         ui::View *button = nullptr;
         for (const auto &sub : entry.view->subviews()) {
@@ -333,6 +342,8 @@ void MindMapCanvas::updateZoomOfSelViewLst()
 void MindMapCanvas::updateResizeBarForView(
     ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi)
 {
+    if (auto *sel = dynamic_cast<SelContainView *>(&mark))
+        sel->forgetFit();
     // A copy: removing a subview changes the mark's list.
     const auto subviews = mark.subviews();
     for (const auto &sub : subviews)

@@ -13,4 +13,22 @@ public:
     static constexpr int kCommentButtonTag = 1971;
 
     explicit SelContainView(const QRectF &frame = {});
+
+    // What the parts were last placed for: the mark's size, the zoom, the handles' scale and
+    // whether a handle is among them, with no comment button. A mark placed again on a node of
+    // that size at that look keeps its parts as they lie. Any change of the mark's size through
+    // the view, and any change of its parts (`forgetFit`), forgets it.
+    bool isFittedFor(const QSizeF &size, qreal zoom, qreal scale, bool handle) const;
+    void setFit(const QSizeF &size, qreal zoom, qreal scale, bool handle);
+    void forgetFit() { m_fitted = false; }
+
+protected:
+    void boundsSizeChanged(const QSizeF &oldSize) override;
+
+private:
+    QSizeF m_fitSize;
+    qreal m_fitZoom = 0;
+    qreal m_fitScale = 0;
+    bool m_fitHandle = false;
+    bool m_fitted = false;
 };

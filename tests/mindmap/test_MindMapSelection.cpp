@@ -261,6 +261,57 @@ TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode
     }
 }
 
+// A mark going back to the node it marked before finds its parts as they were only if nothing
+// changed meanwhile: the zoom, the count of nodes (a comment button) or the node's size.
+TEST_F(MindMapSelectionTest, AMarkBackOnItsNodeFollowsTheZoomTheCountAndTheNodesSize)
+{
+    m_view->initTemplate();
+    const auto checkMarks = [&](const char *what, qreal zoom, bool button) {
+        SCOPED_TRACE(what);
+        const qreal s = canvas().scaleForResize();
+        for (int i = 0; i < canvas().selViewLst().size(); ++i) {
+            const MindMapSelEntry &entry = canvas().selViewLst().at(i);
+            const QSizeF node = entry.note->frame().size();
+            EXPECT_EQ(entry.view->frame(), entry.note->frame());
+            ui::View *frame = markPart(i, SelContainView::kFrameTag);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->frame(), QRectF(QPointF(), node));
+            EXPECT_DOUBLE_EQ(frame->layer()->borderWidth(), 3 / zoom);
+            ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
+            ASSERT_TRUE(handle);
+            EXPECT_NEAR(handle->frame().x(), node.width() - 12 / s, 0.01);
+            EXPECT_NEAR(handle->frame().y(), node.height() - 12 / s, 0.01);
+            EXPECT_NEAR(handle->frame().width(), 20 / s, 0.01);
+            EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / zoom);
+            EXPECT_EQ(bool(markPart(i, SelContainView::kCommentButtonTag)), button);
+        }
+    };
+    m_view->setZoomScale(1.2);
+    select({ "c", "g" });
+    select({});
+    select({ "c", "g" });
+    checkMarks("the same nodes again", 1.2, false);
+    select({});
+    m_view->setZoomScale(0.5);
+    select({ "c", "g" });
+    checkMarks("at another zoom", 0.5, false);
+    m_view->setZoomScale(1.2);
+    canvas().updateZoomOfSelViewLst();
+    checkMarks("zoomed while selected", 1.2, false);
+    select({});
+    select({ "c" });
+    checkMarks("one node, with its button", 1.2, true);
+    select({});
+    select({ "c", "g" });
+    checkMarks("two nodes after one", 1.2, false);
+    // The marks of c and g grown with their nodes, as a resize drag leaves them.
+    for (const MindMapSelEntry &entry : canvas().selViewLst())
+        entry.view->setFrame(entry.note->frame().adjusted(0, 0, 40, 30));
+    select({});
+    select({ "c", "g" });
+    checkMarks("back from a resized mark", 1.2, false);
+}
+
 TEST_F(MindMapSelectionTest, AnyOneOfTitleExcerptPictureCommentsOrChildrenGivesANodeItsHandle)
 {
     const struct
