@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,14 +78,16 @@ struct Word
 class TagTable
 {
 public:
-    explicit TagTable(qsizetype expected)
+    // Room for `expected` hashtags, and for `expectedUnits` units of them when that is known.
+    explicit TagTable(qsizetype expected, size_t expectedUnits = 0)
     {
         size_t capacity = 64;
         while (capacity < size_t(expected) * 2)
             capacity *= 2;
         m_slots.assign(capacity, Slot {});
         m_offsets.reserve(size_t(expected));
-        m_units.reserve(size_t(expected) * (kHeaderUnits + kTypicalLength) / 2);
+        m_units.reserve(expectedUnits ? size_t(expected) * kHeaderUnits + expectedUnits
+                                      : size_t(expected) * (kHeaderUnits + kTypicalLength) / 2);
     }
 
     // The places of the index the words hash to are fetched into the cache ahead of their use, and
@@ -110,6 +113,21 @@ public:
     {
         for (const Word &word : words)
             insert(word);
+    }
+    // Whether `list` is the table's list itself, tag by tag.
+    bool listsExactly(const QStringList &list) const
+    {
+        if (size_t(list.size()) != m_offsets.size())
+            return false;
+        for (size_t i = 0; i < m_offsets.size(); ++i) {
+            const QString &tag = list.at(qsizetype(i));
+            if (header(m_offsets[i]).length != quint32(tag.size())
+                || std::memcmp(m_units.data() + m_offsets[i] + kHeaderUnits, tag.constData(),
+                       size_t(tag.size()) * sizeof(char16_t))
+                    != 0)
+                return false;
+        }
+        return true;
     }
     // The index of `tag` in the list, or -1 when it is not listed.
     qsizetype indexOf(QStringView tag) const
@@ -355,6 +373,10 @@ void splitRowsInto(const QList<QVariantMap> &topicRows, TagTable &table)
 // and repeats.
 bool holdsTheSame(const QStringList &kept, const TagTable &table)
 {
+    // Usually the kept list is the one the collection wrote before, in the same order: compared in
+    // one pass, with no lookup.
+    if (table.listsExactly(kept))
+        return true;
     std::vector<char> seen(table.size(), 0);
     size_t matched = 0;
     for (const QString &tag : kept) {
@@ -411,7 +433,11 @@ void HashtagUpdateOperation::main()
     if (const auto context = tool->managedObjectContext())
         context->reset();
     const QList<QVariantMap> rows = tool->getTopicsInfo({ attr::kHashtags });
-    TagTable table(expectedTags(rows));
+    // The kept list is the likely outcome: room for it, if that is more than the rows suggest.
+    size_t keptUnits = 0;
+    for (const QString &tag : std::as_const(m_hashtags))
+        keptUnits += size_t(tag.size());
+    TagTable table(std::max(expectedTags(rows), m_hashtags.size()), keptUnits);
     splitRowsInto(rows, table);
     if (holdsTheSame(m_hashtags, table))
         return;

@@ -13,6 +13,9 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +91,70 @@ TEST_F(HashtagOperationsTest, TheListBecomesTheVisibleNotebooksHashtagsNewestVis
 
         HashtagUpdateOperation operation;
         EXPECT_EQ(operation.hashtags(), c.stored) << "read when made";
+        run(operation);
+        EXPECT_EQ(HashtagUpdateOperation::storedHashtags(), c.expected);
+    }
+}
+
+TEST_F(HashtagOperationsTest, ALargeLibraryListsItsHashtagsInOrderOfFirstAppearance)
+{
+    // A library of many notebooks: tags met first in the older notebooks, a tag of the oldest
+    // notebook alone, and tags repeated across the whole list; the stored list compared with the
+    // collection both when it is the collection itself and when it is not.
+    constexpr int kNotebooks = 1200;
+    const QString separators[] = { " ", "\n", "\t", "  " };
+    QStringList expected;
+    QSet<QString> seen;
+    for (int i = 0; i < kNotebooks; ++i) {
+        QStringList tags { QStringLiteral("#n%1").arg(i % 900), QStringLiteral("#every%1").arg(i % 7) };
+        if (i == 3 || i == 1100)
+            tags.append("#early");
+        if (i >= 900)
+            tags.append(QStringLiteral("#late%1").arg(i % 5));
+        if (i == kNotebooks - 1)
+            tags.append("#oldest");
+        for (const QString &tag : tags)
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                expected.append(tag);
+            }
+        topic(QStringLiteral("N%1").arg(i), kBookA, QDateTime(),
+            { { "hashtags", tags.join(separators[i % 4]) },
+                { "lastvisit", fnd::Clock::now().addSecs(-60 * i) } });
+    }
+    ASSERT_TRUE(tool()->savedb());
+    EXPECT_EQ(HashtagUpdateOperation::collect(tool()->getTopicsInfo({ "hashtags" })), expected);
+
+    QStringList reversed = expected;
+    std::reverse(reversed.begin(), reversed.end());
+    QStringList oneReplaced = expected;
+    oneReplaced.last() = "#gone";
+    const auto without = [&](const QString &tag) {
+        QStringList list = reversed;
+        list.removeAll(tag);
+        return list;
+    };
+    struct Case
+    {
+        const char *why;
+        QStringList stored;
+        QStringList expected;
+    };
+    const Case kCases[] = {
+        { "an empty list is filled", {}, expected },
+        { "the list as collected stays", expected, expected },
+        { "the same set in another order is not rewritten", reversed, reversed },
+        { "repeats and empty strings do not count", reversed + QStringList { "", "#early", "#oldest" },
+            reversed + QStringList { "", "#early", "#oldest" } },
+        { "a tag of the oldest notebook alone is missing", without("#oldest"), expected },
+        { "a tag met in the newer and the older notebooks is missing", without("#n0"), expected },
+        { "a tag no notebook lists is gone", reversed + QStringList { "#gone" }, expected },
+        { "as many tags as collected, one of them in no notebook", oneReplaced, expected },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        HashtagUpdateOperation::writeHashtags(c.stored);
+        HashtagUpdateOperation operation;
         run(operation);
         EXPECT_EQ(HashtagUpdateOperation::storedHashtags(), c.expected);
     }
