@@ -62,10 +62,10 @@ void Layer::setAnchorPoint(const QPointF &unitPoint)
 
 void Layer::setTransform(const QTransform &t)
 {
-    if (t == m_transform)
+    if (t == extras().transform)
         return;
     invalidate();
-    m_transform = t;
+    writableExtras().transform = t;
     invalidate();
 }
 
@@ -73,7 +73,7 @@ QTransform Layer::transformToParent(bool presentation) const
 {
     const QRectF b = presentation ? presentationBounds() : m_bounds;
     const QPointF pos = presentation ? presentationPosition() : m_position;
-    const QTransform &t = presentation ? presentationTransform() : m_transform;
+    const QTransform t = presentation ? presentationTransform() : extras().transform;
     const QPointF anchorInBounds(b.x() + m_anchor.x() * b.width(), b.y() + m_anchor.y() * b.height());
     if (t.isIdentity())
         return QTransform::fromTranslate(pos.x() - anchorInBounds.x(), pos.y() - anchorInBounds.y());
@@ -115,25 +115,35 @@ void Layer::setZPosition(qreal z)
 VL_LAYER_SETTER(Opacity, m_opacity, qreal)
 VL_LAYER_SETTER(MasksToBounds, m_masksToBounds, bool)
 VL_LAYER_SETTER(BackgroundColor, m_backgroundColor, const QColor &)
-VL_LAYER_SETTER(BackgroundPattern, m_backgroundPattern, const Image &)
 VL_LAYER_SETTER(CornerRadius, m_cornerRadius, qreal)
 VL_LAYER_SETTER(BorderWidth, m_borderWidth, qreal)
 VL_LAYER_SETTER(BorderColor, m_borderColor, const QColor &)
-VL_LAYER_SETTER(ShadowColor, m_shadowColor, const QColor &)
-VL_LAYER_SETTER(ShadowRadius, m_shadowRadius, qreal)
-VL_LAYER_SETTER(ShadowPath, m_shadowPath, const QPainterPath &)
-VL_LAYER_SETTER(CompositingFilter, m_compositingFilter, CompositingFilter)
 #undef VL_LAYER_SETTER
+// The same for the values kept in the extras block, made by the first change.
+#define VL_LAYER_EXTRAS_SETTER(Name, field, Type)                                                            \
+    void Layer::set##Name(Type v)                                                                            \
+    {                                                                                                        \
+        if (extras().field == v)                                                                             \
+            return;                                                                                          \
+        writableExtras().field = v;                                                                          \
+        invalidate();                                                                                        \
+    }
+VL_LAYER_EXTRAS_SETTER(BackgroundPattern, backgroundPattern, const Image &)
+VL_LAYER_EXTRAS_SETTER(ShadowColor, shadowColor, const QColor &)
+VL_LAYER_EXTRAS_SETTER(ShadowRadius, shadowRadius, qreal)
+VL_LAYER_EXTRAS_SETTER(ShadowPath, shadowPath, const QPainterPath &)
+VL_LAYER_EXTRAS_SETTER(CompositingFilter, compositingFilter, CompositingFilter)
+#undef VL_LAYER_EXTRAS_SETTER
 
 // A view's shadow opacity and offset animate inside view animation blocks, as its alpha does.
 void Layer::setShadowOpacity(qreal o)
 {
-    if (o == m_shadowOpacity)
+    if (o == extras().shadowOpacity)
         return;
     const QVariant from
         = m_view ? ViewAnimator::presentationValue(*this, Property::ShadowOpacity) : QVariant();
     invalidate();
-    m_shadowOpacity = o;
+    writableExtras().shadowOpacity = o;
     invalidate();
     if (m_view)
         ViewAnimator::shared().propertyChanged(*m_view, Property::ShadowOpacity, from, o);
@@ -141,12 +151,12 @@ void Layer::setShadowOpacity(qreal o)
 
 void Layer::setShadowOffset(const QSizeF &o)
 {
-    if (o == m_shadowOffset)
+    if (o == extras().shadowOffset)
         return;
     const QVariant from
         = m_view ? ViewAnimator::presentationValue(*this, Property::ShadowOffset) : QVariant();
     invalidate();
-    m_shadowOffset = o;
+    writableExtras().shadowOffset = o;
     invalidate();
     if (m_view)
         ViewAnimator::shared().propertyChanged(*m_view, Property::ShadowOffset, from, o);
@@ -166,34 +176,36 @@ void Layer::setHidden(bool h)
 
 void Layer::setContents(const QImage &image)
 {
-    m_contents = image;
+    if (m_extras || !image.isNull())
+        writableExtras().contents = image;
     invalidate();
 }
 
 void Layer::setContentsRect(const QRectF &unitRect)
 {
-    if (m_contentsRect == unitRect)
+    if (extras().contentsRect == unitRect)
         return;
-    m_contentsRect = unitRect;
+    writableExtras().contentsRect = unitRect;
     invalidate();
 }
 
 void Layer::setContentsScale(qreal scale)
 {
-    if (!(scale > 0) || m_contentsScale == scale)
+    if (!(scale > 0) || extras().contentsScale == scale)
         return;
-    m_contentsScale = scale;
+    writableExtras().contentsScale = scale;
     invalidate();
 }
 
 QRectF Layer::contentsSourceRect() const
 {
-    if (m_contents.isNull())
+    const Extras &e = extras();
+    if (e.contents.isNull())
         return {};
-    const QRectF unit = m_contentsRect.normalized() & QRectF(0, 0, 1, 1);
+    const QRectF unit = e.contentsRect.normalized() & QRectF(0, 0, 1, 1);
     if (unit.isEmpty())
         return {};
-    const qreal w = m_contents.width(), h = m_contents.height();
+    const qreal w = e.contents.width(), h = e.contents.height();
     return QRectF(unit.x() * w, unit.y() * h, unit.width() * w, unit.height() * h);
 }
 
@@ -240,6 +252,19 @@ void Layer::removeFromSuperlayer()
     super->invalidate();
     super->m_sublayers.removeIf([this](const LayerPtr &l) { return l.get() == this; });
     m_superlayer = nullptr;
+}
+
+const Layer::Extras &Layer::defaultExtras()
+{
+    static const Extras defaults;
+    return defaults;
+}
+
+Layer::Extras &Layer::writableExtras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
 }
 
 Layer::Presentation &Layer::presentation()

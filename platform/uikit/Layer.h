@@ -50,7 +50,7 @@ public:
     void setPosition(const QPointF &p);
     QPointF anchorPoint() const { return m_anchor; }
     void setAnchorPoint(const QPointF &unitPoint);
-    QTransform transform() const { return m_transform; }
+    QTransform transform() const { return extras().transform; }
     void setTransform(const QTransform &t);
     // The bounding box of the transformed bounds in the superlayer; setting it with a non-identity
     // transform is undefined in the touch interface, here it sets bounds size and position as if
@@ -71,7 +71,7 @@ public:
     void setBackgroundColor(const QColor &c);
     // A picture tiled over the bounds from their top-left corner, above the background colour
     // (the touch interface's pattern colour); null: none.
-    const Image &backgroundPattern() const { return m_backgroundPattern; }
+    const Image &backgroundPattern() const { return extras().backgroundPattern; }
     void setBackgroundPattern(const Image &pattern);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal r);
@@ -79,34 +79,34 @@ public:
     void setBorderWidth(qreal w);
     QColor borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor &c);
-    QColor shadowColor() const { return m_shadowColor; }
+    QColor shadowColor() const { return extras().shadowColor; }
     void setShadowColor(const QColor &c);
-    qreal shadowOpacity() const { return m_shadowOpacity; }
+    qreal shadowOpacity() const { return extras().shadowOpacity; }
     void setShadowOpacity(qreal o);
-    QSizeF shadowOffset() const { return m_shadowOffset; }
+    QSizeF shadowOffset() const { return extras().shadowOffset; }
     void setShadowOffset(const QSizeF &o);
-    qreal shadowRadius() const { return m_shadowRadius; }
+    qreal shadowRadius() const { return extras().shadowRadius; }
     void setShadowRadius(qreal r);
     // Empty path: the shadow follows the (rounded) bounds.
-    QPainterPath shadowPath() const { return m_shadowPath; }
+    QPainterPath shadowPath() const { return extras().shadowPath; }
     void setShadowPath(const QPainterPath &p);
     // Contents image, stretched over the bounds (contents gravity "resize").
-    QImage contents() const { return m_contents; }
+    QImage contents() const { return extras().contents; }
     void setContents(const QImage &image);
     // The part of the contents image shown, in unit coordinates of the image (0, 0, 1, 1: all of
     // it); it is what gets stretched over the bounds. A rectangle reaching outside the unit square
     // is cut to it; an empty one shows nothing.
-    QRectF contentsRect() const { return m_contentsRect; }
+    QRectF contentsRect() const { return extras().contentsRect; }
     void setContentsRect(const QRectF &unitRect);
     // Pixels of the contents image per point of the bounds. With the "resize" gravity it does not
     // change what is drawn; it records the screen scale a bitmap was made for, so its owner can
     // tell a bitmap of the wanted sharpness from a stretched one.
-    qreal contentsScale() const { return m_contentsScale; }
+    qreal contentsScale() const { return extras().contentsScale; }
     void setContentsScale(qreal scale);
     // The source rectangle of contentsRect() in the contents image's pixels (empty when there is
     // no image or nothing is shown).
     QRectF contentsSourceRect() const;
-    CompositingFilter compositingFilter() const { return m_compositingFilter; }
+    CompositingFilter compositingFilter() const { return extras().compositingFilter; }
     void setCompositingFilter(CompositingFilter filter);
 
     // Layer tree. A view's layer has the layers of the view's subviews out of this list: those are
@@ -151,15 +151,15 @@ public:
     qreal presentationOpacity() const { return m_pres ? m_pres->opacity.value_or(m_opacity) : m_opacity; }
     QTransform presentationTransform() const
     {
-        return m_pres ? m_pres->transform.value_or(m_transform) : m_transform;
+        return m_pres ? m_pres->transform.value_or(extras().transform) : extras().transform;
     }
     qreal presentationShadowOpacity() const
     {
-        return m_pres ? m_pres->shadowOpacity.value_or(m_shadowOpacity) : m_shadowOpacity;
+        return m_pres ? m_pres->shadowOpacity.value_or(extras().shadowOpacity) : extras().shadowOpacity;
     }
     QSizeF presentationShadowOffset() const
     {
-        return m_pres ? m_pres->shadowOffset.value_or(m_shadowOffset) : m_shadowOffset;
+        return m_pres ? m_pres->shadowOffset.value_or(extras().shadowOffset) : extras().shadowOffset;
     }
     void setPresentationPosition(const std::optional<QPointF> &p);
     void setPresentationBounds(const std::optional<QRectF> &b);
@@ -176,28 +176,40 @@ private:
     friend class View;
     void setView(View *v) { m_view = v; }
 
+    // The values most layers leave as they are: a transform, a pattern, a shadow, a contents
+    // image, a compositing filter. They live in a block made when one is first set; until then
+    // every layer reads the same defaults, and a layer stays small enough that thousands of views
+    // (a selection's marks) take little memory.
+    struct Extras
+    {
+        QTransform transform;
+        Image backgroundPattern;
+        QColor shadowColor { Qt::black };
+        qreal shadowOpacity = 0;
+        QSizeF shadowOffset { 0, -3 };
+        qreal shadowRadius = 3;
+        QPainterPath shadowPath;
+        QImage contents;
+        QRectF contentsRect { 0, 0, 1, 1 };
+        qreal contentsScale = 1;
+        CompositingFilter compositingFilter = CompositingFilter::None;
+    };
+    static const Extras &defaultExtras();
+    const Extras &extras() const { return m_extras ? *m_extras : defaultExtras(); }
+    Extras &writableExtras();
+
     QRectF m_bounds;
     QPointF m_position;
     QPointF m_anchor { 0.5, 0.5 };
-    QTransform m_transform;
     qreal m_zPosition = 0;
     qreal m_opacity = 1;
     bool m_hidden = false;
     bool m_masksToBounds = false;
     QColor m_backgroundColor;
-    Image m_backgroundPattern;
     qreal m_cornerRadius = 0;
     qreal m_borderWidth = 0;
     QColor m_borderColor { Qt::black };
-    QColor m_shadowColor { Qt::black };
-    qreal m_shadowOpacity = 0;
-    QSizeF m_shadowOffset { 0, -3 };
-    qreal m_shadowRadius = 3;
-    QPainterPath m_shadowPath;
-    QImage m_contents;
-    QRectF m_contentsRect { 0, 0, 1, 1 };
-    qreal m_contentsScale = 1;
-    CompositingFilter m_compositingFilter = CompositingFilter::None;
+    std::unique_ptr<Extras> m_extras;
 
     Layer *m_superlayer = nullptr;
     QList<LayerPtr> m_sublayers;
