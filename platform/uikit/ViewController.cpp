@@ -16,11 +16,13 @@ namespace ui {
 
 namespace {
 
-// The observers of preferred sizes, by controller (see PreferredSizeObserver.h).
+// The observers of preferred sizes, by controller (see PreferredSizeObserver.h). Never destroyed:
+// a controller that another static holds (the completion of an animation still pending at exit)
+// leaves this list from a destructor that runs after a function's own statics are gone.
 QHash<const ViewController *, std::function<void()>> &preferredSizeObservers()
 {
-    static QHash<const ViewController *, std::function<void()>> observers;
-    return observers;
+    static auto *observers = new QHash<const ViewController *, std::function<void()>>;
+    return *observers;
 }
 
 } // namespace
