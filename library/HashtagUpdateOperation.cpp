@@ -78,11 +78,13 @@ struct Word
 class TagTable
 {
 public:
-    // Room for `expected` hashtags, and for `expectedUnits` units of them when that is known.
+    // Room for `expected` hashtags, and for `expectedUnits` units of them when that is known. The
+    // index starts with four places a tag: a lookup that goes past its first place mispredicts
+    // and costs more than the room (the list grows the index only past half full).
     explicit TagTable(qsizetype expected, size_t expectedUnits = 0)
     {
         size_t capacity = 64;
-        while (capacity < size_t(expected) * 2)
+        while (capacity < size_t(expected) * 4)
             capacity *= 2;
         m_slots.assign(capacity, Slot {});
         m_offsets.reserve(size_t(expected));
@@ -150,32 +152,28 @@ public:
         return out;
     }
 
-    // The units taken four at a time (eight bytes), each block mixed in with one multiplication;
-    // the last block is the last four units, overlapping the one before it, so that the usual
-    // hashtag of four to eight units takes two blocks and no loop. The length goes in first.
+    // The units taken four at a time (eight bytes): the first and the last four units (which
+    // overlap in a tag of five to seven) go into one 64 x 64 -> 128-bit multiplication whose halves
+    // are folded together, so that the usual hashtag of four to eight units takes one
+    // multiplication and no loop; the units between them and the length are mixed into the last
+    // block beforehand. The fold lets every unit reach the low bits, which pick the place.
     static quint32 hashOf(const char16_t *units, qsizetype length)
     {
-        constexpr quint64 kMultiplier = 0xff51afd7ed558ccdull;
-        const auto mix = [](quint64 h, quint64 block) {
-            h = (h ^ block) * kMultiplier;
-            return h ^ (h >> 32);
+        const auto mum = [](quint64 a, quint64 b) {
+            const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+            return quint64(r) ^ quint64(r >> 64);
         };
-        quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(length);
+        constexpr quint64 kA = 0xa0761d6478bd642full, kB = 0xe7037ed1a0b428dbull;
         if (length >= 4) {
-            qsizetype at = 0;
-            for (; at + 4 < length; at += 4)
-                h = mix(h, loadBlock(units + at));
-            h = mix(h, loadBlock(units + length - 4));
-        } else {
-            quint64 block = 0;
-            for (qsizetype i = 0; i < length; ++i)
-                block |= quint64(units[i]) << (16 * i);
-            h = mix(h, block);
+            quint64 h = quint64(length);
+            for (qsizetype at = 4; at + 4 < length; at += 4)
+                h = mum(h ^ loadBlock(units + at) ^ kA, kB);
+            return quint32(mum(loadBlock(units) ^ kA, loadBlock(units + length - 4) ^ h ^ kB));
         }
-        h ^= h >> 33;
-        h *= 0xc4ceb9fe1a85ec53ull;
-        h ^= h >> 33;
-        return quint32(h);
+        quint64 block = 0;
+        for (qsizetype i = 0; i < length; ++i)
+            block |= quint64(units[i]) << (16 * i);
+        return quint32(mum(block ^ kA, quint64(length) ^ kB));
     }
 
 private:
@@ -294,7 +292,9 @@ void splitInto(QStringView text, std::vector<Word> &words)
     const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
     qsizetype start = 0; // where the word under way began
-    const auto separatorAt = [&](qsizetype at) {
+    // Inlined by force: as a call at each separator it took a fifth of the split.
+    const auto separatorAt = [&](qsizetype at) __attribute__((always_inline))
+    {
         if (at > start)
             words.push_back(
                 Word { units + start, quint32(at - start), TagTable::hashOf(units + start, at - start) });
