@@ -283,9 +283,39 @@ bool isPrintableAscii(char16_t u)
     return unsigned(u) - 0x21u < 0x5fu;
 }
 
-// Splits `text` at white space and line ends into `words`. The separators are found sixteen units
-// at a time where the processor compares them together: the units that are not printable ASCII
-// (0x21 to 0x7f) are marked at once, and only those are looked at one by one.
+#if defined(__SSE2__)
+// One bit for each of sixteen units, set where the unit is a separator. The ASCII separators are
+// compared all at once; units beyond ASCII (from 0x80, and as signed 16-bit numbers those from
+// 0x8000 on, which are negative) are looked at one by one, and only when there are any.
+quint64 separatorMask(const char16_t *at)
+{
+    const auto load
+        = [](const char16_t *from) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)); };
+    const auto separators = [](__m128i v) {
+        const __m128i control = _mm_and_si128(
+            _mm_cmpgt_epi16(v, _mm_set1_epi16('\t' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16('\r' + 1)));
+        return _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(' ')), control);
+    };
+    const auto beyondAscii = [](__m128i v) {
+        return _mm_or_si128(
+            _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7f)), _mm_cmplt_epi16(v, _mm_setzero_si128()));
+    };
+    const __m128i low = load(at), high = load(at + 8);
+    quint64 mask = quint64(_mm_movemask_epi8(_mm_packs_epi16(separators(low), separators(high))));
+    unsigned beyond = unsigned(_mm_movemask_epi8(_mm_packs_epi16(beyondAscii(low), beyondAscii(high))));
+    while (beyond) {
+        const int i = __builtin_ctz(beyond);
+        beyond &= beyond - 1;
+        if (QChar::isSpace(char32_t(at[i])))
+            mask |= quint64(1) << i;
+    }
+    return mask;
+}
+#endif
+
+// Splits `text` at white space and line ends into `words`. The separators are found sixty-four
+// units at a time where the processor compares them together, and the words between them are
+// then taken one after the other with no test of their units.
 void splitInto(QStringView text, std::vector<Word> &words)
 {
     words.clear();
@@ -302,24 +332,24 @@ void splitInto(QStringView text, std::vector<Word> &words)
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi16(0x20);
-    const __m128i beyond = _mm_set1_epi16(0x80);
-    // Two bits for each of eight units, set where the unit is printable ASCII; as signed 16-bit
-    // numbers units from 0x8000 on are negative, so not printable either.
-    const auto printableMask = [&](const char16_t *at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        return unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi16(v, space), _mm_cmplt_epi16(v, beyond))));
-    };
-    for (; i + 16 <= size; i += 16) {
-        unsigned other = ~(printableMask(units + i) | (printableMask(units + i + 8) << 16));
-        while (other) {
-            const qsizetype at = i + __builtin_ctz(other) / 2;
-            other &= other - 1; // the unit's two bits
-            other &= other - 1;
-            if (isSeparatorBeyondPrintable(units[at]))
-                separatorAt(at);
+    for (; i + 64 <= size; i += 64) {
+        quint64 mask = separatorMask(units + i) | separatorMask(units + i + 16) << 16
+            | separatorMask(units + i + 32) << 32 | separatorMask(units + i + 48) << 48;
+        while (mask) {
+            separatorAt(i + __builtin_ctzll(mask));
+            mask &= mask - 1;
         }
+    }
+    for (; i + 16 <= size; i += 16) {
+        for (quint64 mask = separatorMask(units + i); mask; mask &= mask - 1)
+            separatorAt(i + __builtin_ctzll(mask));
+    }
+    if (i < size && size >= 16) {
+        // The last units: the sixteen that end the text, less those already looked at.
+        const qsizetype from = size - 16;
+        for (quint64 mask = separatorMask(units + from) >> (i - from); mask; mask &= mask - 1)
+            separatorAt(i + __builtin_ctzll(mask));
+        i = size;
     }
 #endif
     for (; i < size; ++i)

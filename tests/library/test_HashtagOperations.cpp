@@ -74,6 +74,14 @@ TEST_F(HashtagOperationsTest, TheListBecomesTheVisibleNotebooksHashtagsNewestVis
             { { "N1", "#abcdefg #hijklm", 1, false },
                 { "N2", " #a\t#bb #ccc  #dddd #eeeee #ffff", 2, false } },
             {}, { "#abcdefg", "#hijklm", "#a", "#bb", "#ccc", "#dddd", "#eeeee", "#ffff" } },
+        { "a text past sixty-four units splits at separators beyond ASCII after them",
+            { { "N1",
+                "#t01 #t02 #t03 #t04 #t05 #t06 #t07 #t08 #t09 #t10 #t11 #t12 "
+                "#t13\u3000#t14\u2028#t15",
+                1, false } },
+            {},
+            { "#t01", "#t02", "#t03", "#t04", "#t05", "#t06", "#t07", "#t08", "#t09", "#t10", "#t11", "#t12",
+                "#t13", "#t14", "#t15" } },
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
