@@ -124,22 +124,17 @@ void addResizeBar(ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool
         addButton(mark, node, look);
 }
 
+// The mark's blue frame is its own layer's border, so a mark is one view, or two with its handle.
 std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
 {
     auto mark = std::make_shared<SelContainView>(frame);
-    auto frameView = std::make_shared<ui::View>(mark->bounds());
-    frameView->setTag(SelContainView::kFrameTag);
-    frameView->setUserInteractionEnabled(false);
-    frameView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    frameView->setBackgroundColor(Qt::transparent);
-    frameView->layer()->setBorderColor(kMarkBlue);
-    frameView->layer()->setBorderWidth(kFrameBorder / look.zoom);
-    frameView->layer()->setCornerRadius(kFrameRadius);
-    mark->addSubview(frameView);
+    mark->layer()->setBorderColor(kMarkBlue);
+    mark->layer()->setBorderWidth(kFrameBorder / look.zoom);
+    mark->layer()->setCornerRadius(kFrameRadius);
     return mark;
 }
 
-// A spare mark, off the canvas, made to look as a new one on `node`: framed on it, shown, its frame's
+// A spare mark, off the canvas, made to look as a new one on `node`: framed on it, shown, its
 // border for the zoom, its handle placed, added or taken away, no comment button. Off the canvas
 // nothing animates or lays out a mark, so its parts are placed on their layers directly; a mark
 // placed last at this size and look (as on the same node again) keeps its parts untouched.
@@ -150,15 +145,12 @@ void refitMark(SelContainView &mark, const QRectF &frame, bool wantHandle, const
     mark.layer()->setFrame(frame);
     if (fitted)
         return;
+    mark.layer()->setBorderWidth(kFrameBorder / look.zoom);
     const QRectF bounds(QPointF(), frame.size());
     bool hasHandle = false;
     const auto subviews = mark.subviews(); // a copy: parts may leave
     for (const auto &sub : subviews) {
         switch (sub->tag()) {
-        case SelContainView::kFrameTag:
-            sub->layer()->setFrame(bounds);
-            sub->layer()->setBorderWidth(kFrameBorder / look.zoom);
-            break;
         case SelContainView::kResizeHandleTag:
             if (!wantHandle) {
                 sub->removeFromSuperview();
@@ -305,12 +297,11 @@ void MindMapCanvas::updateZoomOfSelViewLst()
             continue;
         if (auto *sel = dynamic_cast<SelContainView *>(entry.view.get()))
             sel->forgetFit();
+        entry.view->layer()->setBorderWidth(kFrameBorder / zoom);
         ui::View *handle = nullptr;
         ui::View *button = nullptr;
         for (const auto &sub : entry.view->subviews()) {
-            if (sub->tag() == SelContainView::kFrameTag)
-                sub->layer()->setBorderWidth(kFrameBorder / zoom);
-            else if (sub->tag() == SelContainView::kResizeHandleTag)
+            if (sub->tag() == SelContainView::kResizeHandleTag)
                 handle = sub.get();
             else if (sub->tag() == SelContainView::kCommentButtonTag)
                 button = sub.get();

@@ -74,6 +74,8 @@ protected:
         return ids;
     }
     ui::View *markPart(int entry, int tag) { return canvas().selViewLst().at(entry).view->viewWithTag(tag); }
+    // The blue frame around a marked node: the mark's own border.
+    ui::Layer *markFrame(int entry) { return canvas().selViewLst().at(entry).view->layer(); }
 
     std::shared_ptr<MindMapScrollView> m_view;
     int m_changes = 0;
@@ -162,8 +164,8 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
         for (const QString &id : c.ids)
             nodeOf(id)->setQuestionMode(c.question);
         select(c.ids);
-        ASSERT_TRUE(markPart(0, SelContainView::kFrameTag)) << "every node gets its frame";
-        EXPECT_EQ(markPart(0, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / m_view->zoomScale());
+        EXPECT_EQ(markFrame(0)->borderColor(), QColor(0, 122, 255)) << "every node gets its frame";
+        EXPECT_EQ(markFrame(0)->borderWidth(), 3 / m_view->zoomScale());
         ui::View *handle = markPart(0, SelContainView::kResizeHandleTag);
         EXPECT_EQ(bool(handle), c.handle);
         if (handle) {
@@ -182,7 +184,7 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
     m_view->setZoomScale(0.1);
     canvas().updateZoomOfSelViewLst();
     EXPECT_NEAR(markPart(0, SelContainView::kResizeHandleTag)->frame().width(), 20 / 0.3, 0.1);
-    EXPECT_DOUBLE_EQ(markPart(0, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / 0.1);
+    EXPECT_DOUBLE_EQ(markFrame(0)->borderWidth(), 3 / 0.1);
     // Two marks keep their handles through a zoom, re-sized and still on the lower right corner.
     select({ "c", "g" });
     m_view->setZoomScale(1.2);
@@ -196,7 +198,7 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
         EXPECT_NEAR(handle->frame().y(), mark.height() - 12 / 0.6, 0.1);
         EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / 1.2);
         EXPECT_FALSE(markPart(entry, SelContainView::kCommentButtonTag)) << "no button for two nodes";
-        EXPECT_DOUBLE_EQ(markPart(entry, SelContainView::kFrameTag)->layer()->borderWidth(), 3 / 1.2);
+        EXPECT_DOUBLE_EQ(markFrame(entry)->borderWidth(), 3 / 1.2);
     }
 }
 
@@ -232,10 +234,9 @@ TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode
             EXPECT_EQ(entry.view->frame(), node);
             EXPECT_FALSE(entry.view->isHidden());
             EXPECT_EQ(entry.view->superview(), &canvas());
-            ui::View *frame = markPart(i, SelContainView::kFrameTag);
-            ASSERT_TRUE(frame);
-            EXPECT_EQ(frame->frame(), QRectF(QPointF(), node.size()));
-            EXPECT_DOUBLE_EQ(frame->layer()->borderWidth(), 3 / 1.2);
+            EXPECT_EQ(entry.view->bounds(), QRectF(QPointF(), node.size()));
+            EXPECT_EQ(markFrame(i)->borderColor(), QColor(0, 122, 255));
+            EXPECT_DOUBLE_EQ(markFrame(i)->borderWidth(), 3 / 1.2);
             ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
             EXPECT_EQ(bool(handle), entry.note->noteid() != "e");
             if (handle) {
@@ -252,11 +253,10 @@ TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode
             }
             int parts = 0;
             for (const auto &sub : entry.view->subviews())
-                parts += sub->tag() == SelContainView::kFrameTag
-                    || sub->tag() == SelContainView::kResizeHandleTag
+                parts += sub->tag() == SelContainView::kResizeHandleTag
                     || sub->tag() == SelContainView::kCommentButtonTag;
             EXPECT_EQ(parts, int(entry.view->subviews().size())) << "nothing but its parts";
-            EXPECT_EQ(parts, 1 + bool(handle) + bool(button)) << "each part once";
+            EXPECT_EQ(parts, bool(handle) + bool(button)) << "each part once";
         }
     }
 }
@@ -273,10 +273,8 @@ TEST_F(MindMapSelectionTest, AMarkBackOnItsNodeFollowsTheZoomTheCountAndTheNodes
             const MindMapSelEntry &entry = canvas().selViewLst().at(i);
             const QSizeF node = entry.note->frame().size();
             EXPECT_EQ(entry.view->frame(), entry.note->frame());
-            ui::View *frame = markPart(i, SelContainView::kFrameTag);
-            ASSERT_TRUE(frame);
-            EXPECT_EQ(frame->frame(), QRectF(QPointF(), node));
-            EXPECT_DOUBLE_EQ(frame->layer()->borderWidth(), 3 / zoom);
+            EXPECT_EQ(entry.view->bounds(), QRectF(QPointF(), node));
+            EXPECT_DOUBLE_EQ(markFrame(i)->borderWidth(), 3 / zoom);
             ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
             ASSERT_TRUE(handle);
             EXPECT_NEAR(handle->frame().x(), node.width() - 12 / s, 0.01);

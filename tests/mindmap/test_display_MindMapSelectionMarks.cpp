@@ -63,3 +63,35 @@ TEST_F(MindMapSelectionMarksTest, EveryHandleOfASelectionShowsTheResizePictureIn
         EXPECT_EQ(other, shot) << "every handle alike";
     ui::View::setAnimationsEnabled(true);
 }
+
+TEST_F(MindMapSelectionMarksTest, EveryMarkOfASelectionFramesItsNodeInBlueAndLeavesItClear)
+{
+    ui::View::setAnimationsEnabled(false);
+    note("a", 1, { { "notetitle", "Alpha" } });
+    note("b", 2, { { "notetitle", "Beta" } });
+    ASSERT_TRUE(tool()->savedb());
+    auto map = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+    map->setCurrBook(kBook);
+    map->setCurrTopic("T1");
+    map->initTemplate();
+    map->setZoomScale(1);
+    MindMapCanvas &canvas = *map->mindmapView();
+    QList<MindMapSelEntry> entries;
+    for (const auto &node : canvas.notes())
+        entries.append({ node, nullptr });
+    ASSERT_EQ(entries.size(), 2);
+    canvas.setSelViewLst(entries);
+
+    for (const MindMapSelEntry &entry : canvas.selViewLst()) {
+        const QImage shot = ui::ViewRenderer(1).renderToImage(*entry.view, 1);
+        ASSERT_GT(shot.height(), 40);
+        ASSERT_GT(shot.width(), 80);
+        keep(shot, "selection-mark");
+        const int middle = shot.height() / 2;
+        EXPECT_GT(pixelsLike(shot, QRect(0, middle - 4, 3, 8), kMarkBlue), 0) << "its left side in blue";
+        EXPECT_GT(pixelsLike(shot, QRect(shot.width() / 2 - 4, 0, 8, 3), kMarkBlue), 0) << "its top in blue";
+        const QRect inside(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
+        EXPECT_EQ(pixelsLike(shot, inside, kMarkBlue), 0) << "the node itself shows through";
+    }
+    ui::View::setAnimationsEnabled(true);
+}
