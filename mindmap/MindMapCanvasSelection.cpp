@@ -53,21 +53,22 @@ struct MarkLook
     qreal zoom = 1;
     qreal s = 1; // scaleForResize
     QColor background;
-    ui::Image handle; // tinted
+    std::shared_ptr<const ui::Image> handle; // tinted
     ui::Image comment;
 };
 
 // The handle's picture in the marks' blue, tinted again only when the picture itself changes:
-// every handle shows this one copy.
-ui::Image tintedHandle()
+// every handle shares this one copy.
+std::shared_ptr<const ui::Image> tintedHandle()
 {
     static ui::Image source;
-    static ui::Image tinted;
+    static std::shared_ptr<const ui::Image> tinted;
     const ui::Image current = ui::Image::imageNamed(QStringLiteral("resize50"));
-    if (!(current == source)) {
+    if (!tinted || !(current == source)) {
         source = current;
-        tinted = current.imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate)
-                     .imageWithTintColor(kMarkBlue);
+        tinted = std::make_shared<const ui::Image>(
+            current.imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate)
+                .imageWithTintColor(kMarkBlue));
     }
     return tinted;
 }

@@ -12,20 +12,20 @@ ResizeHandleView::ResizeHandleView(const QRectF &frame)
     setDrawsWithoutBackingImage(true);
 }
 
-void ResizeHandleView::setPicture(const ui::Image &picture)
+void ResizeHandleView::setPicture(std::shared_ptr<const ui::Image> picture)
 {
     if (m_picture == picture)
         return;
-    m_picture = picture;
+    m_picture = std::move(picture);
     setNeedsDisplay();
 }
 
 void ResizeHandleView::drawRect(QPainter &painter, const QRectF &)
 {
-    if (m_picture.isNull())
+    if (!m_picture || m_picture->isNull())
         return;
     painter.save(); // the picture sets its own render hints
-    m_picture.drawInRect(painter, bounds());
+    m_picture->drawInRect(painter, bounds());
     painter.restore();
 }
 
