@@ -58,8 +58,10 @@ bool containsNote(const QList<std::shared_ptr<CvBookNote>> &notes, const QString
 
 QList<std::shared_ptr<CvBookNote>> DigestTableView::selectedNotes() const
 {
+    const QList<ui::IndexPath> paths = sortedIndexPathsForSelectedRows();
     QList<std::shared_ptr<CvBookNote>> notes;
-    for (const ui::IndexPath &path : sortedIndexPathsForSelectedRows()) {
+    notes.reserve(paths.size());
+    for (const ui::IndexPath &path : paths) {
         if (const auto row = rowAt(path); row && row->note)
             notes.append(row->note);
     }
