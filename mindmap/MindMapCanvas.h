@@ -419,8 +419,9 @@ private:
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
     bool gestureRecognizerShouldRecognizeSimultaneously(
         ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
-    // Whether `point` (canvas) lies on a mark's subview with one of `tags`.
-    bool onMarkPart(const QPointF &point, std::initializer_list<int> tags) const;
+    // Whether `point` (canvas) lies on a mark's comment button, or on a mark's resize handle.
+    bool onCommentButton(const QPointF &point) const;
+    bool onResizeHandle(const QPointF &point) const;
 
     bool m_writing = false;
     MindMapScrollView *m_parentScrollView = nullptr;

@@ -29,17 +29,30 @@ bool MindMapCanvas::spacePressed() const
     return services && services->spacePressed();
 }
 
-bool MindMapCanvas::onMarkPart(const QPointF &point, std::initializer_list<int> tags) const
+bool MindMapCanvas::onCommentButton(const QPointF &point) const
 {
     for (const MindMapSelEntry &entry : m_selViewLst) {
         if (!entry.view)
             continue;
         for (const auto &sub : entry.view->subviews()) {
-            if (std::find(tags.begin(), tags.end(), sub->tag()) == tags.end())
+            if (sub->tag() != SelContainView::kCommentButtonTag)
                 continue;
             if (sub->bounds().contains(convertPointTo(point, sub.get())))
                 return true;
         }
+    }
+    return false;
+}
+
+// The handle is drawn by its mark, at the mark's lower right corner: found by the mark's geometry.
+bool MindMapCanvas::onResizeHandle(const QPointF &point) const
+{
+    for (const MindMapSelEntry &entry : m_selViewLst) {
+        const auto *mark = dynamic_cast<const SelContainView *>(entry.view.get());
+        if (!mark)
+            continue;
+        if (mark->resizeHandleRect().contains(convertPointTo(point, mark)))
+            return true;
     }
     return false;
 }
@@ -49,12 +62,12 @@ bool MindMapCanvas::gestureRecognizerShouldBegin(ui::GestureRecognizer *recogniz
     // The rules are tried in this order; the first that applies decides.
     if (recognizer == m_tapG.get()) {
         const QPointF point = recognizer->locationInView(this);
-        if (onMarkPart(point, { SelContainView::kCommentButtonTag, SelContainView::kResizeHandleTag }))
+        if (onCommentButton(point) || onResizeHandle(point))
             return false;
     }
     if (recognizer == m_dTapG.get()) {
         const QPointF point = recognizer->locationInView(this);
-        if (onMarkPart(point, { SelContainView::kCommentButtonTag }))
+        if (onCommentButton(point))
             return false;
         for (const auto &node : m_notes) {
             if (node->isHidden())

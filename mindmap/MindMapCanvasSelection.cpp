@@ -6,7 +6,7 @@
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
-#include "mindmap/ResizeHandleView.h"
+#include "mindmap/ResizeHandleLayer.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -84,18 +84,18 @@ bool wantsButton(const MindMapNote &node, bool multi, const MarkLook &look)
     return !multi && look.zoom > kCommentMinZoom && !node.questionMode();
 }
 
+// The handle is a sublayer of the mark's layer, drawn above the mark's content and below its frame
+// and comment button, as a subview of the mark would be.
 void addHandle(ui::View &mark, const MarkLook &look)
 {
-    auto handle = std::make_shared<ResizeHandleView>(handleFrame(mark.bounds().size(), look.s));
+    auto handle = std::make_shared<ResizeHandleLayer>();
+    handle->setFrame(handleFrame(mark.bounds().size(), look.s));
     handle->setPicture(look.handle);
-    handle->setTag(SelContainView::kResizeHandleTag);
-    handle->setTintColor(kMarkBlue);
     handle->setBackgroundColor(look.background);
-    handle->layer()->setBorderColor(kMarkBlue);
-    handle->layer()->setBorderWidth(kMarkBorder / look.zoom);
-    handle->layer()->setCornerRadius(10 / look.s);
-    handle->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
-    mark.addSubview(handle);
+    handle->setBorderColor(kMarkBlue);
+    handle->setBorderWidth(kMarkBorder / look.zoom);
+    handle->setCornerRadius(10 / look.s);
+    mark.layer()->addSublayer(handle);
 }
 
 void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
@@ -125,7 +125,7 @@ void addResizeBar(ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool
         addButton(mark, node, look);
 }
 
-// The mark's blue frame is its own layer's border, so a mark is one view, or two with its handle.
+// The mark's blue frame is its own layer's border and its handle a sublayer, so a mark is one view.
 std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
 {
     auto mark = std::make_shared<SelContainView>(frame);
@@ -147,27 +147,18 @@ void refitMark(SelContainView &mark, const QRectF &frame, bool wantHandle, const
     if (fitted)
         return;
     mark.layer()->setBorderWidth(kFrameBorder / look.zoom);
-    const QRectF bounds(QPointF(), frame.size());
-    bool hasHandle = false;
-    const auto subviews = mark.subviews(); // a copy: parts may leave
-    for (const auto &sub : subviews) {
-        switch (sub->tag()) {
-        case SelContainView::kResizeHandleTag:
-            if (!wantHandle) {
-                sub->removeFromSuperview();
-                break;
-            }
-            hasHandle = true;
-            sub->layer()->setFrame(handleFrame(bounds.size(), look.s));
-            sub->layer()->setBorderWidth(kMarkBorder / look.zoom);
-            sub->layer()->setCornerRadius(10 / look.s);
-            break;
-        default:
-            sub->removeFromSuperview(); // a comment button
-            break;
-        }
+    const auto subviews = mark.subviews(); // a copy: parts leave
+    for (const auto &sub : subviews)
+        sub->removeFromSuperview(); // a comment button
+    ResizeHandleLayer *handle = mark.resizeHandle();
+    if (handle && !wantHandle)
+        handle->removeFromSuperlayer();
+    if (handle && wantHandle) {
+        handle->setFrame(handleFrame(frame.size(), look.s));
+        handle->setBorderWidth(kMarkBorder / look.zoom);
+        handle->setCornerRadius(10 / look.s);
     }
-    if (wantHandle && !hasHandle)
+    if (wantHandle && !handle)
         addHandle(mark, look);
     mark.setFit(frame.size(), look.zoom, look.s, wantHandle);
 }
@@ -296,17 +287,12 @@ void MindMapCanvas::updateZoomOfSelViewLst()
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
         if (!entry.view)
             continue;
-        if (auto *sel = dynamic_cast<SelContainView *>(entry.view.get()))
+        auto *sel = dynamic_cast<SelContainView *>(entry.view.get());
+        if (sel)
             sel->forgetFit();
         entry.view->layer()->setBorderWidth(kFrameBorder / zoom);
-        ui::View *handle = nullptr;
-        ui::View *button = nullptr;
-        for (const auto &sub : entry.view->subviews()) {
-            if (sub->tag() == SelContainView::kResizeHandleTag)
-                handle = sub.get();
-            else if (sub->tag() == SelContainView::kCommentButtonTag)
-                button = sub.get();
-        }
+        ResizeHandleLayer *handle = sel ? sel->resizeHandle() : nullptr;
+        ui::View *button = entry.view->viewWithTag(SelContainView::kCommentButtonTag);
         // A mark whose parts stay (a whole selection after a zoom) keeps them, re-sized; one that
         // gains or loses its comment button is rebuilt.
         const bool wantHandle = entry.note && !isEmptyNode(*entry.note);
@@ -317,10 +303,9 @@ void MindMapCanvas::updateZoomOfSelViewLst()
         }
         const QSizeF size = entry.view->bounds().size();
         if (handle) {
-            handle->setFrame(QRectF(
-                size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
-            handle->layer()->setBorderWidth(kMarkBorder / zoom);
-            handle->layer()->setCornerRadius(10 / s);
+            handle->setFrame(handleFrame(size, s));
+            handle->setBorderWidth(kMarkBorder / zoom);
+            handle->setCornerRadius(10 / s);
         }
         if (button) {
             button->setFrame(
@@ -334,12 +319,15 @@ void MindMapCanvas::updateZoomOfSelViewLst()
 void MindMapCanvas::updateResizeBarForView(
     ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi)
 {
-    if (auto *sel = dynamic_cast<SelContainView *>(&mark))
+    if (auto *sel = dynamic_cast<SelContainView *>(&mark)) {
         sel->forgetFit();
+        if (ResizeHandleLayer *handle = sel->resizeHandle())
+            handle->removeFromSuperlayer();
+    }
     // A copy: removing a subview changes the mark's list.
     const auto subviews = mark.subviews();
     for (const auto &sub : subviews)
-        if (sub->tag() == SelContainView::kResizeHandleTag || sub->tag() == SelContainView::kCommentButtonTag)
+        if (sub->tag() == SelContainView::kCommentButtonTag)
             sub->removeFromSuperview();
     mark.setClipsToBounds(false);
     if (!node || isEmptyNode(*node))

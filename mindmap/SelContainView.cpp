@@ -22,8 +22,27 @@ void SelContainView::setFit(const QSizeF &size, qreal zoom, qreal scale, bool ha
     m_fitted = true;
 }
 
-void SelContainView::boundsSizeChanged(const QSizeF &)
+ResizeHandleLayer *SelContainView::resizeHandle() const
 {
-    // The parts followed the size by their autoresizing, not as a placement would put them.
+    for (const ui::LayerPtr &sub : layer()->sublayers())
+        if (auto *handle = dynamic_cast<ResizeHandleLayer *>(sub.get()))
+            return handle;
+    return nullptr;
+}
+
+QRectF SelContainView::resizeHandleRect() const
+{
+    const ResizeHandleLayer *handle = resizeHandle();
+    return handle ? handle->frame() : QRectF();
+}
+
+void SelContainView::boundsSizeChanged(const QSizeF &oldSize)
+{
+    // The handle keeps its margins to the right and bottom edges, as the comment button follows
+    // the bottom edge by its autoresizing; neither lies as a placement would put it.
+    if (ResizeHandleLayer *handle = resizeHandle()) {
+        const QSizeF grown = bounds().size() - oldSize;
+        handle->setPosition(handle->position() + QPointF(grown.width(), grown.height()));
+    }
     m_fitted = false;
 }

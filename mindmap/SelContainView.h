@@ -1,18 +1,24 @@
 #pragma once
 // The mark of one selected node on the map's canvas: framed on the node, clear, not clipped, so
 // its resize handle and comment button may reach past the node's corner. The blue frame is the
-// mark's own layer border; its subviews, told apart by tag, are the resize handle and the comment
-// button.
+// mark's own layer border, the resize handle a sublayer of that layer (a mark is one view), and
+// the comment button its one subview, told by its tag.
 // Thread contract: main thread only.
+#include "mindmap/ResizeHandleLayer.h"
 #include "platform/uikit/View.h"
 
 class SelContainView : public ui::View
 {
 public:
-    static constexpr int kResizeHandleTag = 1976;
     static constexpr int kCommentButtonTag = 1971;
 
     explicit SelContainView(const QRectF &frame = {});
+
+    // The handle, null without one; it keeps its place at the lower right corner as the mark's
+    // size changes.
+    ResizeHandleLayer *resizeHandle() const;
+    // Where the handle is drawn and pressed, in the mark's bounds coordinates; empty without one.
+    QRectF resizeHandleRect() const;
 
     // What the parts were last placed for: the mark's size, the zoom, the handles' scale and
     // whether a handle is among them, with no comment button. A mark placed again on a node of

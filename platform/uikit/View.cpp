@@ -717,6 +717,25 @@ QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF 
     return QRectF(QPointF(x, y), c);
 }
 
+namespace {
+
+// What a free-standing layer and its own sublayers may paint, in its superlayer's coordinates.
+QRectF sublayerExtent(const Layer &layer, bool presentation)
+{
+    const QRectF b = presentation ? layer.presentationBounds() : layer.bounds();
+    QRectF extent = b;
+    if (layer.borderWidth() > 0)
+        extent = extent.adjusted(-1, -1, 1, 1); // antialiased border edges
+    if (!layer.masksToBounds()) {
+        for (const LayerPtr &sub : layer.sublayers())
+            if (!sub->isHidden())
+                extent = extent.united(sublayerExtent(*sub, presentation));
+    }
+    return layer.transformToParent(presentation).mapRect(extent);
+}
+
+} // namespace
+
 QRectF View::visualExtent(bool presentation) const
 {
     const QRectF b = presentation ? m_layer->presentationBounds() : bounds();
@@ -730,6 +749,11 @@ QRectF View::visualExtent(bool presentation) const
         extent = extent.adjusted(-1, -1, 1, 1); // antialiased border edges
     if (m_layer->masksToBounds())
         return extent;
+    // Free-standing sublayers may reach past the bounds, as a mark's handle past its node.
+    for (const LayerPtr &l : m_layer->sublayers()) {
+        if (!l->isHidden())
+            extent = extent.united(sublayerExtent(*l, presentation));
+    }
     for (const ViewPtr &v : m_subviews) {
         if (v->isHidden())
             continue;

@@ -78,6 +78,16 @@ protected:
         ADD_FAILURE() << "no mark part " << tag;
         return {};
     }
+    // The middle of the first mark's resize handle, where it is drawn, in the window.
+    QPointF handleCentre() const
+    {
+        for (const auto &entry : canvas()->selViewLst())
+            if (const auto *mark = dynamic_cast<const SelContainView *>(entry.view.get());
+                mark && !mark->resizeHandleRect().isEmpty())
+                return mark->convertPointTo(mark->resizeHandleRect().center(), nullptr);
+        ADD_FAILURE() << "no resize handle";
+        return {};
+    }
     void select(const QString &id) { canvas()->setSelViewLst({ { nodeOf(id), nullptr } }); }
     void step(double seconds)
     {
@@ -153,7 +163,7 @@ TEST_F(MindMapCanvasGesturesTest, TapsOnAMarksControlsAndDoubleTapsNearASwitchAr
         int taps, doubles;
     } kCases[] = {
         { "a tap on the node reaches the tap handler", title, 1, 1, 0 },
-        { "a tap on the resize handle does not", markPart(SelContainView::kResizeHandleTag), 1, 0, 0 },
+        { "a tap on the resize handle does not", handleCentre(), 1, 0, 0 },
         { "a tap on the comment button does not", markPart(SelContainView::kCommentButtonTag), 1, 0, 0 },
         { "a double tap on the node reaches the double-tap handler", title, 2, -1, 1 },
         { "a double tap on the comment button does not", markPart(SelContainView::kCommentButtonTag), 2, 0,
@@ -201,7 +211,7 @@ TEST_F(MindMapCanvasGesturesTest, TheSpaceBarOrALongPressDragsTheMapUnderAnOpenH
 
     // A long press on the handle of a selected node leaves the drag to the resize.
     select("a");
-    const QPointF handle = markPart(SelContainView::kResizeHandleTag);
+    const QPointF handle = handleCentre();
     const QPointF offset = m_view->contentOffset();
     drag(handle, handle + QPointF(100, 60), 0.7);
     EXPECT_EQ(m_view->contentOffset(), offset);

@@ -364,9 +364,9 @@ TEST_F(MindMapDraggingTest, TheHandleOfASelectedNodeResizesEveryEditableSelected
     show();
     const auto handle = [this] {
         for (const auto &entry : canvas()->selViewLst())
-            for (const auto &sub : entry.view->subviews())
-                if (sub->tag() == SelContainView::kResizeHandleTag && entry.note == nodeOf("c1"))
-                    return sub->convertPointTo(sub->bounds().center(), nullptr);
+            if (const auto *mark = dynamic_cast<const SelContainView *>(entry.view.get());
+                mark && entry.note == nodeOf("c1") && !mark->resizeHandleRect().isEmpty())
+                return mark->convertPointTo(mark->resizeHandleRect().center(), nullptr);
         ADD_FAILURE() << "no handle";
         return QPointF();
     };
@@ -505,9 +505,8 @@ TEST_F(MindMapDraggingTest, ADragWhoseEndComesWithoutATouchPutsEverythingBack)
         QPointF from = grip("c1");
         if (c.resize) {
             select({ "c1" });
-            for (const auto &sub : canvas()->selViewLst().first().view->subviews())
-                if (sub->tag() == SelContainView::kResizeHandleTag)
-                    from = sub->convertPointTo(sub->bounds().center(), nullptr);
+            const auto &mark = dynamic_cast<const SelContainView &>(*canvas()->selViewLst().first().view);
+            from = mark.convertPointTo(mark.resizeHandleRect().center(), nullptr);
         }
         const QPointF to = c.resize ? from + QPointF(100, 0) : centreOf("t");
         step(0.05);

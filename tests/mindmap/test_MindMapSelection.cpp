@@ -74,6 +74,14 @@ protected:
         return ids;
     }
     ui::View *markPart(int entry, int tag) { return canvas().selViewLst().at(entry).view->viewWithTag(tag); }
+    const SelContainView &mark(int entry)
+    {
+        return dynamic_cast<const SelContainView &>(*canvas().selViewLst().at(entry).view);
+    }
+    // Where the mark draws its resize handle, in its own coordinates; empty without one.
+    QRectF handle(int entry) { return mark(entry).resizeHandleRect(); }
+    // The width of the handle's blue ring.
+    qreal handleBorder(int entry) { return mark(entry).resizeHandle()->borderWidth(); }
     // The blue frame around a marked node: the mark's own border.
     ui::Layer *markFrame(int entry) { return canvas().selViewLst().at(entry).view->layer(); }
 
@@ -166,10 +174,9 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
         select(c.ids);
         EXPECT_EQ(markFrame(0)->borderColor(), QColor(0, 122, 255)) << "every node gets its frame";
         EXPECT_EQ(markFrame(0)->borderWidth(), 3 / m_view->zoomScale());
-        ui::View *handle = markPart(0, SelContainView::kResizeHandleTag);
-        EXPECT_EQ(bool(handle), c.handle);
-        if (handle) {
-            EXPECT_NEAR(handle->frame().width(), c.side, 0.1);
+        EXPECT_EQ(!handle(0).isEmpty(), c.handle);
+        if (c.handle) {
+            EXPECT_NEAR(handle(0).width(), c.side, 0.1);
         }
         auto *button = dynamic_cast<CommentButton *>(markPart(0, SelContainView::kCommentButtonTag));
         EXPECT_EQ(bool(button), c.button);
@@ -183,20 +190,19 @@ TEST_F(MindMapSelectionTest, HandleAndCommentButtonFollowZoomCountAndMode)
     select({ "c" });
     m_view->setZoomScale(0.1);
     canvas().updateZoomOfSelViewLst();
-    EXPECT_NEAR(markPart(0, SelContainView::kResizeHandleTag)->frame().width(), 20 / 0.3, 0.1);
+    EXPECT_NEAR(handle(0).width(), 20 / 0.3, 0.1);
     EXPECT_DOUBLE_EQ(markFrame(0)->borderWidth(), 3 / 0.1);
     // Two marks keep their handles through a zoom, re-sized and still on the lower right corner.
     select({ "c", "g" });
     m_view->setZoomScale(1.2);
     canvas().updateZoomOfSelViewLst();
     for (int entry : { 0, 1 }) {
-        ui::View *handle = markPart(entry, SelContainView::kResizeHandleTag);
-        ASSERT_TRUE(handle);
-        const QSizeF mark = canvas().selViewLst().at(entry).view->bounds().size();
-        EXPECT_NEAR(handle->frame().width(), 20 / 0.6, 0.1);
-        EXPECT_NEAR(handle->frame().x(), mark.width() - 12 / 0.6, 0.1);
-        EXPECT_NEAR(handle->frame().y(), mark.height() - 12 / 0.6, 0.1);
-        EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / 1.2);
+        ASSERT_FALSE(handle(entry).isEmpty());
+        const QSizeF size = canvas().selViewLst().at(entry).view->bounds().size();
+        EXPECT_NEAR(handle(entry).width(), 20 / 0.6, 0.1);
+        EXPECT_NEAR(handle(entry).x(), size.width() - 12 / 0.6, 0.1);
+        EXPECT_NEAR(handle(entry).y(), size.height() - 12 / 0.6, 0.1);
+        EXPECT_DOUBLE_EQ(handleBorder(entry), 1.5 / 1.2);
         EXPECT_FALSE(markPart(entry, SelContainView::kCommentButtonTag)) << "no button for two nodes";
         EXPECT_DOUBLE_EQ(markFrame(entry)->borderWidth(), 3 / 1.2);
     }
@@ -237,13 +243,13 @@ TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode
             EXPECT_EQ(entry.view->bounds(), QRectF(QPointF(), node.size()));
             EXPECT_EQ(markFrame(i)->borderColor(), QColor(0, 122, 255));
             EXPECT_DOUBLE_EQ(markFrame(i)->borderWidth(), 3 / 1.2);
-            ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
-            EXPECT_EQ(bool(handle), entry.note->noteid() != "e");
-            if (handle) {
-                EXPECT_NEAR(handle->frame().x(), node.width() - 12 / s, 0.01);
-                EXPECT_NEAR(handle->frame().y(), node.height() - 12 / s, 0.01);
-                EXPECT_NEAR(handle->frame().width(), 20 / s, 0.01);
-                EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / 1.2);
+            const bool hasHandle = !handle(i).isEmpty();
+            EXPECT_EQ(hasHandle, entry.note->noteid() != "e");
+            if (hasHandle) {
+                EXPECT_NEAR(handle(i).x(), node.width() - 12 / s, 0.01);
+                EXPECT_NEAR(handle(i).y(), node.height() - 12 / s, 0.01);
+                EXPECT_NEAR(handle(i).width(), 20 / s, 0.01);
+                EXPECT_DOUBLE_EQ(handleBorder(i), 1.5 / 1.2);
             }
             auto *button = dynamic_cast<CommentButton *>(markPart(i, SelContainView::kCommentButtonTag));
             EXPECT_EQ(bool(button), step.button);
@@ -253,10 +259,9 @@ TEST_F(MindMapSelectionTest, AMarkOfAnEarlierSelectionLooksAsANewOneOnItsNewNode
             }
             int parts = 0;
             for (const auto &sub : entry.view->subviews())
-                parts += sub->tag() == SelContainView::kResizeHandleTag
-                    || sub->tag() == SelContainView::kCommentButtonTag;
-            EXPECT_EQ(parts, int(entry.view->subviews().size())) << "nothing but its parts";
-            EXPECT_EQ(parts, bool(handle) + bool(button)) << "each part once";
+                parts += sub->tag() == SelContainView::kCommentButtonTag;
+            EXPECT_EQ(parts, int(entry.view->subviews().size())) << "nothing but its comment button";
+            EXPECT_EQ(parts, int(bool(button))) << "the button once";
         }
     }
 }
@@ -275,12 +280,11 @@ TEST_F(MindMapSelectionTest, AMarkBackOnItsNodeFollowsTheZoomTheCountAndTheNodes
             EXPECT_EQ(entry.view->frame(), entry.note->frame());
             EXPECT_EQ(entry.view->bounds(), QRectF(QPointF(), node));
             EXPECT_DOUBLE_EQ(markFrame(i)->borderWidth(), 3 / zoom);
-            ui::View *handle = markPart(i, SelContainView::kResizeHandleTag);
-            ASSERT_TRUE(handle);
-            EXPECT_NEAR(handle->frame().x(), node.width() - 12 / s, 0.01);
-            EXPECT_NEAR(handle->frame().y(), node.height() - 12 / s, 0.01);
-            EXPECT_NEAR(handle->frame().width(), 20 / s, 0.01);
-            EXPECT_DOUBLE_EQ(handle->layer()->borderWidth(), 1.5 / zoom);
+            ASSERT_FALSE(handle(i).isEmpty());
+            EXPECT_NEAR(handle(i).x(), node.width() - 12 / s, 0.01);
+            EXPECT_NEAR(handle(i).y(), node.height() - 12 / s, 0.01);
+            EXPECT_NEAR(handle(i).width(), 20 / s, 0.01);
+            EXPECT_DOUBLE_EQ(handleBorder(i), 1.5 / zoom);
             EXPECT_EQ(bool(markPart(i, SelContainView::kCommentButtonTag)), button);
         }
     };
@@ -333,18 +337,18 @@ TEST_F(MindMapSelectionTest, AnyOneOfTitleExcerptPictureCommentsOrChildrenGivesA
         SCOPED_TRACE(c.key);
         ASSERT_TRUE(nodeOf(c.id));
         select({ c.id });
-        EXPECT_TRUE(markPart(0, SelContainView::kResizeHandleTag));
+        EXPECT_FALSE(handle(0).isEmpty());
     }
     // An empty note given a title: the reloaded map's node has its handle.
     select({ "e" });
-    EXPECT_FALSE(markPart(0, SelContainView::kResizeHandleTag));
+    EXPECT_TRUE(handle(0).isEmpty());
     const auto e = tool()->getNoteFromId("e");
     e->setNotetitle("Now titled");
     e->setNote_date(e->note_date().addSecs(1));
     ASSERT_TRUE(tool()->savedb());
     m_view->refreshFromDB();
     ASSERT_EQ(selected(), QStringList { "e" });
-    EXPECT_TRUE(markPart(0, SelContainView::kResizeHandleTag));
+    EXPECT_FALSE(handle(0).isEmpty());
 }
 
 TEST_F(MindMapSelectionTest, TheTopNodesLeaveOutThoseUnderASelectedAncestor)

@@ -8,6 +8,8 @@
 #include "model/CvModelTool.h"
 #include "platform/uikit/ViewRenderer.h"
 
+#include <QPainter>
+
 using namespace mindmaptest;
 
 namespace {
@@ -45,9 +47,17 @@ TEST_F(MindMapSelectionMarksTest, EveryHandleOfASelectionShowsTheResizePictureIn
 
     QList<QImage> handles;
     for (const MindMapSelEntry &entry : canvas.selViewLst()) {
-        ui::View *handle = entry.view->viewWithTag(SelContainView::kResizeHandleTag);
+        // The handle alone, as the mark draws it over its node's corner.
+        const auto &mark = dynamic_cast<const SelContainView &>(*entry.view);
+        ResizeHandleLayer *handle = mark.resizeHandle();
         ASSERT_TRUE(handle);
-        handles.append(ui::ViewRenderer(1).renderToImage(*handle, 1));
+        ASSERT_GT(mark.resizeHandleRect().right(), mark.bounds().right()) << "it reaches past the corner";
+        QImage shot(handle->bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        QPainter painter(&shot);
+        ui::ViewRenderer(1).renderLayerTree(*handle, painter);
+        painter.end();
+        handles.append(shot);
     }
     const QImage &shot = handles.first();
     keep(shot, "selection-handle");
