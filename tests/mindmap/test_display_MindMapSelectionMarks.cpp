@@ -24,26 +24,35 @@ int pixelsLike(const QImage &shot, const QRect &area, const QColor &colour)
 
 } // namespace
 
-using MindMapSelectionMarksTest = MindMapDrawTest;
+class MindMapSelectionMarksTest : public MindMapDrawTest
+{
+protected:
+    // A map at full size of one root note per title, every node selected.
+    std::shared_ptr<MindMapScrollView> mapWithEveryNoteSelected(const QStringList &titles)
+    {
+        for (int i = 0; i < titles.size(); ++i)
+            note(QString(QChar(u'a' + i)), i + 1, { { "notetitle", titles.at(i) } });
+        EXPECT_TRUE(tool()->savedb());
+        auto map = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+        map->setCurrBook(kBook);
+        map->setCurrTopic("T1");
+        map->initTemplate();
+        map->setZoomScale(1);
+        MindMapCanvas &canvas = *map->mindmapView();
+        QList<MindMapSelEntry> entries;
+        for (const auto &node : canvas.notes())
+            entries.append({ node, nullptr });
+        canvas.setSelViewLst(entries);
+        return map;
+    }
+};
 
 TEST_F(MindMapSelectionMarksTest, EveryHandleOfASelectionShowsTheResizePictureInBlue)
 {
     ui::View::setAnimationsEnabled(false);
-    note("a", 1, { { "notetitle", "Alpha" } });
-    note("b", 2, { { "notetitle", "Beta" } });
-    note("c", 3, { { "notetitle", "Gamma" } });
-    ASSERT_TRUE(tool()->savedb());
-    auto map = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
-    map->setCurrBook(kBook);
-    map->setCurrTopic("T1");
-    map->initTemplate();
-    map->setZoomScale(1);
+    const auto map = mapWithEveryNoteSelected({ "Alpha", "Beta", "Gamma" });
     MindMapCanvas &canvas = *map->mindmapView();
-    QList<MindMapSelEntry> entries;
-    for (const auto &node : canvas.notes())
-        entries.append({ node, nullptr });
-    ASSERT_EQ(entries.size(), 3);
-    canvas.setSelViewLst(entries);
+    ASSERT_EQ(canvas.selViewLst().size(), 3);
 
     QList<QImage> handles;
     for (const MindMapSelEntry &entry : canvas.selViewLst()) {
@@ -77,20 +86,9 @@ TEST_F(MindMapSelectionMarksTest, EveryHandleOfASelectionShowsTheResizePictureIn
 TEST_F(MindMapSelectionMarksTest, EveryMarkOfASelectionFramesItsNodeInBlueAndLeavesItClear)
 {
     ui::View::setAnimationsEnabled(false);
-    note("a", 1, { { "notetitle", "Alpha" } });
-    note("b", 2, { { "notetitle", "Beta" } });
-    ASSERT_TRUE(tool()->savedb());
-    auto map = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
-    map->setCurrBook(kBook);
-    map->setCurrTopic("T1");
-    map->initTemplate();
-    map->setZoomScale(1);
+    const auto map = mapWithEveryNoteSelected({ "Alpha", "Beta" });
     MindMapCanvas &canvas = *map->mindmapView();
-    QList<MindMapSelEntry> entries;
-    for (const auto &node : canvas.notes())
-        entries.append({ node, nullptr });
-    ASSERT_EQ(entries.size(), 2);
-    canvas.setSelViewLst(entries);
+    ASSERT_EQ(canvas.selViewLst().size(), 2);
 
     for (const MindMapSelEntry &entry : canvas.selViewLst()) {
         const QImage shot = ui::ViewRenderer(1).renderToImage(*entry.view, 1);
