@@ -1,11 +1,12 @@
 // The mind map edited where it is drawn: a highlight made in a book, View > Mind Map (Ctrl+7)
-// shows the notebook as its map; a click selects the note's node, a double click on its title
-// opens the text editor over the node at the node's size on screen, and the typed title is stored
-// when Return is pressed. A double click on the empty map makes a new note there with its title
-// editor open. The process is then killed at once: both titles survive, and the map shows both
-// nodes with their titles once the book is opened again. The new note is dragged onto the
-// renamed one, floating under the pointer on the way with the tooltip "Add as child", and becomes
-// its child; killed right after, the map shows it beside its new parent on the next start, and its
+// shows the notebook as its map; a click selects the note's node, framed in blue with its resize
+// handle over the lower right corner, and the handle dragged to the right widens the node and
+// stores its size. A double click on its title opens the text editor over the node at the node's
+// size on screen, and the typed title is stored when Return is pressed. A double click on the empty map makes
+// a new note there with its title editor open. The process is then killed at once: both titles and the size
+// survive, and the map shows both nodes with their titles once the book is opened again. The new note is
+// dragged onto the renamed one, floating under the pointer on the way with the tooltip "Add as child", and
+// becomes its child; killed right after, the map shows it beside its new parent on the next start, and its
 // menu then deletes it.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
@@ -73,9 +74,35 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     j.click(title);
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }))
         << "the node's menu: " << j.screen().describe().toStdString();
+    // The selected node's mark: a blue frame, and the resize handle over its lower right corner,
+    // reaching past it.
+    const QColor markBlue(0, 122, 255);
+    const QRect pastCorner(node.bottomRight() + QPoint(3, 3), QSize(16, 16));
+    EXPECT_TRUE(j.waitForShot("selected", [&](const QImage &shot) {
+        return vltest::pixelsOf(shot, pastCorner, markBlue) > 8
+            && vltest::pixelsOf(shot, QRect(node.left() - 3, node.center().y(), 6, 20), markBlue) > 0;
+    })) << "the handle past the node's corner and the frame on its left side";
     j.click(QPoint(area.left() + 30, area.top() + 30));
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
         << j.screen().describe().toStdString();
+    // The node stays selected; its handle dragged to the right widens it, and its size is stored.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QPoint grip
+        = vltest::centreOf(j.grab(), QRect(node.bottomRight() - QPoint(6, 6), QSize(24, 24)), markBlue);
+    ASSERT_FALSE(grip.isNull()) << "the handle still shows once the menu has closed";
+    j.dragTo(grip, grip + QPoint(160, 0));
+    j.release();
+    const QString sized
+        = "select count(*) from e_BookNote where mindpos is not null and noteid = '" + noteid + "'";
+    ASSERT_TRUE(j.waitForRows(sized, [](const QStringList &r) { return r == QStringList { "1" }; }))
+        << "the new size is stored";
+    QRect widened;
+    EXPECT_TRUE(j.waitForShot("widened",
+        [&](const QImage &shot) {
+            widened = yellowBox(shot, area);
+            return widened.width() > node.width() + 80 && qAbs(widened.left() - node.left()) < 8;
+        }))
+        << "the node grew to the right: " << vltest::describeRect(widened);
 
     // A double click on the title strip (its three dots: no title yet) edits the title over it.
     ASSERT_TRUE(j.waitForQuiet());
@@ -111,6 +138,7 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     EXPECT_EQ(j.rows("select notetitle from e_BookNote order by notetitle"),
         (QStringList { "Renamed in place", "Second thought" }))
         << "both titles survive a kill right after the edit";
+    EXPECT_EQ(j.rows(sized), QStringList { "1" }) << "the widened size survives the kill";
 
     // After a new start the book's cover opens its notebook as it was left; its Mind Map
     // segment shows both nodes with their titles.
