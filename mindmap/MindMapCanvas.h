@@ -30,6 +30,7 @@ class MindMapNoteFloatView;
 class MindMapScrollView;
 class MindMapTiledView;
 class NoteTitleBackView;
+class SelContainView;
 
 namespace ui {
 class AlertController;
@@ -432,9 +433,10 @@ private:
     QList<MindMapSelEntry> m_selViewLst;
     // Marks of earlier selections, off the canvas, kept to mark the next one: selecting and
     // clearing thousands of notes by turns re-places marks instead of making them anew and giving
-    // their memory back each time. At most kSpareMarks (about 2 KB each), gone with the canvas.
+    // their memory back each time. At most kSpareMarks (under half a KB each), gone with the
+    // canvas.
     static constexpr qsizetype kSpareMarks = 4096;
-    QList<std::shared_ptr<ui::View>> m_spareMarks;
+    QList<std::shared_ptr<SelContainView>> m_spareMarks;
     std::shared_ptr<MindMapNote> m_focusNote;
     std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
     std::shared_ptr<ui::PanGestureRecognizer> m_panGSpace;

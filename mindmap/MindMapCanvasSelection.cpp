@@ -6,7 +6,6 @@
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
-#include "mindmap/ResizeHandleLayer.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -25,8 +24,8 @@ namespace {
 
 constexpr qreal kFrameBorder = 3; // screen points at any zoom
 constexpr qreal kMarkBorder = 1.5;
-constexpr qreal kMarkSide = 20;
-constexpr qreal kMarkInset = 12;
+constexpr qreal kMarkSide = SelContainLayer::kHandleSide; // the comment button's, as the handle's
+constexpr qreal kMarkInset = SelContainLayer::kHandleInset;
 constexpr qreal kFrameRadius = 32;
 constexpr qreal kCommentMinZoom = 0.2;
 constexpr qreal kSmallestResizeScale = 0.3;
@@ -46,14 +45,14 @@ bool isEmptyNode(const MindMapNote &node)
     return !node.noteRef() || node.contentNoteEmpty();
 }
 
-// What every mark of one selection change shares: the zoom, the theme's colour and the two
-// pictures, looked up once for the whole selection rather than once a mark.
+// What every mark of one selection change shares: the zoom, the theme's colour, the handles' look
+// and the comment picture, looked up once for the whole selection rather than once a mark.
 struct MarkLook
 {
     qreal zoom = 1;
     qreal s = 1; // scaleForResize
     QColor background;
-    std::shared_ptr<const ui::Image> handle; // tinted
+    std::shared_ptr<const ResizeHandleLook> handle;
     ui::Image comment;
 };
 
@@ -73,35 +72,13 @@ std::shared_ptr<const ui::Image> tintedHandle()
     return tinted;
 }
 
-QRectF handleFrame(const QSizeF &size, qreal s)
-{
-    return QRectF(
-        size.width() - kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s);
-}
-
 bool wantsButton(const MindMapNote &node, bool multi, const MarkLook &look)
 {
     return !multi && look.zoom > kCommentMinZoom && !node.questionMode();
 }
 
-// The handle is a sublayer of the mark's layer, drawn above the mark's content and below its frame
-// and comment button, as a subview of the mark would be.
-void addHandle(ui::View &mark, const MarkLook &look)
-{
-    auto handle = std::make_shared<ResizeHandleLayer>();
-    handle->setFrame(handleFrame(mark.bounds().size(), look.s));
-    handle->setPicture(look.handle);
-    handle->setBackgroundColor(look.background);
-    handle->setBorderColor(kMarkBlue);
-    handle->setBorderWidth(kMarkBorder / look.zoom);
-    handle->setCornerRadius(10 / look.s);
-    mark.layer()->addSublayer(handle);
-}
-
 void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
 {
-    if (auto *sel = dynamic_cast<SelContainView *>(&mark))
-        sel->forgetFit();
     const qreal s = look.s;
     auto button = std::make_shared<CommentButton>(
         QRectF(kMarkInset / s, mark.bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
@@ -118,15 +95,17 @@ void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const M
     mark.addSubview(button);
 }
 
-void addResizeBar(ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi, const MarkLook &look)
+void addResizeBar(
+    SelContainView &mark, const std::shared_ptr<MindMapNote> &node, bool multi, const MarkLook &look)
 {
-    addHandle(mark, look);
+    mark.setResizeHandle(look.handle);
     if (wantsButton(*node, multi, look))
         addButton(mark, node, look);
 }
 
-// The mark's blue frame is its own layer's border and its handle a sublayer, so a mark is one view.
-std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
+// The mark's blue frame is its own layer's border, and that layer draws its handle: a mark is one
+// view.
+std::shared_ptr<SelContainView> newMark(const QRectF &frame, const MarkLook &look)
 {
     auto mark = std::make_shared<SelContainView>(frame);
     mark->layer()->setBorderColor(kMarkBlue);
@@ -136,31 +115,19 @@ std::shared_ptr<ui::View> newMark(const QRectF &frame, const MarkLook &look)
 }
 
 // A spare mark, off the canvas, made to look as a new one on `node`: framed on it, shown, its
-// border for the zoom, its handle placed, added or taken away, no comment button. Off the canvas
-// nothing animates or lays out a mark, so its parts are placed on their layers directly; a mark
-// placed last at this size and look (as on the same node again) keeps its parts untouched.
+// border for the zoom, its handle shown or not, no comment button. Off the canvas nothing
+// animates or lays out a mark, so it is placed on its layer directly.
 void refitMark(SelContainView &mark, const QRectF &frame, bool wantHandle, const MarkLook &look)
 {
     mark.setHidden(false);
-    const bool fitted = mark.isFittedFor(frame.size(), look.zoom, look.s, wantHandle);
     mark.layer()->setFrame(frame);
-    if (fitted)
-        return;
     mark.layer()->setBorderWidth(kFrameBorder / look.zoom);
-    const auto subviews = mark.subviews(); // a copy: parts leave
-    for (const auto &sub : subviews)
-        sub->removeFromSuperview(); // a comment button
-    ResizeHandleLayer *handle = mark.resizeHandle();
-    if (handle && !wantHandle)
-        handle->removeFromSuperlayer();
-    if (handle && wantHandle) {
-        handle->setFrame(handleFrame(frame.size(), look.s));
-        handle->setBorderWidth(kMarkBorder / look.zoom);
-        handle->setCornerRadius(10 / look.s);
+    if (!mark.subviews().isEmpty()) {
+        const auto subviews = mark.subviews(); // a copy: parts leave
+        for (const auto &sub : subviews)
+            sub->removeFromSuperview(); // a comment button
     }
-    if (wantHandle && !handle)
-        addHandle(mark, look);
-    mark.setFit(frame.size(), look.zoom, look.s, wantHandle);
+    mark.setResizeHandle(wantHandle ? look.handle : nullptr);
 }
 
 MarkLook markLook(qreal zoom, qreal s)
@@ -169,7 +136,13 @@ MarkLook markLook(qreal zoom, qreal s)
     look.zoom = zoom;
     look.s = s;
     look.background = themeBackground();
-    look.handle = tintedHandle();
+    auto handle = std::make_shared<ResizeHandleLook>();
+    handle->picture = tintedHandle();
+    handle->background = look.background;
+    handle->border = kMarkBlue;
+    handle->borderWidth = kMarkBorder / zoom;
+    handle->scale = s;
+    look.handle = std::move(handle);
     look.comment = ui::Image::imageNamed(QStringLiteral("commentfill50"))
                        .imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate);
     return look;
@@ -205,7 +178,8 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
             continue;
         it->view->removeFromSuperview();
         if (m_spareMarks.size() < kSpareMarks)
-            m_spareMarks.append(it->view);
+            if (auto mark = std::dynamic_pointer_cast<SelContainView>(it->view))
+                m_spareMarks.append(std::move(mark));
     }
     int place = 0;
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
@@ -256,10 +230,10 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
             }
         }
         const bool empty = isEmptyNode(*entry.note);
-        std::shared_ptr<ui::View> mark;
+        std::shared_ptr<SelContainView> mark;
         if (!m_spareMarks.isEmpty()) {
             mark = m_spareMarks.takeLast();
-            refitMark(static_cast<SelContainView &>(*mark), entry.note->frame(), !empty, look);
+            refitMark(*mark, entry.note->frame(), !empty, look);
             if (!empty && wantsButton(*entry.note, multi, look))
                 addButton(*mark, entry.note, look);
         } else {
@@ -282,57 +256,49 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
 void MindMapCanvas::updateZoomOfSelViewLst()
 {
     const bool multi = m_selViewLst.size() > 1;
-    const qreal zoom = zoomScale();
-    const qreal s = scaleForResize();
+    const MarkLook look = markLook(zoomScale(), scaleForResize());
     for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
-        if (!entry.view)
+        auto *mark = dynamic_cast<SelContainView *>(entry.view.get());
+        if (!mark)
             continue;
-        auto *sel = dynamic_cast<SelContainView *>(entry.view.get());
-        if (sel)
-            sel->forgetFit();
-        entry.view->layer()->setBorderWidth(kFrameBorder / zoom);
-        ResizeHandleLayer *handle = sel ? sel->resizeHandle() : nullptr;
-        ui::View *button = entry.view->viewWithTag(SelContainView::kCommentButtonTag);
+        mark->layer()->setBorderWidth(kFrameBorder / look.zoom);
+        ui::View *button = mark->viewWithTag(SelContainView::kCommentButtonTag);
         // A mark whose parts stay (a whole selection after a zoom) keeps them, re-sized; one that
         // gains or loses its comment button is rebuilt.
         const bool wantHandle = entry.note && !isEmptyNode(*entry.note);
-        const bool wantButton = wantHandle && !multi && zoom > kCommentMinZoom && !entry.note->questionMode();
-        if (bool(handle) != wantHandle || bool(button) != wantButton) {
-            updateResizeBarForView(*entry.view, entry.note, multi);
+        const bool wantButton = wantHandle && wantsButton(*entry.note, multi, look);
+        if (bool(mark->resizeHandle()) != wantHandle || bool(button) != wantButton) {
+            updateResizeBarForView(*mark, entry.note, multi);
             continue;
         }
-        const QSizeF size = entry.view->bounds().size();
-        if (handle) {
-            handle->setFrame(handleFrame(size, s));
-            handle->setBorderWidth(kMarkBorder / zoom);
-            handle->setCornerRadius(10 / s);
-        }
+        if (wantHandle)
+            mark->setResizeHandle(look.handle);
         if (button) {
-            button->setFrame(
-                QRectF(kMarkInset / s, size.height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
-            button->layer()->setBorderWidth(kMarkBorder / zoom);
+            const qreal s = look.s;
+            button->setFrame(QRectF(
+                kMarkInset / s, mark->bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+            button->layer()->setBorderWidth(kMarkBorder / look.zoom);
             button->layer()->setCornerRadius(10 / s);
         }
     }
 }
 
 void MindMapCanvas::updateResizeBarForView(
-    ui::View &mark, const std::shared_ptr<MindMapNote> &node, bool multi)
+    ui::View &view, const std::shared_ptr<MindMapNote> &node, bool multi)
 {
-    if (auto *sel = dynamic_cast<SelContainView *>(&mark)) {
-        sel->forgetFit();
-        if (ResizeHandleLayer *handle = sel->resizeHandle())
-            handle->removeFromSuperlayer();
-    }
+    auto *mark = dynamic_cast<SelContainView *>(&view);
+    if (!mark)
+        return;
+    mark->setResizeHandle(nullptr);
     // A copy: removing a subview changes the mark's list.
-    const auto subviews = mark.subviews();
+    const auto subviews = mark->subviews();
     for (const auto &sub : subviews)
         if (sub->tag() == SelContainView::kCommentButtonTag)
             sub->removeFromSuperview();
-    mark.setClipsToBounds(false);
+    mark->setClipsToBounds(false);
     if (!node || isEmptyNode(*node))
         return;
-    addResizeBar(mark, node, multi, markLook(zoomScale(), scaleForResize()));
+    addResizeBar(*mark, node, multi, markLook(zoomScale(), scaleForResize()));
 }
 
 QList<std::shared_ptr<MindMapNote>> MindMapCanvas::getNoteArrayInSelection() const

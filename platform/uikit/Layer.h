@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
 #include <QPainterPath>
 #include <QRectF>
 #include <QStringList>
@@ -137,6 +138,9 @@ public:
     // coordinates. Overridden by shape layers and custom layers.
     virtual void drawInContext(QPainter &painter) { }
     virtual void setNeedsDisplay();
+    // How far that drawing reaches past the bounds, for the few layers that draw outside them
+    // (unless they mask to their bounds): what is repainted and what culls the layer count it.
+    virtual QMarginsF drawingOutsets() const { return {}; }
 
     // Affine map from this layer's bounds coordinates to its superlayer's (or superview's)
     // coordinates, from model values or from presentation values.

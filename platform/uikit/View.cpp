@@ -556,13 +556,15 @@ void View::drawRect(QPainter &, const QRectF &)
 
 void View::setNeedsDisplay()
 {
-    m_backing.invalidate();
+    if (m_backing)
+        m_backing->invalidate();
     invalidate(bounds());
 }
 
 void View::setNeedsDisplayInRect(const QRectF &rect)
 {
-    m_backing.invalidateRect(rect);
+    if (m_backing)
+        m_backing->invalidateRect(rect);
     invalidate(rect);
 }
 
@@ -621,26 +623,35 @@ void View::updateBackingImage(qreal scale)
         return;
     if (!overridesDrawRect()) {
         m_drawsContent = false;
-        m_backing.clear();
+        m_backing.reset();
         return;
     }
     if (paintsDirectly(scale)) {
-        m_backing.clear();
+        if (m_backing)
+            m_backing->clear();
         return;
     }
-    m_backing.update(
+    if (!m_backing)
+        m_backing = std::make_unique<BackingImage>();
+    m_backing->update(
         bounds(), scale, m_contentMode == ContentMode::Redraw, [this](QPainter &p, const QRectF &r) {
             GraphicsContext::Scope scope(&p);
             drawRect(p, r);
         });
     if (!m_drawsContent)
-        m_backing.clear();
+        m_backing.reset();
+}
+
+const QImage &View::backingImage() const
+{
+    static const QImage none;
+    return m_backing ? m_backing->image() : none;
 }
 
 void View::drawBackingImage(QPainter &painter, qreal scale, const QRectF &target)
 {
     updateBackingImage(scale);
-    const QImage &img = m_backing.image();
+    const QImage &img = backingImage();
     if (img.isNull())
         return;
     const QSizeF size = QSizeF(img.size()) / img.devicePixelRatio();
@@ -727,6 +738,8 @@ QRectF sublayerExtent(const Layer &layer, bool presentation)
     if (layer.borderWidth() > 0)
         extent = extent.adjusted(-1, -1, 1, 1); // antialiased border edges
     if (!layer.masksToBounds()) {
+        if (const QMarginsF out = layer.drawingOutsets(); !out.isNull())
+            extent = extent.united(b.marginsAdded(out));
         for (const LayerPtr &sub : layer.sublayers())
             if (!sub->isHidden())
                 extent = extent.united(sublayerExtent(*sub, presentation));
@@ -749,7 +762,10 @@ QRectF View::visualExtent(bool presentation) const
         extent = extent.adjusted(-1, -1, 1, 1); // antialiased border edges
     if (m_layer->masksToBounds())
         return extent;
-    // Free-standing sublayers may reach past the bounds, as a mark's handle past its node.
+    // The layer's own drawing and free-standing sublayers may reach past the bounds, as a mark's
+    // handle past its node.
+    if (const QMarginsF out = m_layer->drawingOutsets(); !out.isNull())
+        extent = extent.united(b.marginsAdded(out));
     for (const LayerPtr &l : m_layer->sublayers()) {
         if (!l->isHidden())
             extent = extent.united(sublayerExtent(*l, presentation));

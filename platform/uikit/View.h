@@ -236,7 +236,8 @@ public:
     bool paintsDirectly(qreal scale) const;
     // Whether the class overrides drawRect (decided without drawing or an image).
     bool overridesDrawRect() const;
-    const QImage &backingImage() const { return m_backing.image(); }
+    // Null while the view keeps no backing image.
+    const QImage &backingImage() const;
     // Renders this view's content into its backing image at the given device scale when dirty.
     void updateBackingImage(qreal scale);
     // Paints the backing image (brought up to date at scale) into target as the content mode
@@ -301,9 +302,11 @@ private:
 
     // Backing image of drawRect. m_drawsContent turns false once the class is known not to
     // override drawRect (or the base drawRect runs): such a view paints only its layer look.
+    // Made when the view first draws into one, so the many views that only show their layer's
+    // look (frames, marks, containers) carry no image state.
     bool m_drawsContent = true;
     bool m_direct = false;
-    BackingImage m_backing;
+    std::unique_ptr<BackingImage> m_backing;
 };
 
 } // namespace ui

@@ -81,7 +81,7 @@ protected:
     // Where the mark draws its resize handle, in its own coordinates; empty without one.
     QRectF handle(int entry) { return mark(entry).resizeHandleRect(); }
     // The width of the handle's blue ring.
-    qreal handleBorder(int entry) { return mark(entry).resizeHandle()->borderWidth(); }
+    qreal handleBorder(int entry) { return mark(entry).resizeHandle()->borderWidth; }
     // The blue frame around a marked node: the mark's own border.
     ui::Layer *markFrame(int entry) { return canvas().selViewLst().at(entry).view->layer(); }
 

@@ -6,6 +6,7 @@
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvModelTool.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <QPainter>
@@ -56,15 +57,17 @@ TEST_F(MindMapSelectionMarksTest, EveryHandleOfASelectionShowsTheResizePictureIn
 
     QList<QImage> handles;
     for (const MindMapSelEntry &entry : canvas.selViewLst()) {
-        // The handle alone, as the mark draws it over its node's corner.
-        const auto &mark = dynamic_cast<const SelContainView &>(*entry.view);
-        ResizeHandleLayer *handle = mark.resizeHandle();
-        ASSERT_TRUE(handle);
-        ASSERT_GT(mark.resizeHandleRect().right(), mark.bounds().right()) << "it reaches past the corner";
-        QImage shot(handle->bounds().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        // Where the mark draws its handle over its node's corner, as the mark is painted.
+        auto &mark = dynamic_cast<SelContainView &>(*entry.view);
+        const QRectF handle = mark.resizeHandleRect();
+        ASSERT_FALSE(handle.isEmpty());
+        ASSERT_GT(handle.right(), mark.bounds().right()) << "it reaches past the corner";
+        ASSERT_TRUE(mark.visualExtent().contains(handle)) << "what the mark repaints holds it";
+        QImage shot(handle.size().toSize(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::transparent);
         QPainter painter(&shot);
-        ui::ViewRenderer(1).renderLayerTree(*handle, painter);
+        painter.translate(-handle.topLeft());
+        ui::ViewRenderer(1).render(mark, painter, handle);
         painter.end();
         handles.append(shot);
     }
@@ -102,4 +105,40 @@ TEST_F(MindMapSelectionMarksTest, EveryMarkOfASelectionFramesItsNodeInBlueAndLea
         EXPECT_EQ(pixelsLike(shot, inside, kMarkBlue), 0) << "the node itself shows through";
     }
     ui::View::setAnimationsEnabled(true);
+}
+
+TEST_F(MindMapSelectionMarksTest, AHandleFollowsItsMarksCornerWhileTheMarksSizeAnimates)
+{
+    ui::AnimationClock &clock = ui::AnimationClock::shared();
+    clock.setManual(true);
+    clock.advanceTo(10);
+    const auto map = mapWithEveryNoteSelected({ "Alpha" });
+    MindMapCanvas &canvas = *map->mindmapView();
+    ASSERT_EQ(canvas.selViewLst().size(), 1);
+    auto &mark = dynamic_cast<SelContainView &>(*canvas.selViewLst().first().view);
+    ASSERT_FALSE(mark.resizeHandleRect().isEmpty());
+    const QRectF start = mark.frame();
+    const qreal grown = start.width() + 200;
+    ui::View::animate(1, [&] { mark.setFrame(QRectF(start.topLeft(), QSizeF(grown, start.height()))); });
+    clock.advanceTo(10.5);
+    const QRectF shown = mark.layer()->presentationBounds();
+    ASSERT_GT(shown.width(), start.width() + 40) << "halfway through, the mark is wider";
+    ASSERT_LT(shown.width(), grown - 40) << "and not yet at its new width";
+
+    // The mark as painted now, over all it may paint and the place its corner goes to.
+    const QRectF extent = mark.visualExtent(true).united(QRectF(0, 0, grown + 20, shown.height() + 20));
+    QImage shot(extent.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::magenta);
+    QPainter painter(&shot);
+    painter.translate(-extent.topLeft());
+    ui::ViewRenderer(1).render(mark, painter, extent);
+    painter.end();
+    keep(shot, "selection-handle-animating");
+    // Below the mark's bottom edge only the handle paints: under the corner it has now, not under
+    // the one it goes to.
+    const int below = int(shown.bottom() - extent.top()) + 3;
+    const auto strip = [&](qreal x) { return QRect(int(x - extent.left()) - 3, below, 6, 3); };
+    EXPECT_GT(pixelsNot(shot, strip(shown.right()), Qt::magenta), 0) << "the handle at the shown corner";
+    EXPECT_EQ(pixelsNot(shot, strip(grown), Qt::magenta), 0) << "none at the final one";
+    ui::AnimationClock::shared().setManual(false);
 }

@@ -267,30 +267,64 @@ TEST(ViewRenderer, DamageCoversOldAndNewPlaces)
     EXPECT_FALSE(d.contains(QPoint(50, 50)));
 }
 
-TEST(ViewRenderer, ASublayerReachingPastItsViewIsPaintedAndDamagedThere)
+namespace {
+
+// A layer drawing a red square over its lower right corner, half of it past its bounds.
+class CornerSquareLayer : public Layer
 {
-    auto window = std::make_shared<Window>(QRectF(0, 0, 200, 200));
-    window->setBackgroundColor(Qt::white);
-    auto v = box(*window, QRectF(50, 50, 40, 40), Qt::transparent);
-    // A square over the lower right corner, half of it past the bounds, as a mark's handle.
-    auto corner = std::make_shared<Layer>();
-    corner->setFrame(QRectF(30, 30, 20, 20));
-    corner->setBackgroundColor(Qt::red);
-    v->layer()->addSublayer(corner);
-    // Only the part past the bounds is repainted: the view is not left out of it.
-    QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
+public:
+    void drawInContext(QPainter &p) override { p.fillRect(QRectF(30, 30, 20, 20), Qt::red); }
+    QMarginsF drawingOutsets() const override { return QMarginsF(0, 0, 10, 10); }
+};
+
+class CornerSquareView : public View
+{
+public:
+    explicit CornerSquareView(const QRectF &frame)
+        : View(frame, std::make_shared<CornerSquareLayer>())
     {
-        QPainter p(&img);
-        ViewRenderer().render(*window, p, QRectF(92, 92, 6, 6));
     }
-    EXPECT_TRUE(near(pixel(img, 95, 95), Qt::red)) << "the square past the corner";
-    // Moving the view damages where the square was and where it goes, past the bounds too.
-    window->takeDamage();
-    v->setCenter(QPointF(150, 40));
-    const QRegion d = window->takeDamage();
-    EXPECT_TRUE(d.contains(QRect(91, 91, 8, 8))) << "the square's old place";
-    EXPECT_TRUE(d.contains(QRect(171, 61, 8, 8))) << "its new place";
+};
+
+} // namespace
+
+TEST(ViewRenderer, DrawingReachingPastAViewIsPaintedAndDamagedThere)
+{
+    // The square over the lower right corner, as a mark's handle: a free-standing sublayer, or
+    // drawn by the view's own layer.
+    for (const bool own : { false, true }) {
+        SCOPED_TRACE(own ? "drawn by the view's layer" : "a sublayer");
+        auto window = std::make_shared<Window>(QRectF(0, 0, 200, 200));
+        window->setBackgroundColor(Qt::white);
+        ViewPtr v;
+        if (own) {
+            v = std::make_shared<CornerSquareView>(QRectF(50, 50, 40, 40));
+            window->addSubview(v);
+        } else {
+            v = box(*window, QRectF(50, 50, 40, 40), Qt::transparent);
+            auto corner = std::make_shared<Layer>();
+            corner->setFrame(QRectF(30, 30, 20, 20));
+            corner->setBackgroundColor(Qt::red);
+            v->layer()->addSublayer(corner);
+        }
+        // Only the part past the bounds is repainted: the view is not left out of it.
+        QImage img(200, 200, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            ViewRenderer().render(*window, p, QRectF(92, 92, 6, 6));
+        }
+        EXPECT_TRUE(near(pixel(img, 95, 95), Qt::red)) << "the square past the corner";
+        // Moving the view damages where the square was and where it goes, past the bounds too.
+        window->takeDamage();
+        v->setCenter(QPointF(150, 40));
+        const QRegion d = window->takeDamage();
+        EXPECT_TRUE(d.contains(QRect(91, 91, 8, 8))) << "the square's old place";
+        EXPECT_TRUE(d.contains(QRect(171, 61, 8, 8))) << "its new place";
+        // Clipped to its bounds, the view neither paints nor damages past them.
+        v->setClipsToBounds(true);
+        EXPECT_EQ(v->visualExtent(), v->bounds());
+    }
 }
 
 TEST(ViewRenderer, DamageInsideAClippedScrollViewStaysInside)
