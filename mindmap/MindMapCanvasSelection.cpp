@@ -217,17 +217,24 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
     for (const MindMapSelEntry &entry : std::as_const(entries)) {
         if (compareIds)
             newIds.insert(entry.note->noteid());
-        for (auto up = entry.note->parentNote(); up; up = up->parentNote()) {
-            if (opened.contains(up.get()))
+        // Up to the first branch this change opened already, told by its address alone: a node
+        // whose parent was opened for a sibling reads no more than itself.
+        const MindMapNote *node = entry.note.get();
+        std::shared_ptr<MindMapNote> up;
+        while (node->parentAddress() && !opened.contains(node->parentAddress())) {
+            up = node->parentNote();
+            if (!up)
                 break;
             opened.insert(up.get());
             up->setExpandSwitch(true);
             up->setHidden(false);
-            if (writes && up->note() && up->note()->mindclose()) {
+            const std::shared_ptr<CvBookNote> &note = up->noteRef();
+            if (writes && note && note->mindclose()) {
                 if (!edit)
                     edit.emplace();
-                up->note()->setMindclose(false);
+                note->setMindclose(false);
             }
+            node = up.get();
         }
         const bool empty = isEmptyNode(*entry.note);
         std::shared_ptr<SelContainView> mark;

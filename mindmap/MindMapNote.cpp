@@ -195,8 +195,10 @@ bool MindMapNote::keepOrSetChildNotes(QList<std::shared_ptr<MindMapNote>> childr
         const std::weak_ptr<MindMapNote> self = weak_from_this();
         for (const auto &child : std::as_const(children)) {
             const std::weak_ptr<MindMapNote> &parent = child->m_parentNote;
-            if (parent.owner_before(self) || self.owner_before(parent))
+            if (parent.owner_before(self) || self.owner_before(parent)) {
                 child->m_parentNote = self;
+                child->m_parent = this;
+            }
         }
     }
     return false;
@@ -221,13 +223,17 @@ void MindMapNote::setChildNotes(QList<std::shared_ptr<MindMapNote>> children, bo
         m_childNotes = children;
     }
     for (const auto &child : std::as_const(old)) {
-        if (child && child->m_parentNote.lock().get() == this)
+        if (child && child->m_parentNote.lock().get() == this) {
             child->m_parentNote.reset();
+            child->m_parent = nullptr;
+        }
     }
     const std::weak_ptr<MindMapNote> self = weak_from_this();
     for (const auto &child : std::as_const(children)) {
-        if (child)
+        if (child) {
             child->m_parentNote = self;
+            child->m_parent = this;
+        }
     }
     if (layout)
         layoutChildren(true);

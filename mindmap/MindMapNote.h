@@ -148,10 +148,14 @@ public:
     {
         if (!m_parentNote.expired())
             m_parentNote.reset();
+        m_parent = nullptr;
     }
 
     // ---- Tree ----------------------------------------------------------------------------------
     std::shared_ptr<MindMapNote> parentNote() const { return m_parentNote.lock(); }
+    // Where the parent is, or was: null for a root. Only to compare with nodes in hand, without
+    // reading the parent; it may point at a parent already gone, which parentNote() tells.
+    const MindMapNote *parentAddress() const { return m_parent; }
     QList<std::shared_ptr<MindMapNote>> childNotes() const;
     // Replaces the children whole (old children lose their parent, the line shapes are dropped);
     // with `layout`, lays the children and every ancestor out.
@@ -432,6 +436,7 @@ private:
     bool m_delayUpdateShapeLayers = false;
     LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
     std::weak_ptr<MindMapNote> m_parentNote;
+    MindMapNote *m_parent = nullptr; // what m_parentNote points to
     QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
     // The modes drawing reads are atomic: the search filter dims nodes while tiles draw them.
     std::atomic<bool> m_leftMode { false };

@@ -151,7 +151,7 @@ bool NoteSearchViewController::isSelectionEditable() const
     }
     if (const MindMapCanvas *canvas = mindmapView()) {
         for (const MindMapSelEntry &entry : canvas->selViewLst())
-            if (entry.note && !editable(entry.note->note()))
+            if (entry.note && !editable(entry.note->noteRef()))
                 return false;
     }
     return true;
