@@ -60,9 +60,11 @@ View::~View()
 {
     if (m_aboveNative)
         aboveNativeViews().removeOne(this);
-    for (const auto &r : m_recognizers) {
-        r->m_view = nullptr;
-        r->viewChanged(nullptr);
+    if (m_rare) {
+        for (const auto &r : m_rare->recognizers) {
+            r->m_view = nullptr;
+            r->viewChanged(nullptr);
+        }
     }
     for (const ViewPtr &v : m_subviews) {
         v->m_superview = nullptr;
@@ -396,17 +398,17 @@ void View::setClipsToBounds(bool clips)
 QColor View::tintColor() const
 {
     for (const View *v = this; v; v = v->m_superview) {
-        if (v->m_tintColor.isValid())
-            return v->m_tintColor;
+        if (v->m_rare && v->m_rare->tintColor.isValid())
+            return v->m_rare->tintColor;
     }
     return Palette::current().tint;
 }
 
 void View::setTintColor(const QColor &c)
 {
-    if (c == m_tintColor)
+    if (c == (m_rare ? m_rare->tintColor : QColor()))
         return;
-    m_tintColor = c;
+    rare().tintColor = c;
     notifyTintChanged();
 }
 
@@ -414,7 +416,7 @@ void View::notifyTintChanged()
 {
     tintColorDidChange();
     for (const ViewPtr &v : m_subviews) {
-        if (!v->m_tintColor.isValid())
+        if (!v->m_rare || !v->m_rare->tintColor.isValid())
             v->notifyTintChanged();
     }
 }
@@ -485,6 +487,19 @@ QList<View *> View::subviewsInPaintOrder() const
     return out;
 }
 
+View::Rare &View::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
+}
+
+const QList<std::shared_ptr<TouchInterceptor>> &View::gestureRecognizers() const
+{
+    static const QList<std::shared_ptr<TouchInterceptor>> none;
+    return m_rare ? m_rare->recognizers : none;
+}
+
 void View::addGestureRecognizer(const std::shared_ptr<TouchInterceptor> &recognizer)
 {
     if (!recognizer || recognizer->m_view == this)
@@ -492,16 +507,19 @@ void View::addGestureRecognizer(const std::shared_ptr<TouchInterceptor> &recogni
     std::shared_ptr<TouchInterceptor> keep = recognizer;
     if (View *old = recognizer->m_view)
         old->removeGestureRecognizer(recognizer.get());
-    m_recognizers.append(keep);
+    rare().recognizers.append(keep);
     keep->m_view = this;
     keep->viewChanged(this);
 }
 
 void View::removeGestureRecognizer(const TouchInterceptor *recognizer)
 {
-    for (int i = 0; i < m_recognizers.size(); ++i) {
-        if (m_recognizers[i].get() == recognizer) {
-            std::shared_ptr<TouchInterceptor> r = m_recognizers.takeAt(i);
+    if (!m_rare)
+        return;
+    QList<std::shared_ptr<TouchInterceptor>> &recognizers = m_rare->recognizers;
+    for (int i = 0; i < recognizers.size(); ++i) {
+        if (recognizers[i].get() == recognizer) {
+            std::shared_ptr<TouchInterceptor> r = recognizers.takeAt(i);
             r->m_view = nullptr;
             r->viewChanged(nullptr);
             return;
@@ -524,11 +542,11 @@ void View::layoutIfNeeded()
 {
     if (m_needsLayout) {
         m_needsLayout = false;
-        if (m_viewController)
-            m_viewController->viewLayoutHook(true);
+        if (ViewController *controller = viewController())
+            controller->viewLayoutHook(true);
         layoutSubviews();
-        if (m_viewController)
-            m_viewController->viewLayoutHook(false);
+        if (ViewController *controller = viewController())
+            controller->viewLayoutHook(false);
     }
     if (!m_descendantNeedsLayout)
         return;
@@ -835,8 +853,8 @@ bool View::endEditing(bool force)
 
 Responder *View::nextResponder() const
 {
-    if (m_viewController)
-        return m_viewController;
+    if (ViewController *controller = viewController())
+        return controller;
     return m_superview;
 }
 

@@ -86,7 +86,7 @@ public:
     View *superview() const { return m_superview; }
     const QList<ViewPtr> &subviews() const { return m_subviews; }
     Window *window() const { return m_window; }
-    ViewController *viewController() const { return m_viewController; }
+    ViewController *viewController() const { return m_rare ? m_rare->viewController : nullptr; }
 
     void addSubview(const ViewPtr &view);
     void insertSubview(const ViewPtr &view, int index);
@@ -150,7 +150,7 @@ public:
 
     void addGestureRecognizer(const std::shared_ptr<TouchInterceptor> &recognizer);
     void removeGestureRecognizer(const TouchInterceptor *recognizer);
-    const QList<std::shared_ptr<TouchInterceptor>> &gestureRecognizers() const { return m_recognizers; }
+    const QList<std::shared_ptr<TouchInterceptor>> &gestureRecognizers() const;
 
     // ---- Layout --------------------------------------------------------------------------
     virtual void layoutSubviews() { }
@@ -282,12 +282,21 @@ private:
     void notifyTintChanged();
     int indexOfSubview(const View *view) const;
 
+    // What few views have, made when first set: most views (frames, marks, containers) carry
+    // none of it.
+    struct Rare
+    {
+        ViewController *viewController = nullptr;
+        QList<std::shared_ptr<TouchInterceptor>> recognizers;
+        QColor tintColor;
+    };
+    Rare &rare();
+
     LayerPtr m_layer;
     View *m_superview = nullptr;
     Window *m_window = nullptr;
-    ViewController *m_viewController = nullptr;
     QList<ViewPtr> m_subviews;
-    QList<std::shared_ptr<TouchInterceptor>> m_recognizers;
+    std::unique_ptr<Rare> m_rare;
     int m_tag = 0;
     bool m_opaque = true;
     bool m_userInteraction = true;
@@ -298,7 +307,6 @@ private:
     bool m_aboveNative = false;
     AutoresizingMask m_autoresizing = AutoresizingNone;
     ContentMode m_contentMode = ContentMode::ScaleToFill;
-    QColor m_tintColor;
 
     // Backing image of drawRect. m_drawsContent turns false once the class is known not to
     // override drawRect (or the base drawRect runs): such a view paints only its layer look.

@@ -43,7 +43,8 @@ ViewController::~ViewController()
     if (m_view) {
         if (Window *w = m_view->window(); w && w->firstResponder() == this)
             w->setFirstResponder(nullptr);
-        m_view->m_viewController = nullptr;
+        if (m_view->m_rare)
+            m_view->m_rare->viewController = nullptr;
     }
     for (const ViewControllerPtr &c : m_children)
         c->m_parent = nullptr;
@@ -74,11 +75,11 @@ void ViewController::setView(const ViewPtr &view)
 {
     if (view == m_view)
         return;
-    if (m_view)
-        m_view->m_viewController = nullptr;
+    if (m_view && m_view->m_rare)
+        m_view->m_rare->viewController = nullptr;
     m_view = view;
     if (m_view)
-        m_view->m_viewController = this;
+        m_view->rare().viewController = this;
 }
 
 void ViewController::loadView()
