@@ -63,14 +63,13 @@ QRectF unitedFrames(const QList<std::shared_ptr<MindMapNote>> &nodes)
 // Whether `notes` are the records of the map's nodes `all`, one each, in the map's order (select
 // all over an outline that lists the notes as the map draws them): then the nodes zoomed to are
 // `all` itself, already in drawing order, and none is looked up.
-bool inMapOrder(
-    const QList<std::shared_ptr<CvBookNote>> &notes, const QList<std::shared_ptr<MindMapNote>> &all)
+bool inMapOrder(const QList<const CvBookNote *> &notes, const QList<std::shared_ptr<MindMapNote>> &all)
 {
     if (notes.size() != all.size())
         return false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const MindMapNote &node = *all.at(i);
-        if (!notes.at(i) || node.noteRef() != notes.at(i) || node.noteid().isEmpty())
+        if (!notes.at(i) || node.noteRef().get() != notes.at(i) || node.noteid().isEmpty())
             return false;
     }
     return true;
@@ -79,9 +78,8 @@ bool inMapOrder(
 // The nodes of `notes` into `found`, in the order given (a node twice when two notes lead to it),
 // and the map's nodes into `order`: those not found first, then the found ones, each once, in the
 // order of its last mention, so the nodes zoomed to draw on top.
-void placeOnTop(const QList<std::shared_ptr<CvBookNote>> &notes,
-    const QList<std::shared_ptr<MindMapNote>> &all, QList<std::shared_ptr<MindMapNote>> &found,
-    QList<std::shared_ptr<MindMapNote>> &order)
+void placeOnTop(const QList<const CvBookNote *> &notes, const QList<std::shared_ptr<MindMapNote>> &all,
+    QList<std::shared_ptr<MindMapNote>> &found, QList<std::shared_ptr<MindMapNote>> &order)
 {
     // A node holds the record of its note: most notes are found by their record, without
     // reading their ids. The map makes nodes only for notes merged into no other (a merge
@@ -104,10 +102,10 @@ void placeOnTop(const QList<std::shared_ptr<CvBookNote>> &notes,
     found.reserve(notes.size());
     QHash<const MindMapNote *, qsizetype> lastPlace; // a node's last place in `found`
     lastPlace.reserve(notes.size());
-    for (const auto &note : notes) {
+    for (const CvBookNote *note : notes) {
         if (!note)
             continue;
-        const std::shared_ptr<MindMapNote> *node = byRecord.value(note.get());
+        const std::shared_ptr<MindMapNote> *node = byRecord.value(note);
         if (node && (*node)->noteid().isEmpty())
             continue;
         if (!node) {
@@ -316,6 +314,20 @@ void MindMapScrollView::zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>
 
 void MindMapScrollView::zoomSelectionSet(
     const QList<std::shared_ptr<CvBookNote>> &notes, bool animated, qreal space)
+{
+    QList<const CvBookNote *> records;
+    records.reserve(notes.size());
+    for (const auto &note : notes)
+        records.append(note.get());
+    zoomToRecords(records, animated, space);
+}
+
+void MindMapScrollView::zoomSelectionSetOfRecords(const QList<const CvBookNote *> &notes, bool animated)
+{
+    zoomToRecords(notes, animated, notes.size() == 1 ? 5 * frame().width() : kMinimumMargin);
+}
+
+void MindMapScrollView::zoomToRecords(const QList<const CvBookNote *> &notes, bool animated, qreal space)
 {
     QRectF target;
     if (!notes.isEmpty()) {

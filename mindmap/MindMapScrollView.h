@@ -73,6 +73,9 @@ public:
     // Zooms to the nodes of `notes` (selecting them) or, when empty, to the whole map.
     void zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated = true);
     void zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated, qreal space);
+    // The same for records the caller holds, without taking a reference to each (thousands of
+    // selected rows).
+    void zoomSelectionSetOfRecords(const QList<const CvBookNote *> &notes, bool animated = true);
     // The limits for the current size: the canvas seen whole at the minimum, never above 2.0.
     void setMaxMinZoomScalesForCurrentBounds();
     // True when no node shows (none, or every one dimmed by the filter).
@@ -155,6 +158,8 @@ public:
 
 private:
     void focusNote(const std::shared_ptr<CvBookNote> &asked);
+    // Zooms to the nodes of `notes` (selecting them), `space` around them, or to the whole map.
+    void zoomToRecords(const QList<const CvBookNote *> &notes, bool animated, qreal space);
     // The trees `roots` (in drawing order) drawn into the output's page in pieces at once; false,
     // with nothing drawn, when they were too few or a piece failed.
     bool drawPdfPieces(

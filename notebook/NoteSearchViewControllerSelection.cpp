@@ -19,6 +19,21 @@
 
 #include <QHash>
 
+namespace {
+
+// The row at `path`, as the outline holds it, without taking a reference to it.
+const NoteInfo *rowInfo(const DigestTableView &outline, const ui::IndexPath &path)
+{
+    const auto &sections = outline.sectionLst();
+    if (path.section < 0 || path.section >= sections.size() || path.row < 0)
+        return nullptr;
+    const qsizetype index = sections.at(path.section).offset + qsizetype(path.row);
+    const NoteInfoList &rows = outline.infoLst();
+    return index < rows.size() ? rows.at(index).get() : nullptr;
+}
+
+} // namespace
+
 void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice)
 {
     if (m_inSelectionChange)
@@ -32,13 +47,20 @@ void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice
 
     if (syncIndex == 0 && canvas && outline) {
         n = outline->indexPathsForSelectedRows().size();
-        QList<std::shared_ptr<CvBookNote>> notes;
+        // The records the outline's rows hold, in row order: thousands of selected rows are
+        // handed over without a reference taken to each.
+        QList<const CvBookNote *> notes;
+        std::shared_ptr<CvBookNote> focus;
         if (outline->isEditing()) {
-            notes = outline->selectedNotes();
-        } else if (const auto focus = outline->getFocusNote()) {
-            notes.append(focus);
+            const QList<ui::IndexPath> paths = outline->sortedIndexPathsForSelectedRows();
+            notes.reserve(paths.size());
+            for (const ui::IndexPath &path : paths)
+                if (const NoteInfo *row = rowInfo(*outline, path); row && row->note)
+                    notes.append(row->note.get());
+        } else if ((focus = outline->getFocusNote())) {
+            notes.append(focus.get());
         }
-        m_noteMindMap->zoomSelectionSet(notes);
+        m_noteMindMap->zoomSelectionSetOfRecords(notes);
     } else if (syncIndex == 1 && outline && canvas) {
         n = canvas->selViewLst().size();
         copyMapSelectionToOutline(*outline, *canvas);
@@ -141,7 +163,7 @@ bool NoteSearchViewController::isSelectionEditable() const
         if (outline->isEditing()) {
             // Every row is asked, in any order: the rows are not sorted as the selected notes are.
             for (const ui::IndexPath &path : outline->indexPathsForSelectedRows()) {
-                const auto row = outline->rowAt(path);
+                const NoteInfo *row = rowInfo(*outline, path);
                 if (row && row->note && !editable(row->note))
                     return false;
             }
