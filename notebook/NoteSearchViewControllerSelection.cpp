@@ -19,21 +19,6 @@
 
 #include <QHash>
 
-namespace {
-
-// The row at `path`, as the outline holds it, without taking a reference to it.
-const NoteInfo *rowInfo(const DigestTableView &outline, const ui::IndexPath &path)
-{
-    const auto &sections = outline.sectionLst();
-    if (path.section < 0 || path.section >= sections.size() || path.row < 0)
-        return nullptr;
-    const qsizetype index = sections.at(path.section).offset + qsizetype(path.row);
-    const NoteInfoList &rows = outline.infoLst();
-    return index < rows.size() ? rows.at(index).get() : nullptr;
-}
-
-} // namespace
-
 void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice)
 {
     if (m_inSelectionChange)
@@ -55,7 +40,7 @@ void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice
             const QList<ui::IndexPath> paths = outline->sortedIndexPathsForSelectedRows();
             notes.reserve(paths.size());
             for (const ui::IndexPath &path : paths)
-                if (const NoteInfo *row = rowInfo(*outline, path); row && row->note)
+                if (const NoteInfo *row = outline->rowInfoAt(path); row && row->note)
                     notes.append(row->note.get());
         } else if ((focus = outline->getFocusNote())) {
             notes.append(focus.get());
@@ -163,7 +148,7 @@ bool NoteSearchViewController::isSelectionEditable() const
         if (outline->isEditing()) {
             // Every row is asked, in any order: the rows are not sorted as the selected notes are.
             for (const ui::IndexPath &path : outline->indexPathsForSelectedRows()) {
-                const NoteInfo *row = rowInfo(*outline, path);
+                const NoteInfo *row = outline->rowInfoAt(path);
                 if (row && row->note && !editable(row->note))
                     return false;
             }

@@ -156,12 +156,25 @@ void DigestTableView::setCurrBook(const QString &bookmd5)
 
 // ---- Row model access -----------------------------------------------------------------------------
 
-std::shared_ptr<NoteInfo> DigestTableView::rowAt(const ui::IndexPath &indexPath) const
+// The row's place in m_infoLst, or -1 outside the rows.
+qsizetype DigestTableView::rowIndex(const ui::IndexPath &indexPath) const
 {
     if (indexPath.section < 0 || indexPath.section >= m_sectionLst.size() || indexPath.row < 0)
-        return nullptr;
+        return -1;
     const qsizetype index = m_sectionLst[indexPath.section].offset + qsizetype(indexPath.row);
-    return index < m_infoLst.size() ? m_infoLst[index] : nullptr;
+    return index < m_infoLst.size() ? index : -1;
+}
+
+std::shared_ptr<NoteInfo> DigestTableView::rowAt(const ui::IndexPath &indexPath) const
+{
+    const qsizetype index = rowIndex(indexPath);
+    return index < 0 ? nullptr : m_infoLst[index];
+}
+
+const NoteInfo *DigestTableView::rowInfoAt(const ui::IndexPath &indexPath) const
+{
+    const qsizetype index = rowIndex(indexPath);
+    return index < 0 ? nullptr : m_infoLst[index].get();
 }
 
 void DigestTableView::setRowNotes(const QList<std::shared_ptr<CvBookNote>> &notes)

@@ -143,6 +143,8 @@ public:
     const HeightCache &heightCache() const { return m_heightCache; }
     // The row of an index path (nothing outside the rows).
     std::shared_ptr<NoteInfo> rowAt(const ui::IndexPath &indexPath) const;
+    // The same as the outline holds it, without taking a reference to it (thousands of rows).
+    const NoteInfo *rowInfoAt(const ui::IndexPath &indexPath) const;
     // Shows these notes as the rows of one section, without a store build (owners and tests that
     // list given notes); an empty list empties the outline.
     void setRowNotes(const QList<std::shared_ptr<CvBookNote>> &notes);
@@ -584,6 +586,7 @@ public:
     ui::Label *tooltipView() const { return m_tooltipView.get(); }
 
 private:
+    qsizetype rowIndex(const ui::IndexPath &indexPath) const;
     friend class DigestTableViewRows;
     // The recognisers' delegate (the table's own delegate role is its base's).
     class GestureRules : public ui::GestureRecognizerDelegate
