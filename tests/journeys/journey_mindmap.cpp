@@ -221,6 +221,27 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     })) << "the map shows the new note beside its parent";
     ASSERT_TRUE(j.waitForQuiet());
 
+    // Edit > Select All marks both nodes at once, the pane in its selection mode: each framed, its
+    // resize handle past its lower right corner. Escape leaves the mode.
+    j.key("ctrl+a");
+    // Below a node's frame, near its right end, only its handle is blue (the parent's box takes in
+    // its fold switch, to the right of the node).
+    const auto handlePast = [&](const QImage &shot, const QRect &box) {
+        return vltest::pixelsOf(shot, QRect(box.right() - 90, box.bottom() + 8, 120, 12), markBlue) > 8;
+    };
+    EXPECT_TRUE(j.waitForShot("all-selected",
+        [&](const QImage &shot) { return handlePast(shot, shown) && handlePast(shot, white); }))
+        << "a handle past each node's corner: " << vltest::describeRect(shown) << " "
+        << vltest::describeRect(white);
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows("Done"); }))
+        << "the selection mode's Done: " << j.screen().describe().toStdString();
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.shows("Select") && !shown.shows("Done");
+    })) << "the mode left: "
+        << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
     // The new note's menu: its trash item (just before "Focus") deletes the leaf at once.
     const QPoint onNew = white.center();
     j.click(onNew);
