@@ -135,8 +135,12 @@ void CvUIProgressDisplay::showHUD(const QString &message, const QString &detail,
     hud->setFrame(frame);
     hud->setUserInteractionEnabled(false);
     std::shared_ptr<ui::View> custom;
+    // A hint's picture is a one-colour symbol, drawn in the display's text colour; one that asks
+    // for its own colours keeps them.
     if (image)
-        custom = std::make_shared<ui::ImageView>(*image);
+        custom = std::make_shared<ui::ImageView>(image->renderingMode() == ui::Image::RenderingMode::AlwaysOriginal
+                ? *image
+                : image->imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate));
     else
         custom = std::make_shared<ui::View>();
     hud->setCustomView(custom);

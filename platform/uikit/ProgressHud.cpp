@@ -49,6 +49,8 @@ void ProgressHud::applyLabelStyle()
     m_label->setTextColor(m_style.foreground);
     m_details->setFont(Font::boldSystemFont(m_style.detailsFontSize));
     m_details->setTextColor(m_style.foreground);
+    if (m_customView)
+        m_customView->setTintColor(m_style.foreground);
 }
 
 ProgressHud::~ProgressHud()
@@ -129,6 +131,9 @@ void ProgressHud::setCustomView(const ViewPtr &view)
     if (m_customView && m_customView->superview() == this)
         m_customView->removeFromSuperview();
     m_customView = view;
+    // A picture shown as a template takes the text's colour, as the spinner does.
+    if (m_customView)
+        m_customView->setTintColor(m_style.foreground);
     if (m_customView && m_mode == Mode::CustomView)
         addSubview(m_customView);
     setNeedsLayout();

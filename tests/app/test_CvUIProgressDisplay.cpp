@@ -14,6 +14,7 @@
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "support/TestHome.h"
 
@@ -210,6 +211,35 @@ TEST_F(ProgressDisplay, BadInputChangesNothingOrShowsWhatItCan)
     display->ShowHUD({ { "message", "With picture" }, { "image", QVariant::fromValue(ui::Image(picture)) },
         { "frame", QRectF(0, 0, 200, 200) }, { "duration", 2.0 } });
     EXPECT_TRUE(dynamic_cast<ui::ImageView *>(shown()->customView().get()));
+}
+
+// A hint's picture is a dark one-colour symbol from the icon theme; on the dark display it is drawn
+// in the display's text colour, where a picture that asks for its own colours keeps them.
+TEST_F(ProgressDisplay, AHintsSymbolIsDrawnInTheTextColourAndAColouredPictureKeepsItsColours)
+{
+    QImage symbol(24, 24, QImage::Format_ARGB32);
+    symbol.fill(QColor(46, 52, 54));
+    const struct
+    {
+        ui::Image picture;
+        QColor drawn;
+    } cases[] = {
+        { ui::Image(symbol), ui::ProgressHudStyle().foreground },
+        { ui::Image(symbol).imageWithRenderingMode(ui::Image::RenderingMode::AlwaysOriginal), QColor(46, 52, 54) },
+    };
+    for (const auto &c : cases) {
+        display->ShowHUD({ { "message", "Pinch" }, { "image", QVariant::fromValue(c.picture) },
+            { "frame", QRectF(0, 0, 300, 200) }, { "duration", 2.0 } });
+        ASSERT_TRUE(shown());
+        ui::View *picture = shown()->customView().get();
+        ASSERT_TRUE(dynamic_cast<ui::ImageView *>(picture));
+        const QImage drawn = ui::ViewRenderer(1).renderToImage(*picture);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).rgb(), c.drawn.rgb())
+            << (c.picture.renderingMode() == ui::Image::RenderingMode::AlwaysOriginal ? "its own colours"
+                                                                                       : "the text colour");
+        advance(3000);
+    }
 }
 
 TEST_F(ProgressDisplay, AMissingFrameAndDurationGiveAZeroFrameThatHidesAtOnce)

@@ -1,6 +1,7 @@
 // The notebook pane: a highlight made in a book, then View > Outline (Ctrl+6) shows the notebook
 // alone as its outline, whose row lists the note; the pane's mode control switches to
-// the mind map, whose node shows the note, and to both side by side.
+// the mind map, whose node shows the note, and to both side by side. Over the outline the pinch
+// hint shows its picture, light on the dark display.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -14,6 +15,17 @@ using vltest::Screen;
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
+
+// Pixels of `area` lighter than light grey: a white picture or text on a dark ground.
+int lightPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(shot.pixel(x, y)) > 200;
+    return n;
+}
 
 } // namespace
 
@@ -37,6 +49,16 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
     const QRect host = s.host;
     const QRect rightHalf(
         host.center().x() + 4, s.label("Both").bottom() + 10, host.width() / 2 - 8, host.height() / 2);
+    // The pinch hint over the outline, its picture above its words in the words' colour.
+    const QString pinch = QStringLiteral("Pinch the outline to fold or unfold its levels.");
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(pinch); }, Journey::kWaitMs, &s))
+        << "the pinch hint shows: " << s.describe().toStdString();
+    const QRect words = s.label(pinch);
+    const QRect picture(words.center().x() - 30, words.top() - 60, 60, 56);
+    EXPECT_TRUE(j.waitForShot("pinch-hint", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, picture) > picture.width() * picture.height() / 2
+            && lightPixels(shot, picture) > 30;
+    })) << "the hint's picture is drawn light on the dark display above its words";
     EXPECT_TRUE(j.waitForShot("outline", [&](const QImage &shot) {
         return vltest::yellowPixels(shot, rightHalf) < 50;
     })) << "no map node beside the outline";
