@@ -36,16 +36,6 @@ QRect changedArea(const QImage &before, const QImage &after)
     return area;
 }
 
-// Pixels of `area` that are light (the page's ground, the map's pale grey), every other one counted.
-int lightPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2)
-            n += qGray(shot.pixel(x, y)) > 230;
-    return n * 4;
-}
-
 } // namespace
 
 TEST(DisplayNotebookPdf, TheMindMapBecomesALetterPageFileShownInThePreviewAndDoneClosesIt)
@@ -89,7 +79,7 @@ TEST(DisplayNotebookPdf, TheMindMapBecomesALetterPageFileShownInThePreviewAndDon
     const QRect sheet = changedArea(beforeShot, previewShot);
     ASSERT_GT(sheet.width() * sheet.height(), beforeShot.width() * beforeShot.height() / 4)
         << "the preview covers a large part of the workspace";
-    EXPECT_GT(lightPixels(previewShot, sheet), sheet.width() * sheet.height() / 2) << "the page's ground";
+    EXPECT_GT(vltest::lightPixels(previewShot, sheet, 230), sheet.width() * sheet.height() / 2) << "the page's ground";
     const QList<QRect> lines = vltest::textBands(previewShot, sheet.adjusted(0, 50, 0, 0), 20);
     ASSERT_GE(lines.size(), 2) << "the map's titles show on the page";
     const QList<QRect> before = vltest::textBands(beforeShot, QRect(0, 120, beforeShot.width(), 600), 20);

@@ -16,17 +16,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
 
-// Pixels of `area` lighter than light grey: a white picture or text on a dark ground.
-int lightPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area.intersected(shot.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += qGray(shot.pixel(x, y)) > 200;
-    return n;
-}
-
 } // namespace
 
 TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
@@ -57,7 +46,7 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
     const QRect picture(words.center().x() - 30, words.top() - 60, 60, 56);
     EXPECT_TRUE(j.waitForShot("pinch-hint", [&](const QImage &shot) {
         return vltest::darkPixels(shot, picture) > picture.width() * picture.height() / 2
-            && lightPixels(shot, picture) > 30;
+            && vltest::lightPixels(shot, picture) > 30;
     })) << "the hint's picture is drawn light on the dark display above its words";
     EXPECT_TRUE(j.waitForShot("outline", [&](const QImage &shot) {
         return vltest::yellowPixels(shot, rightHalf) < 50;

@@ -36,6 +36,18 @@ inline int darkPixels(const QImage &shot, const QRect &area)
     return n;
 }
 
+// Pixels of `area` lighter than `above` (grey level): a page's ground, or light text or a light
+// picture on a dark ground.
+inline int lightPixels(const QImage &shot, const QRect &area, int above = 200)
+{
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(shot.pixel(x, y)) > above;
+    return n;
+}
+
 // Pixels of `area` with a clear colour (not white, grey or black): a note's or highlight's tint.
 inline int tintedPixels(const QImage &shot, const QRect &area)
 {

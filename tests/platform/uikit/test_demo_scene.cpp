@@ -21,6 +21,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/Window.h"
+#include "support/ShotChecks.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -102,16 +103,6 @@ int darkPixels(const QImage &img, const QRect &r)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             n += qGray(img.pixel(x, y)) < 110;
-    return n;
-}
-
-// Pixels in r clearly lighter than a dark background: light text was drawn there.
-int lightPixels(const QImage &img, const QRect &r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += qGray(img.pixel(x, y)) > 180;
     return n;
 }
 
@@ -349,7 +340,7 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
         SCOPED_TRACE(i.why);
         EXPECT_GE(darkPixels(shot, i.area), i.atLeast);
     }
-    EXPECT_GE(lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8)), 20) << "the menu's titles";
+    EXPECT_GE(vltest::lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8), 180), 20) << "the menu's titles";
     // Every visible table row shows its title.
     const QList<IndexPath> visible = table->indexPathsForVisibleRows();
     ASSERT_GE(visible.size(), 6);
