@@ -138,7 +138,8 @@ void CvUIProgressDisplay::showHUD(const QString &message, const QString &detail,
     // A hint's picture is a one-colour symbol, drawn in the display's text colour; one that asks
     // for its own colours keeps them.
     if (image)
-        custom = std::make_shared<ui::ImageView>(image->renderingMode() == ui::Image::RenderingMode::AlwaysOriginal
+        custom = std::make_shared<ui::ImageView>(
+            image->renderingMode() == ui::Image::RenderingMode::AlwaysOriginal
                 ? *image
                 : image->imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate));
     else

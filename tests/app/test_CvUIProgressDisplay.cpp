@@ -225,7 +225,8 @@ TEST_F(ProgressDisplay, AHintsSymbolIsDrawnInTheTextColourAndAColouredPictureKee
         QColor drawn;
     } cases[] = {
         { ui::Image(symbol), ui::ProgressHudStyle().foreground },
-        { ui::Image(symbol).imageWithRenderingMode(ui::Image::RenderingMode::AlwaysOriginal), QColor(46, 52, 54) },
+        { ui::Image(symbol).imageWithRenderingMode(ui::Image::RenderingMode::AlwaysOriginal),
+            QColor(46, 52, 54) },
     };
     for (const auto &c : cases) {
         display->ShowHUD({ { "message", "Pinch" }, { "image", QVariant::fromValue(c.picture) },
@@ -237,7 +238,7 @@ TEST_F(ProgressDisplay, AHintsSymbolIsDrawnInTheTextColourAndAColouredPictureKee
         ASSERT_FALSE(drawn.isNull());
         EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).rgb(), c.drawn.rgb())
             << (c.picture.renderingMode() == ui::Image::RenderingMode::AlwaysOriginal ? "its own colours"
-                                                                                       : "the text colour");
+                                                                                      : "the text colour");
         advance(3000);
     }
 }

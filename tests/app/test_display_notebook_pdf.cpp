@@ -79,7 +79,8 @@ TEST(DisplayNotebookPdf, TheMindMapBecomesALetterPageFileShownInThePreviewAndDon
     const QRect sheet = changedArea(beforeShot, previewShot);
     ASSERT_GT(sheet.width() * sheet.height(), beforeShot.width() * beforeShot.height() / 4)
         << "the preview covers a large part of the workspace";
-    EXPECT_GT(vltest::lightPixels(previewShot, sheet, 230), sheet.width() * sheet.height() / 2) << "the page's ground";
+    EXPECT_GT(vltest::lightPixels(previewShot, sheet, 230), sheet.width() * sheet.height() / 2)
+        << "the page's ground";
     const QList<QRect> lines = vltest::textBands(previewShot, sheet.adjusted(0, 50, 0, 0), 20);
     ASSERT_GE(lines.size(), 2) << "the map's titles show on the page";
     const QList<QRect> before = vltest::textBands(beforeShot, QRect(0, 120, beforeShot.width(), 600), 20);

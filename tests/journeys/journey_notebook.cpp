@@ -40,7 +40,8 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
         host.center().x() + 4, s.label("Both").bottom() + 10, host.width() / 2 - 8, host.height() / 2);
     // The pinch hint over the outline, its picture above its words in the words' colour.
     const QString pinch = QStringLiteral("Pinch the outline to fold or unfold its levels.");
-    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(pinch); }, Journey::kWaitMs, &s))
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &shown) { return shown.shows(pinch); }, Journey::kWaitMs, &s))
         << "the pinch hint shows: " << s.describe().toStdString();
     const QRect words = s.label(pinch);
     const QRect picture(words.center().x() - 30, words.top() - 60, 60, 56);

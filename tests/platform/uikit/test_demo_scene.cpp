@@ -340,7 +340,8 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
         SCOPED_TRACE(i.why);
         EXPECT_GE(darkPixels(shot, i.area), i.atLeast);
     }
-    EXPECT_GE(vltest::lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8), 180), 20) << "the menu's titles";
+    EXPECT_GE(vltest::lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8), 180), 20)
+        << "the menu's titles";
     // Every visible table row shows its title.
     const QList<IndexPath> visible = table->indexPathsForVisibleRows();
     ASSERT_GE(visible.size(), 6);
