@@ -77,11 +77,19 @@ bool wantsButton(const MindMapNote &node, bool multi, const MarkLook &look)
     return !multi && look.zoom > kCommentMinZoom && !node.questionMode();
 }
 
-void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
+// The comment button at the mark's lower left corner, sized for the zoom as the handle is.
+void fitButton(ui::View &button, qreal markHeight, const MarkLook &look)
 {
     const qreal s = look.s;
-    auto button = std::make_shared<CommentButton>(
-        QRectF(kMarkInset / s, mark.bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+    button.setFrame(QRectF(kMarkInset / s, markHeight - kMarkInset / s, kMarkSide / s, kMarkSide / s));
+    button.layer()->setBorderWidth(kMarkBorder / look.zoom);
+    button.layer()->setCornerRadius(SelContainLayer::kHandleRadius / s);
+}
+
+void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const MarkLook &look)
+{
+    auto button = std::make_shared<CommentButton>();
+    fitButton(*button, mark.bounds().height(), look);
     button->setTag(SelContainView::kCommentButtonTag);
     button->setMnote(node);
     button->setImage(look.comment, ui::ControlStateNormal);
@@ -89,8 +97,6 @@ void addButton(ui::View &mark, const std::shared_ptr<MindMapNote> &node, const M
     button->setContentMode(ui::ContentMode::ScaleAspectFit);
     button->setBackgroundColor(look.background);
     button->layer()->setBorderColor(kMarkBlue);
-    button->layer()->setBorderWidth(kMarkBorder / look.zoom);
-    button->layer()->setCornerRadius(10 / s);
     button->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     mark.addSubview(button);
 }
@@ -280,13 +286,8 @@ void MindMapCanvas::updateZoomOfSelViewLst()
         }
         if (wantHandle)
             mark->setResizeHandle(look.handle);
-        if (button) {
-            const qreal s = look.s;
-            button->setFrame(QRectF(
-                kMarkInset / s, mark->bounds().height() - kMarkInset / s, kMarkSide / s, kMarkSide / s));
-            button->layer()->setBorderWidth(kMarkBorder / look.zoom);
-            button->layer()->setCornerRadius(10 / s);
-        }
+        if (button)
+            fitButton(*button, mark->bounds().height(), look);
     }
 }
 

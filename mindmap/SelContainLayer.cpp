@@ -5,12 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr qreal kHandleRadius = 10; // screen points at a handle scale of 1
-
-} // namespace
-
 QRectF SelContainLayer::handleRect(const QSizeF &size, qreal scale)
 {
     return QRectF(size.width() - kHandleInset / scale, size.height() - kHandleInset / scale,

@@ -35,6 +35,7 @@ public:
     // points at a handle scale of 1: the rest of it reaches past the corner.
     static constexpr qreal kHandleSide = 20;
     static constexpr qreal kHandleInset = 12;
+    static constexpr qreal kHandleRadius = 10; // its corners' radius
 
     // Where the handle lies on a mark of this size, in the mark's coordinates.
     static QRectF handleRect(const QSizeF &size, qreal scale);

@@ -37,11 +37,7 @@ void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice
         QList<const CvBookNote *> notes;
         std::shared_ptr<CvBookNote> focus;
         if (outline->isEditing()) {
-            const QList<ui::IndexPath> paths = outline->sortedIndexPathsForSelectedRows();
-            notes.reserve(paths.size());
-            for (const ui::IndexPath &path : paths)
-                if (const NoteInfo *row = outline->rowInfoAt(path); row && row->note)
-                    notes.append(row->note.get());
+            notes = outline->selectedRecords();
         } else if ((focus = outline->getFocusNote())) {
             notes.append(focus.get());
         }

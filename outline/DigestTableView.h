@@ -343,6 +343,9 @@ public:
 
     // The notes of the table's selected rows, ascending, whatever the mode.
     QList<std::shared_ptr<CvBookNote>> selectedNotes() const;
+    // The same records as the rows hold them, without taking a reference to each (thousands of
+    // selected rows).
+    QList<const CvBookNote *> selectedRecords() const;
     QList<std::shared_ptr<CvBookNote>> getNoteArrayInSelection();
     QList<std::shared_ptr<CvBookNote>> getTopNoteArrayInSelection();
     bool isEmpty() const { return m_infoLst.isEmpty(); }

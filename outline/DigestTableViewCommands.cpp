@@ -68,6 +68,18 @@ QList<std::shared_ptr<CvBookNote>> DigestTableView::selectedNotes() const
     return notes;
 }
 
+QList<const CvBookNote *> DigestTableView::selectedRecords() const
+{
+    const QList<ui::IndexPath> paths = sortedIndexPathsForSelectedRows();
+    QList<const CvBookNote *> notes;
+    notes.reserve(paths.size());
+    for (const ui::IndexPath &path : paths) {
+        if (const NoteInfo *row = rowInfoAt(path); row && row->note)
+            notes.append(row->note.get());
+    }
+    return notes;
+}
+
 QList<ui::IndexPath> DigestTableView::selectionPaths()
 {
     if (isEditing())
