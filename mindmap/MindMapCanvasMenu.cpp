@@ -4,8 +4,8 @@
 // on the web. Most hand the work on by a notification or through the map's host.
 #include "mindmap/MindMapCanvas.h"
 
-#include "base/InterfaceTheme.h"
 #include "base/Localized.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
@@ -38,16 +38,11 @@ const void *key(const MindMapCanvas *canvas)
     return static_cast<const void *>(canvas);
 }
 
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
-
-// A menu picture in the theme's highlight blend colour.
+// A menu picture in the menu's text colour tinted by the theme, as the outline's row menu draws it:
+// the theme's blend colour alone is white in the default theme, and vanishes on the light menu.
 ui::Image menuIcon(const char *name)
 {
-    return ui::Image::imageNamed(QString::fromLatin1(name))
-        .imageWithTintColor(colorOf(InterfaceTheme::defaultHighlightBlendColor()));
+    return ui::Image::imageNamed(QString::fromLatin1(name)).imageWithTintColor(CvThemeColors::menuIconTint());
 }
 
 bool editable(const CvBookNote *note)

@@ -227,9 +227,6 @@ public:
     void focusCurrentNote();
     // Three pie slices (red, green, blue) under a disc of the theme's blend colour; selected, a ring.
     static ui::Image getPaletteImage(bool selected);
-    // The colour of the menu's pictures: the menu's text colour multiplied with the theme's blend
-    // colour, so they show on the light menu in every theme (white, no tint, in the default one).
-    static QColor menuIconTint();
 
     // ---- Measuring (no views made, nothing drawn) ----------------------------------------------
     static QString getNoteTitle(const CvBookNote &note);

@@ -8,6 +8,7 @@
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -33,7 +34,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/PopupMenu.h"
-#include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
@@ -60,8 +60,7 @@ QColor colorOf(const RgbaColor &c)
 
 ui::Image menuIcon(const char *name)
 {
-    return ui::Image::imageNamed(QString::fromLatin1(name))
-        .imageWithTintColor(DigestTableViewCell::menuIconTint());
+    return ui::Image::imageNamed(QString::fromLatin1(name)).imageWithTintColor(CvThemeColors::menuIconTint());
 }
 
 // The view the row's menus and editors lie over: the study workspace's, else the row's window.
@@ -183,14 +182,6 @@ bool DigestTableViewCell::checkDirectComment(const QRectF &rect) const
         return r.intersects(reach);
     }
     return false;
-}
-
-QColor DigestTableViewCell::menuIconTint()
-{
-    const QColor text = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
-    const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
-    return QColor::fromRgbF(float(text.redF() * blend.red), float(text.greenF() * blend.green),
-        float(text.blueF() * blend.blue), float(text.alphaF()));
 }
 
 std::shared_ptr<ui::PopupMenu> DigestTableViewCell::createMenuForNote(const std::shared_ptr<CvBookNote> &note)

@@ -1,6 +1,9 @@
 #include "base/views/CvThemeColors.h"
 
+#include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/PopupMenuStyle.h"
 
 RgbaColor CvThemeColors::highlighted(const RgbaColor &tint)
 {
@@ -10,4 +13,12 @@ RgbaColor CvThemeColors::highlighted(const RgbaColor &tint)
 QColor CvThemeColors::toQColor(const RgbaColor &color)
 {
     return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
+}
+
+QColor CvThemeColors::menuIconTint()
+{
+    const QColor text = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
+    const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
+    return QColor::fromRgbF(float(text.redF() * blend.red), float(text.greenF() * blend.green),
+        float(text.blueF() * blend.blue), float(text.alphaF()));
 }

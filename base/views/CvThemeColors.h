@@ -1,6 +1,6 @@
 #pragma once
-// Colour rules the shell's own controls share: the pressed look of a tinted title or glyph, and
-// the conversion of theme colours for views.
+// Colour rules the shell's own controls share: the pressed look of a tinted title or glyph, the
+// conversion of theme colours for views, and the tint of menu pictures.
 // Thread contract: plain functions.
 #include "base/RgbaColor.h"
 
@@ -12,4 +12,7 @@ public:
     // Per red, green and blue channel 30 % of `tint` and 70 % white; the alpha stays the tint's.
     static RgbaColor highlighted(const RgbaColor &tint);
     static QColor toQColor(const RgbaColor &color);
+    // The pictures of a popup menu: its text colour multiplied by the theme's highlight blend
+    // colour, so they show on the menu's light ground and still take the theme's tint.
+    static QColor menuIconTint();
 };

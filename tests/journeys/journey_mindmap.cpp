@@ -72,16 +72,24 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     // A click selects the node; its menu opens beside it, and a click elsewhere closes it.
     const QPoint title(node.center().x(), node.top() + std::max(6, node.height() / 12));
     j.click(title);
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }))
+    Screen menuShown;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return !shown.menus().isEmpty() && !shown.menus().first().items.isEmpty();
+        },
+        Journey::kWaitMs, &menuShown))
         << "the node's menu: " << j.screen().describe().toStdString();
+    // Its first item is a picture (the card), drawn dark enough to show on the light menu.
+    const QRect firstItem = menuShown.menus().first().items.first().rect;
     // The selected node's mark: a blue frame, and the resize handle over its lower right corner,
     // reaching past it.
     const QColor markBlue(0, 122, 255);
     const QRect pastCorner(node.bottomRight() + QPoint(3, 3), QSize(16, 16));
     EXPECT_TRUE(j.waitForShot("selected", [&](const QImage &shot) {
         return vltest::pixelsOf(shot, pastCorner, markBlue) > 8
-            && vltest::pixelsOf(shot, QRect(node.left() - 3, node.center().y(), 6, 20), markBlue) > 0;
-    })) << "the handle past the node's corner and the frame on its left side";
+            && vltest::pixelsOf(shot, QRect(node.left() - 3, node.center().y(), 6, 20), markBlue) > 0
+            && vltest::darkPixels(shot, firstItem) > 20;
+    })) << "the handle past the node's corner, the frame on its left side and the menu's first picture";
     j.click(QPoint(area.left() + 30, area.top() + 30));
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
         << j.screen().describe().toStdString();

@@ -4,8 +4,7 @@
 // commands hand on to the panes that answer them.
 #include "MindMapTapsFixture.h"
 
-#include "base/InterfaceTheme.h"
-#include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/ModelNotifications.h"
@@ -18,11 +17,11 @@ using namespace mindmaptest;
 
 namespace {
 
-// The pictures the menu may show, drawn as the map draws them (the theme's blend colour).
+// The pictures the menu may show, drawn as the map draws them (the menu's text colour tinted by
+// the theme).
 QHash<QString, QImage> menuPictures()
 {
-    const RgbaColor c = InterfaceTheme::defaultHighlightBlendColor();
-    const QColor tint = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+    const QColor tint = CvThemeColors::menuIconTint();
     QHash<QString, QImage> pictures;
     for (const char *name : { "card50", "micro50", "tag50", "merge50", "unmerge50", "link50", "cut50",
              "google50", "trash50", "paste50", "copy50" }) {

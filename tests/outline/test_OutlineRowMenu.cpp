@@ -4,8 +4,7 @@
 // the commands store or ask of the panes that answer them.
 #include "OutlineFixture.h"
 
-#include "base/InterfaceTheme.h"
-#include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapNotifications.h"
@@ -36,7 +35,7 @@ enum class Clipboard { Empty, Text, CutNote };
 // The pictures the menu may show, drawn as the row draws them.
 QHash<QString, QImage> menuPictures()
 {
-    const QColor tint = DigestTableViewCell::menuIconTint();
+    const QColor tint = CvThemeColors::menuIconTint();
     QHash<QString, QImage> pictures;
     for (const char *name : { "card50", "micro50", "tag50", "merge50", "unmerge50", "IndentLeft50",
              "IndentRight50", "active_directory50", "google50", "trash50", "paste50", "copy50" }) {
