@@ -229,6 +229,9 @@ void MindMapCanvas::handlePanGesture(ui::GestureRecognizer &recognizer)
     switch (recognizer.state()) {
     case ui::GestureRecognizer::State::Began:
         panBegan(recognizer, host);
+        // Moves that came while the application was busy arrive as one: the pan may begin with the
+        // pointer already far from the press, and what was taken goes there at once.
+        panChanged(recognizer, host, floatRect);
         break;
     case ui::GestureRecognizer::State::Changed:
         panChanged(recognizer, host, floatRect);

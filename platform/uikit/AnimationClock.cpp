@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 
 namespace ui {
 
@@ -16,6 +17,12 @@ QElapsedTimer &monotonic()
     return timer;
 }
 constexpr int kFrameMs = 16;
+// A timer tick this long after the one before it means the event loop was held up.
+constexpr double kLateSeconds = 0.1;
+double seconds()
+{
+    return monotonic().nsecsElapsed() / 1e9;
+}
 } // namespace
 
 AnimationClock &AnimationClock::shared()
@@ -29,12 +36,17 @@ AnimationClock::AnimationClock()
     m_timer = new QTimer(this);
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(kFrameMs);
-    connect(m_timer, &QTimer::timeout, this, [this] { advanceTo(monotonic().nsecsElapsed() / 1e9); });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        const double t = seconds();
+        const bool late = t - m_lastTimerTick > kLateSeconds;
+        m_lastTimerTick = t;
+        advanceTo(t, late);
+    });
 }
 
 double AnimationClock::now() const
 {
-    return m_manual ? m_manualNow : monotonic().nsecsElapsed() / 1e9;
+    return m_manual ? m_manualNow : seconds();
 }
 
 void AnimationClock::setManual(bool manual)
@@ -43,10 +55,11 @@ void AnimationClock::setManual(bool manual)
     updateTimer();
 }
 
-void AnimationClock::advanceTo(double t)
+void AnimationClock::advanceTo(double t, bool late)
 {
     if (m_manual)
         m_manualNow = t;
+    const bool outerLate = std::exchange(m_late, late);
     // Subscribers may subscribe or unsubscribe while running: walk a snapshot of the ids and skip
     // those gone meanwhile.
     std::vector<int> ids;
@@ -60,6 +73,7 @@ void AnimationClock::advanceTo(double t)
         Tick tick = it->second; // copy: the subscriber may unsubscribe itself
         tick(t);
     }
+    m_late = outerLate;
 }
 
 int AnimationClock::subscribe(Tick tick)
@@ -79,9 +93,10 @@ void AnimationClock::unsubscribe(int id)
 void AnimationClock::updateTimer()
 {
     const bool run = !m_manual && !m_ticks.empty();
-    if (run && !m_timer->isActive())
+    if (run && !m_timer->isActive()) {
+        m_lastTimerTick = seconds();
         m_timer->start();
-    else if (!run && m_timer->isActive())
+    } else if (!run && m_timer->isActive())
         m_timer->stop();
 }
 

@@ -26,8 +26,12 @@ public:
     void setManual(bool manual);
     bool isManual() const { return m_manual; }
     void setTime(double t) { m_manualNow = t; }
-    // Sets the time and runs every subscriber once with it, in subscription order.
-    void advanceTo(double t);
+    // Sets the time and runs every subscriber once with it, in subscription order. `late` marks a
+    // tick that came well after the one before it because the application was busy: input that
+    // arrived meanwhile may still wait behind it.
+    void advanceTo(double t, bool late = false);
+    // True while the subscribers of a late tick run.
+    bool isLate() const { return m_late; }
 
     // Subscribers run on every tick until unsubscribed; the id is never 0.
     int subscribe(Tick tick);
@@ -39,7 +43,9 @@ private:
     void updateTimer();
 
     bool m_manual = false;
+    bool m_late = false;
     double m_manualNow = 0;
+    double m_lastTimerTick = 0;
     int m_nextId = 1;
     std::map<int, Tick> m_ticks;
     QTimer *m_timer = nullptr;

@@ -402,6 +402,10 @@ void GestureRecognizer::startTimer(double seconds)
     m_timerId = AnimationClock::shared().subscribe([this](double t) {
         if (!m_timerId || t < m_deadline)
             return;
+        // A late tick may stand before input that came while the application was busy (the
+        // pointer moved on, the button came up): that input is handled first, the next tick decides.
+        if (AnimationClock::shared().isLate())
+            return;
         stopTimer();
         timerFired();
     });

@@ -24,7 +24,8 @@
 //      prevent (canPrevent / canBePrevented, simultaneity as above) and every recognizer waiting
 //      for its failure.
 // Timers (double-tap windows, long-press delays) run on the AnimationClock, the same time line as
-// touch timestamps, so tests script gestures without sleeping.
+// touch timestamps, so tests script gestures without sleeping. A timer falling due on a late tick
+// (the application was busy) fires on the next one, after the input that waited meanwhile.
 // Thread contract: main thread only.
 #include "platform/uikit/TouchInterceptor.h"
 

@@ -168,10 +168,11 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     // while its place is empty; dropped there, it is the renamed note's child.
     const QString newid = j.rows("select noteid from e_BookNote where notetitle = 'Second thought'").value(0);
     ASSERT_FALSE(newid.isEmpty());
-    QPoint from = white.center();
-    QPoint onto = shown.center();
-    QRect floating = white.translated(onto - from);
-    const auto floats = [&](const QImage &shot) {
+    const QPoint from = white.center();
+    const QPoint onto = shown.center();
+    const QRect floating = white.translated(onto - from);
+    j.dragTo(from, onto);
+    EXPECT_TRUE(j.waitForShot("dragging", [&](const QImage &shot) {
         // The floating copy's white around the pointer, over the renamed note's yellow; none left
         // where the new note was (outside the copy).
         const QRect atPointer(onto - QPoint(20, 20), QSize(40, 40));
@@ -182,28 +183,7 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
                 left += !floating.adjusted(-8, -8, 8, 8).contains(x, y)
                     && (shot.pixel(x, y) & 0xffffff) == 0xffffff;
         return whiteBox(shot, atPointer).width() >= 30 && left < 10;
-    };
-    // A person whose press did not lift the node (the application was busy) lets go and drags
-    // again.
-    bool lifted = false;
-    for (int attempt = 0; attempt < 2 && !lifted; ++attempt) {
-        if (attempt > 0) {
-            j.release();
-            ASSERT_TRUE(j.waitForQuiet());
-            // The first press may have moved the map instead: the two nodes are found again.
-            ASSERT_TRUE(j.waitForShot("drag-again", [&](const QImage &shot) {
-                shown = yellowBox(shot, mapArea(s));
-                white = whiteBox(shot, mapArea(s).adjusted(0, 0, -120, -80));
-                return shown.width() > 60 && white.width() > 60;
-            })) << "both nodes show for a second drag";
-            from = white.center();
-            onto = shown.center();
-            floating = white.translated(onto - from);
-        }
-        j.dragTo(from, onto);
-        lifted = j.waitForShot("dragging", floats, attempt == 0 ? 10000 : Journey::kWaitMs);
-    }
-    EXPECT_TRUE(lifted) << "the note floats under the pointer";
+    })) << "the note floats under the pointer";
     // Over the renamed note the tooltip tells what the drop will do.
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return shown.shows("Add as child"); }, Journey::kWaitMs, &s))

@@ -358,6 +358,28 @@ TEST_F(MindMapDraggingTest, ASelectedGroupTravelsInItsOrderAndARootMovesToWhereI
     EXPECT_EQ(parentOf("c2"), "t");
 }
 
+TEST_F(MindMapDraggingTest, MovesThatArriveAsOneCarryTheNodeUnderThePointerAtOnce)
+{
+    // A busy application gets the moves of a whole drag as one: the pan begins with the pointer
+    // already over the target.
+    makeMap();
+    show();
+    const QPointF to = centreOf("t");
+    step(0.05);
+    const int t = m_window->beginTouch(grip("c3"), m_time);
+    step(0.05);
+    m_window->moveTouch(t, to, m_time);
+    ASSERT_TRUE(canvas()->draggingNote() && canvas()->floatView());
+    const QRectF floating = canvas()->convertRectTo(canvas()->floatView()->frame(), nullptr);
+    EXPECT_TRUE(floating.contains(to)) << "the floating copy is under the pointer";
+    EXPECT_FALSE(m_tooltip->isHidden());
+    EXPECT_EQ(m_tooltip->text(), QCoreApplication::translate("Localizable", "AddChildMindNote"));
+    step(0.016);
+    m_window->endTouch(t, to, m_time);
+    wait(0.1);
+    EXPECT_EQ(parentOf("c3"), "t");
+}
+
 TEST_F(MindMapDraggingTest, TheHandleOfASelectedNodeResizesEveryEditableSelectedNode)
 {
     makeMap();

@@ -47,7 +47,7 @@ public:
 // One scripted input step: a finger down, a move, a lift, or the clock moving on.
 struct Step
 {
-    enum Kind { Down, Move, Up, Wait } kind;
+    enum Kind { Down, Move, Up, Wait, LateWait } kind;
     QPointF point;
     double dt; // seconds after the previous step
 };
@@ -83,7 +83,8 @@ struct Stage
     {
         for (const Step &s : steps) {
             time += s.dt;
-            AnimationClock::shared().advanceTo(time);
+            // A late wait: the application was busy, its clock ticks again only now.
+            AnimationClock::shared().advanceTo(time, s.kind == Step::LateWait);
             switch (s.kind) {
             case Step::Down:
                 touch = window->beginTouch(s.point, time);
@@ -95,6 +96,7 @@ struct Stage
                 window->endTouch(touch, s.point, time);
                 break;
             case Step::Wait:
+            case Step::LateWait:
                 break;
             }
         }
@@ -278,6 +280,26 @@ TEST(GestureRecognizer, LongPressAgainstTap)
         EXPECT_EQ(s.count("tap:ended"), c.taps);
         EXPECT_EQ(s.count("press:began"), c.presses);
         EXPECT_EQ(s.count("press:ended"), c.presses);
+    }
+}
+
+TEST(GestureRecognizer, InputThatWaitedBehindALateTickDecidesBeforeTheLongPressDelay)
+{
+    for (const bool movedOn : { true, false }) {
+        SCOPED_TRACE(movedOn ? "the pointer had moved on while the application was busy: a pan, no long press"
+                             : "held still: the long press begins on the next tick");
+        Stage s;
+        s.add<LongPressGestureRecognizer>("press");
+        s.add<PanGestureRecognizer>("pan");
+        s.run({ { Step::Down, kIn, 0.05 }, { Step::LateWait, {}, 0.9 } });
+        if (movedOn) {
+            // The moves that waited are handled before the clock ticks again.
+            for (int dx = 20; dx <= 60; dx += 20)
+                s.window->moveTouch(s.touch, kIn + QPointF(dx, 0), s.time);
+        }
+        s.run({ { Step::Wait, {}, 0.016 }, { Step::Up, kIn, 0.01 } });
+        EXPECT_EQ(s.count("press:began"), movedOn ? 0 : 1);
+        EXPECT_EQ(s.count("pan:began"), movedOn ? 1 : 0);
     }
 }
 
