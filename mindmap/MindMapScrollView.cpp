@@ -60,6 +60,13 @@ QRectF unitedFrames(const QList<std::shared_ptr<MindMapNote>> &nodes)
     return r;
 }
 
+// The room asked for around the notes zoomed to: one note is seen with the map around it, several
+// fill the view but for the minimum margin.
+qreal spaceAround(qsizetype count, qreal viewWidth)
+{
+    return count == 1 ? 5 * viewWidth : kMinimumMargin;
+}
+
 // Whether `notes` are the records of the map's nodes `all`, one each, in the map's order (select
 // all over an outline that lists the notes as the map draws them): then the nodes zoomed to are
 // `all` itself, already in drawing order, and none is looked up.
@@ -308,8 +315,7 @@ void MindMapScrollView::refreshFromDB(bool keepCache)
 
 void MindMapScrollView::zoomSelectionSet(const QList<std::shared_ptr<CvBookNote>> &notes, bool animated)
 {
-    const qreal space = notes.size() == 1 ? 5 * frame().width() : kMinimumMargin;
-    zoomSelectionSet(notes, animated, space);
+    zoomSelectionSet(notes, animated, spaceAround(notes.size(), frame().width()));
 }
 
 void MindMapScrollView::zoomSelectionSet(
@@ -324,7 +330,7 @@ void MindMapScrollView::zoomSelectionSet(
 
 void MindMapScrollView::zoomSelectionSetOfRecords(const QList<const CvBookNote *> &notes, bool animated)
 {
-    zoomToRecords(notes, animated, notes.size() == 1 ? 5 * frame().width() : kMinimumMargin);
+    zoomToRecords(notes, animated, spaceAround(notes.size(), frame().width()));
 }
 
 void MindMapScrollView::zoomToRecords(const QList<const CvBookNote *> &notes, bool animated, qreal space)

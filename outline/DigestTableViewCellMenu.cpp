@@ -7,7 +7,6 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
-#include "base/RgbaColor.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/NoteEditability.h"
@@ -52,11 +51,6 @@ constexpr double kSecondClickSeconds = 1.0;
 constexpr int kSecondClickEditDelayMs = 500;
 constexpr qreal kPromptReach = 30;
 constexpr qreal kMenuRoom = 100;
-
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 ui::Image menuIcon(const char *name)
 {
@@ -462,7 +456,7 @@ ui::Image DigestTableViewCell::getPaletteImage(bool selected)
     }
     const qreal d = selected ? 29 : 25;
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.setBrush(colorOf(InterfaceTheme::defaultHighlightBlendColor()));
+    p.setBrush(CvThemeColors::toQColor(InterfaceTheme::defaultHighlightBlendColor()));
     p.drawEllipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
     return ui::Image(context.image(), scale);
 }

@@ -26,13 +26,13 @@ inline QStringList sqliteRows(const QString &dataFolder, const QString &query)
     return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-// Pixels of `area` darker than mid grey: text and drawn strokes.
-inline int darkPixels(const QImage &shot, const QRect &area)
+// Pixels of `area` darker than `below` (grey level, mid grey unless told): text and drawn strokes.
+inline int darkPixels(const QImage &shot, const QRect &area, int below = 100)
 {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            n += qGray(shot.pixel(x, y)) < 100;
+            n += qGray(shot.pixel(x, y)) < below;
     return n;
 }
 

@@ -96,16 +96,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 24)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Pixels in r clearly darker than a light background: text or lines were drawn there.
-int darkPixels(const QImage &img, const QRect &r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += qGray(img.pixel(x, y)) < 110;
-    return n;
-}
-
 // Lets the X server map and paint the window; bounded so a dead display fails instead of hanging.
 bool waitUntilPainted(QWidget &w)
 {
@@ -338,7 +328,7 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     };
     for (const Ink &i : inks) {
         SCOPED_TRACE(i.why);
-        EXPECT_GE(darkPixels(shot, i.area), i.atLeast);
+        EXPECT_GE(vltest::darkPixels(shot, i.area, 110), i.atLeast);
     }
     EXPECT_GE(vltest::lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8), 180), 20)
         << "the menu's titles";
@@ -354,7 +344,8 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
         // The title sits right of the editing control.
         const int left
             = int(r.left() + table->cellForRowAtIndexPath(row)->cellStyle().editingControlWidth) + 10;
-        EXPECT_GE(darkPixels(shot, QRect(left, int(r.top()) + 8, 120, int(r.height()) - 16)), 15);
+        EXPECT_GE(
+            vltest::darkPixels(shot, QRect(left, int(r.top()) + 8, 120, int(r.height()) - 16), 110), 15);
     }
     menu.setMenuVisible(false);
     popover->dismissPopoverAnimated(false);
