@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 
 # ccache shares objects between checkouts in different folders (CI builds a fresh clone).
@@ -58,8 +59,12 @@ test-tsan: deps
 install-desktop: deps
 	@scripts/install-desktop
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+# The benchmarks build in a folder of their own (VL_BENCH=ON), so `make test` never compiles them;
+# the compiler cache shares every other object with $(BUILD).
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target benchmarks
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD)

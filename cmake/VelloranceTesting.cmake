@@ -1,13 +1,13 @@
-# vl_add_test(NAME name SOURCES ... LIBS ... [QT | WEB] [LABELS ...])
+# vl_add_test(NAME name SOURCES ... LIBS ... [QT | WEB] [LABELS ...] [EACH_CASE | SHARDS n])
 # One GoogleTest program per source folder (or per concern of one). Labels: unit (the default),
 # sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display),
-# audio (records or plays sound: each case gets a private PulseAudio server whose default source is
-# a null sink's monitor, a silent input, as the test machines have no sound device).
+# audio (records or plays sound: each test process gets a private PulseAudio server whose default
+# source is a null sink's monitor, a silent input, as the test machines have no sound device).
 # Every test process runs with HOME and the XDG folders pointed at a fresh temporary folder (see
 # tests/support/TestMain.cpp); QT programs get a QApplication on the offscreen platform, or on xcb
 # for the xvfb label; WEB programs get the same after the web set-up (tests/support/TestMainWeb.cpp).
-# Each case of an xvfb program runs under an X server of its own (vl_use_own_display), so CTest runs
-# them in parallel with all the others.
+# Each test process of an xvfb program runs under an X server of its own (vl_use_own_display), so
+# CTest runs them in parallel with all the others.
 include(GoogleTest)
 
 # Runs a command under a fresh Xvfb of its own: `add_test(NAME n COMMAND ${VL_WITH_OWN_XVFB} prog)`
@@ -17,13 +17,13 @@ set(VL_WITH_OWN_XVFB ${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb.sh)
 # `add_test(NAME n COMMAND ${VL_WITH_OWN_PULSE} prog)`; it nests with VL_WITH_OWN_XVFB.
 set(VL_WITH_OWN_PULSE ${PROJECT_SOURCE_DIR}/tests/support/with-own-pulse.sh)
 
-# Every case of the GoogleTest program `target` (and its listing) runs under an X server of its
+# Every process of the GoogleTest program `target` (and its listing) runs under an X server of its
 # own. Call before the program's tests are discovered; vl_add_test does for the xvfb label.
 function(vl_use_own_display target)
     set_property(TARGET ${target} APPEND PROPERTY CROSSCOMPILING_EMULATOR ${VL_WITH_OWN_XVFB})
 endfunction()
 
-# Every case of the GoogleTest program `target` (and its listing) runs with a sound server of its
+# Every process of the GoogleTest program `target` (and its listing) runs with a sound server of its
 # own. Call before vl_use_own_display, so the sound server wraps the X server; vl_add_test does for
 # the audio label.
 function(vl_use_own_audio target)
@@ -32,29 +32,83 @@ endfunction()
 
 option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
 
-# Lists the cases of a GoogleTest program for CTest and gives them `labels` (unit when empty).
-# Further arguments are passed to the program both when listing and when running a case.
+# How CTest runs a GoogleTest program's cases. Starting a process (and for many programs a
+# QApplication, an X server or a sound server) costs about a second, so a program's cases run in a few
+# processes, not one each: the program is split into shards (GoogleTest's GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX), each a CTest test named `<program>.<k>of<n>` that runs every n-th case, so
+# `ctest -j` still spreads one large program over the cores. A failure names its case in the output;
+# one case alone: `<program> --gtest_filter=Suite.Case`.
+# A program whose cases must each have a fresh process (the journeys, each a whole run of the
+# application) passes EACH_CASE and gets one CTest test per case, listed before each run.
+# The number of shards follows the cases the sources declare, VL_CASES_PER_SHARD of them a shard
+# (fewer for the slow labels), unless SHARDS gives it.
+set(VL_CASES_PER_SHARD 40 CACHE STRING "Cases a test process runs, about (fast labels)")
+set(VL_SLOW_CASES_PER_SHARD 12 CACHE STRING "Cases a test process runs, about (xvfb, e2e, audio)")
+
+function(vl_count_cases out)
+    set(count 0)
+    foreach(src IN LISTS ARGN)
+        if(src MATCHES "\\.cpp$" AND EXISTS ${src})
+            file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)[ \t]*\\(")
+            list(LENGTH lines n)
+            math(EXPR count "${count} + ${n}")
+        endif()
+    endforeach()
+    set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# vl_discover_tests(target labels [EACH_CASE] [SHARDS n] [SOURCES ...] [ARGS ...]): registers the
+# cases of a GoogleTest program with CTest and gives them `labels` (unit when empty); ARGS are passed
+# to the program. SOURCES are counted for the number of shards.
 function(vl_discover_tests target labels)
+    cmake_parse_arguments(D "EACH_CASE" "SHARDS" "SOURCES;ARGS" ${ARGN})
     if(NOT labels)
         set(labels unit)
     endif()
-    gtest_discover_tests(${target}
-        EXTRA_ARGS ${ARGN}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
-    # gtest_discover_tests flattens a list of labels into separate arguments, so the labels are set
-    # by a second include file that runs after discovery has listed the tests in <name>_TESTS.
-    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-    file(WRITE ${labels_file}
-        "if(DEFINED ${target}_TESTS)\n"
-        "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+    if(D_EACH_CASE)
+        gtest_discover_tests(${target}
+            EXTRA_ARGS ${D_ARGS}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT 300)
+        # gtest_discover_tests flattens a list of labels into separate arguments, so the labels are
+        # set by a second include file that runs after discovery has listed the tests in <name>_TESTS.
+        set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+        file(WRITE ${labels_file}
+            "if(DEFINED ${target}_TESTS)\n"
+            "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+        return()
+    endif()
+    set(shards ${D_SHARDS})
+    if(NOT shards)
+        set(per_shard ${VL_CASES_PER_SHARD})
+        foreach(slow xvfb e2e audio)
+            if(slow IN_LIST labels)
+                set(per_shard ${VL_SLOW_CASES_PER_SHARD})
+            endif()
+        endforeach()
+        vl_count_cases(cases ${D_SOURCES})
+        math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
+        if(shards LESS 1)
+            set(shards 1)
+        endif()
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(name ${target}.${number}of${shards})
+        add_test(NAME ${name} COMMAND ${target} ${D_ARGS})
+        set_tests_properties(${name} PROPERTIES
+            LABELS "${labels}"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+            TIMEOUT 900)
+    endforeach()
 endfunction()
 
 function(vl_add_test)
-    cmake_parse_arguments(T "QT;WEB" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT;WEB;EACH_CASE" "NAME;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_WEB)
         target_link_libraries(${T_NAME} PRIVATE vl_test_main_web)
@@ -76,7 +130,11 @@ function(vl_add_test)
     if("xvfb" IN_LIST T_LABELS)
         vl_use_own_display(${T_NAME})
     endif()
-    vl_discover_tests(${T_NAME} "${T_LABELS}")
+    set(mode)
+    if(T_EACH_CASE)
+        set(mode EACH_CASE)
+    endif()
+    vl_discover_tests(${T_NAME} "${T_LABELS}" ${mode} SHARDS "${T_SHARDS}" SOURCES ${T_SOURCES})
     # `make test-tsan` builds only the programs of the tsan label (target tsan_tests).
     if("tsan" IN_LIST T_LABELS)
         set_property(GLOBAL APPEND PROPERTY VL_TSAN_TARGETS ${T_NAME})
@@ -97,7 +155,7 @@ function(vl_add_fuzz_target)
     add_executable(replay_${F_NAME} ${F_SOURCE} ${inputs_source})
     target_link_libraries(replay_${F_NAME} PRIVATE vl_fuzz_replay_main ${F_LIBS})
     target_include_directories(replay_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    vl_discover_tests(replay_${F_NAME} "unit;sanitize")
+    vl_discover_tests(replay_${F_NAME} "unit;sanitize" SHARDS 1)
 
     if(VL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(sanitize ${F_SANITIZE})
