@@ -424,7 +424,12 @@ void NoteEditView::questionSide()
 
 void NoteEditView::questionSaved()
 {
-    // The question side itself is built by flashcard review; what the card shows follows the note.
+    // The question side is built anew from the note as it is now, so a question just chosen shows
+    // on the card's face at once, in or outside a review; turning the card shows the answer.
+    if (FlashPageView *page = shownPage()) {
+        closeFlip(*page);
+        createFlip(*page);
+    }
     refreshEditable();
 }
 

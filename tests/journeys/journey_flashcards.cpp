@@ -1,14 +1,19 @@
 // A note becomes a flashcard and is reviewed: with nothing to review, View > Flashcards (Ctrl+4)
 // says so in words; a highlight's comment typed as its title is the question and the passage the
-// answer; the card's Question button shows the question sheet; the review starts from Study >
-// Review Flashcards and, after Escape left it, from Ctrl+4; it shows the question, Space turns the
-// card, a rating key rates it, and the review row is stored and survives a SIGKILL.
+// answer, while a passage highlighted without a comment asks nothing; on the card, "→ Q" turns it
+// to its question and "→ A" back; the card's Question button shows the question sheet, where the
+// passage is chosen and saved as the question, which the card then asks; the choice survives a
+// SIGKILL; the review starts from Study > Review Flashcards and, after Escape left it, from Ctrl+4;
+// it offers the one card with a question and asks the passage; Space turns the card, a rating key
+// rates it, and the review row is stored and survives a SIGKILL.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using vltest::Journey;
 using vltest::Screen;
@@ -28,6 +33,50 @@ int reviewRows(const Journey &j)
 bool inReview(const Screen &s)
 {
     return s.shows("Turn") && !s.labelsContaining("1 / 1").isEmpty();
+}
+
+// The card's question mark, titled "→ Q" or "→ A" (empty when it does not show so).
+QRect mark(const Screen &s, const QString &title)
+{
+    for (const Screen::Label &label : s.labelsContaining(title)) {
+        if (label.text.trimmed() == title)
+            return label.rect;
+    }
+    return {};
+}
+
+// The card's page: the web page that shows `words` (empty when none shows).
+QRect cardPage(const Screen &s, const QString &words)
+{
+    for (const Screen::Web &web : s.webs) {
+        if (web.text.contains(words))
+            return web.rect;
+    }
+    return {};
+}
+
+// The question side's text across the middle of `area`: the width of its dark pixels, from the
+// leftmost to the rightmost; 0 when there are none.
+int questionWidth(const QImage &shot, const QRect &area)
+{
+    const QRect middle
+        = QRect(area.left(), area.center().y() - 60, area.width(), 120).intersected(shot.rect());
+    int left = INT_MAX, right = -1;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 100) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    return right < 0 ? 0 : right - left;
+}
+
+// The question index each note keeps in the store (bits 16 to 29 of its zindex), by its title.
+QStringList storedQuestions(const Journey &j)
+{
+    return j.rows("select ifnull(notetitle, '') || '=' || ((zindex >> 16) & 16383) from e_BookNote "
+                  "order by notetitle");
 }
 
 // Pixels of `area` that are not the light ground: text, lines and buttons in any colour.
@@ -69,13 +118,56 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     const QString titled = vltest::highlightSecondLineTitled(j, kQuestion, &lines);
     ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
 
-    // The card's Question button opens the question sheet.
+    // A passage highlighted without a comment: one part only, nothing to ask. A click on the
+    // page's blank margin first leaves the note that was commented.
+    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
+    ASSERT_TRUE(j.waitForQuiet());
+    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 2)) << j.screen().describe().toStdString();
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
+    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << j.screen().describe().toStdString();
+
+    // The titled note's card: "→ Q" turns it to its question, the title, alone in large type
+    // across the card; "→ A" turns it back to the card.
     j.click(lines.at(1).center());
     const QVector<Screen::Label> again = vltest::noteMenu(j);
     ASSERT_FALSE(again.isEmpty());
     j.click(again.at(vltest::kNoteMenuCard).rect.center());
-    const QRect question = j.waitForLabel("Question");
-    ASSERT_FALSE(question.isEmpty()) << "the card shows: " << j.screen().describe().toStdString();
+    Screen card;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.shows("Question") && !mark(shown, "→ Q").isEmpty()
+                && !cardPage(shown, "Vellum quinces").isEmpty();
+        },
+        Journey::kWaitMs, &card))
+        << "the card shows: " << card.describe().toStdString();
+    const QRect face = cardPage(card, "Vellum quinces");
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(mark(card, "→ Q").center());
+    Screen asked;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return !mark(shown, "→ A").isEmpty() && cardPage(shown, "Vellum quinces").isEmpty();
+        },
+        Journey::kWaitMs, &asked))
+        << "→ Q turns the card to its question: " << asked.describe().toStdString();
+    int titleWidth = 0;
+    EXPECT_TRUE(j.waitForShot("card-asks-its-title", [&](const QImage &shot) {
+        titleWidth = questionWidth(shot, face);
+        return titleWidth > 100;
+    })) << "the title alone across the card's middle";
+    j.click(mark(asked, "→ A").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return !mark(shown, "→ Q").isEmpty() && !cardPage(shown, "Vellum quinces").isEmpty();
+        },
+        Journey::kWaitMs, &card))
+        << "→ A turns the card back: " << card.describe().toStdString();
+
+    // The card's Question button opens the question sheet.
+    const QRect question = card.label("Question");
+    ASSERT_FALSE(question.isEmpty()) << "the card shows: " << card.describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.click(question.center());
     Screen sheet;
@@ -84,18 +176,44 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         << "the question sheet opens: " << sheet.describe().toStdString();
     // Its rows are the note's parts to ask: the title and the passage.
     const QRect heading = sheet.label("Choose the Question");
-    bool listsThePassage = false;
-    for (const Screen::Label &row : sheet.labelsContaining("Vellum quinces"))
-        listsThePassage = listsThePassage || row.rect.top() > heading.bottom();
-    EXPECT_TRUE(listsThePassage) << sheet.describe().toStdString();
+    QRect passageRow;
+    for (const Screen::Label &row : sheet.labelsContaining("Vellum quinces")) {
+        if (row.rect.top() > heading.bottom())
+            passageRow = row.rect;
+    }
+    ASSERT_FALSE(passageRow.isEmpty()) << sheet.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("question-sheet", [&](const QImage &shot) {
         return vltest::darkPixels(shot, heading) > 150;
     })) << "the sheet is drawn over the card";
-    j.key("Escape");
-    ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return !s.shows("Choose the Question"); }));
-    j.key("Escape"); // the card closes
-    ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return !s.shows("Question"); }))
-        << j.screen().describe().toStdString();
+
+    // The passage is chosen and saved: the sheet goes and the card asks the passage, wider across
+    // the card than the title was.
+    j.click(passageRow.center());
+    j.shot("question-sheet-passage-chosen");
+    j.click(sheet.label("Save").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &s) { return !s.shows("Choose the Question") && !mark(s, "→ A").isEmpty(); },
+        Journey::kWaitMs, &asked))
+        << "the card asks its new question: " << asked.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet()); // the sheet has gone down
+    int passageWidth = 0;
+    EXPECT_TRUE(j.waitForShot("card-asks-the-passage",
+        [&](const QImage &shot) {
+            passageWidth = questionWidth(shot, face);
+            return passageWidth > titleWidth + 100;
+        }))
+        << "the passage across the card's middle: " << passageWidth << " pixels wide, the title "
+        << titleWidth;
+    EXPECT_TRUE(
+        j.waitForRows("select (zindex >> 16) & 16383 from e_BookNote where notetitle = '" + kQuestion + "'",
+            [](const QStringList &rows) { return rows == QStringList { "2" }; }))
+        << "the passage (part 2) is the stored question";
+
+    // A SIGKILL right after: the question is on disk, and the note without a comment has none.
+    j.kill();
+    EXPECT_EQ(storedQuestions(j), QStringList({ "=0", kQuestion + "=2" }));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
 
     // Study > Review Flashcards: the question shows; Space turns the card; 2 rates it Good.
     Screen s;
@@ -108,6 +226,7 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         << s.describe().toStdString();
     j.shot("study-menu");
     j.click(s.menuItem("Review Flashcards").center());
+    // The review offers the one card with a question ("1 / 1"), not the passage without one.
     ASSERT_TRUE(j.waitForScreen(inReview, 30000, &s)) << "the review starts: " << s.describe().toStdString();
     const QRect host = s.host;
     // The question side: the question alone, in large type across the middle.
@@ -119,6 +238,9 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         return vltest::darkPixels(shot, middle) > 1000 && inkPixels(shot, ratings) < 50;
     };
     EXPECT_TRUE(j.waitForShot("review-question", questionSide)) << "the question shows";
+    EXPECT_TRUE(j.waitForShot("review-asks-the-passage", [&](const QImage &shot) {
+        return questionWidth(shot, middle) > titleWidth + 100;
+    })) << "the review asks the chosen passage, not the title";
 
     // Escape leaves the review; View > Flashcards (Ctrl+4) starts it again.
     ASSERT_TRUE(j.waitForQuiet());

@@ -19,6 +19,7 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/TableView.h"
 #include "review/FlashPageView.h"
+#include "review/FlipView.h"
 #include "review/QuestionIndexViewController.h"
 #include "review/ReviewNotifications.h"
 #include "support/ShotChecks.h"
@@ -28,6 +29,13 @@ using vltest::PostRecorder;
 
 namespace {
 namespace PT = ui::PasteboardType;
+
+// The question side over the card `e` shows, if it has one.
+FlipView *flipOf(const NoteEditView &e)
+{
+    auto *page = dynamic_cast<FlashPageView *>(e.noteEditor()->superview());
+    return page ? dynamic_cast<FlipView *>(page->flipView()) : nullptr;
+}
 
 QStringList titleKeys(const QList<NoteEditView::MoreMenuItem> &items)
 {
@@ -296,10 +304,12 @@ TEST_F(NoteEditCommandsTest, TheQuestionSheetListsTheNotesPartsAndStoresTheChose
         const char *why;
         int row;
         int stored; // the question index in the store file
+        const char *face; // what the card's face asks once the sheet went
     };
     const Case cases[] = {
-        { "the comment asks", 2, 3 },
-        { "the automatic part is stored as automatic", 0, 0 },
+        { "the comment asks", 2, 3, "a comment" },
+        { "the passage asks", 1, 2, "the passage" },
+        { "the automatic part is stored as automatic", 0, 0, "note 1" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -322,6 +332,39 @@ TEST_F(NoteEditCommandsTest, TheQuestionSheetListsTheNotesPartsAndStoresTheChose
             = vltest::sqliteRows(m_folder, "select zindex from e_BookNote where noteid = 'n1'");
         ASSERT_EQ(zindex.size(), 1);
         EXPECT_EQ((zindex.first().toInt() >> 16) & 0x3fff, c.stored) << "on disk";
+        const FlipView *face = flipOf(e);
+        ASSERT_TRUE(face) << "the card turned to its question";
+        EXPECT_FALSE(face->isHidden());
+        EXPECT_EQ(face->frames().last().text, c.face);
+        EXPECT_EQ(e.questionMark()->currentTitle(), "→ A ") << "the mark turns to the answer";
+    }
+}
+
+TEST_F(NoteEditCommandsTest, TheQuestionMarkTurnsTheCardBetweenItsQuestionAndItsAnswer)
+{
+    NoteEditView &e = openOne({ { "highlight_text", "the passage" }, { "zindex", 2 << 16 } });
+    ASSERT_EQ(flipOf(e), nullptr) << "a card opens on its face, not on a question";
+    ASSERT_EQ(e.questionMark()->currentTitle(), "→ Q ");
+    struct Step
+    {
+        const char *why;
+        bool question; // the question side shows after the press
+        const char *mark;
+    };
+    const Step steps[] = {
+        { "→ Q shows the stored question over the card", true, "→ A " },
+        { "→ A turns the card to its answer", false, "→ Q " },
+        { "→ Q asks again", true, "→ A " },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.why);
+        e.questionSide();
+        settle();
+        const FlipView *face = flipOf(e);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(!face->isHidden(), step.question);
+        EXPECT_EQ(face->frames().last().text, "the passage");
+        EXPECT_EQ(e.questionMark()->currentTitle(), step.mark);
     }
 }
 
@@ -418,5 +461,7 @@ TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)
     EXPECT_FALSE(page->isFlipping()) << "no question side to flip";
     EXPECT_TRUE(question->isHidden());
     post(notif::kQuestionSaved);
-    EXPECT_FALSE(e.questionButton()->isHidden()) << "the card shows its note side";
+    EXPECT_NE(page->flipView(), question.get()) << "the question side is built anew";
+    EXPECT_TRUE(e.questionButton()->isHidden()) << "the card asks its question";
+    EXPECT_EQ(e.questionMark()->currentTitle(), "→ A ");
 }

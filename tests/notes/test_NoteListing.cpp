@@ -167,6 +167,62 @@ TEST_F(NoteListingTest, FilterGrammarListsTheMatchingNotes)
     }
 }
 
+TEST_F(NoteListingTest, StudyingOffersTheNotesWithAQuestionAndAnAnswerAndBrowsingOffersEveryNote)
+{
+    topic("T3", {});
+    const QVariantList comment { QVariantMap { { "type", "TextNote" }, { "text", "why?" } } };
+    const struct
+    {
+        const char *id;
+        QVariantMap more;
+        bool studied; // offered when studying ("#QA#"); browsing offers every listed note
+        const char *why;
+    } kCases[] = {
+        { "excerpt", { { "highlight_text", "a passage" } }, false, "a passage alone asks nothing" },
+        { "title", { { "notetitle", "a title" } }, false, "a title alone has no answer" },
+        { "titled", { { "notetitle", "Who?" }, { "highlight_text", "a passage" } }, true,
+            "the title asks, the passage answers" },
+        { "passageAsks",
+            { { "notetitle", "Who?" }, { "highlight_text", "a passage" }, { "zindex", 2 << 16 } }, true,
+            "the passage chosen as the question" },
+        { "commented", { { "highlight_text", "a passage" }, { "notes", comment } }, true,
+            "a comment under the passage" },
+        { "commentAsks", { { "highlight_text", "a passage" }, { "notes", comment }, { "zindex", 3 << 16 } },
+            true, "the comment chosen as the question" },
+        { "picture",
+            { { "highlight_pic", QVariantMap { { "uiImage", QByteArray("png") } } }, { "notes", comment } },
+            true, "a picture passage counts as a part" },
+        { "staleQuestion", { { "highlight_text", "a passage" }, { "zindex", 3 << 16 } }, false,
+            "a chosen comment that is gone leaves nothing to ask" },
+        { "child", { { "highlight_text", "a passage" }, { "mindlinks", "excerpt" } }, true,
+            "child notes answer" },
+        { "hiddenCard",
+            { { "notetitle", "Who?" }, { "highlight_text", "a passage" }, { "zindex", INT_MIN | (2 << 16) } },
+            false, "a hidden note is never offered" },
+    };
+    int minute = 100;
+    for (const auto &c : kCases)
+        note(QString::fromLatin1(c.id), "T3", ++minute, c.more);
+    ASSERT_TRUE(tool()->savedb());
+    QStringList studied, browsed;
+    for (const auto &c : kCases) {
+        if (c.studied)
+            studied << QString::fromLatin1(c.id);
+        if (!QString::fromLatin1(c.id).startsWith("hidden"))
+            browsed << QString::fromLatin1(c.id);
+    }
+    studied.sort();
+    browsed.sort();
+    const QStringList study = sortedIds(NoteListing::listNotesInTopics({ "T3" }, "#QA#"));
+    const QStringList browse = sortedIds(NoteListing::listNotesInTopics({ "T3" }, {}));
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(study.contains(QString::fromLatin1(c.id)), c.studied) << c.id;
+    }
+    EXPECT_EQ(study, studied);
+    EXPECT_EQ(browse, browsed) << "browsing the cards offers every note but the hidden one";
+}
+
 TEST_F(NoteListingTest, ListsInOutlineOrderWithLevels)
 {
     const NoteInfoList list = NoteListing::listNotesInTopics({ "T1" }, {});
