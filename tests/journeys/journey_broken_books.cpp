@@ -81,6 +81,11 @@ TEST(Journey, BrokenBooksSayWhatIsWrongAndTheLockedOneAsksForItsPassword)
         },
         60000, &s))
         << s.webText().toStdString();
+    // A book without a cover shows a blank one, never a broken picture with its title beside it.
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.webItem("Damaged").height() > 40 && shown.webItem("Empty").height() > 40
+            && shown.webItem("Locked").height() > 40;
+    })) << j.screen().describe().toStdString();
     j.shot("library");
 
     // The damaged book: a message in words, and OK leads back.
@@ -171,7 +176,8 @@ TEST(Journey, ACopyCutShortIsNotTakenForTheBookAndTheLibrarySaysSo)
     // Pages enough that the file runs well past the identity's head, which its cut copy keeps.
     const vltest::JourneyBookSpec octave { .title = "octave", .pages = 300 };
     const QByteArray whole = vltest::journeyBook(octave);
-    ASSERT_GT(whole.size(), 160000) << "the book must be longer than its cut copy";
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    ASSERT_GT(cut.size(), 100000) << "the cut copy must keep the identity's head (61,440 bytes) and more";
     const QString fault = vltest::startWithOneHighlight(j, octave);
     ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
     const QStringList book = j.rows("select md5, md5long from e_Book");
@@ -185,7 +191,7 @@ TEST(Journey, ACopyCutShortIsNotTakenForTheBookAndTheLibrarySaysSo)
     const int entries = entriesNamed(j.screen(), "octave");
 
     // The cut copy lands in the documents folder; the folder watch brings it to the library.
-    ASSERT_TRUE(j.addBook("truncated.pdf", whole.left(150000)));
+    ASSERT_TRUE(j.addBook("truncated.pdf", cut));
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return !shown.labelsContaining("was not added").isEmpty(); }, 60000, &s))
@@ -200,15 +206,28 @@ TEST(Journey, ACopyCutShortIsNotTakenForTheBookAndTheLibrarySaysSo)
         return shown.labelsContaining("was not added").isEmpty();
     })) << "OK closes the alert";
 
-    // One card, the book's; no broken picture: its cover is laid out at a cover's size.
-    ASSERT_TRUE(j.waitForQuiet());
-    ASSERT_TRUE(libraryShows(j, "octave"));
-    s = j.screen();
+    // One card, the book's; no broken picture: its cover is laid out at a cover's size. The page
+    // loads anew after the pass: a person waits for the wait displays to go.
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.webItem("octave").height() > 40 && shown.webText().contains("1 books");
+        },
+        30000, &s))
+        << s.describe().toStdString();
     EXPECT_EQ(entriesNamed(s, "octave"), entries) << "no second card: " << s.describe().toStdString();
     EXPECT_EQ(entriesNamed(s, "truncated"), 0);
-    EXPECT_TRUE(s.webText().contains("1 books")) << s.webText().toStdString();
-    EXPECT_GT(s.webItem("octave").height(), 40) << "the cover shows as a picture";
-    j.shot("cut-copy-library");
+    const QRect page = s.webs.isEmpty() ? QRect() : s.webs.first().rect;
+    const QRect centres[] = { QRect(s.host.center() - QPoint(60, 60), QSize(120, 120)),
+        QRect(page.center() - QPoint(60, 60), QSize(120, 120)) };
+    EXPECT_TRUE(j.waitForShot(
+        "cut-copy-library",
+        [&](const QImage &shot) {
+            return vltest::tintedPixels(shot, s.webItem("octave")) > 1000
+                && vltest::darkPixels(shot, centres[0], 200) < 200
+                && vltest::darkPixels(shot, centres[1], 200) < 200;
+        },
+        30000))
+        << "the cover shows and no wait display is left over the library";
 
     // A kill right after: one book row, the book's own, with its note.
     j.kill();

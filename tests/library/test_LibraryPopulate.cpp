@@ -469,8 +469,10 @@ TEST_F(Populate, AFileThatBeginsLikeABookButIsAnotherFileIsRefusedByName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        for (const auto &record : main()->fetchObjects(store::FetchRequest(entity::kBook)))
-            main()->deleteObject(record);
+        for (const auto kind : { entity::kBook, entity::kBookConfig }) {
+            for (const auto &record : main()->fetchObjects(store::FetchRequest(kind)))
+                main()->deleteObject(record);
+        }
         ASSERT_TRUE(tool()->savedb());
         m_docs = QString::fromStdString(vltest::makeTempDir("clash"));
         for (const Put &put : c.first)
