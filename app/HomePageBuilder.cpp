@@ -212,7 +212,9 @@ QString HomePageBuilder::booksPageFrom(const QString &templateName, int maxCount
     html.replace(QLatin1String("%BooksViewLink%"), kLinkBase + QStringLiteral("booksview"));
     html.replace(QLatin1String("%LocalSearchLink%"), kLinkBase + QStringLiteral("localsearch"));
     html.replace(QLatin1String("%BookCount%"),
-        escapeHtml(localized("BookCount").replace(QLatin1String("%d"), QString::number(books.size()))));
+        escapeHtml(books.size() == 1
+                ? localized("BookCountOne")
+                : localized("BookCount").replace(QLatin1String("%d"), QString::number(books.size()))));
     html.replace(QLatin1String("%BookHomeUser%"),
         user.isEmpty() ? QString()
                        : escapeHtml(localized("BookHomeUser").replace(QLatin1String("%@"), user)));

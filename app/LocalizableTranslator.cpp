@@ -82,6 +82,7 @@ constexpr Entry kEnglish[] = {
     { "Uncategorized", "Uncategorized" },
     { "ViewAllBooks", "All books" },
     { "BookCount", "%d books" },
+    { "BookCountOne", "1 book" },
     { "BookHomeUser", "Signed in as %@" },
     { "NoteListHtml", "%@" },
     { "CannotDownload", "The file could not be downloaded." },

@@ -210,7 +210,8 @@ TEST(Journey, ACopyCutShortIsNotTakenForTheBookAndTheLibrarySaysSo)
     // loads anew after the pass: a person waits for the wait displays to go.
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
-            return shown.webItem("octave").height() > 40 && shown.webText().contains("1 books");
+            return shown.webItem("octave").height() > 40 && shown.webText().contains("1 book")
+                && !shown.webText().contains("1 books");
         },
         30000, &s))
         << s.describe().toStdString();
