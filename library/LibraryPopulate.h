@@ -14,12 +14,13 @@
 // Two files, one identity: the identity samples a file (its head, its middle and its end), so a
 // copy cut short or changed past its head can share the short form, or even the whole identity,
 // of a book already in the library, whose notes and peers know the book by it. Such a file is
-// not taken for that book: when a record of the same short form names another file that is there,
-// and the two differ in size or in their long identities, the new file gets no record, the
-// book keeps its record, its file and its notes, and the file is answered in Outcome::clashes.
-// A copy of the same size and the same long identity is the same book (no record of its own).
-// New files are matched largest first, so of two new files that begin alike the whole one joins
-// and the one cut short is refused.
+// not taken for that book: when a record of the same short form names another file that is there
+// and still holds that book, and the two differ in size or in their long identities, the new file
+// gets no record, the book keeps its record, its file and its notes, and the file is answered in
+// Outcome::clashes. A copy of the same size and the same long identity is the same book (no record
+// of its own). A record whose file is gone, or is the very file found (changed in place), is left
+// to the identity rule as before. Files are matched largest first, so of two new files that begin
+// alike the whole one joins and the one cut short is refused.
 //
 // Failure modes: a folder that cannot be opened logs "open dir %s error!, errno=%d : %s" and
 // changes nothing (Outcome::scanned false); an unreadable file (no identity) gets no record and
