@@ -10,6 +10,7 @@
 #include "app/LocalizableTranslator.h"
 #include "app/RovudozevAppDelegate.h"
 #include "app/ScreenSaverInhibitor.h"
+#include "app/StoreErrorAlerts.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
 #include "base/views/CoachingCounters.h"
@@ -30,6 +31,7 @@
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -78,6 +80,7 @@ constexpr int kTouchLaunchDelayMs = 100;
 constexpr int kMenuRefreshDelayMs = 1000;
 constexpr int kUrlWaitStepMs = 200;
 constexpr int kUrlDeliveryDelayMs = 500;
+constexpr int kStoreErrorRetryMs = 200; // a store alert waits this long for a window to show in
 constexpr double kPromptDelaySeconds = 0.2;
 constexpr double kSettingDelaySeconds = 0.2;
 constexpr qint64 kMediaClearIntervalMs = 30 * 1000;
@@ -307,6 +310,28 @@ void AppDelegate::installStoreHooks()
         step(QStringLiteral("updateToVersion170"));
         Version170Update::start(*m_store, [this] { m_store->setSyncModeInMemory(1); });
     });
+    // A store that cannot be opened or saved is told in an alert, once for each kind of failure.
+    m_storeErrors = std::make_unique<StoreErrorAlerts>(
+        [this](const QString &title, const QString &message) {
+            return showAlert(
+                title, message, QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "OKButton")), {}, {});
+        },
+        [this](std::function<void()> again) {
+            fnd::DelayedCalls::perform(
+                static_cast<QObject *>(this), "storeErrorAlert", {}, kStoreErrorRetryMs, std::move(again));
+        });
+    m_store->setErrorPresenter(
+        [self = QPointer<AppDelegate>(this)](const AppStoreServices::PresentedError &e) {
+            // A worker thread's store request presents here too; the alert belongs to the main thread.
+            if (!fnd::MainThread::isMainThread()) {
+                fnd::MainThread::runOrPost([self, e] {
+                    if (self && self->m_storeErrors)
+                        self->m_storeErrors->present(e);
+                });
+                return false;
+            }
+            return self && self->m_storeErrors && self->m_storeErrors->present(e);
+        });
     m_store->setQuitAlert(
         [this](const QString &message, const QString &information, const QStringList &buttons) {
             return runQuitAlert(message, information, buttons);

@@ -35,6 +35,7 @@ class CvWindow;
 class DropboxSyncManager;
 class RovudozevAppDelegate;
 class ScreenSaverInhibitor;
+class StoreErrorAlerts;
 class EverNoteSyncManager;
 class LocalizableTranslator;
 class QWidget;
@@ -212,6 +213,8 @@ private:
     std::unique_ptr<EverNoteSyncManager> m_evernote;
     std::unique_ptr<DropboxSyncManager> m_dropbox;
     std::unique_ptr<iCloudSyncManager> m_icloud;
+    // The store's error presenter: outlives the store, which may present to it as it goes.
+    std::unique_ptr<StoreErrorAlerts> m_storeErrors;
     std::unique_ptr<AppStoreServices> m_store;
     std::unique_ptr<RovudozevAppDelegate> m_rovudozevApp;
     std::unique_ptr<AppHandOff> m_handOff; // hand-off: reset after the touch delegate (its starter)

@@ -24,6 +24,7 @@
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
@@ -119,6 +120,16 @@ std::unique_ptr<RootLibraryScanner> CvUIRootViewController::makeLibraryScanner()
     hooks.refreshHomePage = [this] { refreshWebView(); };
     hooks.setBookOpening = [this](const QString &md5) { setBookOpening(md5); };
     hooks.attachOpenBook = [this] { attachOpenBookToItsRecord(); };
+    hooks.showRefusal = [this](const QString &message) {
+        if (!isViewLoaded() || !view()->window()) {
+            qWarning("%s", qPrintable(message));
+            return;
+        }
+        auto alert
+            = ui::AlertController::alertControllerWithTitle(localized("BookIdentityClashTitle"), message);
+        alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+        alert->showInWindow(view()->window());
+    };
     return std::make_unique<RootLibraryScanner>(static_cast<const void *>(this), std::move(hooks));
 }
 

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -120,6 +122,31 @@ QString HomePageBuilder::getBookFile(const std::shared_ptr<CvBook> &book)
     return path;
 }
 
+QString HomePageBuilder::blankCover()
+{
+    const QString name = QStringLiteral("bookcover_blank.png");
+    const QString path = MediaCacheFile::folder() + QLatin1Char('/') + name;
+    if (QFile::exists(path))
+        return name;
+    // The size of a drawn cover: a pale page with a frame, a darker spine and grey lines where a
+    // title would be.
+    QImage image(kBlankCoverSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(247, 246, 242));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 10, image.height()), QColor(214, 211, 204));
+    painter.setPen(QColor(190, 188, 182));
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(205, 203, 198));
+    for (int line = 0; line < 3; ++line)
+        painter.drawRect(QRect(24, 40 + line * 14, line == 2 ? 50 : 78, 6));
+    painter.end();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
+        file.commit();
+    return name;
+}
+
 QString HomePageBuilder::getBookListString(
     const QList<std::shared_ptr<CvBook>> &books, int offset, int maxCnt)
 {
@@ -131,8 +158,10 @@ QString HomePageBuilder::getBookListString(
         const std::shared_ptr<CvBook> &book = books[i];
         const QString md5 = book->md5real();
         const QString title = escapeHtml(tool ? tool->getBookTitle(book) : book->file());
-        getBookFile(book);
-        const QString cover = coverFileName(md5);
+        // A book whose cover is not drawn (yet, or ever: a file no first page can be drawn from)
+        // shows the blank cover, never a broken picture with its alternative text.
+        const QString own = getBookFile(book);
+        const QString cover = !own.isEmpty() && QFile::exists(own) ? coverFileName(md5) : blankCover();
         const QString state = bookStateWord(*book);
         const QString caption = state.isEmpty()
             ? QString()
@@ -183,7 +212,9 @@ QString HomePageBuilder::booksPageFrom(const QString &templateName, int maxCount
     html.replace(QLatin1String("%BooksViewLink%"), kLinkBase + QStringLiteral("booksview"));
     html.replace(QLatin1String("%LocalSearchLink%"), kLinkBase + QStringLiteral("localsearch"));
     html.replace(QLatin1String("%BookCount%"),
-        escapeHtml(localized("BookCount").replace(QLatin1String("%d"), QString::number(books.size()))));
+        escapeHtml(books.size() == 1
+                ? localized("BookCountOne")
+                : localized("BookCount").replace(QLatin1String("%d"), QString::number(books.size()))));
     html.replace(QLatin1String("%BookHomeUser%"),
         user.isEmpty() ? QString()
                        : escapeHtml(localized("BookHomeUser").replace(QLatin1String("%@"), user)));

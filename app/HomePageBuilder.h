@@ -6,9 +6,13 @@
 // HTML-escaped: a title "<script>" shows as text. Covers are "bookcover_<md5real>.png" in the media
 // cache folder, referred to by that relative name only; the pages load with their base file in that
 // folder, so the corvane scheme serves them and no file URL appears. An identity that is not 32 or
-// 64 hex digits names no cover file (identities come from sync peers and packages too).
+// 64 hex digits names no cover file (identities come from sync peers and packages too). A book
+// without a cover file (not drawn yet, or a file no cover can be drawn from, or such an identity)
+// shows the blank cover "bookcover_blank.png", drawn into that folder when missing, so no page
+// shows a broken picture.
 // Thread contract: main thread (reads the main store context).
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -30,6 +34,9 @@ public:
     // The cover path of a book; writes the book's thumbnail there as PNG when the file is missing.
     // Empty when the book's identity may not name a file.
     static QString getBookFile(const std::shared_ptr<CvBook> &book);
+    // The blank cover's file name; draws the file when it is missing.
+    static QString blankCover();
+    static constexpr QSize kBlankCoverSize { 116, 160 };
     // The list markup of books[offset .. offset + maxCnt).
     static QString getBookListString(const QList<std::shared_ptr<CvBook>> &books, int offset, int maxCnt);
     // One table row per device (each a map with "name"), with a ruled row after each.

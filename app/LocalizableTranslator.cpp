@@ -82,6 +82,7 @@ constexpr Entry kEnglish[] = {
     { "Uncategorized", "Uncategorized" },
     { "ViewAllBooks", "All books" },
     { "BookCount", "%d books" },
+    { "BookCountOne", "1 book" },
     { "BookHomeUser", "Signed in as %@" },
     { "NoteListHtml", "%@" },
     { "CannotDownload", "The file could not be downloaded." },
@@ -428,6 +429,14 @@ constexpr Entry kEnglish[] = {
     { "BookStateDamaged", "Cannot be read" },
     { "BookStateEmpty", "Empty file" },
     { "BookStateLocked", "Needs a password" },
+    // A file of the documents folder that begins like a book of the library but is another file
+    // (cut short or changed): it is not added, and the book keeps its notes. %1 the file, %2 the
+    // book's title.
+    { "BookIdentityClashTitle", "File Not Added" },
+    { "BookIdentityClash",
+        "\u201c%1\u201d was not added to the library: it begins like \u201c%2\u201d, which is "
+        "already there, but it is a different file (cut short or changed). \u201c%2\u201d and its "
+        "notes stay as they were." },
     // Flashcard review with no card to review, and the Study menu's review command.
     { "AddTitleCardFirstTitle", "No flashcards to review" },
     { "AddTitleCardFirst",

@@ -1,6 +1,7 @@
 #include "app/RootLibraryScanner.h"
 
 #include "app/AppNotifications.h"
+#include "base/Localized.h"
 #include "guides/CvCoachTaskManager.h"
 #include "library/BookInfoLoader.h"
 #include "library/LibraryPopulate.h"
@@ -92,7 +93,7 @@ void RootLibraryScanner::populate(bool inBackground)
     if (!inBackground || !tasks) {
         const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
         if (outcome.scanned)
-            populateDidFinish(outcome.bookInfoRequest);
+            populateDidFinish(outcome);
         return;
     }
     // The background context reads the store file: what the main thread changed must be in it.
@@ -102,15 +103,24 @@ void RootLibraryScanner::populate(bool inBackground)
         const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
         if (!outcome.scanned)
             return;
-        tasks->performBlockOnMain([alive, self, jobs = outcome.bookInfoRequest] {
+        tasks->performBlockOnMain([alive, self, outcome] {
             if (alive.lock())
-                self->populateDidFinish(jobs);
+                self->populateDidFinish(outcome);
         });
     });
 }
 
-void RootLibraryScanner::populateDidFinish(const QVariantList &bookInfoRequest)
+QString RootLibraryScanner::refusalMessage(const QList<LibraryPopulate::Clash> &clashes)
 {
+    QStringList paragraphs;
+    for (const LibraryPopulate::Clash &clash : clashes)
+        paragraphs << localized("BookIdentityClash").arg(clash.file, clash.bookTitle);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+void RootLibraryScanner::populateDidFinish(const LibraryPopulate::Outcome &outcome)
+{
+    const QVariantList &bookInfoRequest = outcome.bookInfoRequest;
     // 1.
     m_hooks.attachOpenBook();
     // 2.
@@ -124,6 +134,22 @@ void RootLibraryScanner::populateDidFinish(const QVariantList &bookInfoRequest)
         asyncLoadBookInfo(bookInfoRequest);
         EditCommit::save();
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshHomeWebView, m_owner);
+    }
+    QList<LibraryPopulate::Clash> untold;
+    for (const LibraryPopulate::Clash &clash : outcome.clashes) {
+        const QString key = clash.file + QLatin1Char('/') + clash.identity;
+        if (!m_toldRefusals.contains(key)) {
+            m_toldRefusals.insert(key);
+            untold << clash;
+        }
+    }
+    if (!untold.isEmpty()) {
+        // One line a file for the log, whatever the alert can show.
+        for (const LibraryPopulate::Clash &clash : std::as_const(untold))
+            qInfo("library: %s refused: it begins like %s but is another file", qPrintable(clash.file),
+                qPrintable(clash.bookFile));
+        if (m_hooks.showRefusal)
+            m_hooks.showRefusal(refusalMessage(untold));
     }
 }
 

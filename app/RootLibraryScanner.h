@@ -6,18 +6,21 @@
 //
 // A pass runs now on the main thread, or saves the store and runs on the background task thread;
 // its main-thread end lets an open book without a record attach to the new one, ends a running
-// cover list, reloads the home page and starts the covers the pass asked for. Cover lists: at most
-// one runs; a newer one cancels the older, and a list ends itself only while it is the current one.
+// cover list, reloads the home page, starts the covers the pass asked for and tells, once a run,
+// of each file the pass refused because it begins like a book of the library (LibraryPopulate). Cover lists:
+// at most one runs; a newer one cancels the older, and a list ends itself only while it is the current one.
 // EPUB covers: a queue; the head's page loads in the off-screen view 0.1 s after it was queued (or
 // after the previous cover), and is drawn at 116 x 160 0.5 s after its page loaded.
 // Delayed calls are named on the owner (the root), so the launch's "delayPopulate" is replaced by
 // the folder's requests.
 // Thread contract: main thread only; passes on the background task thread touch only the pending
 // notebook table (shared, locked) and come back through a weak guard.
+#include "library/LibraryPopulate.h"
 #include "library/PendingNotebookTable.h"
 
 #include <QDateTime>
 #include <QRectF>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -47,6 +50,8 @@ public:
         std::function<void(const QString &bookmd5)> setBookOpening; // the crash mark
         // An open book that had no record attaches to the one a pass just made.
         std::function<void()> attachOpenBook;
+        // Shows `message` in an alert with OK: the files a pass refused.
+        std::function<void(const QString &message)> showRefusal;
     };
 
     // `owner` (the root) names the delayed calls and sends the notifications; it outlives this.
@@ -87,8 +92,11 @@ public:
     // Book file path -> PDF password, read by the cover lists.
     QVariantMap &passwords() { return m_passwords; }
 
+    // The words of the alert that names the refused files, one paragraph a file.
+    static QString refusalMessage(const QList<LibraryPopulate::Clash> &clashes);
+
 private:
-    void populateDidFinish(const QVariantList &bookInfoRequest);
+    void populateDidFinish(const LibraryPopulate::Outcome &outcome);
     void closeAsyncLoadBookInfo(quint64 generation);
     void refreshLoadingTimer();
     void finishLoadingThumbnail();
@@ -105,6 +113,9 @@ private:
     std::shared_ptr<EPubWebView> m_coverView;
     QVariantList m_coverQueue;
     bool m_loadingCover = false;
+    // The refusals told in this run ("name/identity"): a refused file stays in the folder, and
+    // every later pass refuses it again without asking the user to read it again.
+    QSet<QString> m_toldRefusals;
     // Weak guards of the background passes and cover lists: gone with this object.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -103,6 +103,58 @@ bool hasThumbnail(const CvBook &book)
     return !book.isNil(attr::kThumbnail);
 }
 
+// A file found in the folder, with what the pass decides by.
+struct Found
+{
+    QString identity;
+    QString name;
+    qint64 size = 0;
+};
+
+// The file a record names: its `bookurl`, or its name under the documents folder.
+QString recordFilePath(const QString &folder, const CvBook &book)
+{
+    if (!book.bookurl().isEmpty())
+        return book.bookurl();
+    return book.file().isEmpty() ? QString() : joinPath(joinPath(folder, book.path()), book.file());
+}
+
+// The book of `sameShort` (records sharing the found file's short identity) whose own file is
+// another file, still that book, that differs from the found one in size or in its long
+// identity: the found file is not that book. A record whose file is gone, is the found file
+// itself or no longer holds that book is no clash; the identity rule decides then.
+// `identityOfName` answers the identities the pass computed for the folder's files.
+BookPtr clashingBook(const QList<BookPtr> &sameShort, const QString &folder, const Found &found,
+    const QHash<QString, QString> &identityOfName)
+{
+    const QFileInfo foundFile(joinPath(folder, found.name));
+    for (const BookPtr &book : sameShort) {
+        const QFileInfo own(recordFilePath(folder, *book));
+        if (own.filePath().isEmpty() || !own.isFile()
+            || own.canonicalFilePath() == foundFile.canonicalFilePath())
+            continue;
+        const QString ownIdentity
+            = own.absolutePath() == foundFile.absolutePath() && identityOfName.contains(own.fileName())
+            ? identityOfName.value(own.fileName())
+            : BookFileMD5(own.filePath());
+        if (ownIdentity.isNull() || !isEqualToMd5(ownIdentity, book->md5real()))
+            continue;
+        if (own.size() != found.size || ownIdentity != found.identity)
+            return book;
+    }
+    return nullptr;
+}
+
+// The title the library shows for `book`, read without filling in a missing one (a pass that
+// refuses a file changes nothing of the book it names).
+QString shownTitle(CvModelTool &tool, const CvBook &book)
+{
+    const auto config = tool.getBookConfigFromMd5(book.md5real(), false);
+    if (config && !config->title().isEmpty())
+        return config->title();
+    return QFileInfo(book.file()).completeBaseName();
+}
+
 // The "delbooks" entries of a book that came back leave the settings row's list.
 void forgetDeletion(CvModelTool &tool, const QString &md5real)
 {
@@ -161,10 +213,13 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
     outcome.scanned = true;
     const QDateTime now = fnd::Clock::now();
     QMap<QString, QString> identities;
+    QHash<QString, QString> identityOfName;
     for (const QString &name : listing.names) {
         const QString identity = BookMD5UsingSidecar(joinPath(request.documentsFolder, name), now);
-        if (!identity.isNull())
+        if (!identity.isNull()) {
             identities.insert(identity, name);
+            identityOfName.insert(name, identity);
+        }
     }
 
     // 5. Records by file name; of two sharing one md5long the later goes.
@@ -178,6 +233,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
     std::stable_sort(books.begin(), books.end(),
         [&](const BookPtr &a, const BookPtr &b) { return collator.compare(a->file(), b->file()) < 0; });
     QHash<QString, BookPtr> byIdentity;
+    QHash<QString, QList<BookPtr>> byShort; // every kept record of a short identity
     QList<BookPtr> kept;
     for (const BookPtr &book : books) {
         byIdentity.insert(book->md5(), book);
@@ -188,6 +244,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
             }
             byIdentity.insert(book->md5long(), book);
         }
+        byShort[book->md5().left(kShortIdentity)] << book;
         kept << book;
     }
     books = kept;
@@ -196,9 +253,21 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
     const QString tag = request.currentTag.compare(kUncategorized, Qt::CaseInsensitive) == 0
         ? QString()
         : request.currentTag;
-    for (auto it = identities.cbegin(); it != identities.cend(); ++it) {
-        const QString &identity = it.key();
-        const QString &name = it.value();
+    QList<Found> found;
+    for (auto it = identities.cbegin(); it != identities.cend(); ++it)
+        found << Found { it.key(), it.value(),
+            QFileInfo(joinPath(request.documentsFolder, it.value())).size() };
+    // Largest first: of two new files that begin alike, the whole one is the book.
+    std::stable_sort(
+        found.begin(), found.end(), [](const Found &a, const Found &b) { return a.size > b.size; });
+    for (const Found &file : std::as_const(found)) {
+        const QString &identity = file.identity;
+        const QString &name = file.name;
+        if (const BookPtr other = clashingBook(byShort.value(identity.left(kShortIdentity)),
+                request.documentsFolder, file, identityOfName)) {
+            outcome.clashes << Clash { name, identity, other->file(), shownTitle(tool, *other) };
+            continue;
+        }
         BookPtr book = byIdentity.value(identity);
         if (!book && identity.size() > kShortIdentity) {
             const BookPtr shortOne = byIdentity.value(identity.left(kShortIdentity));
@@ -249,6 +318,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
         byIdentity.insert(book->md5(), book);
         if (!book->isNil(attr::kMd5long))
             byIdentity.insert(book->md5long(), book);
+        byShort[book->md5()] << book;
         books << book;
         if (!isSampleBook(book->md5(), book->md5real()) && hooks.fileAdded)
             hooks.fileAdded();

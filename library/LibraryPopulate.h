@@ -11,6 +11,17 @@
 // gone, make records for new files; remove records whose identity was not found and whose
 // `bookurl` names no file.
 //
+// Two files, one identity: the identity samples a file (its head, its middle and its end), so a
+// copy cut short or changed past its head can share the short form, or even the whole identity,
+// of a book already in the library, whose notes and peers know the book by it. Such a file is
+// not taken for that book: when a record of the same short form names another file that is there
+// and still holds that book, and the two differ in size or in their long identities, the new file
+// gets no record, the book keeps its record, its file and its notes, and the file is answered in
+// Outcome::clashes. A copy of the same size and the same long identity is the same book (no record
+// of its own). A record whose file is gone, or is the very file found (changed in place), is left
+// to the identity rule as before. Files are matched largest first, so of two new files that begin
+// alike the whole one joins and the one cut short is refused.
+//
 // Failure modes: a folder that cannot be opened logs "open dir %s error!, errno=%d : %s" and
 // changes nothing (Outcome::scanned false); an unreadable file (no identity) gets no record and
 // keeps an existing one, whose `bookurl` still names it; a sidecar that cannot be written is
@@ -45,11 +56,20 @@ public:
         // of the pass.
         std::function<void()> scheduleSave;
     };
+    // A file refused because it begins like a book of the library but is another file.
+    struct Clash
+    {
+        QString file; // the refused file's name in the documents folder
+        QString identity; // its identity, so a caller tells of one refusal once
+        QString bookFile; // the file name of the book it clashes with
+        QString bookTitle; // that book's title as the library shows it
+    };
     struct Outcome
     {
         bool scanned = false; // false: the folder could not be opened and nothing changed
         // Book-info jobs {"file", "md5" (md5real), "bookurl"} of records without a cover.
         QVariantList bookInfoRequest;
+        QList<Clash> clashes; // in the order the files were matched
     };
 
     static Outcome run(const Request &request, const Hooks &hooks);

@@ -207,7 +207,10 @@ TEST_F(CvUIWebViewTest, TheHomePageShowsTitlesAsTextAndCoversThroughTheScheme)
     EXPECT_EQ(js("document.images[0].title").toString(), "<script>document.title='owned'</script>");
     EXPECT_EQ(js("document.images[0].naturalWidth").toInt(), 40) << "the cover is served";
     EXPECT_TRUE(QFile::exists(MediaCacheFile::folder() + "/bookcover_" + md5 + ".png"));
-    EXPECT_EQ(js("document.images[1].getAttribute('src')").toString(), "") << "a bad identity names no file";
+    EXPECT_EQ(js("document.images[1].getAttribute('src')").toString(), "bookcover_blank.png")
+        << "a bad identity names no file of its own: the blank cover shows";
+    EXPECT_EQ(js("document.images[1].naturalWidth").toInt(), HomePageBuilder::kBlankCoverSize.width())
+        << "no broken picture";
 }
 
 TEST_F(CvUIWebViewTest, BookAndDeviceLinksActOnlyForClicksOnOurOwnPages)

@@ -1,6 +1,7 @@
 // The root's library scanner on its own, over a real store and documents folder: what a pass
 // takes into the library, what its end asks of the root, and the covers it stores.
 #include "app/AppNotifications.h"
+#include "app/LocalizableTranslator.h"
 #include "app/RootLibraryScanner.h"
 #include "library/LibraryNotifications.h"
 #include "model/AppStoreServices.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,7 @@ protected:
         hooks.refreshHomePage = [this] { ++homeReloads; };
         hooks.setBookOpening = [this](const QString &md5) { opening = md5; };
         hooks.attachOpenBook = [] {};
+        hooks.showRefusal = [this](const QString &message) { refusals << message; };
         scanner = std::make_unique<RootLibraryScanner>(&m_owner, std::move(hooks));
     }
     void TearDown() override
@@ -70,6 +73,7 @@ protected:
     quint64 m_thumbsObserver = 0;
     std::unique_ptr<RootLibraryScanner> scanner;
     int thumbs = 0, homeReloads = 0;
+    QStringList refusals;
     QString opening = QStringLiteral("unset");
 };
 
@@ -90,6 +94,36 @@ TEST_F(ScannerTest, APassTakesInTheFolderReloadsTheHomePageOnceAndStoresEachCove
     EXPECT_EQ(books().size(), 2) << "a second pass adds nothing";
     EXPECT_EQ(homeReloads, 2);
     EXPECT_FALSE(scanner->bookInfoLoader()) << "no new book, no cover list";
+}
+
+TEST_F(ScannerTest, AFileCutFromABookIsRefusedByNameOnceARun)
+{
+    // Bytes past the identity's head, so a copy cut short shares the book's short identity.
+    QByteArray whole("%PDF-1.4 ");
+    for (quint32 seed = 3; whole.size() < 300000;) {
+        seed = seed * 1664525u + 1013904223u;
+        whole.append(char(seed >> 24));
+    }
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(m_docs + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    LocalizableTranslator strings;
+    QCoreApplication::installTranslator(&strings);
+    put("octave.pdf", whole);
+    scanner->populate(false);
+    ASSERT_EQ(books().size(), 1);
+    put("truncated.pdf", whole.left(150000));
+    for (int pass = 0; pass < 2; ++pass) {
+        scanner->populate(false);
+        ASSERT_EQ(books().size(), 1) << "no record for the cut copy";
+        EXPECT_EQ(books().first()->file(), "octave.pdf");
+        ASSERT_EQ(refusals.size(), 1) << "told once a run, not at every pass";
+    }
+    EXPECT_TRUE(refusals.first().contains("\u201ctruncated.pdf\u201d")) << refusals.first().toStdString();
+    EXPECT_TRUE(refusals.first().contains("\u201coctave\u201d")) << refusals.first().toStdString();
+    QCoreApplication::removeTranslator(&strings);
 }
 
 TEST_F(ScannerTest, TheCoverViewSitsBehindEverythingOutOfSight)

@@ -81,6 +81,11 @@ TEST(Journey, BrokenBooksSayWhatIsWrongAndTheLockedOneAsksForItsPassword)
         },
         60000, &s))
         << s.webText().toStdString();
+    // A book without a cover shows a blank one, never a broken picture with its title beside it.
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.webItem("Damaged").height() > 40 && shown.webItem("Empty").height() > 40
+            && shown.webItem("Locked").height() > 40;
+    })) << j.screen().describe().toStdString();
     j.shot("library");
 
     // The damaged book: a message in words, and OK leads back.
@@ -144,4 +149,93 @@ TEST(Journey, BrokenBooksSayWhatIsWrongAndTheLockedOneAsksForItsPassword)
         opened = vltest::openBookFromCover(j, "Good Book");
     EXPECT_TRUE(opened) << "the good book opens at its cover page";
     EXPECT_TRUE(j.isRunning()) << "nothing crashed";
+}
+
+namespace {
+
+// The pictures and links of the library page named `title`.
+int entriesNamed(const Screen &s, const QString &title)
+{
+    int n = 0;
+    for (const Screen::Web &web : s.webs) {
+        for (const Screen::Label &item : web.items)
+            n += item.text == title;
+    }
+    return n;
+}
+
+} // namespace
+
+// A copy of a book cut short, put into the documents folder while the application runs (as a
+// person copies a file there), begins like the book: the library does not take it for the book
+// but says so in an alert naming both; the library keeps one card for the book, the book keeps
+// its note, and a kill right after leaves one book row with its note in the store.
+TEST(Journey, ACopyCutShortIsNotTakenForTheBookAndTheLibrarySaysSo)
+{
+    Journey j("cut-copy");
+    // Pages enough that the file runs well past the identity's head, which its cut copy keeps.
+    const vltest::JourneyBookSpec octave { .title = "octave", .pages = 300 };
+    const QByteArray whole = vltest::journeyBook(octave);
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    ASSERT_GT(cut.size(), 100000) << "the cut copy must keep the identity's head (61,440 bytes) and more";
+    const QString fault = vltest::startWithOneHighlight(j, octave);
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const QStringList book = j.rows("select md5, md5long from e_Book");
+    ASSERT_EQ(book.size(), 1);
+    const QString md5 = book.first().section('|', 0, 0);
+    ASSERT_EQ(j.rows("select count(*) from e_BookNote where bookmd5 = '" + md5 + "' or bookmd5 = '"
+                  + book.first().section('|', 1, 1) + "'"),
+        QStringList({ "1" }));
+    j.key("ctrl+shift+l");
+    ASSERT_TRUE(libraryShows(j, "octave")) << "back in the library";
+    const int entries = entriesNamed(j.screen(), "octave");
+
+    // The cut copy lands in the documents folder; the folder watch brings it to the library.
+    ASSERT_TRUE(j.addBook("truncated.pdf", cut));
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !shown.labelsContaining("was not added").isEmpty(); }, 60000, &s))
+        << s.describe().toStdString();
+    const QString said = s.labelsContaining("was not added").first().text;
+    EXPECT_TRUE(said.contains("\u201ctruncated.pdf\u201d")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\u201coctave\u201d")) << said.toStdString();
+    EXPECT_TRUE(s.shows("File Not Added"));
+    j.shot("cut-copy-refused");
+    j.click(s.label("OK").center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.labelsContaining("was not added").isEmpty();
+    })) << "OK closes the alert";
+
+    // One card, the book's; no broken picture: its cover is laid out at a cover's size. The page
+    // loads anew after the pass: a person waits for the wait displays to go.
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.webItem("octave").height() > 40 && shown.webText().contains("1 book")
+                && !shown.webText().contains("1 books");
+        },
+        30000, &s))
+        << s.describe().toStdString();
+    EXPECT_EQ(entriesNamed(s, "octave"), entries) << "no second card: " << s.describe().toStdString();
+    EXPECT_EQ(entriesNamed(s, "truncated"), 0);
+    const QRect page = s.webs.isEmpty() ? QRect() : s.webs.first().rect;
+    const QRect centres[] = { QRect(s.host.center() - QPoint(60, 60), QSize(120, 120)),
+        QRect(page.center() - QPoint(60, 60), QSize(120, 120)) };
+    EXPECT_TRUE(j.waitForShot(
+        "cut-copy-library",
+        [&](const QImage &shot) {
+            return vltest::tintedPixels(shot, s.webItem("octave")) > 1000
+                && vltest::darkPixels(shot, centres[0], 200) < 200
+                && vltest::darkPixels(shot, centres[1], 200) < 200;
+        },
+        30000))
+        << "the cover shows and no wait display is left over the library";
+
+    // A kill right after: one book row, the book's own, with its note.
+    j.kill();
+    EXPECT_EQ(j.rows("select file, md5 from e_Book"), QStringList({ "octave.pdf|" + md5 }));
+    EXPECT_EQ(j.rows("select count(*) from e_BookNote where bookmd5 = '" + md5 + "' or bookmd5 = '"
+                  + book.first().section('|', 1, 1) + "'"),
+        QStringList({ "1" }));
+    EXPECT_TRUE(QFile::exists(j.profile().documentsFolder() + "/truncated.pdf"))
+        << "the refused file is the user's: it stays where it was put";
 }

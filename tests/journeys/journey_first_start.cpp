@@ -6,8 +6,11 @@
 #include "journeys/JourneyBooks.h"
 #include "support/ShotChecks.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,4 +145,79 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
     j.shot("second-start");
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
+}
+
+namespace {
+
+const QString kStoreAlertTitle = QStringLiteral("Failed to initialize the application's saved data");
+
+// A folder no one may write in, root included: tests run as root, for whom the mode bits stop
+// nothing, so the folder is made immutable (chattr +i), which the kernel enforces for every user.
+// Made writable again when this goes, so the test home can be removed.
+class UnwritableFolder
+{
+public:
+    explicit UnwritableFolder(const QString &path)
+        : m_path(path)
+    {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        m_immutable = QProcess::execute("chattr", { "+i", path }) == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (m_immutable)
+            QProcess::execute("chattr", { "-i", m_path });
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Whether a file really cannot be made in it (by this process, whoever runs it).
+    bool refusesWrites() const
+    {
+        QFile probe(m_path + "/probe");
+        const bool made = probe.open(QIODevice::WriteOnly);
+        if (made)
+            probe.remove();
+        return !made;
+    }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
+} // namespace
+
+// A start on a data folder that cannot be written: the store cannot be opened, and the person is
+// told so once, in an alert that says which file and why, however often the launch asks for the
+// store; stderr says it in one line. After OK the application goes on with an empty library.
+TEST(Journey, AStartOnAnUnwritableDataFolderSaysSoOnce)
+{
+    Journey j("unwritable-store");
+    ASSERT_TRUE(j.addBook("Garden Manual.pdf", vltest::journeyBook({ .title = kGarden, .pages = 3 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    const UnwritableFolder data(j.profile().dataFolder());
+    ASSERT_TRUE(data.refusesWrites()) << "the data folder must refuse writes (chattr +i needs root's "
+                                         "CAP_LINUX_IMMUTABLE and ext4, xfs or btrfs)";
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows(kStoreAlertTitle); }, 30000, &s))
+        << s.describe().toStdString();
+    const auto why = s.labelsContaining("cannot be written");
+    ASSERT_FALSE(why.isEmpty()) << "the alert says what failed: " << s.describe().toStdString();
+    EXPECT_TRUE(why.first().text.contains("Vellorances.sqlite")) << why.first().text.toStdString();
+    j.shot("unwritable-store-alert");
+    j.click(s.label("OK").center());
+
+    // The launch goes on and asks the store again and again: no second alert.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows(kStoreAlertTitle); }));
+    ASSERT_TRUE(j.waitForQuiet(3000, 30000));
+    s = j.screen();
+    EXPECT_FALSE(s.shows(kStoreAlertTitle)) << s.describe().toStdString();
+    EXPECT_EQ(j.traceCount("alert:" + kStoreAlertTitle), 1);
+    EXPECT_EQ(j.stderrText().count(kStoreAlertTitle), 1) << j.stderrText().toStdString();
+    j.shot("unwritable-store-after");
+    EXPECT_TRUE(j.isRunning());
+    j.kill();
+    EXPECT_FALSE(QFile::exists(j.profile().dataFolder() + "/Vellorances.sqlite"));
 }

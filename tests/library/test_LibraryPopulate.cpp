@@ -410,3 +410,114 @@ TEST(PopulateRules, SampleBooks)
         EXPECT_EQ(LibraryPopulate::isSampleBook(c.md5, c.md5real), c.sample);
     }
 }
+
+namespace {
+
+// Deterministic bytes that MD5 tells apart at every sample (head, middle, end).
+QByteArray noise(int n, quint32 seed)
+{
+    QByteArray out("%PDF-1.4 ");
+    out.reserve(n);
+    while (out.size() < n) {
+        seed = seed * 1664525u + 1013904223u;
+        out.append(char(seed >> 24));
+    }
+    return out.left(n);
+}
+
+} // namespace
+
+TEST_F(Populate, AFileThatBeginsLikeABookButIsAnotherFileIsRefusedByName)
+{
+    const QByteArray whole = noise(200000, 7);
+    QByteArray changedTail = whole;
+    changedTail[changedTail.size() - 1] = char(~changedTail.at(changedTail.size() - 1));
+    // Two files the identity cannot tell apart: the same head, then zeros through both samples.
+    const auto padded = [](int n) { return noise(10000, 9) + QByteArray(n - 10000, '\0'); };
+    struct Put
+    {
+        const char *name;
+        QByteArray bytes; // null: the file is removed
+    };
+    struct Case
+    {
+        const char *why;
+        QList<Put> first; // in the folder for the first pass
+        QList<Put> then; // changes before the second pass
+        bool shortRecords; // the first pass's records lose md5long (an older store, a peer's record)
+        QStringList records; // the files of the records after the second pass
+        QStringList refused; // the files the second pass refused
+    };
+    const Case cases[] = {
+        { "a copy of the same size under another name is the same book", { { "A.pdf", whole } },
+            { { "B.pdf", whole } }, false, { "A.pdf" }, {} },
+        { "a copy cut short is refused and the book keeps its record", { { "A.pdf", whole } },
+            { { "B.pdf", whole.left(120000) } }, false, { "A.pdf" }, { "B.pdf" } },
+        { "a copy of the same size changed past its head is refused", { { "A.pdf", whole } },
+            { { "B.pdf", changedTail } }, false, { "A.pdf" }, { "B.pdf" } },
+        { "the same identity with another size is refused", { { "A.pdf", padded(200000) } },
+            { { "B.pdf", padded(300000) } }, false, { "A.pdf" }, { "B.pdf" } },
+        { "a record without its long identity is guarded by its file too", { { "A.pdf", whole } },
+            { { "B.pdf", whole.left(120000) } }, true, { "A.pdf" }, { "B.pdf" } },
+        { "of two new files that begin alike the whole one joins, whatever their names", {},
+            { { "a-cut.pdf", whole.left(120000) }, { "z-whole.pdf", whole } }, false, { "z-whole.pdf" },
+            { "a-cut.pdf" } },
+        { "a book whose file is gone is no clash: the identity rule decides", { { "A.pdf", whole } },
+            { { "A.pdf", {} }, { "B.pdf", whole.left(120000) } }, false, { "B.pdf" }, {} },
+        { "the book's own file changed in place is no clash", { { "A.pdf", whole } },
+            { { "A.pdf", changedTail } }, false, { "A.pdf", "A.pdf" }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto kind : { entity::kBook, entity::kBookConfig }) {
+            for (const auto &record : main()->fetchObjects(store::FetchRequest(kind)))
+                main()->deleteObject(record);
+        }
+        ASSERT_TRUE(tool()->savedb());
+        m_docs = QString::fromStdString(vltest::makeTempDir("clash"));
+        for (const Put &put : c.first)
+            write(put.name, put.bytes);
+        ASSERT_TRUE(pass().clashes.isEmpty());
+        if (c.shortRecords) {
+            for (const auto &record : main()->fetchObjects(store::FetchRequest(entity::kBook)))
+                record->setValue(attr::kMd5long, QVariant());
+            ASSERT_TRUE(tool()->savedb());
+        }
+        const QStringList before
+            = rows("SELECT file, md5, md5long, currenttopicid FROM e_Book ORDER BY file");
+        for (const Put &put : c.then) {
+            if (put.bytes.isNull())
+                ASSERT_TRUE(QFile::remove(m_docs + "/" + put.name));
+            else
+                write(put.name, put.bytes, 0);
+        }
+        if (c.then.size() == 1 && c.then[0].bytes.size() == 300000)
+            ASSERT_EQ(BookFileMD5(m_docs + "/A.pdf"), BookFileMD5(m_docs + "/B.pdf"))
+                << "the padded pair must share the whole identity";
+        const auto outcome = pass();
+        EXPECT_EQ(files(), c.records);
+        QStringList refused;
+        for (const auto &clash : outcome.clashes) {
+            refused << clash.file;
+            EXPECT_EQ(clash.identity, BookFileMD5(m_docs + "/" + clash.file));
+            EXPECT_FALSE(clash.bookFile.isEmpty());
+            EXPECT_EQ(clash.bookTitle, QFileInfo(clash.bookFile).completeBaseName());
+            EXPECT_NE(clash.bookFile, clash.file);
+        }
+        EXPECT_EQ(refused, c.refused);
+        if (!c.refused.isEmpty() && !c.first.isEmpty()) {
+            // The book's record, its identity and its notebook as they were (an older record
+            // gains only its long identity).
+            const QStringList after
+                = rows("SELECT file, md5, md5long, currenttopicid FROM e_Book ORDER BY file");
+            ASSERT_EQ(after.size(), before.size());
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                const QStringList b = before[i].split('|'), a = after[i].split('|');
+                EXPECT_EQ(a[0], b[0]);
+                EXPECT_EQ(a[1], b[1]);
+                EXPECT_EQ(a[3], b[3]);
+                EXPECT_EQ(a[2], c.shortRecords ? BookFileMD5(m_docs + "/" + a[0]) : b[2]);
+            }
+        }
+    }
+}
