@@ -268,9 +268,10 @@ TEST(Journey, WordsTypedAtOnceIntoTheCardsNewCommentAreAllKept)
     std::cout << "[ measure ] the comment editor shows the keys typed at once " << sinceClick.elapsed()
               << " ms after the click\n";
     for (const Screen::Web &web : s.webs) {
-        if (web.text.contains(words))
+        if (web.text.contains(words)) {
             EXPECT_FALSE(web.text.contains("body"))
                 << "no element path in the foot: " << web.text.toStdString();
+        }
     }
     j.shot("typed-at-once");
     const QRect done = s.label("Done");
