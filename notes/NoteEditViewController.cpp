@@ -172,8 +172,10 @@ QString NoteEditViewController::currentData() const
 QString NoteEditViewController::editText()
 {
     const QString data = currentData();
-    m_editText = testHtmlPlain(data) ? processPlainText(data) : data;
-    return m_editText;
+    const QString text = testHtmlPlain(data) ? processPlainText(data) : data;
+    if (pageReady() || heldText().isEmpty())
+        m_editText = text;
+    return text;
 }
 
 std::optional<QString> NoteEditViewController::htmlPlainText()

@@ -53,8 +53,9 @@ public:
     // Whether the editor took its content and the focus, and the keys typed before went in.
     bool isReady() const;
 
-    // The current content: the page's, else the stored text; plain-like content as plain text.
-    // Stores what it answers.
+    // The current content: the page's, else the stored text; plain-like content as plain text;
+    // with what was typed before the page was ready. Stores what it answers, but for keys the page
+    // has yet to get (the page loads the stored text and takes those keys on their own).
     QString editText() override;
     // The text to load (plain text or HTML); set before the page finishes loading.
     void setEditText(const QString &text) override { m_editText = text; }
