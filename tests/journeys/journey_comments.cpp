@@ -267,13 +267,19 @@ TEST(Journey, WordsTypedAtOnceIntoTheCardsNewCommentAreAllKept)
         << "the editor took the focus and shows every key: " << s.describe().toStdString();
     std::cout << "[ measure ] the comment editor shows the keys typed at once " << sinceClick.elapsed()
               << " ms after the click\n";
+    QRect editorRect;
     for (const Screen::Web &web : s.webs) {
         if (web.text.contains(words)) {
+            editorRect = web.rect;
             EXPECT_FALSE(web.text.contains("body"))
                 << "no element path in the foot: " << web.text.toStdString();
         }
     }
-    j.shot("typed-at-once");
+    // The words drawn under the editor's tool bar (the hint at the window's foot left out).
+    const QRect writing(editorRect.left(), editorRect.top() + 40, editorRect.width(), 60);
+    EXPECT_TRUE(j.waitForShot("typed-at-once", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, writing) > 100;
+    })) << "the editor draws the words";
     const QRect done = s.label("Done");
     ASSERT_FALSE(done.isEmpty()) << s.describe().toStdString();
     j.click(done.center());
