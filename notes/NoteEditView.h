@@ -423,6 +423,8 @@ private:
     bool m_autoCloseMode = false;
     bool m_doneButtonClicked = false;
     std::shared_ptr<NoteEditViewController> m_commentController;
+    // Made by the comment button's click, shown a turn later (startNoteEditMode).
+    std::shared_ptr<NoteEditViewController> m_openingComment;
     void layoutCommentEditor();
     void CreateSubNote();
 

@@ -98,7 +98,11 @@ void NoteEditView::CreateSubNote()
 void NoteEditView::commentButtonPressed()
 {
     if (!m_commentController) {
-        // On the next turn, so the button's own touch handling ends first.
+        if (m_openingComment)
+            return; // opening already
+        // The editor is made with the click, so keys typed right after it are kept for it; it
+        // opens on the next turn, so the button's own touch handling ends first.
+        m_openingComment = std::make_shared<NoteEditViewController>();
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayAddText:", {}, 0,
             [this] { startNoteEditMode(QVariantMap {}); });
         return;
@@ -109,10 +113,11 @@ void NoteEditView::commentButtonPressed()
 
 void NoteEditView::startNoteEditMode(const QVariantMap &subNote)
 {
+    std::shared_ptr<NoteEditViewController> opening = std::exchange(m_openingComment, nullptr);
     if (m_commentController || !m_noteEditor)
         return; // one comment at a time; a card without notes has none to add to
     const qreal W = m_editFrameView->frame().width(), H = m_editFrameView->frame().height();
-    m_commentController = std::make_shared<NoteEditViewController>();
+    m_commentController = opening ? opening : std::make_shared<NoteEditViewController>();
     ui::View *web = m_commentController->view();
     web->setFrame(QRectF(0, H - 90, W, m_style.commentStartHeight));
     web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);

@@ -6,6 +6,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/HtmlPlainText.h"
+#include "platform/web/WebTypeAhead.h"
 #include "platform/web/WebView.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@ const QString NoteEditViewController::kPageResource = QStringLiteral(":/CKEditor
 namespace {
 constexpr qreal kViewWidth = 650, kViewHeight = 850;
 constexpr qreal kWideView = 600;
-constexpr int kFocusDelayMs = 500;
 // What the page mirrors.
 const QString kData = QStringLiteral("editorData");
 const QString kDirty = QStringLiteral("editorDirty");
@@ -49,7 +49,12 @@ QString pageHtml()
 }
 } // namespace
 
-NoteEditViewController::NoteEditViewController() = default;
+NoteEditViewController::NoteEditViewController()
+    // Keys typed while the page starts (it takes seconds the first time) wait for its editor;
+    // held from the start, so keys typed right after the click that made the editor count too.
+    : m_typeAhead(std::make_unique<ui::WebTypeAhead>())
+{
+}
 
 NoteEditViewController::~NoteEditViewController()
 {
@@ -68,6 +73,9 @@ void NoteEditViewController::loadView()
     m_webEditor = std::make_shared<ui::WebView>(root->bounds());
     m_webEditor->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_webEditor->setDelegate(this);
+    m_typeAhead->setTarget(m_webEditor->widget());
+    m_webEditor->declareMessage(
+        QStringLiteral("editorReady"), {}, [this](const QJsonArray &) { editorReady(); });
     root->addSubview(m_webEditor);
     setView(root);
 }
@@ -97,8 +105,28 @@ void NoteEditViewController::webViewDidFinishLoad(ui::WebView *)
     m_webEditor->call(QStringLiteral("vlEditor.load"),
         { editorContent(m_editText), editorHeight(), hexColour(InterfaceTheme::defaultNotebookColor()),
             hexColour(InterfaceTheme::defaultTextColor()) });
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), "setFocus", {}, kFocusDelayMs, [this] { setFocus(); });
+}
+
+void NoteEditViewController::editorReady()
+{
+    if (m_editorReady || !m_webEditor)
+        return;
+    m_editorReady = true;
+    setFocus();
+    m_typeAhead->release([this](const QString &text, std::function<void()> applied) {
+        m_webEditor->call(QStringLiteral("vlEditor.type"), { text },
+            [applied = std::move(applied)](const QString &) { applied(); });
+    });
+}
+
+bool NoteEditViewController::isReady() const
+{
+    return m_editorReady && m_typeAhead && !m_typeAhead->isHolding();
+}
+
+QString NoteEditViewController::heldText() const
+{
+    return m_typeAhead ? m_typeAhead->held() : QString();
 }
 
 void NoteEditViewController::viewWillLayoutSubviews()
@@ -112,8 +140,12 @@ void NoteEditViewController::viewWillLayoutSubviews()
 
 void NoteEditViewController::setFocus()
 {
-    if (m_contentsLoaded && m_webEditor)
-        m_webEditor->call(QStringLiteral("vlEditor.focus"));
+    if (!m_contentsLoaded || !m_webEditor)
+        return;
+    // Outside a window (a test's editor) the widget takes the focus itself.
+    if (!m_webEditor->becomeFirstResponder() && m_webEditor->widget())
+        m_webEditor->widget()->setFocus(Qt::OtherFocusReason);
+    m_webEditor->call(QStringLiteral("vlEditor.focus"));
 }
 
 bool NoteEditViewController::pageReady() const
@@ -123,20 +155,27 @@ bool NoteEditViewController::pageReady() const
 
 QString NoteEditViewController::currentData() const
 {
+    QString data;
     if (pageReady())
-        return m_webEditor->mirrorValue(kData).toString();
-    // Before the editor reported, the stored text stands for the content; plain-like text is
-    // plain text already (its "<br/>" tags stand for line ends).
-    if (testHtmlPlain(m_editText))
-        return editorContent(m_editText);
-    return m_editText;
+        data = m_webEditor->mirrorValue(kData).toString();
+    else if (testHtmlPlain(m_editText))
+        data = editorContent(m_editText); // plain text already, its "<br/>" tags line ends
+    else
+        data = m_editText; // before the editor reported, the stored text stands for the content
+    // Keys typed before the editor could take them are part of the comment already.
+    const QString held = heldText();
+    if (!held.isEmpty())
+        data += editorContent(held);
+    return data;
 }
 
 QString NoteEditViewController::editText()
 {
     const QString data = currentData();
-    m_editText = testHtmlPlain(data) ? processPlainText(data) : data;
-    return m_editText;
+    const QString text = testHtmlPlain(data) ? processPlainText(data) : data;
+    if (pageReady() || heldText().isEmpty())
+        m_editText = text;
+    return text;
 }
 
 std::optional<QString> NoteEditViewController::htmlPlainText()
@@ -149,6 +188,8 @@ std::optional<QString> NoteEditViewController::htmlPlainText()
 
 bool NoteEditViewController::dirty()
 {
+    if (!heldText().isEmpty())
+        return true;
     if (!pageReady())
         return false;
     const QJsonValue value = m_webEditor->mirrorValue(kDirty);

@@ -12,8 +12,13 @@
 // anything else is rich. Plain-like text enters the editor HTML-escaped with its line breaks as
 // "<br/>", so its characters ("<", "&", "&lt;") come back as they went in.
 //
-// States: made -> page loading (contentsLoaded false) -> loaded; a page that never loads leaves the
-// owner its own text on every read.
+// Typing: keys typed from the moment the editor is made until its page is ready are held
+// (WebTypeAhead) and inserted at the caret once it is, in order; reads count them meanwhile. When
+// ready, the editor takes the keyboard focus.
+//
+// States: made -> page loading (contentsLoaded false) -> loaded -> ready (the editor took the
+// content and the focus, the held keys went in); a page that never loads leaves the owner its own
+// text, and what was typed, on every read.
 // Thread contract: main thread only.
 #include "notes/comments/CommentTextEditor.h"
 #include "platform/uikit/ViewController.h"
@@ -25,6 +30,7 @@
 #include <optional>
 
 namespace ui {
+class WebTypeAhead;
 class WebView;
 }
 
@@ -44,19 +50,23 @@ public:
 
     ui::WebView *webEditor() const { return m_webEditor.get(); }
     bool contentsLoaded() const { return m_contentsLoaded; }
+    // Whether the editor took its content and the focus, and the keys typed before went in.
+    bool isReady() const;
 
-    // The current content: the page's, else the stored text; plain-like content as plain text.
-    // Stores what it answers.
+    // The current content: the page's, else the stored text; plain-like content as plain text;
+    // with what was typed before the page was ready. Stores what it answers, but for keys the page
+    // has yet to get (the page loads the stored text and takes those keys on their own).
     QString editText() override;
     // The text to load (plain text or HTML); set before the page finishes loading.
     void setEditText(const QString &text) override { m_editText = text; }
     // Null for plain-like content; rich content as plain text.
     std::optional<QString> htmlPlainText() override;
-    // Whether the user changed the content since it was loaded.
+    // Whether the user changed the content since it was loaded, or typed before it was.
     bool dirty();
     // The rendered size of the content in points: (W, H + 40 + H / 30) of the editing area, at a
     // width of kMathWidth when the content holds a formula.
     QSizeF htmlSize() override;
+    // The keyboard goes to the editor: the web view takes the window's focus, the page's caret.
     void setFocus();
     ui::ViewController &editorController() override { return *this; }
 
@@ -79,8 +89,13 @@ private:
     QString currentData() const;
     bool pageReady() const;
     int editorHeight() const;
+    // The page's editor took its content and the focus: held keys go in.
+    void editorReady();
+    QString heldText() const;
 
     std::shared_ptr<ui::WebView> m_webEditor;
+    std::unique_ptr<ui::WebTypeAhead> m_typeAhead;
+    bool m_editorReady = false;
     QString m_editText;
     bool m_contentsLoaded = false;
 };

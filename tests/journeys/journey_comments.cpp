@@ -7,7 +7,11 @@
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using vltest::Journey;
 using vltest::Screen;
@@ -215,4 +219,76 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         EXPECT_GT(comment.last().rect.top(), title.first().rect.top())
             << "the comment stands below the title";
     j.shot("comment-in-the-outline");
+}
+
+// The card's comment button (a picture of an "a"): a person clicks it and types at once, without
+// a click into the editor and without waiting for it. Every key lands in the comment, which Done
+// stores; a SIGKILL right after loses nothing. The editor's foot shows no element path.
+TEST(Journey, WordsTypedAtOnceIntoTheCardsNewCommentAreAllKept)
+{
+    const QString words = QStringLiteral("Swift otters write first");
+    Journey j("comment-typing");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3);
+    ASSERT_TRUE(vltest::highlightLine(j, lines.at(1), 1));
+
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    ASSERT_FALSE(menu.isEmpty()) << "the note's menu shows: " << j.screen().describe().toStdString();
+    QElapsedTimer sinceClick;
+    j.click(menu.at(vltest::kNoteMenuCard).rect.center());
+    sinceClick.start();
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Question") && shown.webs.size() == 1; },
+            Journey::kWaitMs, &s))
+        << "the card shows: " << s.describe().toStdString();
+    std::cout << "[ measure ] the card's page shows " << sinceClick.elapsed() << " ms after the click\n";
+    const QRect page = s.webs.first().rect;
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("card-open");
+
+    // The comment button stands at the left end of the card's tool bar, under its page.
+    const QPoint commentButton(page.left() + 32, page.bottom() + 22);
+    j.click(commentButton);
+    sinceClick.start();
+    j.type(words);
+    const auto typedIn = [&](const Screen &shown) {
+        for (const Screen::Web &web : shown.webs) {
+            if (web.text.contains(words))
+                return web.editing;
+        }
+        return false;
+    };
+    EXPECT_TRUE(j.waitForScreen(typedIn, Journey::kWaitMs, &s))
+        << "the editor took the focus and shows every key: " << s.describe().toStdString();
+    std::cout << "[ measure ] the comment editor shows the keys typed at once " << sinceClick.elapsed()
+              << " ms after the click\n";
+    QRect editorRect;
+    for (const Screen::Web &web : s.webs) {
+        if (web.text.contains(words)) {
+            editorRect = web.rect;
+            EXPECT_FALSE(web.text.contains("body"))
+                << "no element path in the foot: " << web.text.toStdString();
+        }
+    }
+    // The words drawn under the editor's tool bar (the hint at the window's foot left out).
+    const QRect writing(editorRect.left(), editorRect.top() + 40, editorRect.width(), 60);
+    EXPECT_TRUE(j.waitForShot("typed-at-once", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, writing) > 100;
+    })) << "the editor draws the words";
+    const QRect done = s.label("Done");
+    ASSERT_FALSE(done.isEmpty()) << s.describe().toStdString();
+    j.click(done.center());
+    EXPECT_TRUE(j.waitForRows(
+        QStringLiteral("select count(*) from e_BookNote where notes_text like '%%1%'").arg(words),
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "Done stores every key: " << storedWords(j).toStdString();
+    j.kill();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    EXPECT_TRUE(storedWords(j).contains(words))
+        << "the comment is whole after the SIGKILL and a restart: " << storedWords(j).toStdString();
 }

@@ -10,6 +10,9 @@
 #include "support/ShotChecks.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 using vltest::NoteEditTest;
 
 namespace {
@@ -197,6 +200,54 @@ TEST_F(NoteEditCommentTest, TheFullEditSettingTakesTheCardsHeightAndZoomingMoves
     editor.zoomEdit();
     EXPECT_EQ(editor.commentController()->view()->frame(), full);
     defaults.removeObjectForKey(NoteEditView::kFullEditKey);
+}
+
+// A person types at once after the click: into the card's window before the editor is there,
+// into the editor while its page starts. Every key goes in, in order, and Done saves them.
+TEST_F(NoteEditCommentTest, KeysTypedBeforeTheEditorIsReadyGoIntoTheComment)
+{
+    makeNotebook(1);
+    NoteEditView &editor = openOn("n1");
+    Heard heard({ "SaveTextNote" });
+    QWidget cardWindow; // the window the click was in, with the keyboard
+    cardWindow.show();
+    QApplication::setActiveWindow(&cardWindow);
+    const auto typeInto = [](QWidget *into, const QString &text) {
+        for (const QChar c : text) {
+            const bool line = c == QLatin1Char('\n');
+            const int key = line ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            const QString sent = line ? QStringLiteral("\r") : QString(c);
+            QKeyEvent down(QEvent::KeyPress, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, sent);
+            QCoreApplication::sendEvent(into, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, sent);
+            QCoreApplication::sendEvent(into, &up);
+        }
+    };
+
+    editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    typeInto(&cardWindow, "Early ");
+    fnd::Clock::advance(0);
+    ASSERT_TRUE(editor.isCommenting());
+    NoteEditViewController &comment = *editor.commentController();
+    ASSERT_FALSE(pageReady(editor)) << "the keys below are typed while the page starts";
+    EXPECT_TRUE(comment.dirty()) << "what was typed counts before the page is there";
+    typeInto(comment.webEditor()->widget(), "bird\nsings");
+    EXPECT_EQ(comment.editText(), "Early bird\nsings") << "and reads back before it is";
+    ASSERT_TRUE(vltest::waitUntil([&] { return comment.isReady() && pageReady(editor); }, kWaitMs));
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return comment.webEditor()->mirrorValue("editorData").toString().contains("sings"); }, kWaitMs))
+        << "the held keys reach the page";
+    QWidget *web = comment.webEditor()->widget();
+    QWidget *focused = web->window()->focusWidget();
+    EXPECT_TRUE(focused && (focused == web || web->isAncestorOf(focused)))
+        << "the editor took the keyboard focus of its window";
+    editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_EQ(heard.names(), QStringList { "SaveTextNote" });
+    EXPECT_EQ(heard.posted.first().second.value("text").toString(), "Early bird\nsings");
+    EXPECT_EQ(
+        vltest::sqliteRows(m_folder,
+            "select count(*) from e_BookNote where noteid = 'n1' and notes_text like '%Early bird%sings%'"),
+        QStringList { "1" });
 }
 
 // The comment editor's page is built into the program; with it gone the editor never reports.
