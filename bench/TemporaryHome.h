@@ -26,8 +26,8 @@ inline void useTemporaryHome()
 }
 
 // useTemporaryHome, then makes the application for the life of the process. A program that links
-// the web engine makes its application in main instead, so that it goes before the engine's own
-// statics (its shared GL context) at exit.
+// the web engine makes its application in main instead (runWebBenchmarksInTemporaryHome in
+// WebBenchRun.h), so that it goes before the engine's own statics (its shared GL context) at exit.
 inline QGuiApplication &guiApplicationInTemporaryHome(const char *name)
 {
     useTemporaryHome();

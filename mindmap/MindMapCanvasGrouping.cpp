@@ -108,7 +108,10 @@ void MindMapCanvas::mergeChildren()
     const auto leader = selected.isEmpty() ? nullptr : selected.first()->note();
     if (!tool || !leader)
         return;
-    tool->savedb();
+    // Earlier changes go to disk first, so that a merge whose save fails rolls back only itself.
+    // When they cannot be stored the user is told and nothing is merged.
+    if (!EditCommit::save().isStored())
+        return;
     const QString topicid = leader->topicid();
     {
         EditCommit edit(QStringLiteral("mergeChildren"), { { QStringLiteral("topicid"), topicid } });

@@ -7,6 +7,7 @@
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "notes/comments/HtmlRenderOperation.h"
 #include "notes/comments/RichNotePage.h"
 #include "platform/foundation/OperationQueue.h"
@@ -125,7 +126,10 @@ void DigestView::loadMindMap(const std::shared_ptr<CvBookNote> &note)
     QList<std::shared_ptr<CvBookNote>> list { note };
     list += CvModelTool::sharedInstance()->getNotesFromIds(
         note->mindlinks().split(QLatin1Char('|'), Qt::SkipEmptyParts));
-    CvModelTool::sharedInstance()->savedb();
+    // The render reads the notes from the store file. When the save fails the user is told and
+    // nothing is drawn: a picture of the stored map would be kept under the changed note's key.
+    if (!EditCommit::save().isStored())
+        return;
     // The render answers on the main thread with SaveNoteImage, holder this card.
     auto render = std::make_shared<MindMapThumbnailRender>(
         list, note, true, QSizeF(1000, size.height() * 1000 / qMax<qreal>(1, size.width())), 0.5, this);

@@ -11,7 +11,7 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBook.h"
-#include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NotesNotifications.h"
@@ -161,8 +161,8 @@ void CvUIDetailViewController::returnLentNotebook()
 
 void CvUIDetailViewController::popContents(ui::View *anchor)
 {
-    if (CvModelTool *tool = CvModelTool::sharedInstance())
-        tool->savedb();
+    // The contents' search reads the store file; a failed save is told and the contents still open.
+    EditCommit::save();
     closeGeneralPopover(false);
     CvUISummaryController &summary = *m_summaryController;
 

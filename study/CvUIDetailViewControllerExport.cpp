@@ -17,6 +17,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/DropboxSyncManager.h"
+#include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
@@ -84,6 +85,14 @@ bool replaceFile(const QString &result, const QString &chosen)
     }
     QFile::remove(result);
     return true;
+}
+
+// An export reads the store file from a context of its own, so the user's changes go to disk
+// first. When that save fails the user is told why and nothing is exported: a file without their
+// last change would look complete.
+bool storedForExport()
+{
+    return EditCommit::save().isStored();
 }
 
 } // namespace
@@ -213,21 +222,24 @@ void CvUIDetailViewController::DropboxExport(const QVariantMap &info)
 void CvUIDetailViewController::OmniOutlinerExport()
 {
     closePopoverTopicSwitch();
-    CvModelTool::sharedInstance()->savedb();
+    if (!storedForExport())
+        return;
     queue().addOperation(std::make_shared<OutlineExportOperation>(activeTopicId(), QVariantMap()));
 }
 
 void CvUIDetailViewController::WordOutlinerExport()
 {
     closePopoverTopicSwitch();
-    CvModelTool::sharedInstance()->savedb();
+    if (!storedForExport())
+        return;
     queue().addOperation(std::make_shared<WordExportOperation>(activeTopicId(), QVariantMap()));
 }
 
 void CvUIDetailViewController::DevonThinkExport()
 {
     closePopoverTopicSwitch();
-    CvModelTool::sharedInstance()->savedb();
+    if (!storedForExport())
+        return;
     if (const std::shared_ptr<NoteSearchViewController> notebook = m_notebookPane.lock())
         notebook->devonthink(nullptr);
 }
@@ -235,7 +247,8 @@ void CvUIDetailViewController::DevonThinkExport()
 void CvUIDetailViewController::MindManagerExport()
 {
     closePopoverTopicSwitch();
-    CvModelTool::sharedInstance()->savedb();
+    if (!storedForExport())
+        return;
     m_exportAlert = ui::AlertController::alertControllerWithTitle({}, localized("ExportHyperLinks"));
     m_exportAlert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
     m_exportAlert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
@@ -260,7 +273,8 @@ void CvUIDetailViewController::sendNotebook(ui::View *sender)
 
 void CvUIDetailViewController::evernoteSetting(ui::View *sender)
 {
-    CvModelTool::sharedInstance()->savedb();
+    // The settings' sync reads the store file; a failed save is told and the settings still open.
+    EditCommit::save();
     const std::shared_ptr<CvUIEvernoteSettingController> settings = fEvernoteSetting;
     if (!settings || !isViewLoaded() || !view()->window())
         return;
@@ -311,8 +325,9 @@ void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
 void CvUIDetailViewController::AppShareTopic(const fnd::Notification &notification)
 {
     closePopoverTopicSwitch();
+    if (!storedForExport())
+        return;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    tool->savedb();
     const std::shared_ptr<CvTopic> topic
         = tool->getTopicFromId(notification.value(QStringLiteral("topic")).toString());
     if (!topic)

@@ -7,6 +7,7 @@
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NotesNotifications.h"
@@ -50,7 +51,9 @@ void CvUIRidovezuzeController::setDueCount(int count)
 
 void CvUIRidovezuzeController::recalcDueCount()
 {
-    CvModelTool::sharedInstance()->savedb();
+    // The count is made from the store file: the ratings must be on it. A failed save is told;
+    // the badge then counts what is stored.
+    EditCommit::save();
     if (!m_detailController)
         return;
     const QString topicid = fSearchViewController ? fSearchViewController->currTopic() : QString();

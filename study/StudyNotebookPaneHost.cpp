@@ -4,6 +4,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
@@ -66,8 +67,8 @@ void StudyNotebookPaneHost::showBoardPanel()
 void StudyNotebookPaneHost::showCloudSettings(ui::View *)
 {
     // The reader pane's cloud and sync settings popover is not built yet: the store is saved, as
-    // before it opens, and nothing shows.
-    CvModelTool::sharedInstance()->savedb();
+    // before it opens (a failure told to the user), and nothing shows.
+    EditCommit::save();
 }
 
 bool StudyNotebookPaneHost::cardEditorOpen() const

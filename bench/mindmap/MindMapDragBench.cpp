@@ -8,7 +8,7 @@
 //         floating copy), as a screen refresh after the move would.
 // Goal: a move costs at most a quarter of the frame ("ratio" at most 0.25).
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "bench/mindmap/RandomWords.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -50,7 +50,6 @@ struct Fixture
 
     Fixture()
     {
-        vlbench::guiApplicationInTemporaryHome("bench_mindmap_drag");
         ui::View::setAnimationsEnabled(false);
         ui::AnimationClock::shared().setManual(true);
         ui::AnimationClock::shared().advanceTo(time);
@@ -102,8 +101,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    return vlbench::keptForTheRun<Fixture>();
 }
 
 void BM_DragStep(benchmark::State &state)
@@ -176,3 +174,9 @@ void BM_DragStep(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -7,7 +7,7 @@
 //         placed and laid out), as a reload from the store would.
 // Goal: the in-place path at least 10 times faster ("ratio" at most 0.1).
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "bench/mindmap/RandomWords.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -48,7 +48,6 @@ struct Fixture
 
     Fixture()
     {
-        vlbench::guiApplicationInTemporaryHome("bench_mindmap_edit");
         services = std::make_unique<AppStoreServices>(dir.path());
         AppStoreServices::setCurrent(services.get());
         auto context = services->managedObjectContext();
@@ -93,8 +92,7 @@ struct Fixture
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    return vlbench::keptForTheRun<Fixture>();
 }
 
 void BM_TitleEditInPlace(benchmark::State &state)
@@ -139,3 +137,9 @@ void BM_TitleEditInPlace(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_TitleEditInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -10,7 +10,7 @@
 // that matched; "load_ms" the map's first load, untimed.
 #include "bench/AgainstReference.h"
 #include "bench/SqliteRows.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "bench/mindmap/RandomWords.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -124,14 +124,8 @@ void BM_FilterAgainstSql(benchmark::State &state)
 
 BENCHMARK(BM_FilterAgainstSql)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
 int main(int argc, char **argv)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_mindmap_filter");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The results are out. The application is a function-local static, torn down by the exit
-    // handlers after the thread storage that the views' GL context lives in: leave without them.
-    std::fflush(stdout);
-    std::_Exit(0);
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
 }

@@ -11,7 +11,7 @@
 // scaled by the window's pixels over the tiles' pixels, at most 1). Printed beside: "ratio" (whole
 // passes), "tile_ms" (our time per tile drawn) and "tiles".
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapTiledView.h"
 #include "mindmap/MindMapTree.h"
@@ -123,9 +123,7 @@ struct Map
 
 Map &map()
 {
-    vlbench::guiApplicationInTemporaryHome("bench_mindmap_tiles");
-    static Map m;
-    return m;
+    return vlbench::keptForTheRun<Map>();
 }
 
 struct Zoomed : ui::ScrollViewDelegate
@@ -224,3 +222,9 @@ void BM_MindMapTiles(benchmark::State &state)
 
 // Zoom in hundredths: 0.05, 0.3 and 1.0.
 BENCHMARK(BM_MindMapTiles)->Arg(5)->Arg(30)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

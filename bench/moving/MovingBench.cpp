@@ -135,7 +135,17 @@ void BM_Backup(benchmark::State &state)
 void BM_Restore(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const QString backup = f.dir.filePath(QStringLiteral("backup.vellorabackup"));
+    // A backup of its own, made untimed: the case runs alone, or before the backup case, as well.
+    const QString backup = f.dir.filePath(QStringLiteral("restore-source.vellorabackup"));
+    if (!QFile::exists(backup)) {
+        auto coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), f.source);
+        auto context
+            = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
+        if (!CvModelTool::sharedInstanceWith(context)->backupToNoteDBFile(backup, nullptr)) {
+            state.SkipWithError("the backup to restore could not be made");
+            return;
+        }
+    }
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,8 +157,10 @@ void BM_Restore(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        if (!tool->restoreFromNoteDBFile(backup, nullptr))
+        if (!tool->restoreFromNoteDBFile(backup, nullptr)) {
             state.SkipWithError("restore failed");
+            break; // the loop may not pause timing after an error
+        }
         f.restoreMs = elapsedMs(timer);
     }
 }

@@ -5,7 +5,7 @@
 //   Reference: the same 1,000 lists set on the note record and the context saved after each.
 // Goal: ours within 3x of the reference (counter "ratio").
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -57,7 +57,6 @@ QString comment(int i)
 
 void BM_AppendTextComments(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_comment_append");
     Fixture f;
     NotePopoverEditor &editor = NotePopoverEditor::shared();
     vlbench::againstReference(
@@ -86,3 +85,9 @@ void BM_AppendTextComments(benchmark::State &state)
 BENCHMARK(BM_AppendTextComments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -6,7 +6,7 @@
 //               QCollator sort of the matches.
 // Goal: the suggestion within 2x of the reference (counter "ratio").
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteEditView.h"
@@ -46,7 +46,6 @@ QStringList tags()
 
 void BM_HashtagSuggestion(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_hashtag_suggestion");
     const QStringList stored = tags();
     QVariantList archived;
     for (const QString &tag : stored)
@@ -83,3 +82,9 @@ void BM_HashtagSuggestion(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_HashtagSuggestion)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

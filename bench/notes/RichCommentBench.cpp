@@ -38,7 +38,7 @@ namespace {
 constexpr int kComments = 200;
 constexpr double kGoal = 1.3;
 const QSizeF kOutput(300, 120);
-double g_ratio = 0;
+double g_ratio = -1; // -1: the case did not run (left out by --benchmark_filter)
 double g_renderMs = -1;
 
 QVariantMap comment(int i)
@@ -166,9 +166,11 @@ int main(int argc, char **argv)
     for (const char *var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         qputenv(var, home.path().toLocal8Bit());
     vlbench::runWebBenchmarks(argc, argv);
-    const bool held = g_ratio > 0 && g_ratio <= kGoal;
-    std::printf("CachedRichComments: %.2f times decoding the files with QImage (goal %.1f): %s\n", g_ratio,
-        kGoal, held ? "held" : "MISSED");
+    const bool ran = g_ratio >= 0;
+    const bool held = !ran || (g_ratio > 0 && g_ratio <= kGoal);
+    if (ran)
+        std::printf("CachedRichComments: %.2f times decoding the files with QImage (goal %.1f): %s\n",
+            g_ratio, kGoal, held ? "held" : "MISSED");
     std::printf("ColdFormulaRender: %.0f ms a render (platform %s)\n", g_renderMs,
         qgetenv("QT_QPA_PLATFORM").constData());
     return held ? 0 : 1;

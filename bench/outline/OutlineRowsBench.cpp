@@ -158,9 +158,12 @@ void BM_IndentAgainstWarmRebuild(benchmark::State &state)
     };
     const auto reference = [&] { table->loadBookNotes(nullptr); };
     vlbench::againstReference(state, ours, reference, "rebuild_ms", outdent);
+    // The notebook is shared by every case: the last indent is undone so the others meet it as built.
+    outdent();
+    wrong = wrong || table->getNoteLevel(moved) != level;
     NoteEditability::setCurrent(nullptr);
     if (wrong)
-        state.SkipWithError("wrong result (the row did not move a level in)");
+        state.SkipWithError("wrong result (the row did not move a level in, or back out)");
 }
 
 // One fold step against a plain reload of the same 5,000-row outline, in the same run:
@@ -235,9 +238,12 @@ void BM_ReorderStepAgainstWarmRebuild(benchmark::State &state)
     };
     const auto reference = [&] { table->loadBookNotes(nullptr); };
     vlbench::againstReference(state, ours, reference, "rebuild_ms", back);
+    // The notebook is shared by every case: the last step is undone so the others meet it as built.
+    back();
+    wrong = wrong || indexOf(moved) != home || indexOf(sibling) != home - 1;
     NoteEditability::setCurrent(nullptr);
     if (wrong)
-        state.SkipWithError("wrong result (the row did not move one place up at its level)");
+        state.SkipWithError("wrong result (the row did not move one place up at its level, or back)");
 }
 
 } // namespace

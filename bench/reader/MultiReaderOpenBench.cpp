@@ -10,7 +10,7 @@
 // pass finds the pictures of another in a cache. "one_reader_ms" is the reference and "ratio"
 // ours over it. Goal: ratio within 3.
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -44,11 +44,6 @@ constexpr int kPages = 300;
 constexpr int kWaitMs = 30000;
 const QString kThreeTopic = QStringLiteral("THREE");
 const QString kOneTopic = QStringLiteral("ONE");
-
-QGuiApplication &application()
-{
-    return vlbench::guiApplicationInTemporaryHome("bench_multireader");
-}
 
 struct Workspace
 {
@@ -151,7 +146,6 @@ struct Workspace
 
 void BM_ThreeReadersToFirstPagePictures(benchmark::State &state)
 {
-    application();
     auto workspace = std::make_unique<Workspace>();
     bool failed = false;
     int threeReaders = 0;
@@ -169,3 +163,9 @@ void BM_ThreeReadersToFirstPagePictures(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ThreeReadersToFirstPagePictures)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -7,7 +7,7 @@
 // moved, not waited for). The reference runs the store's notebook search with the same options
 // once. "query_ms" is the reference and "ratio" ours over it. Goal: ratio within 2.
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "support/FakeAppServices.h"
 
 #include "model/AppStoreServices.h"
@@ -106,7 +106,6 @@ struct Study
 
 void BM_BoardPanelLoadsEveryNotebook(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_boardpanel");
     auto study = std::make_unique<Study>();
     qsizetype shown = 0, found = 0;
     vlbench::againstReference(
@@ -120,3 +119,9 @@ void BM_BoardPanelLoadsEveryNotebook(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BoardPanelLoadsEveryNotebook)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -8,7 +8,7 @@
 // both sides get a new, empty notebook to copy into. "clone_ms" is the reference and "ratio" ours
 // over it. Goal: ratio within 1.2.
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "support/FakeAppServices.h"
 
 #include "library/CvUIUserSwitchController.h"
@@ -106,7 +106,6 @@ struct Workspace
 
 void BM_ImportNotesFromTwoNotebooks(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_importnotes");
     auto workspace = std::make_unique<Workspace>();
     bool failed = false;
     vlbench::againstReference(
@@ -128,3 +127,9 @@ void BM_ImportNotesFromTwoNotebooks(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ImportNotesFromTwoNotebooks)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -8,7 +8,7 @@
 // reference asks the reader pane directly. "pane_ms" is the reference and "ratio" ours over it.
 // Goals: a full validation through the workspace under 1 ms, ratio within 2.
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -140,7 +140,6 @@ struct Study
 
 void BM_ValidateEveryCommandThroughTheWorkspace(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_keyvalidation");
     auto study = std::make_unique<Study>();
     if (!study->ready()) {
         state.SkipWithError("three readers with the book did not open");
@@ -173,3 +172,9 @@ BENCHMARK(BM_ValidateEveryCommandThroughTheWorkspace)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -6,7 +6,7 @@
 // CvModelTool::getTopicNotesContainsPicture over the same notebook. Between pairs (untimed) the
 // viewer closes. "query_ms" is the reference and "ratio" ours over it. Goal: ratio within 1.5.
 #include "bench/AgainstReference.h"
-#include "bench/TemporaryHome.h"
+#include "bench/WebBenchRun.h"
 
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
@@ -144,7 +144,6 @@ struct Workspace
 
 void BM_PictureViewerOverFiveThousandDrawings(benchmark::State &state)
 {
-    vlbench::guiApplicationInTemporaryHome("bench_pictureviewer");
     auto workspace = std::make_unique<Workspace>();
     bool failed = false;
     vlbench::againstReference(
@@ -161,3 +160,9 @@ BENCHMARK(BM_PictureViewerOverFiveThousandDrawings)
     ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The web engine is linked: the application lives in main (see WebBenchRun.h).
+int main(int argc, char **argv)
+{
+    return vlbench::runWebBenchmarksInTemporaryHome(argc, argv);
+}

@@ -124,6 +124,9 @@ void BM_CanvasTiles(benchmark::State &state)
     state.counters["rest_cpu_ratio"] = referenceCpu > 0 ? restCpu / referenceCpu : 0;
     state.counters["tiles"] = tiles->cachedTileRects(tiles->currentLevel()).size();
     state.counters["peak_rss_MiB"] = peakResidentMiB();
+    // The last paint asked for more tiles: they are drawn before the canvas goes, so no worker is
+    // still drawing when the program ends after this case.
+    tiles->waitForTiles();
     scroll->setDelegate(nullptr);
 }
 

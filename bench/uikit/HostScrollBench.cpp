@@ -300,6 +300,10 @@ int main(int argc, char **argv)
     if (!second)
         setenv("QT_SCALE_FACTOR", "1", 1);
     QApplication app(argc, argv);
+    // The second process gets the same options (a filter among them); Initialize takes them out of argv.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -313,9 +317,6 @@ int main(int argc, char **argv)
     env.insert("VL_BENCH_SECOND_SCALE", "1");
     env.insert("QT_SCALE_FACTOR", "2");
     child.setProcessEnvironment(env);
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
     child.start(QCoreApplication::applicationFilePath(), args);
     child.waitForFinished(-1);
     return child.exitCode();

@@ -1,11 +1,13 @@
 // Grouping and merging on the map, read back from the store file with sqlite3: where a new group
 // note goes and the order of its children, merging a node with its selected child, what merging
 // does to text and excerpt notes and to a note of another notebook, and unmerging again; each
-// one undo step.
+// one undo step; a merge after a failed save.
 #include "MindMapTapsFixture.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
+#include "platform/store/StoreCoordinator.h"
 
 using namespace mindmaptest;
 
@@ -135,4 +137,35 @@ TEST_F(MindMapGroupingTest, MergingChildrenFoldsTheSubtreeButNeverANoteOfAnother
     for (const QVariant &item : q->notes())
         texts << item.toMap().value("text").toString();
     EXPECT_TRUE(texts.contains("Zed")) << "the child's title is the leader's now";
+}
+
+// Earlier changes are saved before children are merged, so that a merge whose save fails takes only
+// itself back. When they cannot be saved the user is told, nothing is merged, and the store keeps
+// the notes as they were (never one of the two changed notes without the other).
+TEST_F(MindMapGroupingTest, MergingChildrenAfterAFailedSaveTellsTheUserAndMergesNothing)
+{
+    struct Alerts : CommitFailureHost
+    {
+        void commitFailed(const CommitResult &result) override { shown.append(result); }
+        QList<CommitResult> shown;
+    } alerts;
+    EditCommit::setFailureHost(&alerts);
+    for (const char *id : { "r1", "r2" })
+        tool()->getNoteFromId(id)->setNotetitle(QStringLiteral("unsaved"));
+    auto updates = std::make_shared<int>(0);
+    main()->coordinator()->setFaultInjector([updates](const QByteArray &sql) {
+        return sql.trimmed().toUpper().startsWith("UPDATE") && ++*updates == 2;
+    });
+    select({ "q" });
+    canvas()->mergeChildren();
+    main()->coordinator()->setFaultInjector({});
+    wait(0.1);
+    EditCommit::setFailureHost(nullptr);
+
+    ASSERT_EQ(alerts.shown.size(), 1) << "the user is told";
+    EXPECT_EQ(alerts.shown.first().state(), CommitResult::State::RolledBack);
+    EXPECT_TRUE(notesLeft().contains("z")) << "nothing merged";
+    EXPECT_EQ(stored("q", "mindlinks"), "z");
+    EXPECT_EQ(stored("r1", "notetitle"), "Root one") << "nothing of the failed save is on disk";
+    EXPECT_EQ(stored("r2", "notetitle"), "Root two");
 }

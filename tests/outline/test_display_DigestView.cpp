@@ -10,8 +10,10 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
+#include "model/EditCommit.h"
 #include "outline/DigestView.h"
 #include "outline/DigestViewNeighbor.h"
+#include "platform/store/StoreCoordinator.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
@@ -152,4 +154,74 @@ TEST_F(DigestViewDisplay, ThePageDrawsTheNoteAndNothingACommentBringsRunsOrReach
     EXPECT_EQ(note->notes().size(), 5) << "no comment deleted";
     EXPECT_TRUE(neighbour.calls.isEmpty());
     card->setNeighborDelegate(nullptr);
+}
+
+// The card's map picture is drawn from the store file, so the notes are saved first. When that save
+// fails the user is told and no picture is drawn (one of the stored map would be kept for the
+// changed note); the store holds the notes as they were, never a part of the failed save.
+TEST_F(DigestViewDisplay, AMapCardAfterAFailedSaveTellsTheUserAndDrawsNoStalePicture)
+{
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    struct Alerts : CommitFailureHost
+    {
+        void commitFailed(const CommitResult &result) override { shown.append(result); }
+        QList<CommitResult> shown;
+    } alerts;
+    EditCommit::setFailureHost(&alerts);
+    auto parent = store::recordCast<CvBookNote>(insert(s("BookNote"),
+        { { s("noteid"), s("P") }, { s("topicid"), s("T1") }, { s("notetitle"), s("Parent") },
+            { s("mindlinks"), s("C1|C2") } }));
+    for (const char *id : { "C1", "C2" })
+        insert(s("BookNote"),
+            { { s("noteid"), s(id) }, { s("topicid"), s("T1") }, { s("notetitle"), s("stored") } });
+    ASSERT_TRUE(tool()->savedb());
+
+    ui::HostWidget host;
+    host.resize(700, 700);
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 700, 700), false);
+    host.window()->addSubview(card);
+    host.show();
+    ASSERT_TRUE(
+        vltest::waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, kWaitMs));
+    ASSERT_TRUE(card->webView());
+
+    struct Case
+    {
+        const char *why;
+        bool fails;
+        QString onDisk;
+        int alerts;
+        int renders;
+    };
+    const Case cases[] = {
+        { "the store fails at the second row written", true, s("stored"), 1, 0 },
+        { "the store writable again", false, s("saved"), 0, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        alerts.shown.clear();
+        for (const char *id : { "C1", "C2" })
+            tool()->getNoteFromId(s(id))->setNotetitle(c.fails ? s("unsaved") : s("saved"));
+        auto updates = std::make_shared<int>(0);
+        if (c.fails)
+            main()->coordinator()->setFaultInjector([updates](const QByteArray &sql) {
+                return sql.trimmed().toUpper().startsWith("UPDATE") && ++*updates == 2;
+            });
+        const int rendersBefore = card->thumbnailRenders();
+        card->setNotes({ parent });
+        card->refresh();
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] { return !alerts.shown.isEmpty() || card->thumbnailRenders() > rendersBefore; }, kWaitMs))
+            << "the card loads its map";
+        main()->coordinator()->setFaultInjector({});
+        EXPECT_EQ(alerts.shown.size(), c.alerts) << "the user is told of a failure, only then";
+        EXPECT_EQ(card->thumbnailRenders() - rendersBefore, c.renders);
+        for (const char *id : { "C1", "C2" }) {
+            const auto stored = noteOnDisk(s(id));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->stringValue("notetitle"), c.onDisk) << id << ": the whole change or none of it";
+        }
+    }
+    EditCommit::setFailureHost(nullptr);
 }
