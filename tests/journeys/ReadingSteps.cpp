@@ -184,6 +184,16 @@ QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last)
     return items;
 }
 
+bool restShowsName(Journey &journey, const QRect &control, const QString &name, Screen *last)
+{
+    if (control.isEmpty() || name.isEmpty())
+        return false;
+    journey.move(control.center() + QPoint(0, control.height() / 4 + 1));
+    journey.move(control.center());
+    return journey.waitForScreen(
+        [&](const Screen &shown) { return shown.toolTip() == name; }, Journey::kWaitMs, last);
+}
+
 QVector<QRect> textLines(const QImage &shot, const QRect &area)
 {
     QVector<QRect> lines;
