@@ -54,6 +54,11 @@ QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last = nullptr);
 // at goes to `last`.
 bool restShowsName(Journey &journey, const QRect &control, const QString &name, Screen *last = nullptr);
 
+// Waits until a shot shows the tool tip `rested` (a screen on which restShowsName saw it) found
+// beside the pointer, its pale ground drawn where that window stands; the shot is saved as
+// <name>.png.
+bool shotShowsToolTip(Journey &journey, const QString &name, const Screen &rested);
+
 // Rows of dark pixels in `area` of `shot`, grouped into the lines of text they draw (each line's
 // left and right ends are its dark pixels' extent), top first.
 QVector<QRect> textLines(const QImage &shot, const QRect &area);

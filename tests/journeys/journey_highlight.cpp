@@ -326,7 +326,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         EXPECT_TRUE(vltest::restShowsName(j, picture, name, &rested))
             << "resting on the picture shows \"" << name.toStdString()
             << "\": " << rested.describe().toStdString();
-        EXPECT_FALSE(j.shot("selection-menu-name").isNull());
+        EXPECT_TRUE(vltest::shotShowsToolTip(j, "selection-menu-name", rested)) << "the name is drawn";
     }
 
     // Escape closes the menu.
@@ -383,7 +383,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     EXPECT_TRUE(
         vltest::restShowsName(j, newNoteMenu.at(vltest::kNoteMenuComment).rect, "Comment", &restedOnNote))
         << restedOnNote.describe().toStdString();
-    EXPECT_FALSE(j.shot("note-menu-name").isNull());
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "note-menu-name", restedOnNote)) << "the name is drawn";
     j.key("Escape");
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
         << s.describe().toStdString();

@@ -79,7 +79,7 @@ TEST(Journey, TheExportMenusNotebookPackageSavesTheNotebookWithItsBookWhereTheUs
     Screen rested;
     EXPECT_TRUE(vltest::restShowsName(j, row, QStringLiteral("Notebook Package…"), &rested))
         << rested.describe().toStdString();
-    EXPECT_FALSE(j.shot("menu-row-name").isNull());
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "menu-row-name", rested)) << "the name is drawn";
 
     // 2. The package row asks whether the book goes in too; Yes.
     j.click(row.center());

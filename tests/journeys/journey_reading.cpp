@@ -99,7 +99,7 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
     ASSERT_FALSE(textTool.isEmpty()) << "the text tool: " << s.describe().toStdString();
     EXPECT_TRUE(vltest::restShowsName(j, textTool, QStringLiteral("Highlight Text"), &s))
         << s.describe().toStdString();
-    EXPECT_FALSE(j.shot("tool-name").isNull());
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "tool-name", s)) << "the name is drawn";
     j.move(reader.center());
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.toolTip().isEmpty(); }))
         << "the name goes as the pointer leaves the tool";

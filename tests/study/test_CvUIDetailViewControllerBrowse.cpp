@@ -19,6 +19,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
