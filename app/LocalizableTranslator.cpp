@@ -72,6 +72,8 @@ constexpr Entry kEnglish[] = {
     { "ToolbarPreviousPassage", "Previous Passage" },
     { "ToolbarNextPassage", "Next Passage" },
     { "ToolbarPause", "Pause" },
+    { "ToolbarPreviousNote", "Previous Note" },
+    { "ToolbarNextNote", "Next Note" },
     // The recent colours of the selection menu, named while the pointer rests on their swatches.
     { "HighlightType1", "Highlight in Colour 1" },
     { "HighlightType2", "Highlight in Colour 2" },
