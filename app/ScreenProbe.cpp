@@ -7,13 +7,16 @@
 #include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/ToolTip.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,7 +71,9 @@ void collectLabels(
     }
     // Text a view draws itself counts as a label: a badge's count, a label's text, and the
     // placeholder an empty field shows.
-    const auto drawnText = [&](const QString &text) {
+    // The family the font resolves to on this machine: a label asking for no family may get any
+    // installed face, a maths font among them.
+    const auto drawnText = [&](const QString &text, const QFont &font = QFont()) {
         if (text.isEmpty())
             return;
         const QRectF inWindow = view->convertRectTo(view->bounds(), host->window());
@@ -77,13 +82,26 @@ void collectLabels(
         if (!shown.isEmpty()) {
             QJsonObject item = rectJson(shown);
             item.insert("text", text);
+            item.insert("font", QFontInfo(font).family());
             out.append(item);
         }
     };
+    // A control that names itself under the pointer (an icon-only button) counts as a label of its
+    // name, so that a person's eye, looking for the picture of that name, finds it.
+    if (const QString tip = ui::ToolTip::of(*view); !tip.isEmpty()) {
+        const QRectF inWindow = view->convertRectTo(view->bounds(), host->window());
+        const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+        if (const QRect shown = global.intersected(clip); !shown.isEmpty()) {
+            QJsonObject item = rectJson(shown);
+            item.insert("text", tip);
+            item.insert("named", true);
+            out.append(item);
+        }
+    }
     if (auto *badge = dynamic_cast<const ui::BadgeView *>(view))
-        drawnText(badge->text());
+        drawnText(badge->text(), badge->font());
     if (auto *label = dynamic_cast<const ui::Label *>(view))
-        drawnText(label->text());
+        drawnText(label->text(), label->font());
     if (auto *field = dynamic_cast<const ui::TextField *>(view); field && field->text().isEmpty())
         drawnText(field->placeholder());
     for (const ui::ViewPtr &sub : view->subviews())
@@ -111,6 +129,7 @@ QJsonObject popupMenuJson(const ui::PopupMenu &menu, const ui::HostWidget *host)
             continue;
         QJsonObject o = rectJson(globalRect(menu, menu.itemRect(i), host));
         o.insert("text", item.title);
+        o.insert("tip", item.toolTip);
         o.insert("enabled", item.enabled);
         items.append(o);
     }
@@ -122,6 +141,8 @@ QString kindOf(const QWidget *w)
 {
     if (qobject_cast<const QMenu *>(w))
         return QStringLiteral("menu");
+    if (w->windowType() == Qt::ToolTip)
+        return QStringLiteral("tooltip");
     if (qobject_cast<const QDialog *>(w) || w->windowType() == Qt::Dialog)
         return QStringLiteral("dialog");
     if (w->windowType() == Qt::Popup)
@@ -256,8 +277,10 @@ void ScreenProbe::finish(const QJsonArray &webs)
         if (!top->isVisible())
             continue;
         QJsonObject window = rectJson(top->geometry());
-        window.insert("title", top->windowTitle());
         window.insert("kind", kindOf(top));
+        // A tool tip is a label window: its text is what a person reads.
+        const auto *tip = top->windowType() == Qt::ToolTip ? qobject_cast<const QLabel *>(top) : nullptr;
+        window.insert("title", tip ? tip->text() : top->windowTitle());
         window.insert("active", top->isActiveWindow());
         QJsonArray items;
         if (auto *menu = qobject_cast<QMenu *>(top)) {

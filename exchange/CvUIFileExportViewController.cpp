@@ -6,6 +6,7 @@
 #include "exchange/FileExportMenuHost.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 
 #include <QCoreApplication>
@@ -45,11 +46,14 @@ void CvUIFileExportViewController::loadView()
         auto row = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
         row->setFrame(QRectF(0, y, root->bounds().width(), kRowHeight));
         row->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-        row->setTitle(
-            QCoreApplication::translate("Localizable", command.toUtf8().constData()), ui::ControlStateNormal);
+        const QString title = QCoreApplication::translate("Localizable", command.toUtf8().constData());
+        row->setTitle(title, ui::ControlStateNormal);
+        ui::ToolTip::setFor(*row, title);
         row->setTitleColor(text, ui::ControlStateNormal);
         row->setContentHorizontalAlignment(ui::Button::ContentHorizontalAlignment::Left);
-        row->setTitleEdgeInsets({ 0, kRowInset, 0, kRowInset });
+        // The content's insets, not the title's: title insets only shift the title (equal left and
+        // right ones cancel out), so they left the words against the row's edge.
+        row->setContentEdgeInsets({ 0, kRowInset, 0, kRowInset });
         ui::Button *cell = row.get();
         row->addTarget([this, command, cell](ui::Control &, ui::Event *) { choose(command, cell); },
             ui::ControlEventTouchUpInside);

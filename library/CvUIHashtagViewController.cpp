@@ -308,7 +308,11 @@ void CvUIHashtagViewController::setHashTagList(const QStringList &tags, const QS
 
 void CvUIHashtagViewController::fitPreferredSize()
 {
-    const qreal extra = m_mode == Filter ? kFilterExtraHeight : kTaggingExtraHeight;
+    // Every header counts: a room short of one cut the last section's header ("All other tags")
+    // off at the popover's foot.
+    const qreal extra = m_mode == Filter
+        ? kFilterExtraHeight
+        : kTaggingBarHeight + kHeaderHeight * numberOfSectionsInTableView(m_tableView.get());
     setPreferredContentSize(QSizeF(kWidth, kRowHeight * m_hashTagList.size() + extra));
 }
 

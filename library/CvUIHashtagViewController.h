@@ -58,8 +58,9 @@ public:
     static constexpr qreal kHeaderHeight = 30;
     static constexpr qreal kWidth = 300;
     // The preferred height is kRowHeight per hashtag plus the mode's room for the bar above the
-    // table (and the AND/OR control) and the section headers.
-    static constexpr qreal kTaggingExtraHeight = 104;
+    // table (and the AND/OR control) and the section headers: tagging, the bar and a header per
+    // section; filtering, a fixed room.
+    static constexpr qreal kTaggingBarHeight = 50;
     static constexpr qreal kFilterExtraHeight = 130;
     static constexpr int kColorCount = 16;
     static constexpr int kUnlockDelayMs = 500;

@@ -15,6 +15,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/ToolTip.h"
 #include "review/FlashcardsSettingController.h"
 
 namespace {
@@ -151,6 +152,34 @@ void NoteSearchViewController::buildToolBar(ui::View &root)
     v.topicLabel->setFont(ui::Font::systemFont(15));
     v.topicLabel->setBackgroundColor(Qt::transparent);
     root.addSubview(v.topicLabel);
+
+    // The bars' buttons show pictures only: each names itself while the pointer rests on it.
+    const std::pair<ui::Button *, const char *> names[] = {
+        { v.extendBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarWiden") },
+        { v.booksBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Search") },
+        { v.hiddenNotesBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarHiddenNotes") },
+        { v.gobackBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarNotebooks") },
+        { v.shareBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarExport") },
+        { v.goBookBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuBookMode") },
+        { v.flashcardsBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuFlashcardsMode") },
+        { v.editmenuBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarMore") },
+        { v.hideBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Hide") },
+        { v.deleteBtn.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuDelete") },
+        { v.copytoBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditCloneNote") },
+        { v.cutBtn.get(), QT_TRANSLATE_NOOP("Localizable", "CutNote") },
+        { v.linkBtn.get(), QT_TRANSLATE_NOOP("Localizable", "LinkNote") },
+        { v.regroupBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditGroupNotes") },
+        { v.mergeBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditMergeNotes") },
+        { v.tagBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditTagNote") },
+        { v.colorBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditColorNote") },
+        { v.undoBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuUndo") },
+        { v.redoBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuRedo") },
+        { v.newgroupBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarNewGroup") },
+        { v.importBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ImportNotesTitle") },
+        { v.sortBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarSort") },
+    };
+    for (const auto &[button, key] : names)
+        ui::ToolTip::setFor(*button, localized(key));
 }
 
 void NoteSearchViewController::buildContainers(ui::View &container)

@@ -28,6 +28,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/ViewController.h"
 #include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
@@ -373,6 +374,22 @@ void NoteEditView::makeControls(qreal W, qreal H)
         QRectF(nextX, 40, 54, H - 80), AutoresizingFlexibleLeftMargin | AutoresizingFlexibleHeight,
         [this] { nextNote(); }, Button::ButtonType::System);
     m_nextButton2->setHidden(true);
+
+    // The picture buttons name themselves while the pointer rests on them.
+    const std::pair<Button *, const char *> names[] = {
+        { m_commentButton.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuComment") },
+        { m_audioButton.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditAddVoice") },
+        { m_paintButton.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuDraw") },
+        { m_imageButton.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditAddPicture") },
+        { m_tagButton.get(), QT_TRANSLATE_NOOP("Localizable", "MenuEditTagNote") },
+        { m_moreButton.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarMore") },
+        { m_zoomEditButton.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarWiden") },
+        { m_deleteButton.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuDelete") },
+        { m_prevButton.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarPreviousNote") },
+        { m_nextButton.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarNextNote") },
+    };
+    for (const auto &[button, key] : names)
+        ToolTip::setFor(*button, localized(key));
 
     m_questionMark = makeButton(QRectF(W - 55, H - 105, 50, 50), leftTop, none);
     m_questionMark->setTitle(QStringLiteral("→ Q "), ControlStateNormal);

@@ -25,6 +25,9 @@ TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::sh
     m_textView->setFont(m_highlightMode
             ? ui::Font::fontWithNameOrSystem(QLatin1String(m_style.excerptFontName), m_style.excerptFontSize)
             : ui::Font::boldSystemFont(m_style.titleFontSize));
+    ui::EdgeInsets insets = m_textView->textInsets();
+    insets.left = insets.right = m_style.textInset;
+    m_textView->setTextInsets(insets);
     m_textView->setDelegate(this);
     addSubview(m_textView);
 }

@@ -16,4 +16,6 @@ struct TitleEditViewStyle
     qreal miniTitleFontSize = 20;
     const char *excerptFontName = "Georgia";
     qreal excerptFontSize = 20;
+    // The words start in from the box's sides as the card's own title and excerpt do.
+    qreal textInset = 10;
 };

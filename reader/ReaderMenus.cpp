@@ -17,6 +17,7 @@
 #include "platform/uikit/MenuController.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/ToolTip.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderMenuHost.h"
 #include "reader/ReaderNotifications.h"
@@ -60,6 +61,16 @@ QString menuTitle(const MenuEntry &entry)
                                 : localized(entry.title);
 }
 
+// The words that name an edit menu item: its title, or for a colour swatch (whose title is a key
+// of its own, see HighlightColorQueue::menuItemTitle) the English text of that key.
+QString menuItemName(const ui::MenuController::Item &item)
+{
+    for (const MenuEntry &entry : kSelectionMenu)
+        if (entry.colorSlot >= 0 && item.action == entry.action)
+            return localized(item.title.toUtf8().constData());
+    return item.title;
+}
+
 // Whether the edit menu holds the selection menu's items (another editor may have replaced them).
 bool selectionMenuInstalled()
 {
@@ -93,18 +104,19 @@ bool isPointNote(const CvBookNote &note)
 // How far a menu stands from the point it points at.
 constexpr qreal kMenuOffset = 20;
 
-// The pen strip's buttons: x position, picture, command.
+// The pen strip's buttons: x position, picture, command, name (a localisation key).
 struct PenButton
 {
     qreal x;
     const char *image;
     const char *command;
+    const char *name;
 };
 constexpr PenButton kPenButtons[] = {
-    { 10, "horizontal50", "straight" },
-    { 62, "pen50", "pen" },
-    { 114, "chisel_tip_marker50", "brush" },
-    { 166, "eraser50", "eraser" },
+    { 10, "horizontal50", "straight", QT_TRANSLATE_NOOP("Localizable", "ToolbarLine") },
+    { 62, "pen50", "pen", QT_TRANSLATE_NOOP("Localizable", "ToolbarPen") },
+    { 114, "chisel_tip_marker50", "brush", QT_TRANSLATE_NOOP("Localizable", "ToolbarMarker") },
+    { 166, "eraser50", "eraser", QT_TRANSLATE_NOOP("Localizable", "ToolbarEraser") },
 };
 constexpr QSizeF kPenStrip(282, 44);
 constexpr qreal kPenButtonSide = 44;
@@ -167,7 +179,7 @@ void ReaderMenus::openContextualMenuAt(const QPointF &point, bool atTop)
             // A picture drawn for a scale of its own (the icon theme's) keeps its point size.
             items.append(ui::PopupMenu::Item::imageItem(
                 ui::Image(image, image.devicePixelRatio() > 1 ? image.devicePixelRatio() : scale),
-                menuAction(action)));
+                menuAction(action), menuItemName(item)));
     }
     if (m_workspace && m_workspace->webBrowserShown())
         m_host.refreshWebLookUp();
@@ -219,10 +231,13 @@ std::shared_ptr<ui::PopupMenu> ReaderMenus::createMenuForNote(const std::shared_
             if (!image.isNull())
                 image = image.imageWithTintColor(tint);
         }
+        const QString name = entry.colorSlot >= 0
+            ? localized(HighlightColorQueue::menuItemTitle(entry.colorSlot).toUtf8().constData())
+            : localized(entry.title.toUtf8().constData());
         if (image.isNull())
-            items.append({ localized(entry.title.toUtf8().constData()), menuAction(entry.action) });
+            items.append({ name, menuAction(entry.action) });
         else
-            items.append(ui::PopupMenu::Item::imageItem(image, menuAction(entry.action)));
+            items.append(ui::PopupMenu::Item::imageItem(image, menuAction(entry.action), name));
     }
     auto menu = std::make_shared<ui::PopupMenu>(items);
     menu->setMenuTag(m_menuTag);
@@ -304,6 +319,7 @@ std::shared_ptr<CvContextMenu> ReaderMenus::getContextMenuOfNote(
     for (const PenButton &pen : kPenButtons) {
         auto button = std::make_shared<ui::Button>(
             ui::Button::ButtonType::Custom, QRectF(pen.x, 0, kPenButtonSide, kPenButtonSide));
+        ui::ToolTip::setFor(*button, localized(pen.name));
         const ui::Image image = ui::Image::imageNamed(QString::fromLatin1(pen.image));
         if (!image.isNull())
             button->setImage(image.imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate)

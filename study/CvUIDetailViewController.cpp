@@ -497,6 +497,10 @@ void CvUIDetailViewController::placeBrowseBar()
     const qreal foot = b.height() - m_toolBar->style().height;
     m_browseBar->setFrame(QRectF(QPointF(0, foot - size.height()), size));
     m_browseBar->setHidden(!m_barsShown);
+    // The page label above the tool bar's slider stands in the strip's row: it keeps clear of the
+    // strip's buttons.
+    m_toolBar->setPageLabelKeepOut(
+        m_browseBar->isHidden() ? QRectF() : m_toolBar->convertRectFrom(m_browseBar->frame(), view()));
 }
 
 qreal CvUIDetailViewController::studyBarCover() const

@@ -16,8 +16,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIToolBar.h"
@@ -26,6 +28,7 @@
 
 namespace {
 const QString kUpdateStatusBarHidden = QStringLiteral("UpdateStatusBarHidden");
+constexpr qreal kTitleFontSize = 12;
 
 double marginPanelWidth()
 {
@@ -41,7 +44,7 @@ void CvUIDetailViewController::buildBookHeader()
     m_bookTitleButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_bookTitleButton->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_bookTitleButton->setBackgroundColor(Qt::transparent);
-    m_bookTitleButton->titleLabel()->setFont(QFont(QString(), 12));
+    m_bookTitleButton->titleLabel()->setFont(ui::Font::systemFont(kTitleFontSize));
     m_bookTitleButton->addTarget(
         [this](ui::Control &, ui::Event *) { popTopicList(m_bookTitleButton.get()); },
         ui::ControlEventTouchUpInside);
@@ -54,6 +57,8 @@ void CvUIDetailViewController::buildBookHeader()
     m_bookCropButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
     m_bookCropButton->addTarget(
         [this](ui::Control &, ui::Event *) { cropPdf(); }, ui::ControlEventTouchUpInside);
+    ui::ToolTip::setFor(*m_bookContentsButton, QCoreApplication::translate("Localizable", "MenuBookTOC"));
+    ui::ToolTip::setFor(*m_bookCropButton, QCoreApplication::translate("Localizable", "ToolbarCrop"));
     m_multiviewBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
     m_multiviewBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
     m_multiviewBtn->setTitle(QCoreApplication::translate("Localizable", "MultiView"), ui::ControlStateNormal);

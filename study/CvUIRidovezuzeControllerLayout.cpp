@@ -22,6 +22,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/ToolTip.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIBookBoardView.h"
 #include "study/CvUIDetailViewController.h"
@@ -117,6 +118,20 @@ void CvUIRidovezuzeController::buildBar()
     m_moreBtn = barButton(bar, at(w - size.width()), right, [this] { more(m_moreBtn.get()); });
     m_cloudBtn
         = barButton(bar, at(w - m_style.cloudFromRight), right, [this] { cloudSetting(m_cloudBtn.get()); });
+    // The buttons show pictures only: each names itself while the pointer rests on it.
+    const std::pair<ui::Button *, const char *> names[] = {
+        { m_exportBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarExport") },
+        { m_bookBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuBookMode") },
+        { m_booknotesBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuSideNotesMode") },
+        { m_searchBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Search") },
+        { m_notebookBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuFullNotesMode") },
+        { m_reviewBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuFlashcardsMode") },
+        { m_styleBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Styles") },
+        { m_moreBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarMore") },
+        { m_cloudBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Cloud") },
+    };
+    for (const auto &[button, key] : names)
+        ui::ToolTip::setFor(*button, QCoreApplication::translate("Localizable", key));
 
     m_searchBar = std::make_shared<ui::SearchBar>(QRectF(100, 0, 200, m_style.barHeight));
     bar.addSubview(m_searchBar);

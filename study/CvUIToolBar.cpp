@@ -17,6 +17,7 @@
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
@@ -212,6 +213,34 @@ void CvUIToolBar::buildHeldControls()
     for (const auto &bar : { m_drawBar, m_studyBar })
         for (const ui::ViewPtr &child : bar->subviews())
             child->setHidden(false);
+    // Every button but Done shows only a picture: each names itself while the pointer rests on it.
+    const std::pair<ui::Button *, const char *> names[] = {
+        { c.userBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarAccount") },
+        { c.browserBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuStudyResearch") },
+        { c.gobackBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Back") },
+        { c.goforwardBtn.get(), QT_TRANSLATE_NOOP("Localizable", "Forward") },
+        { c.commentBtn.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuComment") },
+        { c.multiviewBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MultiView") },
+        { c.pageupBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarPreviousPage") },
+        { c.pagedownBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarNextPage") },
+        { c.undoBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuUndo") },
+        { c.redoBtn.get(), QT_TRANSLATE_NOOP("Localizable", "MenuRedo") },
+        { c.panHighlightBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarPan") },
+        { c.textHighlightBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarText") },
+        { c.rectHighlightBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarRectangle") },
+        { c.lassoHighlightBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarLasso") },
+        { c.pencilHighlightBtn.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuDraw") },
+        { c.lineBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarLine") },
+        { c.penBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarPen") },
+        { c.brushBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarMarker") },
+        { c.eraserBtn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarEraser") },
+        { c.paletteBtn.get(), QT_TRANSLATE_NOOP("Localizable", "NoteMenuPalette") },
+        { c.width1Btn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarThinStroke") },
+        { c.width2Btn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarMediumStroke") },
+        { c.width3Btn.get(), QT_TRANSLATE_NOOP("Localizable", "ToolbarThickStroke") },
+    };
+    for (const auto &[button, key] : names)
+        ui::ToolTip::setFor(*button, QCoreApplication::translate("Localizable", key));
 }
 
 QList<std::pair<ui::Button *, QString>> CvUIToolBar::buttonImages() const
@@ -299,6 +328,14 @@ ui::Image CvUIToolBar::getWidthImage(qreal diameter, bool selected)
     }
     painter.end();
     return ui::Image(image, scale);
+}
+
+void CvUIToolBar::setPageLabelKeepOut(const QRectF &rect)
+{
+    if (rect == m_pageLabelKeepOut)
+        return;
+    m_pageLabelKeepOut = rect;
+    setNeedsLayout();
 }
 
 CvUIToolBar::~CvUIToolBar()
@@ -466,7 +503,15 @@ void CvUIToolBar::layoutSubviews()
     const qreal labelHeight
         = m_sliderLabel->frame().height() > 0 ? m_sliderLabel->frame().height() : m_style.labelHeight;
     const qreal labelWidth = W * 172 / 768;
-    m_sliderLabel->setFrame(QRectF((W - labelWidth) / 2, -10 - labelHeight, labelWidth, labelHeight));
+    QRectF label((W - labelWidth) / 2, -10 - labelHeight, labelWidth, labelHeight);
+    if (label.intersects(m_pageLabelKeepOut)) {
+        const qreal right = m_pageLabelKeepOut.right() + m_style.labelGap;
+        if (right + labelWidth <= W)
+            label.moveLeft(right);
+        else
+            label.moveBottom(m_pageLabelKeepOut.top() - m_style.labelGap);
+    }
+    m_sliderLabel->setFrame(label);
     const qreal infoWidth = W * 158 / 768;
     m_progressInfo->setFrame(QRectF((W - infoWidth) / 2, -38, infoWidth, 28));
 

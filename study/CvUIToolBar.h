@@ -133,6 +133,12 @@ public:
 
     void layoutSubviews() override;
 
+    // A part of the row above the bar that another control holds (bar coordinates; empty: none):
+    // the page label, centred over the slider, moves right of it, or above it where the row has no
+    // room right of it.
+    void setPageLabelKeepOut(const QRectF &rect);
+    const QRectF &pageLabelKeepOut() const { return m_pageLabelKeepOut; }
+
     const CvUIToolBarStyle &style() const { return m_style; }
 
 private:
@@ -153,6 +159,7 @@ private:
     std::function<BookViewController *()> m_activeReader;
     std::shared_ptr<CvContextMenu> m_paletteContextMenu;
     QString m_lastTheme;
+    QRectF m_pageLabelKeepOut;
     void connectToolActions();
     // The window's width (the bar's own outside a window).
     qreal windowWidth() const;

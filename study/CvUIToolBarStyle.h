@@ -14,6 +14,8 @@ struct CvUIToolBarStyle
     // The contents button keeps one width, whatever its title.
     qreal contentsButtonWidth = 150;
     qreal labelHeight = 20;
+    // The page label's distance from a control beside or below it in the row above the bar.
+    qreal labelGap = 6;
     // The held controls' height (the bar is a little higher).
     qreal controlHeight = 40;
     qreal barHeight = 4;

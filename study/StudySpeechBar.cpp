@@ -1,6 +1,7 @@
 #include "study/StudySpeechBar.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "notes/NoteLineViewController.h"
@@ -9,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -73,6 +75,9 @@ void StudySpeechBar::install(ui::View &board)
     m_playBtn = button(kButtonX[1], &StudySpeechBar::playSpeech);
     m_prevBtn = button(kButtonX[2], &StudySpeechBar::prevSpeech);
     m_nextBtn = button(kButtonX[3], &StudySpeechBar::nextSpeech);
+    ui::ToolTip::setFor(*m_stopBtn, localized("StopSpeech"));
+    ui::ToolTip::setFor(*m_prevBtn, localized("ToolbarPreviousPassage"));
+    ui::ToolTip::setFor(*m_nextBtn, localized("ToolbarNextPassage"));
     m_toolbar->setHidden(!m_visible);
     board.addSubview(m_toolbar);
     refreshTheme();
@@ -101,8 +106,11 @@ void StudySpeechBar::setVisible(bool visible)
 
 void StudySpeechBar::refreshPlayImage()
 {
-    if (m_playBtn)
-        setSimpleImage(*m_playBtn, QString::fromLatin1(playImageName()));
+    if (!m_playBtn)
+        return;
+    setSimpleImage(*m_playBtn, QString::fromLatin1(playImageName()));
+    ui::ToolTip::setFor(*m_playBtn,
+        SpeechManager::sharedInstance().paused() ? localized("Speech") : localized("ToolbarPause"));
 }
 
 void StudySpeechBar::refreshStepButtons()

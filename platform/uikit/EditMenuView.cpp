@@ -44,6 +44,14 @@ QSizeF EditMenuView::barSize() const
     return { w, m_style.height };
 }
 
+ToolTip EditMenuView::toolTipAtPoint(const QPointF &point) const
+{
+    const int index = segmentAtPoint(point);
+    if (index < 0 || m_segments.at(index).image.isNull())
+        return {};
+    return { m_segments.at(index).title, segmentRect(index) };
+}
+
 QRectF EditMenuView::segmentRect(int index) const
 {
     qreal x = 0;

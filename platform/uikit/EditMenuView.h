@@ -3,6 +3,7 @@
 // A touch highlights the segment under it; lifting it there chooses the item.
 // Thread contract: main thread only.
 #include "platform/uikit/EditMenuStyle.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 
 #include <QImage>
@@ -10,7 +11,7 @@
 
 namespace ui {
 
-class EditMenuView : public View
+class EditMenuView : public View, public ToolTip::Source
 {
 public:
     struct Segment
@@ -30,6 +31,8 @@ public:
     // The segment under a point in the bar's coordinates, or -1.
     int segmentAtPoint(const QPointF &point) const;
     QRectF segmentRect(int index) const;
+    // A segment shown as its image names itself by its title while the pointer rests on it.
+    ToolTip toolTipAtPoint(const QPointF &point) const override;
 
     void drawRect(QPainter &painter, const QRectF &rect) override;
     void touchesBegan(const TouchSet &touches, Event &event) override;

@@ -8,6 +8,7 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/PaintedRegion.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/ViewAnimator.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -30,6 +31,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <utility>
 
 namespace ui {
@@ -369,6 +371,19 @@ bool HostWidget::event(QEvent *event)
     if (event->type() == QEvent::NativeGesture
         && nativeGestureEvent(static_cast<QNativeGestureEvent *>(event)))
         return true;
+    if (event->type() == QEvent::ToolTip) {
+        // The pointer rests: the view under it names itself, the way a desktop tool bar does; the
+        // text goes away when the pointer leaves the item's area.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const ToolTip tip = ToolTip::at(*m_window, help->pos());
+        if (tip.text.isEmpty() || m_mouseTouch) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip.text, this, tip.area.toAlignedRect());
+        }
+        return true;
+    }
     return QWidget::event(event);
 }
 

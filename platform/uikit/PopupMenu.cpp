@@ -114,6 +114,14 @@ QRectF PopupMenu::itemRect(int index) const
     return QRectF(0, itemTop(index), bounds().width(), itemHeight(m_items[index]));
 }
 
+ToolTip PopupMenu::toolTipAtPoint(const QPointF &point) const
+{
+    const int index = itemIndexAtPoint(point);
+    if (index < 0 || m_items.at(index).toolTip.isEmpty())
+        return {};
+    return { m_items.at(index).toolTip, itemRect(index) };
+}
+
 QRectF PopupMenu::imageRect(int index) const
 {
     if (index < 0 || index >= m_items.size() || m_items[index].image.isNull())

@@ -14,6 +14,7 @@
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/PopupMenuStyle.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 
 #include <QList>
@@ -24,7 +25,7 @@
 
 namespace ui {
 
-class PopupMenu : public View
+class PopupMenu : public View, public ToolTip::Source
 {
 public:
     struct Item
@@ -45,12 +46,15 @@ public:
         bool checked = false;
         bool separator = false; // a dividing line; title and action are ignored
         Image image; // drawn before the title, or centred in the row of an image-only item
+        // The item's name shown while the pointer rests on its row (an image-only item's words).
+        QString toolTip;
 
         static Item separatorItem() { return { {}, {}, false, false, true }; }
-        static Item imageItem(const Image &image, std::function<void()> action)
+        static Item imageItem(const Image &image, std::function<void()> action, QString toolTip = {})
         {
             Item item({}, std::move(action));
             item.image = image;
+            item.toolTip = std::move(toolTip);
             return item;
         }
     };
@@ -105,6 +109,9 @@ public:
     QRectF itemRect(int index) const;
     // Where an item's image is drawn, in the menu's coordinates (empty for an item without one).
     QRectF imageRect(int index) const;
+
+    // The tool tip of the item under the point, over its row.
+    ToolTip toolTipAtPoint(const QPointF &point) const override;
 
     void drawRect(QPainter &painter, const QRectF &rect) override;
     void touchesBegan(const TouchSet &touches, Event &event) override;

@@ -3,6 +3,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/TouchInterceptor.h"
 #include "platform/uikit/ViewAnimator.h"
 #include "platform/uikit/ViewController.h"
@@ -58,6 +59,7 @@ void View::init(const QRectF &frame)
 
 View::~View()
 {
+    ToolTip::forget(this);
     if (m_aboveNative)
         aboveNativeViews().removeOne(this);
     if (m_rare) {

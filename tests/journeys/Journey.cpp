@@ -97,6 +97,24 @@ QVector<Screen::Window> Screen::menus() const
     return out;
 }
 
+QRect Screen::namedControl(const QString &name) const
+{
+    for (auto it = named.crbegin(); it != named.crend(); ++it) {
+        if (it->text == name)
+            return it->rect;
+    }
+    return {};
+}
+
+QString Screen::toolTip() const
+{
+    for (const Window &w : windows) {
+        if (w.kind == QLatin1String("tooltip"))
+            return w.title;
+    }
+    return {};
+}
+
 QRect Screen::Window::item(const QString &text) const
 {
     for (const Label &l : items) {
@@ -433,14 +451,19 @@ Screen Journey::screen()
     m_lastSerial = root.value("serial").toInt();
     s.valid = true;
     s.host = rectOf(root.value("host").toObject());
-    for (const QJsonValue &v : root.value("labels").toArray())
-        s.labels.append({ v.toObject().value("text").toString(), rectOf(v.toObject()) });
+    for (const QJsonValue &v : root.value("labels").toArray()) {
+        const QJsonObject o = v.toObject();
+        (o.value("named").toBool() ? s.named : s.labels)
+            .append({ o.value("text").toString(), rectOf(o), o.value("font").toString() });
+    }
     for (const QJsonValue &v : root.value("windows").toArray()) {
         const QJsonObject o = v.toObject();
         Screen::Window w { o.value("title").toString(), o.value("kind").toString(),
             o.value("active").toBool(), rectOf(o), {} };
         for (const QJsonValue &item : o.value("items").toArray()) {
             w.items.append({ item.toObject().value("text").toString(), rectOf(item.toObject()) });
+            if (const QString tip = item.toObject().value("tip").toString(); !tip.isEmpty())
+                s.named.append({ tip, rectOf(item.toObject()) });
             if (!item.toObject().value("enabled").toBool(true))
                 w.disabled << item.toObject().value("text").toString();
         }

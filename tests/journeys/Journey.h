@@ -52,11 +52,13 @@ struct Screen
     {
         QString text;
         QRect rect;
+        // The installed family the label's font resolves to (empty where the probe names none).
+        QString font = {};
     };
     struct Window
     {
         QString title;
-        QString kind; // "window", "menu", "popup" or "dialog"
+        QString kind; // "window", "menu", "popup", "dialog" or "tooltip" (its title is its text)
         bool active = false;
         QRect rect;
         QVector<Label> items; // a menu's visible items, or a main window's menu bar titles
@@ -83,6 +85,9 @@ struct Screen
     bool valid = false;
     QRect host; // the main window's interface area
     QVector<Label> labels; // topmost last
+    // The controls that name themselves under the pointer (icon-only buttons, a menu's pictures),
+    // by that name, topmost last.
+    QVector<Label> named;
     QVector<Window> windows;
     QVector<Web> webs;
     QVector<Slider> sliders;
@@ -101,6 +106,10 @@ struct Screen
     QRect webItem(const QString &text) const;
     // The open menus (menu bar menus and context menus), topmost last.
     QVector<Window> menus() const;
+    // The topmost control named `name` (an empty rectangle when none is).
+    QRect namedControl(const QString &name) const;
+    // The text of the tool tip shown beside the pointer (empty when none shows).
+    QString toolTip() const;
     // The menu bar title or open menu item showing exactly `text`, topmost first (empty when none).
     QRect menuItem(const QString &text) const;
     // The visible top-level windows titled `title`.

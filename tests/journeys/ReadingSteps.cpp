@@ -184,6 +184,30 @@ QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last)
     return items;
 }
 
+bool restShowsName(Journey &journey, const QRect &control, const QString &name, Screen *last)
+{
+    if (control.isEmpty() || name.isEmpty())
+        return false;
+    journey.move(control.center() + QPoint(0, control.height() / 4 + 1));
+    journey.move(control.center());
+    return journey.waitForScreen(
+        [&](const Screen &shown) { return shown.toolTip() == name; }, Journey::kWaitMs, last);
+}
+
+bool shotShowsToolTip(Journey &journey, const QString &name, const Screen &rested)
+{
+    QRect tip;
+    for (const Screen::Window &w : rested.windows)
+        if (w.kind == QLatin1String("tooltip"))
+            tip = w.rect;
+    if (tip.isEmpty())
+        return false;
+    // Qt's tool tip ground: a pale yellow no page or control of ours is drawn in.
+    return journey.waitForShot(name, [&](const QImage &shot) {
+        return pixelsOf(shot, tip, QColor(255, 255, 220)) > tip.width() * tip.height() / 8;
+    });
+}
+
 QVector<QRect> textLines(const QImage &shot, const QRect &area)
 {
     QVector<QRect> lines;

@@ -49,6 +49,16 @@ enum NoteMenuItem { kNoteMenuComment = 0, kNoteMenuCard = 1, kNoteMenuPalette = 
 // looked at goes to `last`.
 QVector<Screen::Label> selectionMenu(Journey &journey, Screen *last = nullptr);
 
+// Rests the pointer on the middle of `control` (moving onto it from a few pixels beside it, as a
+// hand does) and waits until the tool tip beside the pointer reads `name`; the last screen looked
+// at goes to `last`.
+bool restShowsName(Journey &journey, const QRect &control, const QString &name, Screen *last = nullptr);
+
+// Waits until a shot shows the tool tip `rested` (a screen on which restShowsName saw it) found
+// beside the pointer, its pale ground drawn where that window stands; the shot is saved as
+// <name>.png.
+bool shotShowsToolTip(Journey &journey, const QString &name, const Screen &rested);
+
 // Rows of dark pixels in `area` of `shot`, grouped into the lines of text they draw (each line's
 // left and right ends are its dark pixels' extent), top first.
 QVector<QRect> textLines(const QImage &shot, const QRect &area);

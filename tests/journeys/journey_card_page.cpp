@@ -156,6 +156,16 @@ TEST(Journey, TheCardPageShowsCommentsOfEveryKindAndItsTitleIsRetypedInPlace)
     EXPECT_TRUE(j.waitForShot("every-kind", [&](const QImage &shot) {
         return vltest::darkPixels(shot, page) > 300;
     })) << "the card's page is drawn";
+    // The card's picture buttons name themselves while the pointer rests on them.
+    {
+        const Screen shown = j.screen();
+        Screen rested;
+        EXPECT_TRUE(vltest::restShowsName(j, shown.namedControl("Add Picture"), "Add Picture", &rested))
+            << rested.describe().toStdString();
+        EXPECT_TRUE(vltest::shotShowsToolTip(j, "card-button-name", rested)) << "the name is drawn";
+        j.move(page.center());
+        EXPECT_TRUE(j.waitForScreen([](const Screen &x) { return x.toolTip().isEmpty(); }));
+    }
 
     // 5. The title retyped over the page: a click on it opens the box, Return stores it.
     j.click(QPoint(page.left() + page.width() / 4, page.top() + 20));

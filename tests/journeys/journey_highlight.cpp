@@ -308,6 +308,27 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     EXPECT_TRUE(menu.rect.right() >= first.left() && menu.rect.left() <= first.right())
         << "the menu stands over or under the passage, not off to its side";
 
+    // A picture names itself in words while the pointer rests on it, as a desktop menu's would.
+    {
+        QRect picture;
+        QString name;
+        for (const Screen::Label &item : menu.items) {
+            for (const Screen::Label &named : s.named)
+                if (item.text.isEmpty() && picture.isEmpty() && named.rect == item.rect) {
+                    picture = item.rect;
+                    name = named.text;
+                }
+        }
+        ASSERT_FALSE(picture.isEmpty())
+            << "no picture of the menu has a name: " << s.describe().toStdString();
+        EXPECT_TRUE(isEnglishTitle(name)) << "\"" << name.toStdString() << "\"";
+        Screen rested;
+        EXPECT_TRUE(vltest::restShowsName(j, picture, name, &rested))
+            << "resting on the picture shows \"" << name.toStdString()
+            << "\": " << rested.describe().toStdString();
+        EXPECT_TRUE(vltest::shotShowsToolTip(j, "selection-menu-name", rested)) << "the name is drawn";
+    }
+
     // Escape closes the menu.
     j.key("Escape");
     EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
@@ -349,8 +370,20 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
                  "n.topicid JOIN e_Topic t ON t.topicid = n.topicid");
     EXPECT_EQ(notebook.size(), 1) << "the note is in the notebook of the book opened from the library";
 
-    // The note menu that opens on the new highlight closes with Escape too.
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }, 10000, &s));
+    // The note menu that opens on the new highlight names its pictures too, and closes with Escape.
+    const QVector<Screen::Label> newNoteMenu = vltest::noteMenu(j);
+    ASSERT_GT(newNoteMenu.size(), vltest::kNoteMenuComment) << j.screen().describe().toStdString();
+    s = j.screen();
+    QString commentName;
+    for (const Screen::Label &named : s.named)
+        if (named.rect == newNoteMenu.at(vltest::kNoteMenuComment).rect)
+            commentName = named.text;
+    EXPECT_EQ(commentName, "Comment");
+    Screen restedOnNote;
+    EXPECT_TRUE(
+        vltest::restShowsName(j, newNoteMenu.at(vltest::kNoteMenuComment).rect, "Comment", &restedOnNote))
+        << restedOnNote.describe().toStdString();
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "note-menu-name", restedOnNote)) << "the name is drawn";
     j.key("Escape");
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
         << s.describe().toStdString();

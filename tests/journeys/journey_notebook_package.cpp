@@ -75,6 +75,11 @@ TEST(Journey, TheExportMenusNotebookPackageSavesTheNotebookWithItsBookWhereTheUs
     ASSERT_FALSE(row.isEmpty()) << "the export menu: " << j.screen().describe().toStdString();
     EXPECT_TRUE(j.waitForShot("menu", [&](const QImage &shot) { return vltest::darkPixels(shot, row) > 40; }))
         << "the row's words are drawn";
+    // The row names itself while the pointer rests on it, like the other menus' items.
+    Screen rested;
+    EXPECT_TRUE(vltest::restShowsName(j, row, QStringLiteral("Notebook Package…"), &rested))
+        << rested.describe().toStdString();
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "menu-row-name", rested)) << "the name is drawn";
 
     // 2. The package row asks whether the book goes in too; Yes.
     j.click(row.center());

@@ -6,6 +6,7 @@
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,38 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
         opened = coverWidth(shot, reader);
         return opened > reader.width() / 3;
     })) << "the book opens at its cover page";
+
+    // The header over the reader shows the book's title in words: every text on the screen is set in
+    // a face that draws Latin letters (a font asked for without a family once fell on an installed
+    // maths face, and the title showed as symbols).
+    Screen::Label title;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            for (const Screen::Label &l : shown.labels)
+                if (l.text.simplified() == kTitle)
+                    title = l;
+            return !title.rect.isEmpty();
+        },
+        Journey::kWaitMs, &s))
+        << "the header names the book: " << s.describe().toStdString();
+    for (const Screen::Label &l : s.labels) {
+        if (l.font.isEmpty())
+            continue;
+        const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(l.font);
+        EXPECT_TRUE(systems.contains(QFontDatabase::Latin) && !systems.contains(QFontDatabase::Symbol))
+            << "\"" << l.text.toStdString() << "\" is set in \"" << l.font.toStdString() << "\"";
+    }
+    EXPECT_FALSE(j.shot("title").isNull());
+
+    // The tool bar's pictures name themselves while the pointer rests on them.
+    const QRect textTool = s.namedControl(QStringLiteral("Highlight Text"));
+    ASSERT_FALSE(textTool.isEmpty()) << "the text tool: " << s.describe().toStdString();
+    EXPECT_TRUE(vltest::restShowsName(j, textTool, QStringLiteral("Highlight Text"), &s))
+        << s.describe().toStdString();
+    EXPECT_TRUE(vltest::shotShowsToolTip(j, "tool-name", s)) << "the name is drawn";
+    j.move(reader.center());
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.toolTip().isEmpty(); }))
+        << "the name goes as the pointer leaves the tool";
 
     // Ctrl with the wheel turned up: the page grows; turned down: it shrinks back.
     const QPoint middle = reader.center();

@@ -163,7 +163,14 @@ TEST_F(HashtagEditorTest, TaggingShowsTheNotebooksTagsFirstAndATickAddsTheTagToT
     };
     EXPECT_EQ(header(0), "Tags in current notebook");
     EXPECT_EQ(header(1), "All other tags");
-    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 4 + 104));
+    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 50 + 44 * 4 + 30 * 2))
+        << "the bar, the rows and both headers";
+    // In a popover of that size every row and header shows whole, the last header too.
+    editor->view()->setFrame(QRectF(QPointF(0, 0), editor->preferredContentSize()));
+    editor->viewWillLayoutSubviews();
+    editor->tableView()->layoutIfNeeded();
+    EXPECT_LE(editor->tableView()->contentSize().height(), editor->tableView()->bounds().height())
+        << "\"All other tags\" is not cut off at the foot";
 
     editor->didSelectRow(pathOf("#a"), true);
     EXPECT_EQ(tagsOnDisk("N1"), (QStringList { "#b", "#a" }));
@@ -197,7 +204,7 @@ TEST_F(HashtagEditorTest, WithTwoNotesATagOfOneIsTickedAndUntickingRemovesItFrom
     editor->didSelectRow({ 0, 0 }, true);
     EXPECT_EQ(collections, 0);
     EXPECT_EQ(tagsOnDisk("N1"), QStringList { "#x" });
-    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 2 + 104));
+    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 50 + 44 * 2 + 30 * 2));
 }
 
 TEST_F(HashtagEditorTest, TheFilterTicksInitialHashtagsAndPostsTheFilterTextInTickOrder)
@@ -277,7 +284,7 @@ TEST_F(HashtagEditorTest, ANewHashtagNeedsANameTheHotWordRuleAllows)
     alert->dismissWithButtonIndex(1);
     EXPECT_EQ(tagsOnDisk("N1"), QStringList { "#Idea" });
     EXPECT_EQ(editor->hashTagList(), (QStringList { "#Idea", "#a" }));
-    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 44 * 2 + 104))
+    EXPECT_EQ(editor->preferredContentSize(), QSizeF(300, 50 + 44 * 2 + 30 * 2))
         << "sized as when it was set up, so the popover keeps both rows in view";
 
     // An invalid name that reaches OK anyway changes nothing; a listed tag is not listed twice.

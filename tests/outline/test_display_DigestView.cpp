@@ -225,3 +225,56 @@ TEST_F(DigestViewDisplay, AMapCardAfterAFailedSaveTellsTheUserAndDrawsNoStalePic
     }
     EditCommit::setFailureHost(nullptr);
 }
+
+TEST_F(DigestViewDisplay, TheTitlePromptIsSetInFromTheCardsEdgeLikeTheExcerpt)
+{
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    auto note = store::recordCast<CvBookNote>(insert(s("BookNote"),
+        { { s("noteid"), s("N1") }, { s("topicid"), s("T1") },
+            { s("highlight_text"), s("Vellum quinces judge the foxes") }, { s("startpage"), 1 },
+            { s("endpage"), 2 } }));
+    ASSERT_TRUE(tool()->savedb());
+
+    // A card narrower than 640 points has no page margin of its own: only the title's and the
+    // excerpt's insets keep the words off the edge.
+    ui::HostWidget host;
+    host.resize(500, 400);
+    host.window()->setBackgroundColor(Qt::white);
+    auto card = std::make_shared<DigestView>(QRectF(0, 0, 500, 400), false);
+    host.window()->addSubview(card);
+    host.show();
+    ASSERT_TRUE(
+        vltest::waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, kWaitMs));
+    ASSERT_TRUE(card->webView());
+    card->setNotes({ note });
+    card->refresh();
+    ASSERT_TRUE(vltest::waitUntil([&] { return card->itemRectOfIndex(2).height() > 0; }, kWaitMs));
+    const QRect title = card->itemRectOfIndex(1).toAlignedRect();
+    ASSERT_GT(title.height(), 0);
+    // The leftmost inked pixel of a band (the prompt is drawn pale: anything off white counts).
+    const auto firstInk = [](const QImage &shot, const QRect &band) {
+        int first = -1;
+        const QRect inside = band & shot.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 215 && (first < 0 || x < first))
+                    first = x;
+        return first;
+    };
+    QImage shot;
+    int titleInk = -1;
+    vltest::waitUntil(
+        [&] {
+            shot = card->webView()->snapshot();
+            titleInk = shot.isNull() ? -1 : firstInk(shot, title);
+            return titleInk >= 0;
+        },
+        kWaitMs);
+    const QString path = QString::fromStdString(vltest::makeTempDir("card-title")) + "/digest-title.png";
+    ASSERT_TRUE(shot.save(path));
+    std::cout << "card shot: " << path.toStdString() << std::endl;
+    ASSERT_GE(titleInk, 0) << "the prompt shows";
+    EXPECT_GE(titleInk, 8) << "the prompt is set in from the card's edge";
+    EXPECT_LE(titleInk, 20) << "about as far as the excerpt's words (its border and padding)";
+}

@@ -10,10 +10,12 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/Window.h"
 #include "reader/ReaderMenuHost.h"
 #include "reader/ReaderWorkspace.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,13 +41,14 @@ struct StandInReader : ReaderMenuHost
     }
     QList<NoteMenuItems::Item> noteMenuItemsFor(const std::shared_ptr<CvBookNote> &) const override
     {
-        return NoteMenuItems::items({});
+        return NoteMenuItems::items(conditions);
     }
     void openDrawingEditor() override { drawing = true; }
     void closeDrawingEditor() override { drawing = false; }
 
     std::shared_ptr<ui::View> view = std::make_shared<ui::View>(QRectF(0, 0, 800, 1000));
     QStringList allowed;
+    NoteMenuItems::Conditions conditions;
     bool copied = false;
     bool active = false;
     bool drawing = false;
@@ -201,6 +204,56 @@ TEST_F(ReaderMenusTest, InAWorkspaceTheMenusPointInItsViewAndTheCardEditorHoldsT
     reader.view->removeFromSuperview();
     window->addSubview(reader.view);
     menus->setWorkspace(nullptr);
+}
+
+TEST_F(ReaderMenusTest, EveryPictureItemOfTheMenusNamesItselfUnderThePointer)
+{
+    // Every selection menu item allowed; the note menu of an editable note with its colour and
+    // fill items (a roomy workspace with the quick styles on).
+    for (const char *action : { "copy:", "setTitleHighlight:", "dragDrop:", "speechText:", "highlightType1:",
+             "highlightType2:", "highlightType3:", "highlightType4:", "textHighlight:", "audioHighlight:",
+             "goDictionary:", "goWiki:", "shareSelection:" })
+        reader.allowed << QString::fromLatin1(action);
+    reader.conditions.hasText = true;
+    reader.conditions.quickStyles = true;
+    reader.conditions.roomy = true;
+    struct Case
+    {
+        const char *why;
+        std::function<void()> open;
+        int pictures; // items shown as a picture only
+        QString speechName; // the name of the read-aloud item, where the menu has one
+    } const cases[] = {
+        { "the selection menu", [&] { menus->openContextualMenuAt(QPointF(100, 200), false); }, 11,
+            QStringLiteral("Speech") },
+        { "the note menu", [&] { menus->openNoteEditContextMenu(note(1, "text", false)); }, 15, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ui::PopupMenu::dismissShownMenu(false);
+        fnd::Clock::advance(ReaderMenus::kNoteMenuInterval);
+        c.open();
+        const std::shared_ptr<ui::PopupMenu> shown = ui::PopupMenu::shownMenu();
+        ASSERT_NE(shown, nullptr);
+        QSet<QString> names;
+        int pictures = 0;
+        for (int i = 0; i < shown->items().size(); ++i) {
+            const ui::PopupMenu::Item &item = shown->items().at(i);
+            if (item.image.isNull() || !item.title.isEmpty())
+                continue;
+            ++pictures;
+            const QRectF row = shown->convertRectTo(shown->itemRect(i), nullptr);
+            const ui::ToolTip tip = ui::ToolTip::at(*window, row.center());
+            EXPECT_FALSE(tip.text.isEmpty()) << "item " << i << " has no name";
+            EXPECT_EQ(tip.text, item.toolTip) << "item " << i;
+            EXPECT_EQ(tip.area, row) << "the name holds over the item's row";
+            names.insert(tip.text);
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(names.size(), pictures) << "each item has a name of its own";
+        if (!c.speechName.isEmpty())
+            EXPECT_TRUE(names.contains(c.speechName));
+    }
 }
 
 TEST_F(ReaderMenusTest, AnItemRunsThroughTheReaderUnlessTheMenusWentAway)

@@ -19,6 +19,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
@@ -126,6 +127,42 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
     EXPECT_TRUE(bar().isHidden()) << "hidden with the bars";
     pane->showBar(true);
     EXPECT_FALSE(bar().isHidden());
+}
+
+TEST_F(PaneBrowseTest, ThePageLabelKeepsClearOfTheStripsButtonsAtEveryWidth)
+{
+    const auto reader = openBook(QStringLiteral("label.pdf"), 4);
+    ASSERT_TRUE(reader);
+    struct Case
+    {
+        const char *why;
+        qreal width;
+    } const cases[] = {
+        { "the pane beside an open note line", 700 },
+        { "a pane as wide as a small window", 800 },
+        { "a wide pane: the centred label still reaches the strip", 1024 },
+        { "a narrow pane: no room right of the strip, the label goes above it", 480 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        pane->view()->setFrame(QRectF(0, 0, c.width, 1000));
+        pane->view()->layoutIfNeeded();
+        pane->fToolBar()->layoutIfNeeded();
+        ui::View *label = pane->fToolBar()->sliderLabel().get();
+        const QRectF pill = label->convertRectTo(label->bounds(), pane->view());
+        ASSERT_FALSE(pill.isEmpty());
+        for (ui::Button *button : { bar().backButton().get(), bar().forwardButton().get(),
+                 bar().bookmarkButton().get(), bar().newNoteButton().get() }) {
+            const QRectF frame = button->convertRectTo(button->bounds(), pane->view());
+            EXPECT_FALSE(pill.intersects(frame))
+                << "the page label " << pill.x() << "," << pill.y() << " " << pill.width() << "x"
+                << pill.height() << " covers \""
+                << button->titleForState(ui::ControlStateNormal).toStdString() << "\" at " << frame.x() << ","
+                << frame.y();
+        }
+        EXPECT_GE(pill.left(), 0);
+        EXPECT_LE(pill.right(), c.width);
+    }
 }
 
 TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)

@@ -15,10 +15,13 @@
 #include "platform/uikit/ImageTheme.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/ToolTip.h"
+#include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIToolBar.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +114,33 @@ TEST(CvUIToolBarTest, EveryHeldButtonShowsItsPicture)
         EXPECT_FALSE(button->imageForState(ui::ControlStateNormal).isNull()) << "the button shows it";
     }
     EXPECT_EQ(bar.controls().doneBtn->titleForState(ui::ControlStateNormal), QStringLiteral("Done"));
+}
+
+TEST(CvUIToolBarTest, EveryPictureButtonNamesItselfUnderThePointer)
+{
+    auto held = std::make_shared<CvUIToolBar>(QRectF(0, 0, 768, 44));
+    CvUIToolBar &bar = *held;
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 768, 44));
+    window->addSubview(held);
+    bar.drawBar()->setHidden(false);
+    QSet<QString> names;
+    for (const Place &p : kPlaces) {
+        SCOPED_TRACE(p.name);
+        ui::Button &button = *(bar.controls().*p.button);
+        if (!button.titleForState(ui::ControlStateNormal).isEmpty())
+            continue; // Done says what it does
+        const QString name = ui::ToolTip::of(button);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(names.contains(name)) << "\"" << name.toStdString() << "\" twice";
+        names.insert(name);
+        // Where the pointer rests over the button (shown, on a shown bar), its name shows.
+        if (button.superview() == bar.drawBar().get()) {
+            const QRectF at = button.convertRectTo(button.bounds(), nullptr);
+            EXPECT_EQ(ui::ToolTip::at(*window, at.center()).text, name);
+        }
+    }
+    EXPECT_EQ(names.size(), 23);
+    bar.removeFromSuperview();
 }
 
 // ---- What the bar shows for the active reader -------------------------------------------------

@@ -2,6 +2,7 @@
 // default's colour at a probe point, and painted with a changed style shows the changed colour.
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/Popover.h"
@@ -103,7 +104,7 @@ Painted paintAlertBox(bool restyled)
 Painted paintDisabledLabel(bool restyled)
 {
     auto label = std::make_shared<Label>(QRectF(0, 0, 80, 80));
-    label->setFont(QFont(QString(), 48));
+    label->setFont(ui::Font::systemFont(48));
     label->setTextAlignment(TextAlignment::Center);
     label->setText(QString(QChar(0x2588)));
     label->setEnabled(false);

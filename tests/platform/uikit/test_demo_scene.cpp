@@ -6,6 +6,7 @@
 // checked at a few places.
 // Runs under Xvfb (label xvfb); on any other platform it skips.
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
@@ -123,7 +124,7 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
 
     auto title = std::make_shared<Label>(QRectF(20, 16, 760, 36));
     title->setText("Interface demo");
-    title->setFont(QFont(QString(), 24, QFont::Bold));
+    title->setFont(ui::Font::boldSystemFont(24));
     title->setTextColor(Qt::black);
     window->addSubview(title);
     auto subtitle = std::make_shared<Label>(QRectF(20, 54, 520, 28));
@@ -236,7 +237,7 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     content->setBackgroundColor(kPopoverFill);
     auto popLabel = std::make_shared<Label>(QRectF(16, 16, 228, 30));
     popLabel->setText("A popover");
-    popLabel->setFont(QFont(QString(), 16, QFont::Bold));
+    popLabel->setFont(ui::Font::boldSystemFont(16));
     content->addSubview(popLabel);
     auto popover = std::make_shared<Popover>(content);
     popover->setBubbleColor(kPopoverFill);
