@@ -151,6 +151,7 @@ TEST(Journey, TheMoreMenuGoesToATypedPageAndTheSeamIsDraggedAndKept)
             << "the question closed: " << j.screen().describe().toStdString();
         ASSERT_TRUE(j.waitForQuiet());
         EXPECT_EQ(sliderPage(j.screen()), 12) << "the page stays";
+        j.shot(QStringLiteral("go-to-page-%1").arg(QLatin1String(answer)));
     }
     const QRect reader = vltest::readerArea(shown);
     double fullWidthWords = 0;

@@ -195,14 +195,15 @@ TEST(Journey, InAReviewsMarkModeTheCardShowsTheHashtagEditorOnItsPage)
     ASSERT_FALSE(manage.isEmpty());
     EXPECT_GT(manage.left(), s.host.right() - 200) << "the editor fills the strip at the card's right";
 
-    // Its manage state's "+" (at the editor's right end) makes a hashtag, which the note gets.
+    // Its manage state's "+" (at the editor's right end) asks for a hashtag; the name typed and
+    // Return make it, and the note gets it.
     j.click(manage.center());
     ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "Manage turns into Done";
     j.click(QPoint(s.host.right() - 22, manage.center().y()));
     ASSERT_FALSE(j.waitForLabel("New Hashtag").isEmpty()) << j.screen().describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.type("Quince");
-    j.click(j.screen().label("OK").center());
+    j.key("Return");
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the new hashtag is stored on the note: " << storedTexts(j).join(" / ").toStdString();
