@@ -59,6 +59,7 @@ struct ItemSpec
     const char *title; // a string-table key (auto-translated) unless the role titles it
     const char *command; // the dispatcher's command name, or null
     const char *shortcut; // portable key sequence text, or null
+    const char *alternate = nullptr; // a second key sequence for the same item, or null
 };
 
 struct MenuSpec
@@ -141,6 +142,12 @@ const MenuSpec kMenus[] = {
             { Role::Command, "MenuViewCollapseAll", "ViewCollapseAll", "Ctrl+Meta+0" },
             { Role::Command, "MenuViewExpandRows", "ViewExpandRows", "Ctrl+9" },
             { Role::Command, "MenuViewCollapseRows", "ViewCollapseRows", "Ctrl+0" },
+            kSeparator,
+            // The reader or the map, whichever has the focus. Ctrl+0, the usual key of Actual
+            // Size, is Collapse Rows' already.
+            { Role::Command, "MenuZoomIn", "ZoomIn", "Ctrl+=", "Ctrl++" },
+            { Role::Command, "MenuZoomOut", "ZoomOut", "Ctrl+-" },
+            { Role::Command, "MenuActualSize", "ActualSize", "Ctrl+Shift+0" },
         } },
     { "MenuStudy",
         {
@@ -216,9 +223,13 @@ void AppMenuBar::build()
             auto *action = new CvMenuItem(title, item.command ? QString::fromLatin1(item.command) : QString(),
                 item.title != nullptr, menu);
             action->setObjectName(item.command ? QString::fromLatin1(item.command) : title);
-            if (item.shortcut)
-                action->setShortcut(
-                    QKeySequence(QString::fromLatin1(item.shortcut), QKeySequence::PortableText));
+            if (item.shortcut) {
+                QList<QKeySequence> keys { QKeySequence(
+                    QString::fromLatin1(item.shortcut), QKeySequence::PortableText) };
+                if (item.alternate)
+                    keys << QKeySequence(QString::fromLatin1(item.alternate), QKeySequence::PortableText);
+                action->setShortcuts(keys);
+            }
             switch (item.role) {
             case Role::SyncMenu: {
                 auto *sync = new QMenu(title, menu);

@@ -286,6 +286,9 @@ constexpr Entry kEnglish[] = {
     { "MenuViewCollapseAll", "Collapse All" },
     { "MenuViewExpandRows", "Expand Rows" },
     { "MenuViewCollapseRows", "Collapse Rows" },
+    { "MenuZoomIn", "Zoom In" },
+    { "MenuZoomOut", "Zoom Out" },
+    { "MenuActualSize", "Actual Size" },
     { "MenuStudyResearch", "Research on the Web" },
     { "MenuListNotebooks", "Notebooks of the Book" },
     { "MenuFlashcardFlip", "Turn Card" },
@@ -442,8 +445,9 @@ constexpr Entry kEnglish[] = {
     { "CreateNoteFromPDF", "Import the Annotations of " },
     { "Import cards from other notebooks", "Import Other Notebooks' Notes on " },
     { "MindMapImportFailed", "The file holds no MindManager map that can be read." },
-    // The notebook pane's hint over the outline.
-    { "OutlinePinchPrompt", "Pinch the outline to fold or unfold its levels." },
+    // The notebook pane's hint over the outline, in the gestures of a desktop: the wheel with Ctrl
+    // held, or a touchpad's pinch.
+    { "OutlinePinchPrompt", "Ctrl+wheel or a touchpad pinch over the outline folds or unfolds its levels." },
     // The library, the study workspace's bars and the search bar.
     { "Tags", "Tags" },
     { "BookExistPropmt", "This book is already in your library." },

@@ -94,6 +94,9 @@ void MindMapCanvas::handleTapGesture(ui::GestureRecognizer &recognizer)
         endEditing();
         return;
     }
+    // A click anywhere on the map gives it the keyboard focus, as one on the page gives it the
+    // reader: the View menu's zoom then acts here.
+    becomeFirstResponder();
     const bool handled = tapPoint(recognizer.locationInView(this), true);
     fnd::NotificationCenter::defaultCenter().post(notif::kResetFirstResponderNS, key(this),
         { { QStringLiteral("window"), QVariant::fromValue(static_cast<void *>(window())) } });

@@ -38,6 +38,13 @@ bool isNodeCommand(const QString &key)
     return false;
 }
 
+// The zoom steps, and Actual Size: the map at scale 1 (within its limits) about the same centre.
+bool isZoomKey(const QString &key)
+{
+    return is(key, "=") || is(key, "MindMapZoomIn") || is(key, "-") || is(key, "MindMapZoomOut")
+        || is(key, "MindMapActualSize");
+}
+
 bool isArrow(const QString &key)
 {
     return key == ui::KeyCommand::kInputLeftArrow || key == ui::KeyCommand::kInputRightArrow
@@ -77,7 +84,7 @@ bool MindMapScrollView::canProcessKeyDown(const QString &key, unsigned flags, bo
         return !m_lockNewSibling && editable && !(host && host->cardEditorCommenting())
             && !NotePopoverEditor::editing() && selected == 1;
     }
-    if (is(key, "=") || is(key, "MindMapZoomIn") || is(key, "-") || is(key, "MindMapZoomOut"))
+    if (isZoomKey(key))
         return true;
     if (!plain)
         return false;
@@ -160,13 +167,15 @@ void MindMapScrollView::keyDown(const QString &key, unsigned flags)
         lockBriefly();
         canvas.setFocusNote(first);
         canvas.doCommand(key);
-    } else if (is(key, "=") || is(key, "MindMapZoomIn") || is(key, "-") || is(key, "MindMapZoomOut")) {
+    } else if (isZoomKey(key)) {
         const bool in = is(key, "=") || is(key, "MindMapZoomIn");
         const qreal scale = zoomScale();
         const QPointF half(bounds().width() / 2, bounds().height() / 2);
         const QPointF centre = (contentOffset() + half) / scale;
-        const qreal next = in ? std::min<qreal>(float(scale / kKeyZoomStep), maximumZoomScale())
-                              : std::max<qreal>(float(scale * kKeyZoomStep), minimumZoomScale());
+        const qreal next = is(key, "MindMapActualSize")
+            ? qBound<qreal>(minimumZoomScale(), 1, maximumZoomScale())
+            : in ? std::min<qreal>(float(scale / kKeyZoomStep), maximumZoomScale())
+                 : std::max<qreal>(float(scale * kKeyZoomStep), minimumZoomScale());
         setZoomScale(next);
         setContentOffset(centre * next - half);
     } else if (!plain) {

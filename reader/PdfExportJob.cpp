@@ -516,7 +516,6 @@ void PdfExportJob::offerFile(const QString &outPdfPath)
     services::SavePanel::Request request;
     request.fileType = QStringLiteral("pdf");
     request.fileName = QFileInfo(outPdfPath).completeBaseName();
-    request.folder = services::SavePanel::downloadFolder();
     const std::weak_ptr<int> alive = m_alive;
     services::SavePanel::current().open(request, [this, alive, outPdfPath](const QString &chosen) {
         if (!alive.lock())

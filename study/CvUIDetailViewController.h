@@ -612,6 +612,8 @@ public:
     // the scale by 0.7, out multiplies it, a step across 1 stops at 1, the result stays within
     // [minimum, maximum]. `applyScale` takes the new scale and answers the content size; the new
     // offset keeps the centre in place, stops at the right and bottom edges and is never negative.
+    // The zoom commands: "PdfZoomIn" and "=", "PdfZoomOut" and "-", "PdfActualSize".
+    enum class PdfZoom { In, Out, ActualSize };
     struct ZoomResult
     {
         double scale = 1;
@@ -619,6 +621,10 @@ public:
     };
     static ZoomResult zoomStepOf(const QPointF &offset, const QSizeF &size, double s0, double minimum,
         double maximum, bool in, const std::function<QSizeF(double)> &applyScale);
+    // The same view brought to scale `s1` (Actual Size: 1, the page fitted to the reader), the centre
+    // kept as a step keeps it.
+    static ZoomResult zoomToScaleOf(const QPointF &offset, const QSizeF &size, double s0, double s1,
+        const std::function<QSizeF(double)> &applyScale);
     // Dragging over the pane: the note line answers; the pane itself takes no drop.
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
@@ -759,7 +765,7 @@ private:
     // Copies the reader's selection (true: done), else puts the visible focus note (its link with
     // `link`) on the pasteboard and says so.
     bool copyFocus(BookViewController &reader, bool link);
-    void zoomPdf(BookViewController &reader, bool in);
+    void zoomPdf(BookViewController &reader, PdfZoom zoom);
     void keyDownArrow(BookViewController &reader, const QString &command, unsigned flags);
     double m_deltaY = 0;
     int m_dragIndex = 0;

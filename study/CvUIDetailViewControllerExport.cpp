@@ -375,7 +375,6 @@ void CvUIDetailViewController::writeNotebookPackage(const QString &topicid, bool
     services::SavePanel::Request request;
     request.fileType = file.suffix();
     request.fileName = file.completeBaseName();
-    request.folder = services::SavePanel::downloadFolder();
     std::weak_ptr<bool> alive = m_exportAlive;
     services::SavePanel::current().open(request, [this, alive, written](const QString &chosen) {
         if (chosen.isEmpty())

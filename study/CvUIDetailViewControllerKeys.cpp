@@ -44,6 +44,7 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -151,14 +152,17 @@ QString themeOf(const QString &command)
     return {};
 }
 
-// 1 for the zoom-in commands, -1 for zoom out, 0 for the rest.
-int zoomStep(const QString &command)
+// The zoom a command asks for, if any.
+std::optional<CvUIDetailViewController::PdfZoom> zoomOf(const QString &command)
 {
+    using Zoom = CvUIDetailViewController::PdfZoom;
     if (is(command, "PdfZoomIn") || is(command, "="))
-        return 1;
+        return Zoom::In;
     if (is(command, "PdfZoomOut") || is(command, "-"))
-        return -1;
-    return 0;
+        return Zoom::Out;
+    if (is(command, "PdfActualSize"))
+        return Zoom::ActualSize;
+    return std::nullopt;
 }
 
 } // namespace
@@ -264,7 +268,7 @@ CvUIDetailViewController::RowMatch CvUIDetailViewController::canProcessPartB(
             : RowMatch::None;
     }
     // An EPUB book has no PDF to zoom.
-    if (zoomStep(command) != 0)
+    if (zoomOf(command))
         return reader && reader->pdfHandle() && !reader->isEpub() ? RowMatch::Yes : RowMatch::None;
     return RowMatch::None;
 }
@@ -349,8 +353,8 @@ void CvUIDetailViewController::keyDown(const QString &command, unsigned flags)
     } else if (canProcessPartA(command, nullptr) == RowMatch::Yes) {
         if (!keyDownPartA(*reader, command))
             return;
-    } else if (const int step = zoomStep(command); step != 0 && reader->pdfHandle()) {
-        zoomPdf(*reader, step > 0);
+    } else if (const std::optional<PdfZoom> zoom = zoomOf(command); zoom && reader->pdfHandle()) {
+        zoomPdf(*reader, *zoom);
     }
 
     // 4. The arrows and "c".
@@ -451,7 +455,7 @@ bool CvUIDetailViewController::copyFocus(BookViewController &reader, bool link)
     return false;
 }
 
-void CvUIDetailViewController::zoomPdf(BookViewController &reader, bool in)
+void CvUIDetailViewController::zoomPdf(BookViewController &reader, PdfZoom zoom)
 {
     // The vertical layout zooms the whole strip of pages, the paged one the page in view.
     ui::ScrollView *zoomed = reader.pageLayout() == 0
@@ -459,12 +463,18 @@ void CvUIDetailViewController::zoomPdf(BookViewController &reader, bool in)
         : static_cast<ui::ScrollView *>(reader.currPageView().get());
     if (!zoomed)
         return;
-    const ZoomResult result
-        = zoomStepOf(zoomed->contentOffset(), zoomed->bounds().size(), zoomed->zoomScale(),
-            zoomed->minimumZoomScale(), zoomed->maximumZoomScale(), in, [zoomed](double scale) {
-                zoomed->setZoomScale(scale);
-                return zoomed->contentSize();
-            });
+    const auto apply = [zoomed](double scale) {
+        zoomed->setZoomScale(scale);
+        return zoomed->contentSize();
+    };
+    const QPointF offset = zoomed->contentOffset();
+    const QSizeF size = zoomed->bounds().size();
+    const double s0 = zoomed->zoomScale();
+    const ZoomResult result = zoom == PdfZoom::ActualSize
+        ? zoomToScaleOf(
+            offset, size, s0, qBound(zoomed->minimumZoomScale(), 1.0, zoomed->maximumZoomScale()), apply)
+        : zoomStepOf(offset, size, s0, zoomed->minimumZoomScale(), zoomed->maximumZoomScale(),
+            zoom == PdfZoom::In, apply);
     zoomed->setContentOffset(result.offset);
 }
 
@@ -472,8 +482,6 @@ CvUIDetailViewController::ZoomResult CvUIDetailViewController::zoomStepOf(const 
     const QSizeF &size, double s0, double minimum, double maximum, bool in,
     const std::function<QSizeF(double)> &applyScale)
 {
-    // The centre of the visible area in unzoomed content stays the centre.
-    const QPointF centre((offset.x() + size.width() / 2) / s0, (offset.y() + size.height() / 2) / s0);
     double s1;
     // A step across 1 stops at 1 first.
     if (in) {
@@ -485,6 +493,14 @@ CvUIDetailViewController::ZoomResult CvUIDetailViewController::zoomStepOf(const 
         if (minimum > s1)
             s1 = minimum;
     }
+    return zoomToScaleOf(offset, size, s0, s1, applyScale);
+}
+
+CvUIDetailViewController::ZoomResult CvUIDetailViewController::zoomToScaleOf(const QPointF &offset,
+    const QSizeF &size, double s0, double s1, const std::function<QSizeF(double)> &applyScale)
+{
+    // The centre of the visible area in unzoomed content stays the centre.
+    const QPointF centre((offset.x() + size.width() / 2) / s0, (offset.y() + size.height() / 2) / s0);
     const QSizeF content = applyScale(s1);
     double x = centre.x() * s1 - size.width() / 2;
     double y = centre.y() * s1 - size.height() / 2;

@@ -539,6 +539,16 @@ private:
     enum class RowAnswer { NoRow, Yes, No, GoOn };
     RowAnswer canProcessRow(const QString &command, unsigned flags, bool *checked) const;
     bool keyDownRow(const QString &command, unsigned flags);
+    // Where a zoom command ("ZoomIn", "ZoomOut", "ActualSize" of the View menu, and the "=" and
+    // "-" keys) goes, and under which name: the map of the notebook pane while the keyboard focus
+    // (the window's first responder) lies in that pane and the map takes it; else the reader pane
+    // when its document shows and takes it; else the map when it shows. Null: nothing zooms.
+    struct ZoomRoute
+    {
+        ui::ViewController *pane = nullptr; // the reader pane or the notebook pane
+        QString command; // the pane's own name of the command
+    };
+    ZoomRoute zoomRoute(const QString &command) const;
     // The sync state the check marks compare with (0 local, 1 synced, 2 note service).
     int syncState() const;
     // Asks for sync mode `mode` of the document's notebook, signing in first where needed.

@@ -34,6 +34,7 @@
 #include "platform/uikit/PhotoBrowser.h"
 #include "platform/uikit/SearchBar.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/PageBookmarks.h"
 #include "reader/ReaderNotifications.h"
@@ -129,6 +130,41 @@ bool isPlainRow(const QString &command)
     }
     for (const ExportRow &row : kExportRows) {
         if (is(command, row.command))
+            return true;
+    }
+    return false;
+}
+
+// The zoom commands, with the names the reader pane and the map know them by.
+struct ZoomRow
+{
+    const char *command;
+    const char *key; // the typed key of the same zoom, with any modifiers (null: none)
+    const char *reader;
+    const char *map;
+};
+constexpr ZoomRow kZoomRows[] = {
+    { "ZoomIn", "=", "PdfZoomIn", "MindMapZoomIn" },
+    { "ZoomOut", "-", "PdfZoomOut", "MindMapZoomOut" },
+    { "ActualSize", nullptr, "PdfActualSize", "MindMapActualSize" },
+};
+
+const ZoomRow *zoomRowOf(const QString &command)
+{
+    for (const ZoomRow &row : kZoomRows) {
+        if (is(command, row.command) || (row.key && is(command, row.key)))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Whether the keyboard focus of `pane`'s window lies in the pane: the first responder is the pane
+// or one of its views (a click on the page or on the map put it there).
+bool holdsFocus(ui::ViewController &pane)
+{
+    const ui::Window *window = pane.isViewLoaded() ? pane.view()->window() : nullptr;
+    for (const ui::Responder *r = window ? window->firstResponder() : nullptr; r; r = r->nextResponder()) {
+        if (r == &pane)
             return true;
     }
     return false;
@@ -313,6 +349,8 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
     CvUIDetailViewController *readerPane = m_detailController.get();
     NoteSearchViewController *notebook = fSearchViewController.get();
     const bool summary = readerPane && readerPane->summaryShown();
+    if (zoomRowOf(command))
+        return zoomRoute(command).pane != nullptr;
     if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
         return readerPane && (flags == kCommand ? readerPane->canUndo() : readerPane->canRedo());
     if (is(command, "EditCopy") && flags == 0)
@@ -496,7 +534,15 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
             notebook->keyDown(command, flags);
         return;
     }
-    // 4. Undo and redo.
+    // 4. Zooming, on the pane with the focus; undo and redo.
+    if (zoomRowOf(command)) {
+        const ZoomRoute route = zoomRoute(command);
+        if (route.pane == readerPane)
+            readerPane->keyDown(route.command, 0);
+        else if (route.pane == notebook)
+            notebook->keyDown(route.command, 0);
+        return;
+    }
     if (is(command, "z") && flags == kCommand) {
         undo(nullptr);
         return;
@@ -519,6 +565,31 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         notebook->keyDown(command, flags);
     else if (readerTakes)
         readerPane->keyDown(command, flags);
+}
+
+CvUIRidovezuzeController::ZoomRoute CvUIRidovezuzeController::zoomRoute(const QString &command) const
+{
+    const ZoomRow *row = zoomRowOf(command);
+    CvUIDetailViewController *readerPane = m_detailController.get();
+    NoteSearchViewController *notebook = fSearchViewController.get();
+    if (!row)
+        return {};
+    const QString readerCommand = QString::fromLatin1(row->reader);
+    const QString mapCommand = QString::fromLatin1(row->map);
+    const bool readerTakes = m_displayMode != StudyDisplayMode::NotebookOnly && readerPane
+        && readerPane->canProcessKeyDown(readerCommand, 0, nullptr);
+    // The contents over the reader pane hold every key.
+    if (readerPane && readerPane->summaryShown())
+        return readerTakes ? ZoomRoute { readerPane, readerCommand } : ZoomRoute {};
+    const bool mapTakes = m_displayMode != StudyDisplayMode::DocumentOnly && notebook
+        && notebook->canProcessKeyDown(mapCommand, 0, nullptr);
+    if (mapTakes && holdsFocus(*notebook))
+        return { notebook, mapCommand };
+    if (readerTakes)
+        return { readerPane, readerCommand };
+    if (mapTakes)
+        return { notebook, mapCommand };
+    return {};
 }
 
 void CvUIRidovezuzeController::researchPreset()

@@ -413,6 +413,9 @@ void CvUIRidovezuzeController::searchBook(ui::View *)
 
 namespace {
 
+// The "Go page number" alert's button that goes to the page (Cancel is 0).
+constexpr int kPageAlertGo = 1;
+
 // The page `text` names (1-based) when it lies between 1 and `pages`, else 0.
 int pageNamedBy(const QString &text, int pages)
 {
@@ -431,16 +434,20 @@ void CvUIRidovezuzeController::goPage(ui::View *)
         m_pageAlert->dismissWithButtonIndex(-1);
     m_pageAlert = ui::AlertController::alertControllerWithTitle(localized("Go page number"), {});
     m_pageAlert->addTextField(ui::AlertController::TextFieldStyle::Plain);
-    m_pageAlert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    // A desktop dialog: Cancel (and Escape) closes it, OK (and Return in the field) goes to the
+    // page; OK waits for a page number of the book.
+    m_pageAlert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    m_pageAlert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     m_pageAlert->setShouldEnableFirstOtherButtonHandler([this](ui::AlertController &alert) {
         return alertViewShouldEnableFirstOtherButton(alert.textFieldText(0));
     });
     const std::weak_ptr<bool> alive = m_alive;
-    m_pageAlert->setTextHandler([this, alive](int, const QStringList &texts) {
+    m_pageAlert->setTextHandler([this, alive](int index, const QStringList &texts) {
         if (!alive.lock())
             return;
         m_pageAlert.reset();
-        alertViewClickedButton(texts.value(0));
+        if (index == kPageAlertGo)
+            alertViewClickedButton(texts.value(0));
     });
     if (ui::Window *window = isViewLoaded() ? view()->window() : nullptr)
         m_pageAlert->showInWindow(window);

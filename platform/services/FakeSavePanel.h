@@ -10,11 +10,6 @@ namespace services {
 class FakeSavePanel : public SavePanel
 {
 public:
-    void open(const Request &request, Completion done) override
-    {
-        m_requests.append(request);
-        m_pending = std::move(done);
-    }
     const QList<Request> &requests() const { return m_requests; }
     bool isOpen() const { return bool(m_pending); }
     // The user chooses `path` (empty: cancels); the panel closes.
@@ -24,6 +19,13 @@ public:
         m_pending = nullptr;
         if (done)
             done(path);
+    }
+
+protected:
+    void show(const Request &request, Completion done) override
+    {
+        m_requests.append(request);
+        m_pending = std::move(done);
     }
 
 private:

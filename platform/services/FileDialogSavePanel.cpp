@@ -6,7 +6,7 @@
 
 namespace services {
 
-void FileDialogSavePanel::open(const Request &request, Completion done)
+void FileDialogSavePanel::show(const Request &request, Completion done)
 {
     const QString suffix = request.fileType.isEmpty() ? QString() : QLatin1Char('.') + request.fileType;
     auto *dialog = new QFileDialog(QApplication::activeWindow(), QString(),

@@ -9,7 +9,8 @@ namespace services {
 class FileDialogSavePanel : public SavePanel
 {
 public:
-    void open(const Request &request, Completion done) override;
+protected:
+    void show(const Request &request, Completion done) override;
 };
 
 } // namespace services

@@ -3,6 +3,9 @@
 // the completion runs later on the main thread with the chosen path, or with an empty path when
 // the user cancelled. The desktop's panel (FileDialogSavePanel, a QFileDialog) serves unless a
 // test installs another (FakeSavePanel).
+// The panel starts where the user saved last (the folder is remembered in the user defaults), else
+// in the documents folder, else at home: always a folder that exists, since a file dialog given a
+// missing one falls back to the process's working folder.
 // Thread contract: main thread.
 #include <QString>
 
@@ -17,7 +20,7 @@ public:
     {
         QString fileType; // the one allowed extension, without the dot ("pdf")
         QString fileName; // the name field, without the extension
-        QString folder; // where the panel starts
+        QString folder; // where the panel starts; empty: startFolder()
     };
     using Completion = std::function<void(const QString &path)>;
 
@@ -32,8 +35,17 @@ public:
     static void setCurrent(SavePanel *panel);
     // The user's download folder (XDG), else the home folder.
     static QString downloadFolder();
+    // The folder of the last file saved through a panel while it still exists, else the user's
+    // documents folder (XDG) when it exists, else the home folder.
+    static QString startFolder();
+    static const QString kLastFolderKey; // "corvane_lastsavefolder"
 
-    virtual void open(const Request &request, Completion done) = 0;
+    // Shows the panel (a request without a folder starts in startFolder()); the folder of a chosen
+    // path is remembered before `done` runs.
+    void open(const Request &request, Completion done);
+
+protected:
+    virtual void show(const Request &request, Completion done) = 0;
 };
 
 } // namespace services

@@ -136,8 +136,9 @@ public:
     bool isCanvasZooming() const { return m_canvasZooming; }
     void setCanvasZooming(bool on);
     // With a factor (0.7 for the map), a wheel turned with Command, Option or Control held zooms:
-    // up (positive delta) multiplies the scale by it, down divides, about the pointer, within the
-    // limits. 0 (the default) leaves Command-wheel to the window's pinch.
+    // up (positive delta) divides the scale by it (zooms in, as the desktop does and as the
+    // window's pinch from the wheel does), down multiplies, about the pointer, within the limits.
+    // 0 (the default) leaves Command-wheel to the window's pinch.
     qreal wheelZoomFactor() const { return m_wheelZoomFactor; }
     void setWheelZoomFactor(qreal factor) { m_wheelZoomFactor = factor; }
 

@@ -245,8 +245,9 @@ bool ScrollView::wheelZoom(Event &event)
         dy = event.scrollDelta().x();
     if (dy == 0)
         return true;
-    // Up the wheel zooms out by the factor, down zooms in by its inverse, about the pointer.
-    const qreal wanted = dy > 0 ? m_zoomScale * m_wheelZoomFactor : m_zoomScale / m_wheelZoomFactor;
+    // As on every desktop: the wheel turned up zooms in (by the factor's inverse), down zooms out,
+    // about the pointer.
+    const qreal wanted = dy > 0 ? m_zoomScale / m_wheelZoomFactor : m_zoomScale * m_wheelZoomFactor;
     zoomAboutPoint(wanted, event.locationInView(this));
     return true;
 }

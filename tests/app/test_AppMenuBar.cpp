@@ -449,3 +449,34 @@ TEST(AppMenuBar, ShortcutsStandFlushRightInAColumnApartFromTheLabels)
     EXPECT_EQ(research->shortcut().toString(QKeySequence::NativeText), "Ctrl+R");
     study->close();
 }
+
+TEST(AppMenuBar, TheViewMenuZoomsWithTheDesktopsKeys)
+{
+    Menu m;
+    struct Case
+    {
+        const char *command;
+        const char *title;
+        QStringList keys; // as the menu writes them
+    };
+    const Case cases[] = {
+        { "ZoomIn", "Zoom In", { "Ctrl+=", "Ctrl++" } },
+        { "ZoomOut", "Zoom Out", { "Ctrl+-" } },
+        { "ActualSize", "Actual Size", { "Ctrl+Shift+0" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        CvMenuItem *item = m.item(c.command);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text(), c.title);
+        QStringList keys;
+        for (const QKeySequence &key : item->shortcuts())
+            keys << key.toString(QKeySequence::NativeText);
+        EXPECT_EQ(keys, c.keys);
+        QMenu *menu = qobject_cast<QMenu *>(item->parent());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->title(), "View");
+    }
+    EXPECT_EQ(m.item("ViewCollapseRows")->shortcut().toString(QKeySequence::NativeText), "Ctrl+0")
+        << "Collapse Rows keeps its key";
+}

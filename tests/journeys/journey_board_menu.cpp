@@ -1,5 +1,6 @@
 // The workspace's "more" menu and its seam, by mouse: the menu at the bar's right end lists its
-// rows in English; "Go to Page" asks for a number and the reader shows that page; dragging the grip
+// rows in English; "Go to Page" asks for a number, Return goes to that page and Escape or Cancel
+// leaves the page as it is; dragging the grip
 // between the notebook and the document widens the notebook pane on screen, the new share is on
 // disk at once (the process is killed right after the drag) and the next start shows the panes as
 // they were left.
@@ -117,16 +118,41 @@ TEST(Journey, TheMoreMenuGoesToATypedPageAndTheSeamIsDraggedAndKept)
         = s.label(QStringLiteral("Go to Page")).united(s.label(QStringLiteral("Reading Style")));
     EXPECT_GT(vltest::darkPixels(menuShot, menuRows), 100) << "the rows' words are drawn";
 
-    // 2. "Go to Page": the question, a number typed, OK: the reader shows that page.
+    // 2. "Go to Page": the question with Cancel and OK, a number typed, Return: the reader shows
+    // that page.
     j.click(s.label(QStringLiteral("Go to Page")).center());
     ASSERT_FALSE(j.waitForLabel(QStringLiteral("OK")).isEmpty()) << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.screen().shows(QStringLiteral("Cancel"))) << j.screen().describe().toStdString();
     EXPECT_FALSE(j.screen().shows(QStringLiteral("Reading Style"))) << "the menu closed";
     j.type(QStringLiteral("12"));
-    j.click(j.screen().label(QStringLiteral("OK")).center());
+    j.shot("go-to-page");
+    j.key(QStringLiteral("Return"));
     Screen shown;
     EXPECT_TRUE(
         j.waitForScreen([](const Screen &now) { return sliderPage(now) == 12; }, Journey::kWaitMs, &shown))
         << "page " << sliderPage(shown);
+    EXPECT_TRUE(j.waitForScreen([](const Screen &now) { return !now.shows(QStringLiteral("OK")); }))
+        << "Return closed the question";
+    // Asked again, a number typed, Escape: the question goes and the page stays; so with Cancel.
+    for (const char *answer : { "Escape", "Cancel" }) {
+        SCOPED_TRACE(answer);
+        j.click(moreButton(s));
+        ASSERT_FALSE(j.waitForLabel(QStringLiteral("Go to Page")).isEmpty())
+            << j.screen().describe().toStdString();
+        j.click(j.screen().label(QStringLiteral("Go to Page")).center());
+        ASSERT_FALSE(j.waitForLabel(QStringLiteral("Cancel")).isEmpty())
+            << j.screen().describe().toStdString();
+        j.type(QStringLiteral("3"));
+        if (QLatin1String(answer) == QLatin1String("Escape"))
+            j.key(QStringLiteral("Escape"));
+        else
+            j.click(j.screen().label(QStringLiteral("Cancel")).center());
+        EXPECT_TRUE(j.waitForScreen([](const Screen &now) { return !now.shows(QStringLiteral("OK")); }))
+            << "the question closed: " << j.screen().describe().toStdString();
+        ASSERT_TRUE(j.waitForQuiet());
+        EXPECT_EQ(sliderPage(j.screen()), 12) << "the page stays";
+        j.shot(QStringLiteral("go-to-page-%1").arg(QLatin1String(answer)));
+    }
     const QRect reader = vltest::readerArea(shown);
     double fullWidthWords = 0;
     EXPECT_TRUE(j.waitForShot("page-12", [&](const QImage &shot) {

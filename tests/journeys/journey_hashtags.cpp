@@ -1,8 +1,8 @@
-// Tagging a note with the note menu's Tags: a hashtag made in the editor's manage state ("+") goes
-// on the note and shows ticked under "Tags in This Notebook"; clicks untick and tick it, the store
-// holds each at once (a SIGKILL right after loses nothing), and after a restart the editor shows
-// it ticked and Close takes the editor away. In a review's mark mode the card shows the same editor
-// beside its page, on the page's colour; a hashtag made there is stored on the card's note at once.
+// Tagging a note with the note menu's Tags: a hashtag made in the editor's manage state ("+", the name typed
+// and Return) goes on the note and shows ticked under "Tags in This Notebook"; clicks untick and tick it, the
+// store holds each at once (a SIGKILL right after loses nothing), and after a restart the editor shows it
+// ticked and Close takes the editor away. In a review's mark mode the card shows the same editor beside its
+// page, on the page's colour; a hashtag made there is stored on the card's note at once.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -82,10 +82,13 @@ TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfter
     ASSERT_TRUE(j.waitForQuiet());
     j.type("Quince");
     j.shot("new-hashtag");
-    j.click(j.screen().label("OK").center());
+    // Return in the name's field makes it, as OK does.
+    j.key("Return");
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the new hashtag is stored on the note: " << storedTexts(j).join(" / ").toStdString();
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows("New Hashtag"); }))
+        << "Return closed the question: " << j.screen().describe().toStdString();
     j.click(j.waitForLabel("Done").center());
     ASSERT_FALSE(j.waitForLabel("Close").isEmpty()) << "the select state shows Close again";
 
@@ -192,14 +195,15 @@ TEST(Journey, InAReviewsMarkModeTheCardShowsTheHashtagEditorOnItsPage)
     ASSERT_FALSE(manage.isEmpty());
     EXPECT_GT(manage.left(), s.host.right() - 200) << "the editor fills the strip at the card's right";
 
-    // Its manage state's "+" (at the editor's right end) makes a hashtag, which the note gets.
+    // Its manage state's "+" (at the editor's right end) asks for a hashtag; the name typed and
+    // Return make it, and the note gets it.
     j.click(manage.center());
     ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "Manage turns into Done";
     j.click(QPoint(s.host.right() - 22, manage.center().y()));
     ASSERT_FALSE(j.waitForLabel("New Hashtag").isEmpty()) << j.screen().describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.type("Quince");
-    j.click(j.screen().label("OK").center());
+    j.key("Return");
     ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%#Quince%'",
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the new hashtag is stored on the note: " << storedTexts(j).join(" / ").toStdString();

@@ -1,7 +1,8 @@
 // The notebook pane: a highlight made in a book, then View > Outline (Ctrl+6) shows the notebook
 // alone as its outline, whose row lists the note; the pane's mode control switches to
-// the mind map, whose node shows the note, and to both side by side. Over the outline the pinch
-// hint shows its picture, light on the dark display.
+// the mind map, whose node shows the note, and to both side by side. Over the outline the fold
+// hint names the desktop's gestures (Ctrl+wheel, a touchpad pinch) and shows its picture, light on
+// the dark display.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -39,7 +40,8 @@ TEST(Journey, TheNotebookShowsItsNotesAsOutlineMindMapAndBoth)
     const QRect rightHalf(
         host.center().x() + 4, s.label("Both").bottom() + 10, host.width() / 2 - 8, host.height() / 2);
     // The pinch hint over the outline, its picture above its words in the words' colour.
-    const QString pinch = QStringLiteral("Pinch the outline to fold or unfold its levels.");
+    const QString pinch
+        = QStringLiteral("Ctrl+wheel or a touchpad pinch over the outline folds or unfolds its levels.");
     ASSERT_TRUE(
         j.waitForScreen([&](const Screen &shown) { return shown.shows(pinch); }, Journey::kWaitMs, &s))
         << "the pinch hint shows: " << s.describe().toStdString();

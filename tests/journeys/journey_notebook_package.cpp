@@ -1,8 +1,8 @@
 // A notebook travels as a package: with the notebook beside the document, the notebook pane's
 // export button opens the export menu; its Notebook Package… row asks whether to put the book in
 // too, Yes writes the package, the save dialog offers it under the notebook's name in the
-// Downloads folder (the home folder without one), and Return leaves there a zip archive that holds the
-// notebook's store and the book.
+// documents folder (never the folder the program was started from), and Return leaves there a zip
+// archive that holds the notebook's store and the book.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -26,21 +26,27 @@ const QString kTitle = QStringLiteral("Package Primer");
 constexpr int kExportFromRight = 76;
 constexpr int kExportAboveModes = 35;
 
-// The first package in the Downloads folder or the home folder, waited for (empty when none
-// comes).
-QString waitForPackage(const QString &home)
+// The first package in `folder`, waited for (empty when none comes).
+QString waitForPackage(const QString &folder)
 {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < Journey::kWaitMs) {
-        for (const QString &folder : { home + QStringLiteral("/Downloads"), home }) {
-            const QStringList found = QDir(folder).entryList({ QStringLiteral("*.vellorapkg") }, QDir::Files);
-            if (!found.isEmpty())
-                return QDir(folder).filePath(found.first());
-        }
+        const QStringList found = QDir(folder).entryList({ QStringLiteral("*.vellorapkg") }, QDir::Files);
+        if (!found.isEmpty())
+            return QDir(folder).filePath(found.first());
         QThread::msleep(200);
     }
     return {};
+}
+
+// The packages right in `folder`.
+QStringList packagesIn(const QString &folder)
+{
+    QStringList found;
+    for (const QString &name : QDir(folder).entryList({ QStringLiteral("*.vellorapkg") }, QDir::Files))
+        found << QDir(folder).filePath(name);
+    return found;
 }
 
 // What `unzip` prints for `arguments` with the archive, and whether it ended well.
@@ -90,7 +96,10 @@ TEST(Journey, TheExportMenusNotebookPackageSavesTheNotebookWithItsBookWhereTheUs
     EXPECT_FALSE(j.shot("question").isNull());
     j.click(yes.center());
 
-    // 3. The save dialog offers the package under the notebook's name; Return saves it there.
+    // 3. The save dialog offers the package under the notebook's name in the documents folder (the
+    // profile has no Downloads folder: a dialog started there would show the folder the program
+    // was started from, the profile's home); Return saves it there.
+    ASSERT_FALSE(QFileInfo::exists(j.profile().home() + QStringLiteral("/Downloads")));
     ASSERT_TRUE(j.waitForScreen([](const Screen &x) {
         for (const Screen::Window &w : x.windowsTitled(QStringLiteral("Save As")))
             if (w.active)
@@ -101,8 +110,10 @@ TEST(Journey, TheExportMenusNotebookPackageSavesTheNotebookWithItsBookWhereTheUs
     ASSERT_TRUE(j.waitForQuiet());
     EXPECT_FALSE(j.shot("save-dialog").isNull());
     j.key("Return");
-    const QString package = waitForPackage(j.profile().home());
-    ASSERT_FALSE(package.isEmpty()) << "no package was saved: " << j.screen().describe().toStdString();
+    const QString package = waitForPackage(j.profile().documentsHome());
+    ASSERT_FALSE(package.isEmpty()) << "no package was saved in the documents folder: "
+                                    << j.screen().describe().toStdString();
+    EXPECT_TRUE(packagesIn(j.profile().home()).isEmpty()) << "nothing in the folder the program started in";
     EXPECT_TRUE(QFileInfo(package).fileName().startsWith(QStringLiteral("Notes of ") + kTitle))
         << "named after the notebook: " << package.toStdString();
     // The process dies at once: the package is whole on disk already.

@@ -617,3 +617,54 @@ TEST(Journey, APassageDraggedFromThePageOntoAnOutlineRowIsAHighlightLinkedIntoIt
     EXPECT_EQ(j.rows(linked), QStringList { "1" }) << "and so is the link to it";
     EXPECT_EQ(vltest::storedNotes(j), 2) << "one note made: the passage's highlight";
 }
+
+// A title edited in place in the outline ends with Return, as the touch keyboard's Done key ends
+// it: the words typed are stored on one line (no line break), the row shows the new title, and a
+// SIGKILL right after loses nothing.
+TEST(Journey, ReturnEndsATitlesEditInTheOutlineAndTheTitleIsStoredOnOneLine)
+{
+    Journey j("outline-title");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QString question = QStringLiteral("Which tree bears quinces?");
+    QVector<QRect> lines;
+    const QString titled = vltest::highlightSecondLineTitled(j, question, &lines);
+    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
+    const QString noteid
+        = j.rows(QStringLiteral("select noteid from e_BookNote where notetitle = '%1'").arg(question))
+              .value(0);
+    ASSERT_FALSE(noteid.isEmpty()) << j.rows("select notetitle from e_BookNote").join(" / ").toStdString();
+
+    // View > Outline: the row shows the title; a double click at its end puts the caret there.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+6");
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return !rowLabel(shown, question).isEmpty(); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect title = rowLabel(j.screen(), question);
+    j.doubleClick(QPoint(title.right() - 2, title.center().y()));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type(QStringLiteral(" Ripe"));
+    j.shot("title-typed");
+    // Return ends the edit: the title is stored on one line and the row shows it.
+    j.key("Return");
+    const QString stored = question + QStringLiteral(" Ripe");
+    const QString query
+        = QStringLiteral("select notetitle, instr(notetitle, char(10)) from e_BookNote where noteid = '%1'")
+              .arg(noteid);
+    EXPECT_TRUE(
+        j.waitForRows(query, [&](const QStringList &rows) { return rows == QStringList { stored + "|0" }; }))
+        << "stored: " << j.rows(query).join(" / ").toStdString();
+    EXPECT_TRUE(j.waitForScreen([&](const Screen &shown) { return !rowLabel(shown, stored).isEmpty(); }))
+        << "the row shows the new title: " << j.screen().describe().toStdString();
+    j.shot("title-stored");
+    // Typing now goes nowhere near the title: the edit has ended.
+    j.type(QStringLiteral("x"));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.kill();
+    EXPECT_EQ(j.rows(query), QStringList { stored + "|0" }) << "kept after the SIGKILL, on one line";
+}

@@ -2,7 +2,8 @@
 // shown, Edit > Copy Link puts the note's link on the desktop clipboard (read with xclip) and
 // says "Link copied"; Ctrl+C copies the note itself with its rich text; Ctrl+= zooms the page
 // in and Ctrl+- back out; the right arrow turns the page; Ctrl+I bookmarks the page, and a
-// SIGKILL right after it loses nothing.
+// SIGKILL right after it loses nothing. A book just opened from its cover, its page never
+// clicked, zooms by View > Zoom In's key, Actual Size's key and the View menu's items.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -180,4 +181,64 @@ TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
         << "the bookmark is a note of the notebook";
     j.kill();
     EXPECT_EQ(j.rows(QStringLiteral("select count(*) from e_BookNote")).value(0).toInt(), notes + 1);
+}
+
+// The View menu's zoom on a book just opened: its page was never clicked (the wheel alone brought
+// its text into view), and the keys of Zoom In and Actual Size act on it at once; the menu lists
+// the three zoom items with their keys, and its Zoom In and Zoom Out act on the page too.
+TEST(Journey, TheViewMenusZoomKeysActOnAPageNeverClicked)
+{
+    const QString title = QStringLiteral("Zoom Keys");
+    Journey j("reader-zoom");
+    ASSERT_TRUE(
+        j.addBook(title + QStringLiteral(".pdf"), vltest::journeyBook({ .title = title, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, title)) << j.screen().describe().toStdString();
+    ASSERT_GE(vltest::scrollToText(j).size(), 1) << "the wheel shows the page's text";
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect area = vltest::readerArea(j.screen());
+    const int before = textLeft(j.shot("zoom-opened"), area);
+    ASSERT_GT(before, area.left() + 50) << "the page's text starts inside the reader";
+
+    // Ctrl+= at once: the page is larger, its text starts further left.
+    j.key(QStringLiteral("ctrl+equal"));
+    int zoomed = 0;
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoom-in-by-key"), 2, [&](const QImage &shot) { return textLeft(shot, area); },
+        &zoomed, [&](const int &x) { return x >= 0 && x < before - 50; }))
+        << "text from x " << before << " then " << zoomed;
+    // Actual Size (Ctrl+Shift+0): the page as it opened.
+    j.key(QStringLiteral("ctrl+shift+0"));
+    int actual = 0;
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoom-actual-by-key"), 2, [&](const QImage &shot) { return textLeft(shot, area); },
+        &actual, [&](const int &x) { return std::abs(x - before) <= 10; }))
+        << "text from x " << before << " then " << actual;
+
+    // The View menu: Zoom In, Zoom Out and Actual Size, enabled, with their keys.
+    Screen s;
+    ASSERT_TRUE(chooseMenuItem(j, QStringLiteral("View"), QStringLiteral("Zoom In"), &s))
+        << s.describe().toStdString();
+    bool listed = false;
+    for (const Screen::Window &menu : s.menus()) {
+        if (menu.item(QStringLiteral("Zoom In")).isEmpty())
+            continue;
+        listed = true;
+        for (const char *item : { "Zoom In", "Zoom Out", "Actual Size" }) {
+            EXPECT_FALSE(menu.item(QString::fromLatin1(item)).isEmpty()) << item;
+            EXPECT_FALSE(menu.disabled.contains(QString::fromLatin1(item))) << item << " is enabled";
+        }
+    }
+    EXPECT_TRUE(listed) << s.describe().toStdString();
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoom-in-by-menu"), 2, [&](const QImage &shot) { return textLeft(shot, area); },
+        &zoomed, [&](const int &x) { return x >= 0 && x < before - 50; }))
+        << "text from x " << before << " then " << zoomed;
+    ASSERT_TRUE(chooseMenuItem(j, QStringLiteral("View"), QStringLiteral("Zoom Out"), &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoom-out-by-menu"), 2, [&](const QImage &shot) { return textLeft(shot, area); },
+        &actual, [&](const int &x) { return std::abs(x - before) <= 10; }))
+        << "text from x " << before << " then " << actual;
 }

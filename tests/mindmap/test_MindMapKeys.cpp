@@ -258,13 +258,13 @@ TEST_F(MindMapKeysTest, AWheelTurnedWithAModifierZoomsAboutTheNodeUnderThePointe
     {
         const char *why;
         ui::KeyModifierFlags keys;
-        qreal dy; // one notch; down (above 0) zooms out
+        qreal dy; // one notch; up (above 0) zooms in, as on every desktop and in the reader
         qreal factor;
     } kCases[] = {
-        { "Alt and the wheel down zoom out", ui::KeyModifierAlternate, 1, 0.7 },
-        { "Alt and the wheel up zoom back in", ui::KeyModifierAlternate, -1, 1 / 0.7 },
-        { "Ctrl zooms out the same", ui::KeyModifierCommand, 1, 0.7 },
-        { "Meta zooms in the same", ui::KeyModifierControl, -1, 1 / 0.7 },
+        { "Alt and the wheel down zoom out", ui::KeyModifierAlternate, -1, 0.7 },
+        { "Alt and the wheel up zoom back in", ui::KeyModifierAlternate, 1, 1 / 0.7 },
+        { "Ctrl zooms out the same", ui::KeyModifierCommand, -1, 0.7 },
+        { "Meta zooms in the same", ui::KeyModifierControl, 1, 1 / 0.7 },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

@@ -289,7 +289,7 @@ TEST_F(PdfExportTest, TheSavePanelCopiesBesideThenOverTheChosenFile)
     const services::SavePanel::Request request = panel.requests().first();
     EXPECT_EQ(request.fileType, QStringLiteral("pdf"));
     EXPECT_EQ(request.fileName, QStringLiteral("Plants_Trees_withVellorances"));
-    EXPECT_EQ(request.folder, services::SavePanel::downloadFolder());
+    EXPECT_EQ(request.folder, services::SavePanel::startFolder());
 
     const QString chosen = QString::fromStdString(makeTempDir("chosen")) + "/mine.pdf";
     ASSERT_TRUE(PdfBuilder::writeFile(chosen.toStdString(), "old bytes"));

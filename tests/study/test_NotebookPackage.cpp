@@ -63,7 +63,7 @@ TEST_F(NotebookPackage, NoOffersTheNotebookStoreAloneWithOnlyItsExtension)
     const services::SavePanel::Request &request = panel.requests().first();
     EXPECT_EQ(request.fileType, QStringLiteral("vellorances"));
     EXPECT_EQ(request.fileName, QStringLiteral("Biology") + kStamp);
-    EXPECT_EQ(request.folder, services::SavePanel::downloadFolder());
+    EXPECT_EQ(request.folder, services::SavePanel::startFolder());
     EXPECT_EQ(tree(temporary()), QStringList({ "Biology" + kStamp + ".vellorances" }));
 
     const QString store = offered();

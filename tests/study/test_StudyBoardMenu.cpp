@@ -208,29 +208,34 @@ TEST_F(StudyBoardMenuTest, TheMenuOffersItsRowsForTheBoardsWidthAndTheBookShown)
     }
 }
 
-TEST_F(StudyBoardMenuTest, GoPageNumberGoesToTheTypedPageOnlyWhenItNamesOne)
+TEST_F(StudyBoardMenuTest, GoPageNumberGoesToTheTypedPageOnlyWhenItNamesOneAndCancelOrEscapeClosesIt)
 {
     const auto reader = openBook(120);
     ASSERT_TRUE(reader && reader->imageCount() == 120);
     reader->layout().setPageAtIndex(4);
     ASSERT_EQ(shownPage(*reader), 4);
+    // How the user answers: OK or Cancel clicked, Return or Escape pressed.
+    enum class Answer { Ok, Cancel, Return, Escape };
     struct Case
     {
         const char *text;
+        Answer answer;
         int page; // 0-based page shown afterwards
-        bool enabled;
+        bool enabled; // OK takes a click and Return
     };
     const Case cases[] = {
-        { " 12 ", 11, true },
-        { "0", 11, false },
-        { "121", 11, false },
-        { "abc", 11, false },
-        { "", 11, false },
-        { "120", 119, true },
-        { "1", 0, true },
+        { " 12 ", Answer::Return, 11, true },
+        { "0", Answer::Return, 11, false }, // Return does nothing: the dialog stays
+        { "121", Answer::Ok, 11, false },
+        { "abc", Answer::Ok, 11, false },
+        { "", Answer::Escape, 11, false },
+        { "120", Answer::Ok, 119, true },
+        { "7", Answer::Escape, 119, true },
+        { "7", Answer::Cancel, 119, true },
+        { "1", Answer::Return, 0, true },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + " answered " + std::to_string(int(c.answer)));
         board->setDisplayMode(StudyDisplayMode::NotebookOnly);
         board->more(board->moreBtn());
         choose("Go page number");
@@ -239,11 +244,31 @@ TEST_F(StudyBoardMenuTest, GoPageNumberGoesToTheTypedPageOnlyWhenItNamesOne)
         ui::AlertController *alert = board->pageAlert();
         ASSERT_TRUE(alert && alert->isVisible());
         EXPECT_EQ(alert->title(), "Go page number");
-        ASSERT_EQ(alert->actions().size(), 1) << "one button";
-        EXPECT_EQ(alert->actions().first().title, "OKButton");
-        EXPECT_EQ(board->alertViewShouldEnableFirstOtherButton(QString::fromLatin1(c.text)), c.enabled);
+        ASSERT_EQ(alert->actions().size(), 2);
+        EXPECT_EQ(alert->actions().at(0).title, "CancelButton");
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(alert->actions().at(1).title, "OKButton");
         alert->setTextFieldText(0, QString::fromLatin1(c.text));
-        alert->dismissWithButtonIndex(0);
+        alert->refreshFirstOtherButton();
+        EXPECT_EQ(alert->buttonAtIndex(1)->isEnabled(), c.enabled);
+        switch (c.answer) {
+        case Answer::Ok:
+            alert->dismissWithButtonIndex(1);
+            break;
+        case Answer::Cancel:
+            alert->dismissWithButtonIndex(0);
+            break;
+        case Answer::Return:
+            window->sendKeyPress(QStringLiteral("\r"), 0, false, 0);
+            break;
+        case Answer::Escape:
+            window->sendKeyPress(ui::KeyCommand::kInputEscape, 0, false, 0);
+            break;
+        }
+        const bool stays = c.answer == Answer::Return && !c.enabled;
+        EXPECT_EQ(board->pageAlert() != nullptr, stays);
+        if (stays)
+            board->pageAlert()->dismissWithButtonIndex(0);
         EXPECT_FALSE(board->pageAlert());
         EXPECT_EQ(shownPage(*reader), c.page);
     }

@@ -8,6 +8,8 @@
 #include "support/PdfBuilder.h"
 #include "support/ShotChecks.h"
 
+#include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapScrollView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -704,6 +706,131 @@ TEST_F(StudyKeyTablesTest, ZoomKeysZoomThePdfShown)
     board->keyDown(QStringLiteral("="), 0);
     EXPECT_NEAR(scroll->zoomScale(), s0, 1e-9);
     reader->setEpub(false);
+}
+
+// The View menu's zoom items (and the "=" and "-" keys) act on the reader or the map, whichever has
+// the keyboard focus (a click on the page or on the map put it there); with neither focused, the
+// page of the document on screen.
+TEST_F(StudyKeyTablesTest, TheViewMenusZoomActsOnTheReaderOrTheMapWhicheverHasTheFocus)
+{
+    const auto reader = openBook();
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    ASSERT_EQ(reader->pageLayout(), 1) << "pages flip: the page in view zooms";
+    using M = StudyDisplayMode;
+    enum class Focus { None, Reader, Map };
+    enum class Zoomed { Page, Map, Nothing };
+    struct Case
+    {
+        const char *why;
+        M mode;
+        bool map; // the notebook pane shows its map, else its outline
+        Focus focus;
+        const char *command;
+        Zoomed zoomed;
+    };
+    const Case cases[] = {
+        { "beside the map, nothing focused yet: the page", M::SideBySide, true, Focus::None, "ZoomIn",
+            Zoomed::Page },
+        { "the map clicked: the map", M::SideBySide, true, Focus::Map, "ZoomIn", Zoomed::Map },
+        { "the page clicked: the page", M::SideBySide, true, Focus::Reader, "ZoomOut", Zoomed::Page },
+        { "Actual Size on the map", M::SideBySide, true, Focus::Map, "ActualSize", Zoomed::Map },
+        { "Actual Size on the page", M::SideBySide, true, Focus::Reader, "ActualSize", Zoomed::Page },
+        { "the = key follows the focus as well", M::SideBySide, true, Focus::Map, "=", Zoomed::Map },
+        { "the - key too", M::SideBySide, true, Focus::Reader, "-", Zoomed::Page },
+        { "the notebook alone: its map, the page being hidden", M::NotebookOnly, true, Focus::Reader,
+            "ZoomOut", Zoomed::Map },
+        { "the document alone: the page, the map being hidden", M::DocumentOnly, true, Focus::Map, "ZoomIn",
+            Zoomed::Page },
+        { "beside the outline: the page", M::SideBySide, false, Focus::None, "ZoomIn", Zoomed::Page },
+        { "the outline alone: nothing zooms, the item is off", M::NotebookOnly, false, Focus::None, "ZoomIn",
+            Zoomed::Nothing },
+    };
+    constexpr double kPageScale = 1.5;
+    constexpr double kMapScale = 0.5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        board->setDisplayMode(M::SideBySide);
+        press(QString::fromLatin1(c.map ? "MindmapMode" : "OutlineMode"));
+        board->setDisplayMode(c.mode);
+        window->layoutIfNeeded();
+        MindMapScrollView *map = board->fSearchViewController->noteMindMap();
+        ASSERT_EQ(map != nullptr, c.map);
+        ui::ScrollView *page = reader->currPageView().get();
+        ASSERT_TRUE(page);
+        page->setZoomScale(kPageScale);
+        if (map)
+            map->setZoomScale(kMapScale);
+        window->setFirstResponder(nullptr);
+        if (c.focus == Focus::Reader)
+            reader->becomeFirstResponder();
+        if (c.focus == Focus::Map)
+            board->fSearchViewController->mindmapView()->becomeFirstResponder();
+        EXPECT_EQ(ask(QString::fromLatin1(c.command)).enabled, c.zoomed != Zoomed::Nothing);
+        board->keyDown(QString::fromLatin1(c.command), 0);
+        const bool pageZoomed = std::abs(page->zoomScale() - kPageScale) > 1e-6;
+        const bool mapZoomed = map && std::abs(map->zoomScale() - kMapScale) > 1e-6;
+        EXPECT_EQ(pageZoomed, c.zoomed == Zoomed::Page) << "page at " << page->zoomScale();
+        EXPECT_EQ(mapZoomed, c.zoomed == Zoomed::Map) << "map at " << (map ? map->zoomScale() : 0);
+        if (QLatin1String(c.command) == QLatin1String("ActualSize"))
+            EXPECT_NEAR(c.zoomed == Zoomed::Page ? page->zoomScale() : map->zoomScale(), 1.0, 1e-6);
+        else if (c.zoomed == Zoomed::Page)
+            EXPECT_EQ(page->zoomScale() > kPageScale,
+                QLatin1String(c.command) == QLatin1String("ZoomIn")
+                    || QLatin1String(c.command) == QLatin1String("="));
+    }
+}
+
+// Ctrl with the wheel turned up zooms in wherever it zooms: the flipping page, the column of pages
+// scrolled through, the map; turned down it zooms out.
+TEST_F(StudyKeyTablesTest, CtrlAndTheWheelUpZoomInAndDownZoomOutInEveryZoomableView)
+{
+    const auto reader = openBook();
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    enum class View { Page, Column, Map };
+    struct Case
+    {
+        const char *why;
+        View view;
+        qreal dy; // above 0: the wheel turned up
+        bool in;
+    };
+    const Case cases[] = {
+        { "the page, up", View::Page, 40, true },
+        { "the page, down", View::Page, -40, false },
+        { "the column of pages, up", View::Column, 40, true },
+        { "the column of pages, down", View::Column, -40, false },
+        { "the map, up", View::Map, 40, true },
+        { "the map, down", View::Map, -40, false },
+    };
+    double time = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.view == View::Map) {
+            board->setDisplayMode(StudyDisplayMode::SideBySide);
+            press(QStringLiteral("MindmapMode"));
+            board->setDisplayMode(StudyDisplayMode::NotebookOnly);
+        } else {
+            board->setDisplayMode(StudyDisplayMode::DocumentOnly);
+            press(QString::fromLatin1(c.view == View::Page ? "BookPageFlip" : "BookPageScroll"));
+            ASSERT_EQ(reader->pageLayout(), c.view == View::Page ? 1 : 0);
+            reader->layout().tilePages();
+        }
+        window->layoutIfNeeded();
+        ui::ScrollView *zoomed = c.view == View::Map ? board->fSearchViewController->noteMindMap()
+            : c.view == View::Page                   ? reader->currPageView().get()
+                                                     : dynamic_cast<ui::ScrollView *>(reader->view());
+        ASSERT_TRUE(zoomed);
+        // Room both ways, in the middle of each view's range.
+        zoomed->setZoomScale(c.view == View::Map ? 0.5 : c.view == View::Page ? 2.0 : 0.8);
+        const double before = zoomed->zoomScale();
+        const QPointF middle = zoomed->convertPointTo(
+            zoomed->contentOffset() + QPointF(zoomed->bounds().width() / 2, zoomed->bounds().height() / 2),
+            nullptr);
+        time += 1;
+        window->sendScrollWheel(middle, QPointF(0, c.dy), false, time, kCommand);
+        EXPECT_EQ(zoomed->zoomScale() > before, c.in) << before << " -> " << zoomed->zoomScale();
+        EXPECT_NE(zoomed->zoomScale(), before);
+    }
 }
 
 TEST_F(StudyKeyTablesTest, CopyLinkPutsTheVisibleFocusNotesLinkOnTheClipboardAndSaysSo)

@@ -112,13 +112,13 @@ TEST(ScrollViewCanvas, WheelZoomKeepsThePointUnderThePointer)
     };
     const Case cases[] = {
         { "at the minimum, zooming in and back (Option)", 0.0008, { 500'000, 500'000 }, { 120, 90 },
-            KeyModifierAlternate, -10 },
+            KeyModifierAlternate, 10 },
         { "at the maximum, zooming out and back (Command)", 2, { 500'000, 500'000 }, { 500, 400 },
-            KeyModifierCommand, 10 },
+            KeyModifierCommand, -10 },
         { "near the view's top left corner (Control)", 1, { 480'000, 470'000 }, { 2, 2 }, KeyModifierControl,
-            10 },
+            -10 },
         { "near its bottom right corner, stopping at the maximum", 1, { 480'000, 470'000 }, { 998, 798 },
-            KeyModifierAlternate, -10 },
+            KeyModifierAlternate, 10 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -145,15 +145,15 @@ TEST(ScrollViewCanvas, WheelZoomKeepsThePointUnderThePointer)
     }
 }
 
-TEST(ScrollViewCanvas, WheelUpZoomsOutDownZoomsInAndWithoutKeysScrolls)
+TEST(ScrollViewCanvas, WheelUpZoomsInDownZoomsOutAndWithoutKeysScrolls)
 {
     CanvasStage s;
     s.scroll->setZoomScale(1);
     const QPointF offset = s.scroll->contentOffset();
     s.wheel({ 500, 400 }, { 0, 10 }, 1, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
-    EXPECT_NEAR(s.scroll->zoomScale(), 0.7, 1e-12);
-    s.wheel({ 500, 400 }, { 0, -10 }, 2, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
     EXPECT_NEAR(s.scroll->zoomScale(), 1 / 0.7, 1e-12);
+    s.wheel({ 500, 400 }, { 0, -10 }, 2, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
+    EXPECT_NEAR(s.scroll->zoomScale(), 0.7, 1e-12);
     // X hands a wheel turned with Alt held on as a sideways one: it zooms all the same.
     s.wheel({ 500, 400 }, { 10, 0 }, 1, 0.02, Event::ScrollPhase::None, KeyModifierAlternate);
     EXPECT_NEAR(s.scroll->zoomScale(), 1, 1e-12);
