@@ -24,6 +24,10 @@
 
 namespace {
 
+// The room a new child or sibling keeps from the map's edge when the map scrolls to it (points on
+// screen).
+constexpr qreal kNewNodeRoom = 20;
+
 const void *key(const MindMapCanvas *canvas)
 {
     return static_cast<const void *>(canvas);
@@ -322,6 +326,13 @@ std::shared_ptr<MindMapNote> MindMapCanvas::newChildOrSibling(bool child)
     }
     setSelViewLst({ { node, nullptr } });
     m_focusNote = node;
+    // A node placed past the map's edge is brought whole into view before its title editor opens
+    // over it, so that the title is typed where it can be seen.
+    if (m_parentScrollView) {
+        const QRectF shown = convertRectTo(node->frame(), m_parentScrollView);
+        m_parentScrollView->scrollRectToVisible(
+            shown.adjusted(-kNewNodeRoom, -kNewNodeRoom, kNewNodeRoom, kNewNodeRoom), false);
+    }
     beginEditNote(node, true);
     refreshTiles();
     fnd::NotificationCenter::defaultCenter().post(

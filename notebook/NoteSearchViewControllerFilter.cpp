@@ -12,6 +12,7 @@
 #include "outline/DigestTableView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/SearchBar.h"
 #include "platform/uikit/Window.h"
@@ -137,6 +138,11 @@ void NoteSearchViewController::checkSuggestion()
         return;
     auto popover = std::make_shared<CvUIPopoverController>(list);
     popover->setPopoverPreferContentSize(list->preferredContentSize());
+    // The list is modal to nothing: the field under it goes on taking clicks (its clear button
+    // among them) and its filter still applies half a second after the last change. Held while
+    // the list shows, a field cleared (which lists every hashtag) would keep its old filter.
+    popover->popover()->setHoldsDelayedCalls(false);
+    popover->setPassthroughViews({ bar });
     presentPopover(std::move(popover), PopoverKind::Suggestions, bar->convertRectTo(bar->bounds(), window),
         window, ui::PopoverArrowDirectionUp);
 }

@@ -488,16 +488,29 @@ std::shared_ptr<ui::View> DigestTableView::viewForHeaderInSection(ui::TableView 
 
 void DigestTableView::layoutSubviews()
 {
-    ui::TableView::layoutSubviews();
     const qreal width = bounds().width();
-    if (m_lastWidthOnLoadBookNotes == 0 || m_lastWidthOnLoadBookNotes == width)
-        return;
     std::shared_ptr<CvBookNote> keep;
     if (!isEditing()) {
         if (const auto selected = selIndexPath())
             if (const auto row = rowAt(*selected))
                 keep = row->note;
     }
+    // Rows measured before the outline was on screen (built before its pane took its width, as
+    // when a notebook is restored at launch) are measured again before they are laid out at
+    // another width, so the first rows drawn fit the width they are drawn at. Rows already shown
+    // wait for a resize to stop (below).
+    if (m_rowsMeasuredUnseen && width > 0 && width != m_lastWidthOnLoadBookNotes) {
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), kLoadBookNotes, noteArgument(keep));
+        loadBookNotes(keep);
+    }
+    ui::TableView::layoutSubviews();
+    if (width == m_lastWidthOnLoadBookNotes) {
+        if (width > 0 && window())
+            m_rowsMeasuredUnseen = false;
+        return;
+    }
+    if (m_lastWidthOnLoadBookNotes == 0)
+        return;
     armRebuild(keep, kWidthRebuildDelayMs);
 }
 

@@ -705,6 +705,9 @@ private:
     int m_selectType = 1;
     QSet<QString> m_selNotes;
     qreal m_lastWidthOnLoadBookNotes = 0;
+    // The rows of the last build were measured while the outline was not on screen (outside a
+    // window, or at no width), and have not been laid out on screen since.
+    bool m_rowsMeasuredUnseen = false;
     std::shared_ptr<NoteInfo> m_grabbedObject;
     std::optional<ui::IndexPath> m_addingIndexPath;
     std::shared_ptr<CvBookNote> m_dragNote;

@@ -79,6 +79,7 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
     // 2. Every height below is measured at this width.
     const qreal width = bounds().width();
     m_lastWidthOnLoadBookNotes = width;
+    m_rowsMeasuredUnseen = !window() || width <= 0;
     if (m_tempCell) {
         m_tempCell->refreshFonts();
         QRectF f = m_tempCell->frame();

@@ -122,3 +122,15 @@ void StudyMindMapHost::updateScrollPos()
     if (m_pane)
         m_pane->updateScrollPos();
 }
+
+void StudyMindMapHost::copylink()
+{
+    if (m_pane)
+        m_pane->copylink(nullptr);
+}
+
+void StudyMindMapHost::cutnote()
+{
+    if (m_pane)
+        m_pane->cutnote(nullptr);
+}

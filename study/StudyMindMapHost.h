@@ -41,9 +41,9 @@ public:
     bool cardEditorOpen() const override;
     bool cardEditorCommenting() const override;
     bool readerNoteMode() const override;
-    // The pane's link copy and cut come with its edit commands; until then the items do nothing.
-    void copylink() override { }
-    void cutnote() override { }
+    // The notebook pane's own commands, on the map's selection (the node whose menu is open).
+    void copylink() override;
+    void cutnote() override;
 
     StudyMindMapHost(const StudyMindMapHost &) = delete;
     StudyMindMapHost &operator=(const StudyMindMapHost &) = delete;

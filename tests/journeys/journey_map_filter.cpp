@@ -2,7 +2,7 @@
 // View > Mind Map (Ctrl+7) shows both notes' nodes in yellow; typing a word only the second
 // passage holds into "Search study notes" dims the other node (it stays on the map, pale) and the
 // outline, its segment clicked, lists the matching note alone; emptying the field shows both
-// again.
+// again. A hashtag typed into it dims both, and the field's clear button (x) shows both again.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/NotebookSteps.h"
@@ -158,5 +158,26 @@ TEST(Journey, TheSearchFieldDimsTheMapsNodesThatDoNotMatchAndTheOutlineListsTheM
     EXPECT_TRUE(settled(j, "cleared", [&](const QImage &shot) {
         return yellowBands(shot, pane).size() == 2;
     })) << "both nodes show in yellow again";
+
+    // A hashtag no note holds typed into the field dims both nodes; the field's clear button (x),
+    // at the right end of the field, empties it and both nodes show in yellow again.
+    j.click(field.center());
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("#" + word);
+    EXPECT_TRUE(settled(j, "hashtag-filtered", [&](const QImage &shot) {
+        return yellowBands(shot, pane).isEmpty() && palePixels(shot, pane) > 2000;
+    })) << "both nodes dimmed by the hashtag filter";
+    const QImage typed = j.grab();
+    // The clear button: the rightmost grey in the field's row, right of the typed text.
+    int clearX = -1;
+    for (int x = field.left(); x < field.left() + 340; ++x)
+        for (int y = field.center().y() - 5; y <= field.center().y() + 5; ++y)
+            if (qGray(typed.pixel(x, y)) < 190)
+                clearX = x;
+    ASSERT_GT(clearX, field.left() + 40) << "the clear button shows right of the text";
+    j.click(QPoint(clearX - 5, field.center().y()));
+    EXPECT_TRUE(settled(j, "hashtag-cleared", [&](const QImage &shot) {
+        return yellowBands(shot, pane).size() == 2;
+    })) << "the cleared field clears the hashtag filter: both nodes in yellow";
     EXPECT_EQ(j.rows("select count(*) from e_BookNote").value(0), "2") << "filtering changes no note";
 }

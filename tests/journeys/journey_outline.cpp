@@ -4,7 +4,7 @@
 // store: the parent's child list and the notebook's root list. Mouse drags lift rows to another
 // place and sideways drags indent them. A passage of the page dragged onto a row beside the page
 // becomes a highlight linked into the row's note. A SIGKILL right after an indent, a drag or a drop loses
-// nothing.
+// nothing; after the kill the restored outline draws its rows at its width from the first look on.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -256,6 +256,35 @@ TEST(Journey, OutlineRowsAreIndentedOutdentedAndFoldedAndTheTreeIsStored)
     j.kill();
     EXPECT_EQ(childList(j, first), second) << "the indent made right before the kill is stored";
     EXPECT_EQ(rootList(j, first), first + "|" + third);
+
+    // 8. After the crash's start (the library), the book's cover opens its notebook's outline and the
+    // application is quit; the next start restores the outline: its rows are drawn at the
+    // outline's width from the first look on, as they stand once everything has settled (not
+    // squeezed at first).
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return !rowLabel(shown, kFirst).isEmpty(); }))
+        << "the cover opens the notebook's outline: " << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+q");
+    ASSERT_TRUE(j.waitForExit(30000));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen firstLook;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return !rowLabel(shown, kFirst).isEmpty() && !rowLabel(shown, kThird).isEmpty();
+        },
+        Journey::kStartMs, &firstLook))
+        << "the outline shows its rows again: " << firstLook.describe().toStdString();
+    j.shot("restored-first-look");
+    ASSERT_TRUE(j.waitForQuiet());
+    const Screen settled = j.screen();
+    j.shot("restored-settled");
+    for (const QString &row : { kFirst, kThird }) {
+        EXPECT_EQ(rowLabel(firstLook, row), rowLabel(settled, row))
+            << row.toStdString() << " first " << vltest::describeRect(rowLabel(firstLook, row))
+            << ", settled " << vltest::describeRect(rowLabel(settled, row));
+    }
 }
 
 TEST(Journey, OutlineRowsAreTypedIntoShowTheirMenuAndFoldToOneLine)

@@ -246,6 +246,60 @@ TEST_F(MindMapOperationsTest, ANewChildOrSiblingLandsBesideTheOneSelectedNode)
     }
 }
 
+TEST_F(MindMapOperationsTest, TheMapScrollsANewChildOrSiblingWholeIntoView)
+{
+    makeTree();
+    MindMapScrollView *scroll = canvas()->parentScrollView();
+    ASSERT_NE(scroll, nullptr);
+    enum class Edge { Right, Bottom, Middle };
+    const struct
+    {
+        const char *why;
+        const char *selected;
+        bool child;
+        qreal zoom;
+        Edge edge; // where the selected node stands in the map's view before
+    } kCases[] = {
+        { "a child made right of a node at the right edge", "lone", true, 1, Edge::Right },
+        { "... at another zoom", "lone", true, 0.5, Edge::Right },
+        { "a sibling made below a node at the bottom edge", "y", false, 1, Edge::Bottom },
+        { "a child of a node in the middle that fits: the map stays", "g", true, 0.25, Edge::Middle },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        scroll->setZoomScale(c.zoom);
+        const QRectF selected = canvas()->convertRectTo(nodeOf(c.selected)->frame(), scroll);
+        const QRectF view = scroll->bounds();
+        QPointF offset = scroll->contentOffset();
+        if (c.edge == Edge::Right)
+            offset += QPointF(selected.right() - view.right() + 5, selected.center().y() - view.center().y());
+        else if (c.edge == Edge::Bottom)
+            offset
+                += QPointF(selected.center().x() - view.center().x(), selected.bottom() - view.bottom() + 5);
+        else
+            offset += selected.center() - view.center();
+        scroll->setContentOffset(offset);
+        const QPointF before = scroll->contentOffset();
+        select({ c.selected });
+        const auto made = canvas()->newChildOrSibling(c.child);
+        ASSERT_NE(made, nullptr);
+        const QRectF shown = canvas()->convertRectTo(made->frame(), scroll);
+        const QRectF view2 = scroll->bounds();
+        EXPECT_TRUE(view2.contains(shown))
+            << "the new node inside the view: node x " << shown.left() << ".." << shown.right() << " y "
+            << shown.top() << ".." << shown.bottom() << ", view x " << view2.left() << ".." << view2.right()
+            << " y " << view2.top() << ".." << view2.bottom();
+        if (c.edge == Edge::Middle)
+            EXPECT_EQ(scroll->contentOffset(), before);
+        ASSERT_NE(editor(), nullptr);
+        const QRectF editing
+            = editor()->containerView()->convertRectTo(editor()->containerView()->bounds(), scroll);
+        EXPECT_TRUE(scroll->bounds().intersects(editing)) << "its title editor over it, on screen";
+        endEditing();
+        wait(0.1);
+    }
+}
+
 TEST_F(MindMapOperationsTest, AMapOfStyle1LaysANewChildOutCentredBelow)
 {
     topicOnDisk()->setMapStyle(1);

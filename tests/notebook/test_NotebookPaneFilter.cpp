@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "review/FlashcardsSettingController.h"
 #include "support/FakeNotebookPaneHost.h"
@@ -169,4 +170,48 @@ TEST_F(NotebookPaneSuggestionTest, TheBookmarkButtonOpensTheFlashcardFilterWhich
     EXPECT_EQ(pane->popover()->contentViewController(),
         static_cast<ui::ViewController *>(pane->flashcardsSettingController().get()))
         << "no second popover over the filter";
+}
+
+TEST_F(NotebookPaneSuggestionTest, TheFieldsClearButtonClearsTheHashtagFilter)
+{
+    enum class Applied { Typed, Picked };
+    const struct
+    {
+        const char *why;
+        Applied applied;
+    } kCases[] = {
+        { "a hashtag typed", Applied::Typed },
+        { "a hashtag picked from the suggestions", Applied::Picked },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        if (c.applied == Applied::Typed) {
+            field->setText("#elm");
+        } else {
+            field->setText("e");
+            ASSERT_TRUE(showsSuggestions());
+            fnd::NotificationCenter::defaultCenter().post(
+                notif::kInputSuggestion, host.suggestions.get(), { { "text", "#elm" } });
+        }
+        advance(500);
+        ASSERT_EQ(field->text(), "#elm");
+        ASSERT_EQ(outlineFilter(), "#elm");
+        ASSERT_EQ(pane->noteTableView()->infoLst().size(), 0) << "no note holds the tag";
+
+        // The clear button (x), clicked as a person clicks it.
+        window->layoutIfNeeded();
+        ui::TextField *text = field->searchField();
+        ASSERT_TRUE(text->isClearButtonShown());
+        const QPointF x = text->convertPointTo(text->clearButtonRect().center(), nullptr);
+        const int touch = window->beginTouch(x, 0);
+        window->endTouch(touch, x, 0.05);
+        EXPECT_EQ(field->text(), "");
+        advance(500);
+        EXPECT_EQ(outlineFilter(), "") << "the filter goes with the text";
+        EXPECT_EQ(host.noteLineFilter, "");
+        EXPECT_EQ(pane->noteTableView()->infoLst().size(), 2) << "both notes listed again";
+        field->resignFirstResponder();
+        pane->dismissPopover(false);
+    }
 }

@@ -14,6 +14,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Window.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ TEST_F(OutlineTableTest, AStaleSelectionReadsAsNothing)
 TEST_F(OutlineTableTest, AResizeRebuildsOnceHalfASecondAfterTheLastAndReselects)
 {
     auto table = outline("T1", 600);
+    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 800));
+    window->addSubview(table); // on screen at 600 before the resize
     table->initTemplate();
     const int measuredFirst = table->rowsMeasured();
     table->setSelIndexPath(ui::IndexPath { 0, 4 });
@@ -94,6 +97,53 @@ TEST_F(OutlineTableTest, AResizeRebuildsOnceHalfASecondAfterTheLastAndReselects)
     EXPECT_EQ(table->rowsMeasured(), 2 * measuredFirst) << "one rebuild, every row measured at the new width";
     ASSERT_TRUE(table->selIndexPath());
     EXPECT_EQ(noteAt(*table, *table->selIndexPath()), selected);
+}
+
+TEST_F(OutlineTableTest, RowsBuiltBeforeTheOutlineTookItsWidthAreLaidOutAtThatWidthFirst)
+{
+    const struct
+    {
+        const char *why;
+        qreal built; // the width the outline was built at
+        bool inWindow; // the outline on screen while built
+    } kCases[] = {
+        { "built narrower than its pane, off screen, as at launch", 320, false },
+        { "built wider, off screen", 900, false },
+        { "built at no width in the window", 0, true },
+    };
+    constexpr qreal kFinal = 600;
+    auto reference = outline("T1", kFinal);
+    reference->initTemplate();
+    QList<qreal> heights;
+    for (const auto &row : reference->infoLst())
+        heights << row->currHeight;
+    ASSERT_GT(heights.size(), 3);
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        auto table = outline("T1", c.built);
+        const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
+        if (c.inWindow)
+            window->addSubview(table);
+        table->initTemplate();
+        if (!c.inWindow)
+            window->addSubview(table);
+        table->setFrame(QRectF(0, 0, kFinal, 800));
+        table->layoutSubviews(); // the first layout at the pane's width: what is drawn first
+        EXPECT_EQ(table->lastWidthOnLoadBookNotes(), kFinal) << "measured at the width drawn at";
+        QList<qreal> drawn;
+        for (const auto &row : table->infoLst())
+            drawn << row->currHeight;
+        EXPECT_EQ(drawn, heights);
+        for (ui::TableViewCell *cell : table->visibleCells()) {
+            const auto path = table->indexPathForCell(cell);
+            ASSERT_TRUE(path);
+            EXPECT_EQ(cell->frame().width(), kFinal);
+            EXPECT_EQ(cell->frame().height(), heights.value(path->row)) << "row " << path->row;
+        }
+        const int measured = table->rowsMeasured();
+        fnd::Clock::advance(1000);
+        EXPECT_EQ(table->rowsMeasured(), measured) << "no second build once the width holds";
+    }
 }
 
 TEST_F(OutlineTableTest, AtTheSameWidthOnlyChangedNotesAreMeasured)
