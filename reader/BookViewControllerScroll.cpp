@@ -26,6 +26,7 @@
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReadingPlaceTimer.h"
 
 #include <cmath>
 
@@ -154,6 +155,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
             m_parts->scroller->holdScrolling();
         }
         m_parts->position->readingPositionChanged();
+        m_parts->placeTimer->pageShown(m_parts->position->currPage());
     }
     // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
     if (const auto pane = readerPane(); pane && pane->notemode()) {
