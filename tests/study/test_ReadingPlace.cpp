@@ -26,7 +26,6 @@ namespace {
 const QString kBook = QString(32, QLatin1Char('a'));
 const QString kOther = QString(32, QLatin1Char('e'));
 constexpr int kPages = 40;
-constexpr int kReadPage = 17;
 
 // The workspace as the application gives it to the readers: the layout is stored by the pane.
 class PaneWorkspace : public ReaderWorkspace
@@ -124,15 +123,17 @@ TEST_F(ReadingPlaceTest, LeavingTheReaderStoresItsPlace)
         { "the page stayed the same for the quiet time",
             [](CvUIRidovezuzeController &) { fnd::Clock::advance(ReadingPlaceTimer::kQuietMs); } },
     };
+    int page = 10; // a page of its own for each case: the store file is the same for all
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
+        ++page;
         const std::shared_ptr<BookViewController> reader = openBook();
         ASSERT_TRUE(reader && reader->currBook()) << "the book opens";
-        reader->layout().setPageAtIndex(kReadPage - 1);
-        ASSERT_EQ(reader->currPage(), kReadPage) << "the reader went to the page";
-        ASSERT_NE(storedPage(), kReadPage) << "nothing stored the page on the way there";
+        reader->layout().setPageAtIndex(page - 1);
+        ASSERT_EQ(reader->currPage(), page) << "the reader went to the page";
+        ASSERT_NE(storedPage(), page) << "nothing stored the page on the way there";
         c.leave(*board);
-        EXPECT_EQ(storedPage(), kReadPage) << "a restart opens the book where it was read";
+        EXPECT_EQ(storedPage(), page) << "a restart opens the book where it was read";
         closeBoard();
     }
 }
@@ -141,25 +142,36 @@ TEST_F(ReadingPlaceTest, LeavingTheReaderStoresItsPlace)
 // workspace keeps its place in its book's settings all the same.
 TEST_F(ReadingPlaceTest, PageTurnsAreStoredOnceTheyStop)
 {
-    for (const bool workspace : { true, false }) {
-        SCOPED_TRACE(workspace ? "in the workspace" : "a reader without a workspace");
-        const std::shared_ptr<BookViewController> reader = openBook(workspace);
+    struct Case
+    {
+        const char *why;
+        bool workspace;
+        int firstPage; // pages of its own: the store file is the same for both
+    };
+    const Case cases[] = {
+        { "in the workspace: the pane stores the place with the layout", true, 5 },
+        { "a reader without a workspace keeps its own place", false, 20 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::shared_ptr<BookViewController> reader = openBook(c.workspace);
         ASSERT_TRUE(reader && reader->currBook()) << "the book opens";
         const int before = storedPage();
+        const int last = c.firstPage + 2;
         constexpr int kTurnGapMs = ReadingPlaceTimer::kQuietMs * 2 / 3;
-        for (const int page : { 5, 6, 7 }) {
+        for (int page = c.firstPage; page <= last; ++page) {
             reader->layout().setPageAtIndex(page - 1);
             ASSERT_EQ(reader->currPage(), page);
             fnd::Clock::advance(kTurnGapMs);
             EXPECT_EQ(storedPage(), before) << "page " << page << " is not stored while the pages turn";
         }
         fnd::Clock::advance(ReadingPlaceTimer::kQuietMs - kTurnGapMs);
-        EXPECT_EQ(storedPage(), 7) << "the page the turns stopped at is stored";
-        // Back at the stored page within the quiet time: nothing more to store.
-        reader->layout().setPageAtIndex(9);
-        reader->layout().setPageAtIndex(6);
+        EXPECT_EQ(storedPage(), last) << "the page the turns stopped at is stored";
+        // Away and back at the stored page within the quiet time: nothing more to store.
+        reader->layout().setPageAtIndex(last + 2);
+        reader->layout().setPageAtIndex(last - 1);
         fnd::Clock::advance(ReadingPlaceTimer::kQuietMs);
-        EXPECT_EQ(storedPage(), 7);
+        EXPECT_EQ(storedPage(), last);
         closeBoard();
     }
 }
