@@ -100,7 +100,7 @@ TEST(Journey, TheReadingPlaceHoldsThroughTheNotebookModesAndAKill)
     Screen s;
     ASSERT_TRUE(j.waitForScreen(pageIs(1), Journey::kWaitMs, &s)) << s.describe().toStdString();
 
-    // Page 51 by its number: the more menu's "Go to Page", the number typed, Return.
+    // Page 51 by its number: the more menu's "Go to Page", the number typed, OK.
     const QPoint more(s.host.right() - 22, s.host.top() + 20);
     j.click(more);
     ASSERT_FALSE(j.waitForLabel(QStringLiteral("Go to Page")).isEmpty())
@@ -108,7 +108,8 @@ TEST(Journey, TheReadingPlaceHoldsThroughTheNotebookModesAndAKill)
     j.click(j.screen().label(QStringLiteral("Go to Page")).center());
     ASSERT_FALSE(j.waitForLabel(QStringLiteral("OK")).isEmpty()) << j.screen().describe().toStdString();
     j.type(QString::number(kChosen));
-    j.key(QStringLiteral("Return"));
+    EXPECT_FALSE(j.shot("page-number-typed").isNull());
+    j.click(j.screen().label(QStringLiteral("OK")).center());
     ASSERT_TRUE(j.waitForScreen(pageIs(kChosen), Journey::kWaitMs, &s))
         << "the reader shows the typed page: " << sliderPage(s, kBookPages);
     const QRect reader = vltest::readerArea(s);
