@@ -21,6 +21,7 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -30,8 +31,6 @@
 #include "study/CvUINavigationBar.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/CvUIView.h"
-
-#include <QFont>
 
 namespace {
 
@@ -108,11 +107,11 @@ void CvUIDetailViewController::buildBars()
     bar->setContentsBtn(button(660, 51, right));
     bar->setFontBtn(button(711, 51, right));
     auto titleBtn = button(170, 428, ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
-    titleBtn->titleLabel()->setFont(QFont(QString(), 12));
+    titleBtn->titleLabel()->setFont(ui::Font::systemFont(12));
     bar->setTitleBtn(titleBtn);
     auto title = std::make_shared<ui::Label>(QRectF(170, 24, 428, 12));
     title->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
-    title->setFont(QFont(QString(), 11));
+    title->setFont(ui::Font::systemFont(11));
     title->setTextAlignment(ui::TextAlignment::Center);
     title->setBackgroundColor(Qt::transparent);
     bar->setTitle(title);

@@ -16,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"
@@ -41,7 +42,7 @@ void CvUIDetailViewController::buildBookHeader()
     m_bookTitleButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_bookTitleButton->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_bookTitleButton->setBackgroundColor(Qt::transparent);
-    m_bookTitleButton->titleLabel()->setFont(QFont(QString(), 12));
+    m_bookTitleButton->titleLabel()->setFont(ui::Font::systemFont(12));
     m_bookTitleButton->addTarget(
         [this](ui::Control &, ui::Event *) { popTopicList(m_bookTitleButton.get()); },
         ui::ControlEventTouchUpInside);
