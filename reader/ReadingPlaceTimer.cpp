@@ -8,7 +8,7 @@ namespace {
 const QByteArray kStorePlace = QByteArrayLiteral("storeReadingPlace");
 }
 
-ReadingPlaceTimer::ReadingPlaceTimer(const void *owner, std::function<void()> store)
+ReadingPlaceTimer::ReadingPlaceTimer(const void *owner, std::function<bool()> store)
     : m_owner(owner)
     , m_store(std::move(store))
 {
@@ -36,11 +36,20 @@ void ReadingPlaceTimer::pageShown(int page)
     m_waiting = page != m_storedPage;
     if (!m_waiting)
         return;
+    storeLater();
+}
+
+void ReadingPlaceTimer::storeLater()
+{
     fnd::DelayedCalls::perform(m_owner, kStorePlace, {}, kQuietMs, [this] {
+        const int stored = m_storedPage;
         // Settled first: a store that scrolls (or fails and is told) must not start another wait.
         settle(m_shownPage);
-        if (m_store)
-            m_store();
+        if (!m_store || m_store())
+            return;
+        m_storedPage = stored;
+        m_waiting = true;
+        storeLater();
     });
 }
 

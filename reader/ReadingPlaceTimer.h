@@ -14,8 +14,10 @@
 class ReadingPlaceTimer
 {
 public:
-    // `owner` names the delayed call (the reader's); `store` stores the place once the wait ends.
-    ReadingPlaceTimer(const void *owner, std::function<void()> store);
+    // `owner` names the delayed call (the reader's); `store` stores the place once the wait ends
+    // and answers whether it could: a place it cannot store yet (the book is being drawn into a
+    // PDF, turning through its pages) is tried again kQuietMs later.
+    ReadingPlaceTimer(const void *owner, std::function<bool()> store);
     ~ReadingPlaceTimer();
     ReadingPlaceTimer(const ReadingPlaceTimer &) = delete;
     ReadingPlaceTimer &operator=(const ReadingPlaceTimer &) = delete;
@@ -31,8 +33,10 @@ public:
     static constexpr int kQuietMs = 3000;
 
 private:
+    void storeLater();
+
     const void *m_owner;
-    std::function<void()> m_store;
+    std::function<bool()> m_store;
     int m_storedPage = 0;
     int m_shownPage = 0;
     bool m_waiting = false;
