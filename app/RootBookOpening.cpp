@@ -87,7 +87,10 @@ void RootBookOpening::openBook(const QVariantMap &info)
             topicid = book->string(attr::kCurrenttopicid);
     }
 
-    // 3. "pageoff" applies after "pagepercent", which clears it.
+    // 3. The book shown so far keeps its place (it may be this one, whose place the request then
+    //    sets). "pageoff" applies after "pagepercent", which clears it.
+    if (m_panes.readerPane())
+        m_panes.readerPane()->storeReadingPlaces();
     if (config) {
         if (info.contains(kPage))
             config->setValue(attr::kCurrpage, info.value(kPage).toInt());

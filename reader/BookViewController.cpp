@@ -65,6 +65,7 @@
 #include "reader/ReaderStoreRefresh.h"
 #include "reader/ReaderTips.h"
 #include "reader/ReaderWorkspace.h"
+#include "reader/ReadingPlaceTimer.h"
 #include "reader/SelectionGestures.h"
 
 #include <QCoreApplication>
@@ -187,6 +188,13 @@ void BookViewController::Parts::build()
     book = std::make_unique<OpenBook>(reader.m_hosts, self);
     document = std::make_unique<ReaderDocument>([r] { ActiveReader::readerHandleChanged(r); });
     position = std::make_unique<ReadingPosition>(*document);
+    placeTimer = std::make_unique<ReadingPlaceTimer>(self, [r] {
+        // While the book is drawn into a PDF the position follows the pages drawn, not the user.
+        if (r->syncmode())
+            return false;
+        r->storeReadingPlace();
+        return true;
+    });
     queue = std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController"));
     focus = makeFocus();
     search = std::make_unique<BookSearch>(*document);

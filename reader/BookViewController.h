@@ -208,6 +208,13 @@ public:
     int currPage() const;
     double currPagePercent() const;
     const std::optional<BookLocation> &currBookLocation() const;
+    // Writes the place into the open book's settings record (nothing without one); the caller saves.
+    void keepReadingPlace();
+    // Stores the place now. The workspace stores every reader's place with its notebook's layout
+    // (ReaderWorkspace::saveBookViewStatus); a reader without one keeps its own place and saves the
+    // store, a failure told to the user. While the user reads this runs by itself a few seconds
+    // after the page stops changing (ReadingPlaceTimer).
+    void storeReadingPlace();
     // Moves an EPUB reader to a page and a percent inside it.
     void openLinkWithEpubPageNo(int page, double percent);
     // The back and forward positions, the jumps that record them and note links.

@@ -1,14 +1,17 @@
 // The reader's side of its position history: the history and its jumps are its PositionHistory
 // part; this source answers what the part asks of the reader, relays the back, forward and note
-// link observers, and forwards what the panes name.
+// link observers, and forwards what the panes name. The storing of the reading place is here too.
 // Thread contract: main thread only.
 #include "reader/BookViewControllerParts.h"
 
 #include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/EditCommit.h"
 #include "platform/uikit/Slider.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderWorkspace.h"
 
 // The reader as its position history sees it; it lives inside the history part, so never longer
 // than the reader.
@@ -74,4 +77,25 @@ std::unique_ptr<PositionHistory> BookViewController::Parts::makePositionHistory(
 {
     return std::make_unique<PositionHistory>(
         std::make_unique<PositionReader>(reader), reader.m_hosts, static_cast<const void *>(&reader));
+}
+
+// ---- The reading place ------------------------------------------------------------------------
+
+void BookViewController::keepReadingPlace()
+{
+    if (const std::shared_ptr<CvBookConfig> &config = m_parts->book->config();
+        config && m_parts->book->book())
+        m_parts->position->keepIn(*config);
+}
+
+void BookViewController::storeReadingPlace()
+{
+    if (!m_parts->book->book())
+        return;
+    if (m_hosts.workspace) {
+        m_hosts.workspace->saveBookViewStatus();
+        return;
+    }
+    keepReadingPlace();
+    EditCommit::save();
 }

@@ -46,6 +46,7 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderTips.h"
+#include "reader/ReadingPlaceTimer.h"
 #include "reader/VerticalPageRatio.h"
 
 void BookViewController::refreshCropBox(const fnd::Notification &notification)
@@ -197,6 +198,8 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     const QString file = book->file();
     if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         opened = m_parts->opening->pdfOpenBook(book, noteid, location);
+        // The page it opened at is the stored one, or the one asked for: nothing to store yet.
+        m_parts->placeTimer->settle(m_parts->position->currPage());
     } else {
         m_parts->position->setCurrBookLocation(std::nullopt);
         if (!file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive))
@@ -227,6 +230,7 @@ void BookViewController::closeBook()
 
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    m_parts->placeTimer->forget();
     m_parts->focus->removeNullNote();
     m_parts->tips->cancelWaiting();
     m_parts->slider->cancelPendingHide();

@@ -10,6 +10,7 @@ class ObservingReader;
 class PageMotionCues;
 class ReaderMenuHost;
 class ReaderObserverTable;
+class ReadingPlaceTimer;
 
 struct BookViewController::Parts
 {
@@ -25,6 +26,7 @@ struct BookViewController::Parts
     std::unique_ptr<OpenBook> book;
     std::unique_ptr<ReaderDocument> document;
     std::unique_ptr<ReadingPosition> position;
+    std::unique_ptr<ReadingPlaceTimer> placeTimer;
     std::unique_ptr<fnd::OperationQueue> queue;
     std::unique_ptr<FocusNote> focus;
     std::unique_ptr<BookSearch> search;

@@ -26,6 +26,7 @@
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReadingPlaceTimer.h"
 
 #include <cmath>
 
@@ -154,6 +155,9 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
             m_parts->scroller->holdScrolling();
         }
         m_parts->position->readingPositionChanged();
+        // Drawing the book into a PDF turns through every page: not the user's place.
+        if (!syncmode())
+            m_parts->placeTimer->pageShown(m_parts->position->currPage());
     }
     // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
     if (const auto pane = readerPane(); pane && pane->notemode()) {

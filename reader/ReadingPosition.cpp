@@ -1,6 +1,8 @@
 // Where the reader is in its book.
 #include "reader/ReadingPosition.h"
 
+#include "model/CorvaneSchema.h"
+#include "model/CvBookConfig.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
 #include "platform/foundation/Clock.h"
@@ -45,6 +47,16 @@ void ReadingPosition::readingPositionChanged()
     if (!m_currBookLocation)
         m_currBookLocation.emplace();
     m_currBookLocation->currpage = m_currPage;
+}
+
+void ReadingPosition::keepIn(CvBookConfig &config) const
+{
+    const std::optional<BookLocation> &at = m_currBookLocation;
+    config.setValue(attr::kCurrpage, at && at->currpage.isValid() ? at->currpage : QVariant(m_currPage));
+    if (at && at->currpageoff.isValid())
+        config.setValue(attr::kCurrpageoff, at->currpageoff);
+    config.setValue(attr::kCurrpagepercent,
+        at && at->currpagepercent.isValid() ? at->currpagepercent : QVariant(m_currPagePercent));
 }
 
 void ReadingPosition::bookOpening()

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class CvBookConfig;
 class ReaderDocument;
 
 class ReadingPosition
@@ -39,6 +40,10 @@ public:
     void setCurrBookLocation(const std::optional<BookLocation> &location) { m_currBookLocation = location; }
     // The current page is kept in the location (made when there is none).
     void readingPositionChanged();
+    // Writes the place into the book's settings record, where the book opens next time: the
+    // location's page, offset and percent, the current page and percent standing in for those the
+    // location lacks (an offset is only written when the location has one). The caller saves.
+    void keepIn(CvBookConfig &config) const;
 
     // A PDF opens: the engine collection interval starts now. A book closes: the interval and the
     // location are forgotten.

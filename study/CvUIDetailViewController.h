@@ -122,6 +122,10 @@ public:
     // and position and the active slot. The UI status is written only when it changed; then the
     // store is saved. Nothing without a notebook in the active reader.
     void saveBookViewStatus();
+    // The readers leave the screen (another display mode, notebook or book): while the active
+    // reader shows a book, saveBookViewStatus stores every reader's place, so the book reopens
+    // there, after a crash too.
+    void storeReadingPlaces();
     // Restores the number of readers, their shares and the active slot saved for `topicid`; the
     // books open with the next goToItem.
     void loadBookViewStatusFromTopicId(const QString &topicid);

@@ -3,9 +3,7 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "drawing/HighlightViewController.h"
-#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
-#include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "notes/NoteLineViewController.h"
@@ -41,20 +39,6 @@ QVariantMap locationEntry(const BookViewController &reader)
     return entry;
 }
 
-// The reader's position goes into its book's configuration, so the book opens there alone too.
-void keepPositionInBookConfig(const BookViewController &reader)
-{
-    const std::shared_ptr<CvBookConfig> config = reader.currBookCfg();
-    if (!config || !reader.currBook())
-        return;
-    const std::optional<BookLocation> &at = reader.currBookLocation();
-    config->setValue(
-        attr::kCurrpage, at && at->currpage.isValid() ? at->currpage : QVariant(reader.currPage()));
-    if (at && at->currpageoff.isValid())
-        config->setValue(attr::kCurrpageoff, at->currpageoff);
-    config->setValue(attr::kCurrpagepercent,
-        at && at->currpagepercent.isValid() ? at->currpagepercent : QVariant(reader.currPagePercent()));
-}
 } // namespace
 
 // ---- Each notebook's arrangement ---------------------------------------------------------------
@@ -71,7 +55,8 @@ void CvUIDetailViewController::saveBookViewStatus()
     const QVariant storedLayouts = stored.value(kBookViewStatus);
     QVariantMap layouts = storedLayouts.toMap();
     if (m_bookViewControllers.size() <= 1) {
-        keepPositionInBookConfig(*active);
+        // The reader's place goes into its book's settings, so the book opens there alone too.
+        active->keepReadingPlace();
         status.insert(QStringLiteral("bookviewmode"), active->viewmode());
         if (!topicid.isEmpty())
             layouts.remove(topicid);
@@ -87,7 +72,7 @@ void CvUIDetailViewController::saveBookViewStatus()
         for (int k = 0; k < int(m_bookViewControllers.size()); ++k) {
             const auto &reader = m_bookViewControllers.at(k);
             locations.append(locationEntry(*reader));
-            keepPositionInBookConfig(*reader);
+            reader->keepReadingPlace();
             if (reader == active)
                 activeSlot = k;
         }
@@ -102,6 +87,12 @@ void CvUIDetailViewController::saveBookViewStatus()
     if (status != stored)
         tool->setUiStatus(status);
     EditCommit::save();
+}
+
+void CvUIDetailViewController::storeReadingPlaces()
+{
+    if (m_bookViewController && m_bookViewController->currBook())
+        saveBookViewStatus();
 }
 
 void CvUIDetailViewController::loadBookViewStatusFromTopicId(const QString &topicid)

@@ -32,8 +32,6 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "study/CvUIView.h"
 
-#include <QFont>
-
 namespace {
 
 const QString kBooksBarStatusKey = QStringLiteral("corvane_booksbarstatus");

@@ -127,7 +127,8 @@ void CvUIDetailViewController::ChangeCurrentTopic(const QVariantMap &info)
     const std::shared_ptr<CvBook> shown = reader ? reader->currBook() : nullptr;
     if (shown && shown->string(attr::kCurrenttopicid) == topicid && isEqualToMd5(shown->md5real(), bookmd5))
         return;
-    // 5.
+    // 5. The reader's place in the book it leaves is stored first.
+    storeReadingPlaces();
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kClearNotebookCache, {});
     fnd::DelayedCalls::perform(static_cast<const void *>(this), kClearNotebookCache, {},

@@ -215,6 +215,9 @@ void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode requested)
         else if (previous == StudyDisplayMode::DocumentOnly)
             mode = StudyDisplayMode::NotebookOnly;
     }
+    // The reader's place is stored before its pane hides or makes room for the notebook.
+    if (mode != previous && m_detailController)
+        m_detailController->storeReadingPlaces();
     m_displayMode = mode;
     fnd::UserDefaults::standardUserDefaults().setInteger(int(mode), kStudyBoardModeKey);
     if (mode != previous) {

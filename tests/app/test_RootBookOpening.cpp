@@ -1,6 +1,7 @@
 // Opening books through the root: the delayed open and its replacement, positions written to the
-// book's settings, the reserved notebook of a sample import, the crash mark around the hand-over,
-// the last-book defaults and the flip from the library to the workspace.
+// book's settings, the place of the book shown stored before another opens, the reserved notebook of a sample
+// import, the crash mark around the hand-over, the last-book defaults and the flip from the library to the
+// workspace.
 #include "RootStandIns.h"
 #include "RootTestSupport.h"
 
@@ -13,6 +14,11 @@
 #include "model/CvBookConfig.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
+#include "platform/store/StoreCoordinator.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -112,6 +118,9 @@ TEST_F(RootBookOpeningTest, PositionsAreStoredAndPagePercentClearsTheOffsetUnles
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
+        // No book shown: the settings hold what the request writes over what the case set.
+        if (const auto reader = root->detailController()->fBookViewController())
+            reader->closeBook();
         auto settings = CvModelTool::sharedInstance()->getBookConfigFromMd5(kMd5A);
         ASSERT_TRUE(settings);
         settings->setValue(attr::kCurrpage, 3);
@@ -126,6 +135,34 @@ TEST_F(RootBookOpeningTest, PositionsAreStoredAndPagePercentClearsTheOffsetUnles
         if (c.offset.isValid())
             EXPECT_DOUBLE_EQ(settings->value(attr::kCurrpageoff).toDouble(), c.offset.toDouble());
     }
+}
+
+// A book opened over the one shown (a note's link into another book): the page the first one was
+// read at is in its settings on disk, where a restart reads it.
+TEST_F(RootBookOpeningTest, OpeningAnotherBookStoresThePlaceOfTheBookShown)
+{
+    ASSERT_TRUE(vltest::PdfBuilder::writeFile(
+        (fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + kMd5A + QStringLiteral(".pdf"))
+            .toStdString(),
+        vltest::PdfBuilder::simpleDocument(10, 400, 600)));
+    root->openBook({ { "bookmd5", kMd5A } });
+    const auto reader = root->detailController()->fBookViewController();
+    ASSERT_TRUE(reader && reader->currBook()) << "the first book opens";
+    // Read to page 7 (the workspace here lays out no pages to scroll: the place is set as a scroll
+    // sets it).
+    reader->position().setCurrPage(7);
+    reader->position().readingPositionChanged();
+    root->openBook({ { "bookmd5", kMd5B } });
+    EXPECT_EQ(readerBook(), kMd5B);
+    store::StoreError error;
+    const auto coordinator
+        = store::StoreCoordinator::open(m_store->managedObjectModel(), m_store->storePath(), {}, &error);
+    ASSERT_TRUE(coordinator) << error.message.toStdString();
+    const auto onDisk = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::StoreWins)
+                            ->fetchObjects(store::FetchRequest(QStringLiteral("BookConfig"),
+                                store::Predicate::fromFormat(QStringLiteral("md5 = %@"), { kMd5A })));
+    ASSERT_EQ(onDisk.size(), 1);
+    EXPECT_EQ(onDisk.first()->value(QStringLiteral("currpage")).toInt(), 7);
 }
 
 TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextRequestWithout)

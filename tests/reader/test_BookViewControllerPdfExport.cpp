@@ -70,6 +70,8 @@ struct ExportHost : FakeReaderHosts
                      .arg(size.height());
     }
     void goRootHome() override { calls << QStringLiteral("goRootHome"); }
+    // The reading place stored on the way (the reader's quiet save) is not the export's concern.
+    void saveBookViewStatus() override { }
     void delayOpenBook(const QString &bookmd5, bool) override
     {
         calls << QStringLiteral("delayOpenBook ") + bookmd5;
