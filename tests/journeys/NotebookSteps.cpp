@@ -2,6 +2,8 @@
 
 #include "journeys/ReadingSteps.h"
 
+#include <utility>
+
 namespace vltest {
 
 QRect mapArea(const Screen &screen)
@@ -70,6 +72,29 @@ QRect showMindMapPane(Journey &journey, int leftOutBelow)
     const QRect mode = s.label(QStringLiteral("Mind Map"));
     return QRect(
         s.host.left(), mode.bottom() + 10, s.host.width(), s.host.bottom() - mode.bottom() - leftOutBelow);
+}
+
+QString showMapWithItsNode(Journey &journey, const QString &shot, Screen *shown, QRect *area, QRect *node)
+{
+    journey.key(QStringLiteral("ctrl+7"));
+    if (!journey.waitForScreen(
+            [](const Screen &s) {
+                return s.shows(QStringLiteral("Outline")) && s.shows(QStringLiteral("Both"));
+            },
+            Journey::kWaitMs, shown))
+        return QStringLiteral("the notebook pane's mode control does not show: ") + shown->describe();
+    *area = mapArea(*shown);
+    QRect earlier;
+    *node = QRect();
+    if (!journey.waitForShot(shot, [&](const QImage &image) {
+            earlier = std::exchange(*node, yellowBox(image, *area));
+            return node->width() > 100 && node->height() > 200 && *node == earlier;
+        }))
+        return QStringLiteral("the map shows no node of the note: ")
+            + QString::fromStdString(describeRect(*node));
+    if (!journey.waitForQuiet())
+        return QStringLiteral("the application does not quieten once the map shows");
+    return {};
 }
 
 } // namespace vltest

@@ -34,4 +34,12 @@ QString restartOnMindMap(Journey &journey, const QString &title, Screen *shown);
 // window's bottom left out. Empty when the pane does not show.
 QRect showMindMapPane(Journey &journey, int leftOutBelow);
 
+// View > Mind Map (Ctrl+7) with the notebook alone: waits until the pane shows its mode control and
+// its one note's yellow node, read once two grabs (shot `shot`) agree on it, and the application is
+// quiet. The node is told from the page's yellow passage, which may still be on screen while the
+// pane switches, by its height: a node stands its title strip above its excerpt. The map's part of
+// the screen goes to `area`, the node to `node`, the screen looked at to `shown`. Empty when all went
+// so; otherwise what went wrong.
+QString showMapWithItsNode(Journey &journey, const QString &shot, Screen *shown, QRect *area, QRect *node);
+
 } // namespace vltest

@@ -83,23 +83,12 @@ TEST(Journey, TheMapShowsANewChildWholeAndItsNodeMenuLinksAndCutsTheNote)
     const QString parentId = j.rows("select noteid from e_BookNote").value(0);
     ASSERT_FALSE(parentId.isEmpty());
 
-    // View > Mind Map: the note's node in its yellow, read once two grabs agree on it.
-    j.key("ctrl+7");
+    // View > Mind Map: the note's node in its yellow.
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.shows("Outline") && shown.shows("Both"); },
-            Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    const QRect area = mapArea(s);
+    QRect area;
     QRect node;
-    QRect earlier;
-    ASSERT_TRUE(j.waitForShot("map",
-        [&](const QImage &shot) {
-            earlier = std::exchange(node, yellowBox(shot, area));
-            return node.width() > 100 && node.height() > 200 && node == earlier;
-        }))
-        << "the map shows the note's node: " << vltest::describeRect(node);
-    ASSERT_TRUE(j.waitForQuiet());
+    const QString mapShown = vltest::showMapWithItsNode(j, QStringLiteral("map"), &s, &area, &node);
+    ASSERT_TRUE(mapShown.isEmpty()) << mapShown.toStdString();
 
     // The node selected (its menu closed by a click on the empty map), Ctrl+. makes its child,
     // whose title editor opens; the map has scrolled so the child shows whole.

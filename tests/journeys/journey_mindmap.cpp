@@ -49,25 +49,11 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
     ASSERT_FALSE(noteid.isEmpty());
 
     // View > Mind Map: the notebook alone as its map, the note's node in its yellow.
-    j.key("ctrl+7");
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.shows("Outline") && shown.shows("Both"); },
-            Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    const QRect area = mapArea(s);
-    // The node, not the page's yellow passage, which may still be on screen while the pane
-    // switches: a node stands its title strip above its excerpt, so it is more than twice as tall
-    // as a line of the page; and it is read once two grabs agree on it.
+    QRect area;
     QRect node;
-    QRect earlier;
-    ASSERT_TRUE(j.waitForShot("map",
-        [&](const QImage &shot) {
-            earlier = std::exchange(node, yellowBox(shot, area));
-            return node.width() > 100 && node.height() > 200 && node == earlier;
-        }))
-        << "the map shows the note's node: " << vltest::describeRect(node);
-    ASSERT_TRUE(j.waitForQuiet());
+    const QString mapShown = vltest::showMapWithItsNode(j, QStringLiteral("map"), &s, &area, &node);
+    ASSERT_TRUE(mapShown.isEmpty()) << mapShown.toStdString();
 
     // A click selects the node; its menu opens beside it, and a click elsewhere closes it.
     const QPoint title(node.center().x(), node.top() + std::max(6, node.height() / 12));
