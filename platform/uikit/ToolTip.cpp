@@ -8,10 +8,12 @@ namespace ui {
 
 namespace {
 
+// Lives to the end of the process: views released by statics at exit (a pending animation's
+// controller) still leave the table as they go.
 QHash<const View *, QString> &names()
 {
-    static QHash<const View *, QString> table;
-    return table;
+    static auto *table = new QHash<const View *, QString>;
+    return *table;
 }
 
 } // namespace

@@ -224,10 +224,10 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     seedProfile(app);
     const QString revealed = app.home() + "/revealed.txt";
     installFileManager(app, revealed);
-    // The panel offers the user's download folder and the notebook's file name.
-    const QString downloads = app.home() + "/Downloads";
-    ASSERT_TRUE(QDir().mkpath(downloads));
-    const QString saved = downloads + "/" + kNotebook + "_withVellorances.pdf";
+    // The panel offers the documents folder (nothing was saved before) and the notebook's file name.
+    const QString documents = app.documentsHome();
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString saved = documents + "/" + kNotebook + "_withVellorances.pdf";
 
     const QString before = app.outputPath("export-before.png");
     const QString after = app.outputPath("export-after.png");
@@ -252,7 +252,7 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
         QThread::msleep(100);
     QFile revealLog(revealed);
     ASSERT_TRUE(revealLog.open(QIODevice::ReadOnly)) << "the desktop was asked to show the file";
-    EXPECT_EQ(QString::fromUtf8(revealLog.readAll()).trimmed(), downloads) << "its folder";
+    EXPECT_EQ(QString::fromUtf8(revealLog.readAll()).trimmed(), documents) << "its folder";
 
     // pdfinfo: the map's page, the outline's page as tall as its two rows, then the two pages with
     // cards, each as large as the pane during the run.

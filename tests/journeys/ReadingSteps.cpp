@@ -143,9 +143,10 @@ bool openBookFromCover(Journey &journey, const QString &title, const QColor &cov
     if (!clickCover(journey, title))
         return false;
     const QRect reader = journey.screen().host.adjusted(0, 60, 0, -60);
-    return journey.waitForShot(
+    const bool atCover = journey.waitForShot(
         QStringLiteral("opened"), [&](const QImage &shot) { return pixelsOf(shot, reader, cover) > 100000; },
-        20000);
+        3000);
+    return atCover || !journey.waitForLabel(QStringLiteral("Table of Contents"), 20000).isEmpty();
 }
 
 QVector<Screen::Label> noteMenu(Journey &journey)

@@ -28,8 +28,9 @@ bool clickCover(Journey &journey, const QString &title);
 // The same for a book listed without a cover picture (one that cannot be read shows only its
 // title): waits for its entry and a settled page, then clicks it once.
 bool clickBookEntry(Journey &journey, const QString &title);
-// One click on the cover titled `title` (clickCover) opens the book: its cover page (in `cover`,
-// the colour of JourneyBookSpec) fills the reader.
+// One click on the cover titled `title` (clickCover) opens the book: its reader shows, at its cover
+// page (in `cover`, the colour of JourneyBookSpec) when it was never read, else at the page the
+// reader left, which the reader keeps while it reads.
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);
 // Pixels of `colour` (within a small distance) in `area` of a shot, counted on every other pixel.
 int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
