@@ -327,6 +327,17 @@ QRect yellowBox(const QImage &shot, const QRect &area)
     return box;
 }
 
+QRect whiteBox(const QImage &shot, const QRect &area, const QRect &outside)
+{
+    QRect box;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2)
+            if (!outside.contains(x, y) && (shot.pixel(x, y) & 0xffffff) == 0xffffff)
+                box = box.united(QRect(x, y, 2, 2));
+    return box;
+}
+
 bool highlightLine(Journey &journey, const QRect &line, int notesAfter)
 {
     const Screen s = journey.screen();

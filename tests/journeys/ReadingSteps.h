@@ -75,6 +75,8 @@ QPoint yellowCentre(const QImage &shot, const QRect &area);
 // The bounding box of the yellow pixels of `area` (every other pixel looked at, each standing for
 // a 2 x 2 square); empty when there are none.
 QRect yellowBox(const QImage &shot, const QRect &area);
+// The same for the pure white pixels of `area` outside `outside` (a new note's node on the map).
+QRect whiteBox(const QImage &shot, const QRect &area, const QRect &outside = {});
 
 // The note line's column beside the reader: right of the page, from the window's top down to the
 // reader's tool bar.

@@ -20,6 +20,27 @@ namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
 
+// A first reading of the book of `pages` pages: the profile past its first-use prompts, the book
+// opened from its cover and its second line highlighted, the note's menu left open. Empty when all
+// went so; otherwise what went wrong.
+QString startWithSecondLineHighlighted(Journey &j, int pages)
+{
+    if (!j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = pages })))
+        return QStringLiteral("the book could not be put in the documents folder");
+    if (!j.profile().seedDefaults(vltest::AppRun::promptsSeen()))
+        return QStringLiteral("the profile could not be set up");
+    if (!j.start())
+        return QStringLiteral("the application did not start: ") + j.failure();
+    if (!vltest::openBookFromCover(j, kTitle))
+        return QStringLiteral("the book did not open: ") + j.screen().describe();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    if (lines.size() < 3)
+        return QStringLiteral("the reader shows fewer than three lines of text");
+    if (!vltest::highlightLine(j, lines.at(1), 1))
+        return QStringLiteral("the second line was not highlighted");
+    return {};
+}
+
 // The note's title and comments as stored, one string.
 QString storedWords(const Journey &journey)
 {
@@ -56,13 +77,8 @@ QRect reopenedPassage(Journey &j)
 TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
 {
     Journey j("comments");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3);
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(1), 1));
+    const QString highlighted = startWithSecondLineHighlighted(j, 6);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     // 1. The note menu's Comment: the note line opens on the note's card, ready for typing; Done
     // keeps it, and a SIGKILL right after loses nothing.
@@ -228,13 +244,8 @@ TEST(Journey, WordsTypedAtOnceIntoTheCardsNewCommentAreAllKept)
 {
     const QString words = QStringLiteral("Swift otters write first");
     Journey j("comment-typing");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
-    const QVector<QRect> lines = vltest::scrollToText(j);
-    ASSERT_GE(lines.size(), 3);
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(1), 1));
+    const QString highlighted = startWithSecondLineHighlighted(j, 4);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
 
     const QVector<Screen::Label> menu = vltest::noteMenu(j);
     ASSERT_FALSE(menu.isEmpty()) << "the note's menu shows: " << j.screen().describe().toStdString();

@@ -18,6 +18,7 @@
 using vltest::Journey;
 using vltest::mapArea;
 using vltest::Screen;
+using vltest::whiteBox;
 using vltest::yellowBox;
 
 namespace {
@@ -28,19 +29,6 @@ const QString kThird = QStringLiteral("Third place");
 // The node menu's pictures of a leaf that may be edited: card, voice, colour, tags, link, cut, ...
 constexpr int kMenuLink = 4;
 constexpr int kMenuCut = 5;
-
-// The bounding box of the pure white pixels of `area` outside `outside` (a white node), every other
-// pixel.
-QRect whiteBox(const QImage &shot, const QRect &area, const QRect &outside = {})
-{
-    QRect box;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2)
-            if (!outside.contains(x, y) && (shot.pixel(x, y) & 0xffffff) == 0xffffff)
-                box = box.united(QRect(x, y, 2, 2));
-    return box;
-}
 
 // What `xclip -selection clipboard -o -t target` prints.
 QString clipboard(const QString &target)

@@ -20,23 +20,12 @@
 using vltest::Journey;
 using vltest::mapArea;
 using vltest::Screen;
+using vltest::whiteBox;
 using vltest::yellowBox;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
-
-// The bounding box of the pure white pixels of `area` (a new note's node), every other pixel.
-QRect whiteBox(const QImage &shot, const QRect &area)
-{
-    QRect box;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2)
-            if ((shot.pixel(x, y) & 0xffffff) == 0xffffff)
-                box = box.united(QRect(x, y, 2, 2));
-    return box;
-}
 
 } // namespace
 
