@@ -443,7 +443,13 @@ void CvUITopicSwitchController::viewWillLayoutSubviews()
     if (!m_header)
         return;
     const ui::View *rootView = view()->window() ? static_cast<const ui::View *>(view()->window()) : view();
-    m_header->layout(view()->bounds().width(), rootView->bounds().width());
+    const QRectF bounds = view()->bounds();
+    m_header->layout(bounds.width(), rootView->bounds().width());
+    // Placed from the bounds, not resized along: a view shown before its pane was measured went
+    // through a zero size, and the grid would keep the header's height too much below the pane.
+    if (m_collectionView)
+        m_collectionView->setFrame(
+            QRectF(0, kHeaderHeight, bounds.width(), qMax<qreal>(0, bounds.height() - kHeaderHeight)));
 }
 
 void CvUITopicSwitchController::viewWillAppear(bool)

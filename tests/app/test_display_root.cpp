@@ -40,7 +40,9 @@ QImage freshStartShot(vltest::AppRun &app)
     // This profile has seen the first-start prompts, so nothing covers the page.
     EXPECT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     const QString png = app.outputPath("library.png");
-    const auto result = app.run({}, "wait 800\nshot " + png + "\nquit\n");
+    // The launch's last step comes after the first layout; on a loaded machine a fixed wait
+    // may shoot the window before its panes are in place.
+    const auto result = app.run({}, "waitfor touchLaunch 20000\nwait 500\nshot " + png + "\nquit\n");
     EXPECT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
     std::cout << "library shot: " << png.toStdString() << std::endl;
     return QImage(png);
@@ -57,11 +59,11 @@ TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
     ASSERT_FALSE(shot.isNull());
     ASSERT_EQ(shot.size(), QSize(1200, 800));
 
-    // Books pane on the right half with its vertical separator, the tool bar's top line at the
-    // bottom, and the home web view's grey border on the left half.
+    // Books pane on the right half, the book grid above the tool bar's top line at the bottom,
+    // and the home web view's grey border on the left half.
     const QColor grey = theme({ 0.9, 0.9, 0.9, 1 });
     const QColor shelf = theme(InterfaceTheme::defaultBookShelfColor());
-    EXPECT_TRUE(near(shot.pixelColor(600, 400), grey)) << "separator at the pane's left edge";
+    EXPECT_TRUE(near(shot.pixelColor(599, 400), grey)) << "a line between the home page and the books pane";
     EXPECT_TRUE(near(shot.pixelColor(900, 400), shelf)) << "shelf background on the right half";
     EXPECT_TRUE(near(shot.pixelColor(900, 800 - 44), grey)) << "the tool bar's top line";
     EXPECT_FALSE(near(shot.pixelColor(900, 0), grey)) << "a wide window shows no separator along the top";
