@@ -185,7 +185,8 @@ TEST(Journey, ReaderKeysCopyTheNoteLinkZoomAndTurnThePage)
 
 // The View menu's zoom on a book just opened: its page was never clicked (the wheel alone brought
 // its text into view), and the keys of Zoom In and Actual Size act on it at once; the menu lists
-// the three zoom items with their keys, and its Zoom In and Zoom Out act on the page too.
+// the three zoom items with their keys, and its Zoom In and Zoom Out act on the page too; the right
+// arrow then turns the page, which was never clicked.
 TEST(Journey, TheViewMenusZoomKeysActOnAPageNeverClicked)
 {
     const QString title = QStringLiteral("Zoom Keys");
@@ -241,4 +242,14 @@ TEST(Journey, TheViewMenusZoomKeysActOnAPageNeverClicked)
         j, QStringLiteral("zoom-out-by-menu"), 2, [&](const QImage &shot) { return textLeft(shot, area); },
         &actual, [&](const int &x) { return std::abs(x - before) <= 10; }))
         << "text from x " << before << " then " << actual;
+
+    // The right arrow turns the page, still never clicked: its first line moves up.
+    const int top = firstLineTop(j.shot("zoom-before-arrow"), area);
+    j.key(QStringLiteral("Right"));
+    int moved = top;
+    ASSERT_TRUE(vltest::waitForSteadyShot<int>(
+        j, QStringLiteral("zoom-arrow-paged"), 2,
+        [&](const QImage &shot) { return firstLineTop(shot, area); }, &moved,
+        [&](const int &t) { return t != top; }))
+        << "first line at " << top << " then " << moved;
 }
