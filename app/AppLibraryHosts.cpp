@@ -95,7 +95,7 @@ void AppBookGridHost::presentNotebookShare(const QString &topicid)
     m_sheet.reset();
     share->setTopicid(topicid);
     share->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
-    share->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    share->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     ui::NavigationItem *item = share->navigationItem();
     item->setLeftBarButtonItem(ui::BarButtonItem::withTitle(localized("Close"),
         ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { dismissModalViewController(); }));
@@ -124,9 +124,9 @@ void AppBookGridHost::presentNotebookList(
     m_sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     ui::NavigationBar *bar = m_sheet->navigationBar();
     ui::NavigationBarStyle barStyle = bar->style();
-    barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    barStyle.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(barStyle);
-    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     // The rows start below the bar: a first row under it would hide its title.
     bar->setTranslucent(false);
     ui::NavigationItem *item = list->navigationItem();

@@ -60,7 +60,7 @@ void refreshTheme(T &t, const N &)
     if (readerShows)
         fnd::NotificationCenter::defaultCenter().post(
             notif::kRefreshStatusView, static_cast<const void *>(&root));
-    root.view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    root.view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
 }
 
 void createDraggingAtPoint(T &t, const N &n)

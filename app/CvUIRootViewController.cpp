@@ -161,7 +161,7 @@ void CvUIRootViewController::viewDidLoad()
     ViewController::viewDidLoad();
     ui::View *root = view();
     // 1.
-    root->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    root->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     // 2.
     m_scanner->pendingNotebooks().clear();
     m_scanner->passwords().clear();

@@ -76,7 +76,7 @@ CvUIUserGuides::Menu CvUIUserGuides::makeMenu(
     m.menu->fontSize = size.fontSize;
     m.menu->rowHeight = size.rowHeight;
     m.menu->commandTable = menuCommands(videoGuide);
-    m.menu->view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    m.menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m.navigation = std::make_shared<ui::NavigationController>(m.menu);
     // The menu's rows start under the bar: the popover is exactly the bar and the six rows high.
     m.navigation->navigationBar()->setTranslucent(false);

@@ -85,7 +85,7 @@ void CvUIWindowDragging::createDraggingAtPoint(const QPointF &windowPoint, bool 
     auto image = std::make_shared<ui::ImageView>(QRectF(0, 0, kIndicatorSide, kIndicatorSide));
     image->setImage(ui::Image::imageNamed(QStringLiteral("move100")));
     image->setContentMode(ui::ContentMode::Center);
-    image->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor()));
+    image->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     image->layer()->setCornerRadius(kHalfSide);
     image->layer()->setMasksToBounds(true);
     image->layer()->setBorderWidth(kBorderWidth);

@@ -3,6 +3,7 @@
 #include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -19,11 +20,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QColor qcolor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
-}
 
 QRectF inRoot(ui::View *view, ui::View *rootView)
 {
@@ -74,12 +70,12 @@ void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &pa
 
     ui::NavigationBar *bar = panel->navigationBar();
     ui::NavigationBarStyle style = bar->style();
-    style.background = qcolor(InterfaceTheme::defaultBookHeaderColor());
-    style.title = qcolor(InterfaceTheme::defaultTintColorForDarkBackground());
+    style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.title = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     bar->setStyle(style);
-    bar->setTintColor(qcolor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     if (ui::ViewController *top = panel->topViewController()) {
-        top->view()->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
+        top->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         // This part lives as long as the root, which lives as long as the process; the items
         // live with the panel. Close is never forced.
         top->navigationItem()->setLeftBarButtonItem(

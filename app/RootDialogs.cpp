@@ -34,7 +34,7 @@ namespace {
 
 QColor pageColor()
 {
-    return CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor());
+    return toQColor(InterfaceTheme::defaultBookPageColor());
 }
 
 } // namespace

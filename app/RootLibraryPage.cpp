@@ -20,15 +20,10 @@ constexpr qreal kButtonSide = 44;
 // The one-point separators and the home web view's border.
 const RgbaColor kSeparatorGrey { 0.9, 0.9, 0.9, 1 };
 
-QColor color(const RgbaColor &c)
-{
-    return CvThemeColors::toQColor(c);
-}
-
 std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &background)
 {
     auto view = std::make_shared<ui::View>(frame);
-    view->setBackgroundColor(color(background));
+    view->setBackgroundColor(toQColor(background));
     return view;
 }
 
@@ -121,7 +116,7 @@ void RootLibraryPage::finish(CvUIWebViewDelegate *webObserver)
     }
     m_webView->setFrame(m_noteTable->frame());
     m_webView->layer()->setBorderWidth(1);
-    m_webView->layer()->setBorderColor(color(kSeparatorGrey));
+    m_webView->layer()->setBorderColor(toQColor(kSeparatorGrey));
     m_webView->setScalesPageToFit(true);
     m_webView->setControllerThatObserves(webObserver);
 
@@ -159,10 +154,10 @@ void RootLibraryPage::styleButtons()
     m_editShelf->setTitle(QCoreApplication::translate("Localizable", "Edit"), ui::ControlStateNormal);
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
     for (const auto &b : { m_tags, m_editShelf }) {
-        b->setTitleColor(color(tint), ui::ControlStateNormal);
-        b->setTitleColor(color(CvThemeColors::highlighted(tint)), ui::ControlStateHighlighted);
+        b->setTitleColor(toQColor(tint), ui::ControlStateNormal);
+        b->setTitleColor(toQColor(CvThemeColors::highlighted(tint)), ui::ControlStateHighlighted);
     }
-    m_tags->setTitleColor(color(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
+    m_tags->setTitleColor(toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
     m_tags->setContentEdgeInsets(ui::EdgeInsets { 0, 10, 0, 0 });
 }
 
@@ -195,15 +190,15 @@ void RootLibraryPage::layout(const QSizeF &size)
 
 void RootLibraryPage::refreshTheme(bool paintStatusStrips)
 {
-    const QColor background = color(InterfaceTheme::defaultBackgroundColor());
+    const QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
     if (paintStatusStrips) {
         m_statusTop->setBackgroundColor(background);
         m_statusBottom->setBackgroundColor(background);
     }
     m_searchBar->setBackgroundColor(background);
     m_searchBar->layer()->setCornerRadius(0);
-    m_shelfBackground->setBackgroundColor(color(InterfaceTheme::defaultBookShelfColor()));
-    const QColor notebook = color(InterfaceTheme::defaultNotebookColor());
+    m_shelfBackground->setBackgroundColor(toQColor(InterfaceTheme::defaultBookShelfColor()));
+    const QColor notebook = toQColor(InterfaceTheme::defaultNotebookColor());
     m_tableBackground->setBackgroundColor(notebook);
     m_noteTable->setBackgroundColor(notebook);
     m_support->setImage(ui::Image::imageNamed(QStringLiteral("newpost50")), ui::ControlStateNormal);

@@ -170,7 +170,7 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
     popover->setDelegate(this);
     // 6.
-    m_chooser->view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
+    m_chooser->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     // 7. Any arrow direction.
     m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
 }

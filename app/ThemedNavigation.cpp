@@ -16,8 +16,8 @@ std::shared_ptr<ui::NavigationController> ThemedNavigation::make(
 
 void ThemedNavigation::style(ui::NavigationController &navigation)
 {
-    const QColor header = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
-    const QColor tint = CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    const QColor header = toQColor(InterfaceTheme::defaultBookHeaderColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     ui::NavigationBar *bar = navigation.navigationBar();
     ui::NavigationBarStyle style = bar->style();
     style.background = header;
@@ -31,7 +31,7 @@ void ThemedNavigation::styleToolbar(ui::NavigationController &navigation)
 {
     ui::Toolbar *toolbar = navigation.toolbar();
     ui::ToolbarStyle style = toolbar->style();
-    style.background = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     toolbar->setStyle(style);
-    toolbar->setTintColor(CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    toolbar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
 }

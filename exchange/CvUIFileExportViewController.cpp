@@ -3,6 +3,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "exchange/FileExportMenuHost.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
@@ -38,8 +39,7 @@ void CvUIFileExportViewController::loadView()
     auto root = std::make_shared<ui::View>(QRectF(0, 0, 450, kRowHeight * commands.size()));
     root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     const RgbaColor theme = InterfaceTheme::defaultTextColor();
-    const QColor text
-        = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue), float(theme.alpha));
+    const QColor text = toQColor(theme);
     m_rows.clear();
     qreal y = 0;
     for (const QString &command : commands) {

@@ -23,11 +23,6 @@ constexpr qreal kSortReserve = 292;
 constexpr qreal kSortReserveFrom = 700;
 constexpr qreal kMaxSortWidth = 300;
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 } // namespace
 
 BookGridHeader::BookGridHeader(ui::View &view)
@@ -104,7 +99,7 @@ void BookGridHeader::layout(qreal viewWidth, qreal rootWidth)
 
 void BookGridHeader::updateCloudButton(bool cloudSettingMode)
 {
-    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     if (cloudSettingMode) {
         m_cloudBtn->setTitle(localized("Done"), ui::ControlStateNormal);
         m_cloudBtn->setTitleColor(tint, ui::ControlStateNormal);
@@ -123,9 +118,9 @@ void BookGridHeader::refreshUI(bool cloudSettingMode)
     updateCloudButton(cloudSettingMode);
     setSimpleImageForDarkBackground(*m_addBtn, QStringLiteral("plus50"));
     m_editBtn->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     m_editBtn->setTitleColor(tint, ui::ControlStateNormal);
     m_editBtn->setTitleColor(Qt::lightGray, ui::ControlStateDisabled);
     m_editBtn->setTitleColor(FlatUIKit::mix(tint, Qt::white, 0.3), ui::ControlStateHighlighted);
-    m_line->setBackgroundColor(themeColor(InterfaceTheme::defaultOutlineSeparatorColor()));
+    m_line->setBackgroundColor(toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
 }

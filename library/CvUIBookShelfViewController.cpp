@@ -81,8 +81,8 @@ void CvUIBookShelfViewController::refreshHome()
         header->searchBar()->setText(QString());
     books.cancelPendingSteps();
     // The theme's colours.
-    const QColor background = FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor());
-    const QColor notebook = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    const QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor notebook = toQColor(InterfaceTheme::defaultNotebookColor());
     books.view()->setBackgroundColor(background);
     if (books.collectionView())
         books.collectionView()->setBackgroundColor(notebook);

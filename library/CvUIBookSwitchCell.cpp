@@ -26,7 +26,7 @@ std::shared_ptr<ui::Button> makeButton()
     auto button = std::make_shared<ui::Button>(ui::Button::ButtonType::Custom);
     button->titleLabel()->setFont(ui::Font::systemFont(14));
     button->titleLabel()->setNumberOfLines(0);
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     button->setTitleColor(tint, ui::ControlStateNormal);
     button->setTitleColor(FlatUIKit::mix(tint, Qt::white, kHighlightShare), ui::ControlStateHighlighted);
     return button;
@@ -48,7 +48,7 @@ CvUIBookSwitchCell::CvUIBookSwitchCell()
         [this](ui::Control &, ui::Event *) { bindBtnClicked(); }, ui::ControlEventTouchUpInside);
     contentView()->addSubview(m_editBtn);
     contentView()->addSubview(m_bindBtn);
-    setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
 }
 
 CvUIBookSwitchCell::~CvUIBookSwitchCell()

@@ -45,11 +45,6 @@ const QString kRebindFace = QStringLiteral("Helvetica");
 constexpr qreal kHeaderSize = 16;
 constexpr qreal kBadgeScale = 0.8;
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // The title the user sees for a book, or " " and "BookNotFound" for one the library lacks.
 QString titleOf(const QString &md5)
 {
@@ -105,7 +100,7 @@ void CvUIBookSwitchController::viewWillAppear(bool)
         localized("NotebookTitle").replace(QStringLiteral("%@"), m_topic ? m_topic->title() : QString()));
     setRightButton();
     ui::TableViewStyle style = m_tableView->tableStyle();
-    style.separator = themeColor(InterfaceTheme::defaultBookHeaderColor());
+    style.separator = toQColor(InterfaceTheme::defaultBookHeaderColor());
     m_tableView->setTableStyle(style);
 }
 
@@ -351,10 +346,10 @@ std::shared_ptr<ui::View> CvUIBookSwitchController::headerView(
 {
     const qreal w = isViewLoaded() ? view()->bounds().width() : kWidth;
     auto header = std::make_shared<ui::View>(QRectF(0, 0, w, height));
-    header->setBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    header->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     auto label = std::make_shared<ui::Label>(header->bounds());
     label->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    QColor back = themeColor(InterfaceTheme::defaultHighlightBlendColor());
+    QColor back = toQColor(InterfaceTheme::defaultHighlightBlendColor());
     back.setAlphaF(0.5);
     label->setBackgroundColor(back);
     label->setFont(rebindLook ? ui::Font::fontWithNameOrSystem(kRebindFace, kHeaderSize)
@@ -381,11 +376,11 @@ std::shared_ptr<ui::View> CvUIBookSwitchController::catalogueHeader()
         m_searchBar->setFrame(QRectF(w - kSearchRight, 0, kSearchWidth, kCatalogueHeaderHeight));
     }
     m_searchBar->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
-    const QColor field = FlatUIKit::mix(themeColor(InterfaceTheme::defaultBackgroundColor()), Qt::white, 0.5);
+    const QColor field = FlatUIKit::mix(toQColor(InterfaceTheme::defaultBackgroundColor()), Qt::white, 0.5);
     m_searchBar->setBackgroundImage(FlatUIKit::imageWithColor(field, QSizeF(1, 1)));
     m_searchBar->setPlaceholder(localized("Search books"));
     m_searchBar->setText(m_searchText);
-    m_searchBar->setSearchFieldBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    m_searchBar->setSearchFieldBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     header->addSubview(m_searchBar);
     if (m_searchBarEditing || m_searchBarEditing0) {
         m_searchBar->becomeFirstResponder();
@@ -423,7 +418,7 @@ void CvUIBookSwitchController::fillCell(CvUIBookSwitchCell &cell, const ui::Inde
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
     ui::Label *text = cell.textLabel();
-    text->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    text->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     text->setNumberOfLines(0);
     cell.section = indexPath.section;
     cell.controller = this;

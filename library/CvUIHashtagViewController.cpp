@@ -51,11 +51,6 @@ constexpr qreal kHighlightedWhiteShare = 0.3;
 const QSizeF kColorImageSize(100, 24);
 constexpr qreal kColorCorner = 5;
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // A highlight colour's swatch: the colour with rounded corners and a pale border.
 ui::Image colorSwatch(int index)
 {
@@ -68,7 +63,7 @@ ui::Image colorSwatch(int index)
     QPainterPath path;
     path.addRoundedRect(
         QRectF(QPointF(0.5, 0.5), kColorImageSize - QSizeF(1, 1)), kColorCorner, kColorCorner);
-    painter.fillPath(path, themeColor(CvBookNote::colorFromIndex(index)));
+    painter.fillPath(path, toQColor(CvBookNote::colorFromIndex(index)));
     painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f), 1));
     painter.drawPath(path);
     painter.end();
@@ -187,7 +182,7 @@ void CvUIHashtagViewController::viewWillAppear(bool)
 {
     // Right after a deletion the editor comes back managing; otherwise it starts selecting.
     m_managing = m_lockEditing;
-    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     const QColor pressed = FlatUIKit::mix(tint, Qt::white, kHighlightedWhiteShare);
     m_doneBtn->setTitle(localized("Close"), ui::ControlStateNormal);
     for (ui::Button *b : { m_doneBtn.get(), m_manageBtn.get() }) {
@@ -199,11 +194,11 @@ void CvUIHashtagViewController::viewWillAppear(bool)
     setSimpleImage(*m_addTagBtn, QStringLiteral("plus50"));
     // Inside the card editor the editor sits on the card's page.
     const bool onCard = m_host && m_host->liesInNoteEditor(*view());
-    const QColor background = themeColor(
-        onCard ? InterfaceTheme::defaultBookPageColor() : InterfaceTheme::defaultBookShelfColor());
+    const QColor background
+        = toQColor(onCard ? InterfaceTheme::defaultBookPageColor() : InterfaceTheme::defaultBookShelfColor());
     view()->setBackgroundColor(background);
     m_searchBar->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
-    m_searchBar->setSearchFieldBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    m_searchBar->setSearchFieldBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     m_tableView->setBackgroundColor(Qt::transparent);
     applyState();
     viewWillLayoutSubviews();
@@ -610,7 +605,7 @@ void CvUIHashtagViewController::beginEditTag(HashtagCell *cell)
     overlay->hashtag = cell->hashtag;
     overlay->controller = this;
     window->addSubview(overlay);
-    overlay->setUp(box, label->text(), label->font(), themeColor(InterfaceTheme::defaultTextColor()));
+    overlay->setUp(box, label->text(), label->font(), toQColor(InterfaceTheme::defaultTextColor()));
 }
 
 void CvUIHashtagViewController::setHashTag(const QString &name, HashtagCell *cell)
@@ -758,7 +753,7 @@ std::shared_ptr<ui::TableViewCell> CvUIHashtagViewController::cellForRowAtIndexP
         cell->hashtag = hashtagAt(indexPath);
         cell->imageView()->setImage(ui::Image());
         label->setText(cell->hashtag);
-        label->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+        label->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
         label->setNumberOfLines(1);
         label->setAdjustsFontSizeToFitWidth(true);
         label->setMinimumScaleFactor(kMinimumScale);
@@ -804,7 +799,7 @@ std::shared_ptr<ui::View> CvUIHashtagViewController::viewForHeaderInSection(
         return nullptr;
     const qreal width = tableView->bounds().width();
     auto header = std::make_shared<ui::View>(QRectF(0, 0, width, kHeaderHeight));
-    QColor strip = themeColor(InterfaceTheme::defaultTextColor());
+    QColor strip = toQColor(InterfaceTheme::defaultTextColor());
     strip.setAlphaF(strip.alphaF() * kHeaderOpacity);
     header->setBackgroundColor(strip);
     auto label = std::make_shared<ui::Label>(
@@ -812,7 +807,7 @@ std::shared_ptr<ui::View> CvUIHashtagViewController::viewForHeaderInSection(
     label->setFont(ui::Font::systemFont(kHeaderFontSize));
     label->setNumberOfLines(1);
     label->setAdjustsFontSizeToFitWidth(true);
-    label->setTextColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    label->setTextColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     label->setText(section == 0 ? localized("Tags in current notebook") : localized("All other tags"));
     header->addSubview(label);
     return header;

@@ -94,11 +94,6 @@ QDateTime dateOr(const QVariant &value, const QDateTime &fallback)
     return date.isValid() ? date : fallback;
 }
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 } // namespace
 
 CvUITopicSwitchController::CvUITopicSwitchController()
@@ -580,14 +575,14 @@ void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const Q
     ui::Label *titleLabel = cell.titleLabel();
     titleLabel->setText(title);
     titleLabel->setTextAlignment(ui::TextAlignment::Center);
-    titleLabel->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    titleLabel->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     titleLabel->setNumberOfLines(0);
     titleLabel->setFont(ui::Font::systemFont(titleFontSize(title)));
 
     ui::Label *tagsLabel = cell.tagsLabel();
     tagsLabel->setFont(ui::Font::systemFont(kTagsFontSize));
     tagsLabel->setTextAlignment(ui::TextAlignment::Center);
-    tagsLabel->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
+    tagsLabel->setTextColor(toQColor(InterfaceTheme::defaultTintColor()));
     tagsLabel->setText(tagNames.join(QLatin1Char(';')));
 
     const QImage cover = blendedImage(bookCover(book.get()));
@@ -599,7 +594,7 @@ void CvUITopicSwitchController::fillCell(CvBookCollectionViewCell &cell, const Q
     coverLayer->setShadowRadius(3);
     coverLayer->setShadowOpacity(0.5);
 
-    const QColor notebookColor = themeColor(InterfaceTheme::defaultNotebookColor());
+    const QColor notebookColor = toQColor(InterfaceTheme::defaultNotebookColor());
     FUISegmentedControl *cloudSwitch = cell.cloudModeSwitchControl();
     cloudSwitch->setHidden(!m_cloudSettingMode);
     cloudSwitch->setSelectedSegmentIndex(m_cloudHost && book && m_cloudHost->containsBook(book) ? 1 : 0);
@@ -670,7 +665,7 @@ QImage CvUITopicSwitchController::blendedImage(const QImage &image)
 {
     if (image.isNull())
         return image;
-    const QColor blend = themeColor(InterfaceTheme::defaultHighlightBlendColor());
+    const QColor blend = toQColor(InterfaceTheme::defaultHighlightBlendColor());
     if (blend.rgba() == QColor(Qt::white).rgba())
         return image;
     QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -55,11 +55,6 @@ constexpr qreal kThumbInset = 140;
 constexpr qreal kThumbHeight = 200;
 constexpr qreal kDismissSide = 22;
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // The close button's cross: two diagonals from corner to corner.
 ui::Image dismissImage(qreal scale)
 {
@@ -163,21 +158,21 @@ void CvUIUserSwitchController::viewWillAppear(bool)
     CvModelTool *tool = CvModelTool::sharedInstance();
     // No notebook can be made for a book that is not in the library.
     m_createBtn->setHidden(m_bookList.isEmpty() || !tool->getBookFromMd5(m_bookList.first()));
-    const QColor notebook = themeColor(InterfaceTheme::defaultNotebookColor());
+    const QColor notebook = toQColor(InterfaceTheme::defaultNotebookColor());
     view()->setBackgroundColor(notebook);
     m_tableView->setBackgroundColor(notebook);
-    m_barBack->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
-    m_userListPrompt->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    m_barBack->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
+    m_userListPrompt->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     m_boardThumbCache = std::make_unique<QCache<QString, QImage>>(kThumbnailCacheCount);
     const qreal scale = view()->window() ? view()->window()->screenScale() : 1;
     m_dismissButton->setImage(m_holderController ? dismissImage(scale) : ui::Image(), ui::ControlStateNormal);
     if (ui::NavigationController *navigation = navigationController()) {
         ui::NavigationBar *bar = navigation->navigationBar();
         ui::NavigationBarStyle style = bar->style();
-        style.background = themeColor(InterfaceTheme::defaultBookHeaderColor());
-        style.title = themeColor(InterfaceTheme::defaultTintColorForDarkBackground());
+        style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
+        style.title = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
         bar->setStyle(style);
-        bar->setTintColor(themeColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+        bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     }
     viewWillLayoutSubviews();
     reload();
@@ -458,7 +453,7 @@ std::shared_ptr<ui::TableViewCell> CvUIUserSwitchController::cellForRowAtIndexPa
 void CvUIUserSwitchController::fillCell(
     CvUserTableViewCell &cell, const std::shared_ptr<CvTopic> &topic, int section)
 {
-    cell.setBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    cell.setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     cell.topic = topic;
     cell.controller = this;
 
@@ -466,7 +461,7 @@ void CvUIUserSwitchController::fillCell(
     title->setFont(ui::Font::fontWithNameOrSystem(kTitleFace, kTitleSize));
     title->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     title->setText(topic->title());
-    title->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    title->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
 
     ui::ImageView *thumb = cell.boardThumb();
     const QImage cached = cachedThumbnail(topic->topicid());
@@ -479,17 +474,17 @@ void CvUIUserSwitchController::fillCell(
     ui::Layer *layer = thumb->layer();
     layer->setCornerRadius(kThumbCornerRadius);
     layer->setBorderWidth(1);
-    layer->setBorderColor(FlatUIKit::mix(themeColor(InterfaceTheme::defaultBookShelfColor()),
-        themeColor(InterfaceTheme::defaultBookHeaderColor()), kThumbBorderShare));
+    layer->setBorderColor(FlatUIKit::mix(toQColor(InterfaceTheme::defaultBookShelfColor()),
+        toQColor(InterfaceTheme::defaultBookHeaderColor()), kThumbBorderShare));
     thumb->setClipsToBounds(true);
-    thumb->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
+    thumb->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
 
     ui::View *counts = cell.noteCountView();
     for (const ui::ViewPtr &old : counts->subviews())
         old->removeFromSuperview();
     ui::BadgeViewStyle style;
-    style.text = themeColor(InterfaceTheme::defaultTintColor());
-    style.inset = themeColor(InterfaceTheme::defaultNotebookColor());
+    style.text = toQColor(InterfaceTheme::defaultTintColor());
+    style.inset = toQColor(InterfaceTheme::defaultNotebookColor());
     style.framed = false;
     style.frame = Qt::white;
     style.shining = false;

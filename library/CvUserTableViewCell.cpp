@@ -67,7 +67,7 @@ CvUserTableViewCell::CvUserTableViewCell()
 {
     textLabel()->setFont(ui::Font::boldSystemFont(16));
     textLabel()->setNumberOfLines(0);
-    setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+    setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
 
     m_menuBtn = std::make_shared<ui::Button>(ui::Button::ButtonType::Custom);
     setSimpleImage(*m_menuBtn, QStringLiteral("menu44"));
@@ -133,7 +133,7 @@ void CvUserTableViewCell::menuClick(ui::View *sender)
         command("DeleteNotebook", &CvUserTableViewCell::delNotebook) };
     const QSizeF size(kMenuWidth, kMenuRowHeight * menu->commandTable.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     popover->setPopoverContentSize(size);
     if (list->view()->window())
         popover->presentPopoverFromRect(anchor, list->view(), ui::PopoverArrowDirectionAny, true);

@@ -58,7 +58,7 @@ void HashtagCell::menuClick()
         command("DeleteNotebook", "trash50", &HashtagCell::remove) };
     const QSizeF size(kMenuWidth, kMenuRowHeight * menu->commandTable.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     CvUIPopoverController *popover = editor->createPopover(menu);
     popover->setPopoverContentSize(size);
     const QRectF anchor = m_menuBtn->convertRectTo(m_menuBtn->bounds(), editor->view());

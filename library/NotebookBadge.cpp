@@ -6,8 +6,8 @@
 std::shared_ptr<ui::BadgeView> notebookBadge(const QString &text, qreal scale)
 {
     ui::BadgeViewStyle style;
-    style.text = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
-    style.inset = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    style.text = toQColor(InterfaceTheme::defaultTintColor());
+    style.inset = toQColor(InterfaceTheme::defaultNotebookColor());
     style.framed = false;
     style.frame = Qt::white;
     style.shining = false;

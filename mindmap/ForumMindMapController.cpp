@@ -2,6 +2,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/MindMapTiledView.h"
@@ -88,8 +89,7 @@ void ForumMindMapController::viewWillAppear(bool)
     m_mindmapView->setSearchText(QString(), true);
 
     const RgbaColor c = InterfaceTheme::defaultNotebookColor();
-    m_mindmapView->setBackgroundColor(
-        QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+    m_mindmapView->setBackgroundColor(toQColor(c));
     const auto &canvas = m_mindmapView->mindmapView();
     canvas->refreshTiles();
     canvas->setShiftMode(false);

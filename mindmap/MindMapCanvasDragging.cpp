@@ -1,6 +1,8 @@
 // Dragging on the map: lifting a node with its subtree into a floating copy and dropping it as a
 // root, onto another node, among its siblings or at a new place; resizing the selected nodes by a
 // handle; and the rubber band that selects nodes, scrolling near the edges.
+#include "base/SenderKey.h"
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapCanvas.h"
 
 #include "base/Localized.h"
@@ -50,20 +52,10 @@ const QByteArray kCloseTempFloat = QByteArrayLiteral("delayCloseTempFloat");
 const QByteArray kReloadAfterDrop = QByteArrayLiteral("reloadAfterDrop");
 const QByteArray kReloadAfterResize = QByteArrayLiteral("reloadAfterResize");
 
-const void *key(const MindMapCanvas *canvas)
-{
-    return static_cast<const void *>(canvas);
-}
-
 bool editable(const CvBookNote *note)
 {
     const MindMapHost *host = MindMapHost::current();
     return !host || host->isNoteEditable(note);
-}
-
-QColor toColor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 QVariantMap editInfo(const std::shared_ptr<MindMapNote> &node)
@@ -112,8 +104,8 @@ void addLines(ui::Layer &into, const std::shared_ptr<MindMapNote> &node, const Q
         auto line = std::make_shared<MindMapPathLayer>();
         line->setNoteid(shape.noteid);
         line->setPath(shape.path.translated(shape.translation - origin).toPainterPath());
-        line->setStrokeColor(toColor(shape.strokeColor));
-        line->setFillColor(shape.fillColor.alpha > 0 ? toColor(shape.fillColor) : QColor());
+        line->setStrokeColor(toQColor(shape.strokeColor));
+        line->setFillColor(shape.fillColor.alpha > 0 ? toQColor(shape.fillColor) : QColor());
         line->setLineWidth(shape.lineWidth);
         line->setLineCap(shape.roundCap ? ui::ShapeLayer::LineCap::Round : ui::ShapeLayer::LineCap::Butt);
         into.addSublayer(line);
@@ -382,7 +374,7 @@ void MindMapCanvas::panBegan(ui::GestureRecognizer &recognizer, ui::View *host)
         m_floatShapeLayer->removeFromSuperlayer();
     m_floatShapeLayer = std::make_shared<ui::ShapeLayer>();
     m_floatShapeLayer->setFillColor(QColor());
-    m_floatShapeLayer->setStrokeColor(toColor(taken->pathColor()));
+    m_floatShapeLayer->setStrokeColor(toQColor(taken->pathColor()));
     m_floatShapeLayer->setLineWidth(kLineWidth);
     m_floatShapeLayer->setLineCap(ui::ShapeLayer::LineCap::Round);
     setLine(*m_floatShapeLayer, taken->parentNote(), f);
@@ -478,9 +470,9 @@ void MindMapCanvas::panEnded(ui::GestureRecognizer &recognizer, ui::View *host, 
         if (m_tooltipView)
             m_tooltipView->setHidden(true);
         if (m_selViewLst.size() >= 2 && !m_shiftMode) {
-            fnd::DelayedCalls::cancel(key(this), kExpandBoard, {});
+            fnd::DelayedCalls::cancel(senderKey(this), kExpandBoard, {});
             fnd::DelayedCalls::perform(
-                key(this), kExpandBoard, {}, kExpandBoardDelayMs, [this] { delayExpandBoard(); });
+                senderKey(this), kExpandBoard, {}, kExpandBoardDelayMs, [this] { delayExpandBoard(); });
         }
         return;
     }
@@ -511,7 +503,7 @@ void MindMapCanvas::panEnded(ui::GestureRecognizer &recognizer, ui::View *host, 
         const QRectF frame = m_parentScrollView
             ? m_parentScrollView->convertRectTo(m_parentScrollView->bounds(), nullptr)
             : QRectF();
-        fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, key(this),
+        fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, senderKey(this),
             { { QStringLiteral("message"), localized("ReadOnlyWarning") },
                 { QStringLiteral("duration"), kReadOnlyHudMs / 1000.0 },
                 { QStringLiteral("frame"), frame } });
@@ -584,7 +576,7 @@ void MindMapCanvas::dropDragged(const QPointF &point, const QPointF &hostPoint, 
             temp->updateAnimation();
         });
         fnd::DelayedCalls::perform(
-            key(this), kCloseTempFloat, {}, kTempFloatMs, [this] { delayCloseTempFloat(); });
+            senderKey(this), kCloseTempFloat, {}, kTempFloatMs, [this] { delayCloseTempFloat(); });
         refreshDBIfNeeded();
     } else if (!reparented && !dragged->parentNote()) {
         if (!floatEdit)
@@ -607,7 +599,7 @@ void MindMapCanvas::dropDragged(const QPointF &point, const QPointF &hostPoint, 
         if (unplaced && m_parentScrollView) {
             MindMapScrollView *scroll = m_parentScrollView;
             fnd::DelayedCalls::perform(
-                key(this), kReloadAfterDrop, {}, 0, [scroll] { scroll->refreshFromDB(); });
+                senderKey(this), kReloadAfterDrop, {}, 0, [scroll] { scroll->refreshFromDB(); });
         }
     }
 
@@ -635,7 +627,7 @@ void MindMapCanvas::commitResize(const QPointF &point)
         edit.commit();
     }
     // The map is built again from the store with the new sizes.
-    fnd::DelayedCalls::perform(key(this), kReloadAfterResize, {}, 0, [this] { reloadAfterEdit(); });
+    fnd::DelayedCalls::perform(senderKey(this), kReloadAfterResize, {}, 0, [this] { reloadAfterEdit(); });
 }
 
 void MindMapCanvas::endDrag()
@@ -662,8 +654,8 @@ void MindMapCanvas::endDrag()
     else if (dragged)
         setNeedsDisplayInRect(dragged->allBounds(), dragged);
     refreshSelViews();
-    fnd::DelayedCalls::perform(
-        key(this), kRemoveFloatView, {}, kRemoveFloatMs, [floatView] { floatView->removeFromSuperview(); });
+    fnd::DelayedCalls::perform(senderKey(this), kRemoveFloatView, {}, kRemoveFloatMs,
+        [floatView] { floatView->removeFromSuperview(); });
 }
 
 void MindMapCanvas::delayCloseTempFloat()

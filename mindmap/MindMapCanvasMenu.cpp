@@ -5,6 +5,7 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "base/Localized.h"
+#include "base/SenderKey.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -32,11 +33,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-const void *key(const MindMapCanvas *canvas)
-{
-    return static_cast<const void *>(canvas);
-}
 
 // A menu picture in the menu's text colour tinted by the theme, as the outline's row menu draws it:
 // the theme's blend colour alone is white in the default theme, and vanishes on the light menu.
@@ -149,11 +145,11 @@ void MindMapCanvas::doCommand(const QString &command)
         auto &center = fnd::NotificationCenter::defaultCenter();
         if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
             && host->cardEditorOpen()) {
-            center.post(notif::kNoteEditCommand, key(this),
+            center.post(notif::kNoteEditCommand, senderKey(this),
                 { { QStringLiteral("command"), command }, { QStringLiteral("nodelay"), true } });
         } else {
             noteHighlight();
-            center.post(notif::kNoteEditCommand, key(this), { { QStringLiteral("command"), command } });
+            center.post(notif::kNoteEditCommand, senderKey(this), { { QStringLiteral("command"), command } });
         }
     }
 }
@@ -170,9 +166,9 @@ void MindMapCanvas::gotoComment()
         { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("noselect"), false },
         { QStringLiteral("NoteClick"), true },
         { QStringLiteral("hasNoteLine"), host && host->readerNoteMode() } };
-    fnd::DelayedCalls::cancel(key(this), "gotoComment", {});
+    fnd::DelayedCalls::cancel(senderKey(this), "gotoComment", {});
     fnd::DelayedCalls::perform(
-        key(this), "gotoComment", {}, kOpenNoteDelayMs, [this, info] { delayOpenBookDigest(info); });
+        senderKey(this), "gotoComment", {}, kOpenNoteDelayMs, [this, info] { delayOpenBookDigest(info); });
 }
 
 void MindMapCanvas::addAudio()
@@ -195,7 +191,7 @@ void MindMapCanvas::goPalette()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
-    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, senderKey(this),
         NoteColorRequest { .notes = { note }, .rect = menuRectInRoot(), .view = window() }.toMap());
 }
 
@@ -204,8 +200,8 @@ void MindMapCanvas::editHashtags()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kEditTagOfNote, key(this), NoteTagRequest { .note = note, .rect = menuRectInRoot() }.toMap());
+    fnd::NotificationCenter::defaultCenter().post(notif::kEditTagOfNote, senderKey(this),
+        NoteTagRequest { .note = note, .rect = menuRectInRoot() }.toMap());
 }
 
 void MindMapCanvas::linkNoteTo()
@@ -238,7 +234,7 @@ void MindMapCanvas::pasteToNote()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note)
         return;
-    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, senderKey(this),
         { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
             { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
@@ -265,8 +261,8 @@ void MindMapCanvas::focusCurrentNote()
         scroll->zoomSelectionSet({ note }, false);
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
-    center.post(mindmap::kUpdateFromFocusChanged, key(this));
+    center.post(notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    center.post(mindmap::kUpdateFromFocusChanged, senderKey(this));
 }
 
 // ---- Looking a note up on the web -------------------------------------------------------------------
@@ -302,12 +298,12 @@ void MindMapCanvas::goWikiNote(bool update)
     const QString language = (best.isEmpty() ? services::LanguageGuess::preferredLanguage() : best).left(2);
     auto &center = fnd::NotificationCenter::defaultCenter();
     if (update) {
-        center.post(notif::kUpdateResearchOnWeb, key(this),
+        center.post(notif::kUpdateResearchOnWeb, senderKey(this),
             { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
                 { QStringLiteral("otherText"), other } });
         return;
     }
-    center.post(notif::kResearchOnWeb, key(this),
+    center.post(notif::kResearchOnWeb, senderKey(this),
         { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
             { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(boardView())) },
             { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("otherText"), other },

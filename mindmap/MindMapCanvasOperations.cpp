@@ -4,6 +4,7 @@
 // the map is then rebuilt from the store through the refresh the canvas posts.
 #include "mindmap/MindMapCanvas.h"
 
+#include "base/SenderKey.h"
 #include "base/views/DeleteTreeAlert.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -27,11 +28,6 @@ namespace {
 // The room a new child or sibling keeps from the map's edge when the map scrolls to it (points on
 // screen).
 constexpr qreal kNewNodeRoom = 20;
-
-const void *key(const MindMapCanvas *canvas)
-{
-    return static_cast<const void *>(canvas);
-}
 
 } // namespace
 
@@ -106,7 +102,7 @@ void MindMapCanvas::deleteTreeOf(const QString &noteid)
     if (m_parentScrollView)
         m_parentScrollView->refreshFromDB();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 QString MindMapCanvas::getHighlightStyleFromColorType(int color, int fillType)
@@ -138,7 +134,7 @@ void MindMapCanvas::setColorType(int slot)
         refreshTiles(node->frame());
     }
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 // ---- The selection ----------------------------------------------------------------------------------
@@ -336,7 +332,7 @@ std::shared_ptr<MindMapNote> MindMapCanvas::newChildOrSibling(bool child)
     beginEditNote(node, true);
     refreshTiles();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
     return node;
 }
 
@@ -350,7 +346,7 @@ void MindMapCanvas::multiColor(ui::View *sender)
         return;
     ui::View *root = window();
     const QRectF rect = sender && root ? sender->convertRectTo(sender->bounds(), root) : QRectF();
-    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, senderKey(this),
         NoteColorRequest { .notes = notes, .rect = rect, .view = root }.toMap());
 }
 

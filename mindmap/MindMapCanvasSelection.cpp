@@ -1,6 +1,7 @@
 // The canvas's selection: entries replaced whole (kept ones first, in their old order), the
 // branches above selected nodes opened, one mark per node kept at a constant size on screen, and
 // the queries the selection operations use.
+#include "base/views/CvThemeColors.h"
 #include "mindmap/CommentButton.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -33,8 +34,7 @@ const QColor kMarkBlue(0, 122, 255);
 
 QColor themeBackground()
 {
-    const RgbaColor c = InterfaceTheme::defaultBackgroundColor();
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+    return toQColor(InterfaceTheme::defaultBackgroundColor());
 }
 
 // A node with nothing to resize or comment on, as its content found its note (the content follows

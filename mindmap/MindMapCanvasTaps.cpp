@@ -5,6 +5,7 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "base/AppServices.h"
+#include "base/SenderKey.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -48,16 +49,11 @@ constexpr qreal kMenuMargin = 5;
 // The study workspace must be at least this wide for a double click to edit in place.
 constexpr qreal kNarrowBoardWidth = 640;
 
-const void *key(const MindMapCanvas *canvas)
-{
-    return static_cast<const void *>(canvas);
-}
-
 void reschedule(const MindMapCanvas *canvas, const QByteArray &action, int delayMs, std::function<void()> fn,
     const QVariant &argument = {})
 {
-    fnd::DelayedCalls::cancel(key(canvas), action, argument);
-    fnd::DelayedCalls::perform(key(canvas), action, argument, delayMs, std::move(fn));
+    fnd::DelayedCalls::cancel(senderKey(canvas), action, argument);
+    fnd::DelayedCalls::perform(senderKey(canvas), action, argument, delayMs, std::move(fn));
 }
 
 // Opening a note elsewhere: a request replaces only a pending one for the same note.
@@ -98,7 +94,7 @@ void MindMapCanvas::handleTapGesture(ui::GestureRecognizer &recognizer)
     // reader: the View menu's zoom then acts here.
     becomeFirstResponder();
     const bool handled = tapPoint(recognizer.locationInView(this), true);
-    fnd::NotificationCenter::defaultCenter().post(notif::kResetFirstResponderNS, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kResetFirstResponderNS, senderKey(this),
         { { QStringLiteral("window"), QVariant::fromValue(static_cast<void *>(window())) } });
     if (!handled)
         reschedule(this, kToggleBar, kToggleBarDelayMs, [this] { delayToggleBar(); });
@@ -148,7 +144,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         if (host)
             host->dismissBookTips();
         ui::PopupMenu::dismissShownMenu(false);
-        fnd::DelayedCalls::cancel(key(this), kShowNodeMenu, {});
+        fnd::DelayedCalls::cancel(senderKey(this), kShowNodeMenu, {});
         m_tappingLinks = tapLinks(point);
         if (m_tappingLinks.isEmpty())
             return result;
@@ -166,7 +162,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         CvModelTool *tool = CvModelTool::sharedInstance();
         if (const auto linked = tool ? tool->getNoteFromId(link->noteid) : nullptr)
             target = linked;
-        fnd::DelayedCalls::cancel(key(this), kCloseLinkFlash, {});
+        fnd::DelayedCalls::cancel(senderKey(this), kCloseLinkFlash, {});
         if (m_linkFlashView)
             m_linkFlashView->removeFromSuperview();
         m_linkFlashView
@@ -178,15 +174,15 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         m_linkFlashView->layer()->setBorderColor(kLinkFlashBlue);
         addSubview(m_linkFlashView);
         fnd::DelayedCalls::perform(
-            key(this), kCloseLinkFlash, {}, kLinkFlashMs, [this] { delayCloseLinkFlash(); });
+            senderKey(this), kCloseLinkFlash, {}, kLinkFlashMs, [this] { delayCloseLinkFlash(); });
     }
     if (!own || !target)
         return true;
     if (m_parentScrollView && m_parentScrollView->forumAttachMode()) {
-        center.post(mindmap::kForumAttachNote, key(this),
+        center.post(mindmap::kForumAttachNote, senderKey(this),
             { { QStringLiteral("note"), QVariant::fromValue(target) } });
     } else if (target == own || !target->groupnoteid().isEmpty() || m_shiftMode) {
-        center.post(notif::kActiveDigestNote, key(this),
+        center.post(notif::kActiveDigestNote, senderKey(this),
             { { QStringLiteral("noteid"), target->noteid() },
                 { QStringLiteral("topicid"), own->topicid() } });
     } else {
@@ -194,7 +190,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         // start editing meanwhile.
         m_lockDoubleClick = true;
         reschedule(this, kUnlockDoubleClick, kUnlockDoubleClickMs, [this] { unlockDoubleClick(); });
-        center.post(notif::kCancelEditNote, key(this));
+        center.post(notif::kCancelEditNote, senderKey(this));
         CvModelTool *tool = CvModelTool::sharedInstance();
         if (tool && tool->getBookFromMd5(target->bookmd5())) {
             if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
@@ -322,15 +318,15 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
 {
     if (recognizer.state() != ui::GestureRecognizer::State::Ended)
         return;
-    fnd::DelayedCalls::cancel(key(this), kToggleBar, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kToggleBar, {});
     if (m_shiftMode) {
         emptySelection();
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, key(this));
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, senderKey(this));
         return;
     }
-    fnd::DelayedCalls::cancel(key(this), kTitleHighlight, {});
-    fnd::DelayedCalls::cancel(key(this), kShowBookTips, {});
-    fnd::DelayedCalls::cancel(key(this), kShowNodeMenu, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kTitleHighlight, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kShowBookTips, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kShowNodeMenu, {});
     ui::PopupMenu::dismissShownMenu(true);
     MindMapHost *host = MindMapHost::current();
     if (host)
@@ -443,13 +439,14 @@ void MindMapCanvas::unlockDoubleClick()
 
 void MindMapCanvas::delayShowBookTips()
 {
-    fnd::NotificationCenter::defaultCenter().post(mindmap::kShowBookTips, key(this), m_delayShowBookTipInfo);
+    fnd::NotificationCenter::defaultCenter().post(
+        mindmap::kShowBookTips, senderKey(this), m_delayShowBookTipInfo);
 }
 
 void MindMapCanvas::delayExpandBoard()
 {
     if (!m_shiftMode)
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, key(this));
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, senderKey(this));
 }
 
 // ---- The node menu and opening notes elsewhere --------------------------------------------------------
@@ -479,5 +476,5 @@ void MindMapCanvas::delayOpenBookDigest(const QVariantMap &info)
 {
     QVariantMap copy = info;
     copy.insert(QStringLiteral("FromNotebook"), true);
-    fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookDigestView, key(this), copy);
+    fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookDigestView, senderKey(this), copy);
 }

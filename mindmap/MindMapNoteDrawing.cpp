@@ -3,6 +3,7 @@
 // its frame and its shapes, so tiles and thumbnails draw on worker threads without touching a
 // record or the store. Pictures come from the media cache by key (LoadMediaImage) and from the
 // caller's image cache.
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapNote.h"
 
 #include "mindmap/MindMapDrawGeometry.h"
@@ -40,11 +41,6 @@ bool onMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
-}
-
-QColor qcolor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 RgbaColor withAlpha(RgbaColor c, double alpha)
@@ -89,9 +85,9 @@ void renderShape(QPainter &painter, const MindMapShape &shape)
 {
     const QPainterPath path = shape.path.toPainterPath();
     if (shape.fillColor.alpha > 0)
-        painter.fillPath(path, qcolor(shape.fillColor));
+        painter.fillPath(path, toQColor(shape.fillColor));
     if (shape.strokeColor.alpha > 0 && shape.lineWidth > 0) {
-        QPen pen(qcolor(shape.strokeColor), shape.lineWidth);
+        QPen pen(toQColor(shape.strokeColor), shape.lineWidth);
         pen.setCapStyle(shape.roundCap ? Qt::RoundCap : Qt::FlatCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
@@ -102,8 +98,8 @@ void fillAndStroke(
     QPainter &painter, const QPainterPath &path, const RgbaColor &fill, const RgbaColor &stroke, qreal width)
 {
     if (fill.alpha > 0)
-        painter.fillPath(path, qcolor(fill));
-    painter.strokePath(path, QPen(qcolor(stroke), width));
+        painter.fillPath(path, toQColor(fill));
+    painter.strokePath(path, QPen(toQColor(stroke), width));
 }
 
 // Text wrapped at words within `bounds`, lines that would end below it left out; runs without a
@@ -149,7 +145,7 @@ void drawPicture(QPainter &painter, const QImage &image, const QRectF &rect, con
     if (!image.isNull())
         painter.drawImage(rect, image);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(clip, qcolor(InterfaceTheme::defaultHighlightBlendColor()));
+    painter.fillRect(clip, toQColor(InterfaceTheme::defaultHighlightBlendColor()));
     painter.restore();
 }
 
@@ -301,9 +297,9 @@ void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QR
         if (m_questionMode && !(m_backgroundColor == RgbaColor::clear()))
             fill = RgbaColor::mix(m_backgroundColor, blend, 0.5);
         const QPainterPath box = createPathFromBounds(nodeFrame, 32).toPainterPath();
-        painter.fillPath(box, qcolor(fill));
+        painter.fillPath(box, toQColor(fill));
         if (m_deactive)
-            painter.fillPath(box, qcolor(dim));
+            painter.fillPath(box, toQColor(dim));
         return;
     }
 
@@ -327,14 +323,15 @@ void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QR
     if (!c.noteString.isEmpty()) {
         const bool strong
             = !c.notetitle.isEmpty() || (!c.highlightString.isEmpty() && c.highlightPic.isEmpty());
-        const QColor colour = strong ? qcolor(textColor) : QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3);
+        const QColor colour = strong ? toQColor(textColor) : QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3);
         const QRectF bounds(
             kMargin, m_nullMode ? 0 : kMargin, w - (hasAudio ? kMargin : 0), c.noteTextHeight + 50);
         drawPlainText(painter, c.noteString, shapes.noteTextFont, colour, bounds, alignment);
     } else if (!m_questionMode && !m_nullMode) {
         const QString placeholder = QCoreApplication::translate("Localizable", "•••");
         drawPlainText(painter, placeholder, shapes.noteTextFont,
-            qcolor(RgbaColor::mix(textColor, m_backgroundColor, 0.5)), QRectF(kMargin, 0, w, 70), alignment);
+            toQColor(RgbaColor::mix(textColor, m_backgroundColor, 0.5)), QRectF(kMargin, 0, w, 70),
+            alignment);
     }
 
     if (!m_questionMode && (!c.highlightString.isEmpty() || !c.highlightPic.isEmpty()))
@@ -344,11 +341,11 @@ void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QR
     if (!c.highlightString.isEmpty()) {
         const QRectF bounds(kMargin, y, w, c.highlightTextHeight + 50);
         if (c.highlightAttributed)
-            drawText(painter, *c.highlightAttributed, shapes.highlightTextFont, qcolor(textColor), bounds,
+            drawText(painter, *c.highlightAttributed, shapes.highlightTextFont, toQColor(textColor), bounds,
                 alignment);
         else
             drawPlainText(
-                painter, c.highlightString, shapes.highlightTextFont, qcolor(textColor), bounds, alignment);
+                painter, c.highlightString, shapes.highlightTextFont, toQColor(textColor), bounds, alignment);
         y += c.highlightTextHeight + 35;
     }
     if (!c.highlightPic.isEmpty()) {
@@ -382,7 +379,7 @@ void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QR
         fillAndStroke(painter, circle, circleFill, RgbaColor::grey(0.2), 1);
         const QSizeF size = c.badgeTextSize;
         painter.setFont(c.badgeTextFont);
-        painter.setPen(qcolor(textColor));
+        painter.setPen(toQColor(textColor));
         painter.drawText(
             QRectF(fw - 37 - size.width() / 2, 37 - size.height() / 2, size.width(), size.height()),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, c.badgeText);
@@ -414,7 +411,7 @@ void MindMapNote::drawComments(QPainter &painter, const DrawState &state, qreal 
     const MindMapContent &c = state.content;
     const qreal w = state.width;
     const qreal s = fontScale();
-    const QColor textColour = qcolor(InterfaceTheme::defaultTextColor());
+    const QColor textColour = toQColor(InterfaceTheme::defaultTextColor());
     const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
 
     // The box of a link item (its target's colour, else the blend colour) and, for a mind link
@@ -430,8 +427,8 @@ void MindMapNote::drawComments(QPainter &painter, const DrawState &state, qreal 
             return;
         QPainterPath circle;
         circle.addEllipse(square);
-        painter.fillPath(circle, qcolor(withAlpha(blend, 0.8)));
-        const QImage icon = tinted(linkIcon(), qcolor(InterfaceTheme::defaultTintColor()));
+        painter.fillPath(circle, toQColor(withAlpha(blend, 0.8)));
+        const QImage icon = tinted(linkIcon(), toQColor(InterfaceTheme::defaultTintColor()));
         if (!icon.isNull())
             painter.drawImage(square, icon);
     };
@@ -464,7 +461,7 @@ void MindMapNote::drawComments(QPainter &painter, const DrawState &state, qreal 
                         *record.attrString, hot.location, hot.length, bounds.size())
                                             .adjusted(-5, -5, 5, 5)
                                             .translated(bounds.topLeft());
-                    painter.fillPath(pathRoundRect(mark, 15).toPainterPath(), qcolor(blend));
+                    painter.fillPath(pathRoundRect(mark, 15).toPainterPath(), toQColor(blend));
                 }
                 drawText(painter, *record.attrString, state.shapes.subnoteTextFont, textColour, bounds,
                     state.alignment);

@@ -2,6 +2,7 @@
 // them), and which label and character a canvas point falls on. Labels are built on demand from
 // the content; nothing is cached. Labels and taps run on the main thread; the glyph rectangle of a
 // range also serves drawing threads and reads no node state.
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapNote.h"
 
 #include "base/HighlightText.h"
@@ -34,7 +35,7 @@ ui::AttributedString MindMapNote::attributedTextOfText(const QString &text, cons
     ui::TextAttributes a;
     a.font = font;
     const RgbaColor ink = InterfaceTheme::defaultTextColor();
-    a.foregroundColor = QColor::fromRgbF(float(ink.red), float(ink.green), float(ink.blue), float(ink.alpha));
+    a.foregroundColor = toQColor(ink);
     a.paragraphStyle = ui::ParagraphStyle {};
     return ui::AttributedString(text.isNull() ? QString() : text, a);
 }

@@ -1,4 +1,5 @@
 #include "mindmap/MindMapScrollView.h"
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
@@ -48,8 +49,7 @@ const QString kFocusNoteId = QStringLiteral("FocusNoteId");
 
 QColor backgroundQColor()
 {
-    const RgbaColor c = MindMapTiledLayer::backgroundColor();
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+    return toQColor(MindMapTiledLayer::backgroundColor());
 }
 
 QRectF unitedFrames(const QList<std::shared_ptr<MindMapNote>> &nodes)

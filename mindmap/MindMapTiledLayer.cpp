@@ -1,6 +1,7 @@
 #include "mindmap/MindMapTiledLayer.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapNote.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -11,11 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QColor qcolor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 QPointF rotated(const QPointF &v, qreal degrees)
 {
@@ -151,7 +147,7 @@ bool MindMapTiledLayer::drawInContext(
         return false;
 
     const QRectF clip = context.clip;
-    painter.fillRect(clip, qcolor(backgroundColor()));
+    painter.fillRect(clip, toQColor(backgroundColor()));
     drawLines(painter, clip, snapshot);
     for (const auto &node : snapshot.notes) {
         const MindMapDrawGeometry::Node *g = snapshot.geometry->of(node.get());
@@ -256,7 +252,7 @@ void MindMapTiledLayer::drawLinks(
         painter.setRenderHint(QPainter::Antialiasing);
         RgbaColor colour = link.colour;
         colour.alpha = 0.5;
-        QPen pen(qcolor(colour), kLinkWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(toQColor(colour), kLinkWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         // Qt counts dashes in pen widths.
         pen.setDashPattern({ kDashLength / kLinkWidth, kDashLength / kLinkWidth });
         pen.setDashOffset(0);
@@ -273,7 +269,7 @@ void MindMapTiledLayer::drawLinks(
             painter.rotate(g.angleDegrees);
             painter.translate(0, g.labelAbove ? -h / 2 : h / 2);
             painter.setFont(font);
-            painter.setPen(qcolor(InterfaceTheme::defaultTextColor()));
+            painter.setPen(toQColor(InterfaceTheme::defaultTextColor()));
             painter.drawText(QRectF(-kLabelWidth / 2, -h / 2, kLabelWidth, h),
                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, g.labelText);
         }

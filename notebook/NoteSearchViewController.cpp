@@ -32,11 +32,6 @@
 #include <QCoreApplication>
 
 namespace {
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // Removes a view from its superview and drops the reference.
 template <class T> void release(std::shared_ptr<T> &view)
 {
@@ -153,7 +148,7 @@ void NoteSearchViewController::updateViewStatus()
     const bool hybrid = isMixMode();
     if (hybrid)
         clearCache();
-    const QColor sidebar = themeColor(InterfaceTheme::defaultSidebarColor());
+    const QColor sidebar = toQColor(InterfaceTheme::defaultSidebarColor());
     if (hybrid || v.segControl->selectedSegmentIndex() == 0) {
         if (!hybrid)
             releaseMindMap();

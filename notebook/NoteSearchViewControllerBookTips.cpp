@@ -51,9 +51,9 @@ void NoteSearchViewController::showBookTips(const QVariantMap &info)
     auto tip = std::make_shared<JDFTooltipView>(
         target, view(), bookTitleStringForNote(*note, bookTitle), direction, m_style.bookTipWidth);
     tip->setTooltipButtonTitle(pageNoStringForNote(*note));
-    tip->setTextColour(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
-    tip->setTooltipBackgroundColour(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
-    tip->setButtonTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    tip->setTextColour(toQColor(InterfaceTheme::defaultTextColor()));
+    tip->setTooltipBackgroundColour(toQColor(InterfaceTheme::defaultBackgroundColor()));
+    tip->setButtonTintColor(toQColor(InterfaceTheme::defaultTintColor()));
     tip->tooltipButton()->addTarget(
         [this](ui::Control &, ui::Event *) { goTipPage(); }, ui::ControlEventTouchUpInside);
     tip->showInView(view());

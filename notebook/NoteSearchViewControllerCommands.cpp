@@ -86,7 +86,7 @@ void NoteSearchViewController::newGroup(ui::View *sender)
     menu->rowHeight = qint32(m_style.newCardMenuRowHeight);
     const QSizeF size(m_style.newCardMenuWidth, m_style.newCardMenuRowHeight * table.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     auto popover = std::make_shared<CvUIPopoverController>(menu);
     popover->setPopoverPreferContentSize(size);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();
@@ -169,11 +169,11 @@ void NoteSearchViewController::viewHidden(ui::View *sender)
     if (!isViewLoaded())
         return;
     auto list = std::make_shared<HiddenNotesController>();
-    list->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    list->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     auto navigation = std::make_shared<ui::NavigationController>(list);
     ui::NavigationBarStyle bar = navigation->navigationBar()->style();
-    bar.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
-    bar.title = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    bar.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
+    bar.title = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     navigation->navigationBar()->setStyle(bar);
     navigation->navigationBar()->setTintColor(bar.title);
     auto popover = std::make_shared<CvUIPopoverController>(navigation);

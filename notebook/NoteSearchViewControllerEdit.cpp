@@ -94,7 +94,7 @@ void NoteSearchViewController::editMenu(ui::View *sender)
     menu->rowHeight = qint32(m_style.editMenuRowHeight);
     const QSizeF size(m_style.editMenuWidth, m_style.editMenuRowHeight * table.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     auto popover = std::make_shared<CvUIPopoverController>(menu);
     popover->setPopoverPreferContentSize(size);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();

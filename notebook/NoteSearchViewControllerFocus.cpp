@@ -94,7 +94,7 @@ qreal NoteSearchViewController::updateFoucsNote()
         if (sub->tag() == kSeparatorTag)
             sub->removeFromSuperview();
     }
-    const QColor text = FlatUIKit::toQColor(InterfaceTheme::defaultTextColor());
+    const QColor text = toQColor(InterfaceTheme::defaultTextColor());
     const auto separatorAfter = [&](const ui::Button &b) {
         const QRectF f = b.frame();
         auto label = std::make_shared<ui::Label>(QRectF(f.right(), f.y(), 30, f.height()));

@@ -86,7 +86,7 @@ void NoteSearchViewController::import(ui::View *sender)
     const QSizeF size(kMenuWidth, kMenuRowHeight * items.size());
     menu->setPreferredContentSize(size);
     // Our popovers draw no background of their own: the menu takes the theme's.
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     auto popover = std::make_shared<CvUIPopoverController>(menu);
     popover->setPopoverPreferContentSize(size);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();
@@ -181,7 +181,7 @@ void NoteSearchViewController::importFromEvernote()
     const std::shared_ptr<ui::ViewController> chooser = host ? host->noteServiceChooser() : nullptr;
     if (!chooser || !isViewLoaded())
         return;
-    chooser->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    chooser->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     auto popover = std::make_shared<CvUIPopoverController>(chooser);
     popover->setPopoverPreferContentSize(kNoteServiceSize);
     ui::Button *anchor = m_views.importBtn.get();

@@ -301,7 +301,7 @@ void NoteSearchViewController::updateButtonStatus()
     const QVariantMap status = CvModelTool::sharedInstance()->getUiStatus().value_or(QVariantMap());
     const bool question = status.value(QStringLiteral("QuestionModeMap")).toMap().value(m_currTopic).toBool();
     if (question != m_snippetMode) {
-        const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+        const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
         m_views.snippetBtn->setImage(
             ui::Image::imageNamed(QString::fromLatin1(question ? "pinchvmax50" : "pinchvmin50"))
                 .imageWithTintColor(tint),

@@ -105,7 +105,7 @@ void NoteSearchViewController::sortMenu(ui::View *sender)
     const QSizeF size(m_style.sortMenuWidth,
         m_style.editMenuRowHeight * table.size() + m_style.sortMenuHeaderHeight * sections.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     auto popover = std::make_shared<CvUIPopoverController>(menu);
     popover->setPopoverPreferContentSize(size);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();

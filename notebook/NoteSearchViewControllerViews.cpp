@@ -27,11 +27,6 @@ constexpr ui::AutoresizingMask kR = ui::AutoresizingFlexibleRightMargin;
 constexpr ui::AutoresizingMask kT = ui::AutoresizingFlexibleTopMargin;
 constexpr ui::AutoresizingMask kB = ui::AutoresizingFlexibleBottomMargin;
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 std::shared_ptr<ui::Button> addButton(
     ui::View &parent, const QRectF &frame, unsigned mask, std::function<void()> action = {})
 {
@@ -262,7 +257,7 @@ void NoteSearchViewController::viewDidLoad()
     ui::View &root = *view();
     v.statusView
         = addView(root, QRectF(0, -m_style.statusHeight, root.bounds().width(), m_style.statusHeight), kW);
-    v.statusView->setBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+    v.statusView->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     v.statusView->setHidden(true);
 
     v.floatBtnView->layer()->setCornerRadius(15);
@@ -288,10 +283,10 @@ void NoteSearchViewController::viewDidLoad()
 void NoteSearchViewController::updateUIStatus()
 {
     NotebookPaneViews &v = m_views;
-    const QColor sidebar = themeColor(InterfaceTheme::defaultSidebarColor());
-    const QColor text = themeColor(InterfaceTheme::defaultTextColor());
-    const QColor background = themeColor(InterfaceTheme::defaultBackgroundColor());
-    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    const QColor sidebar = toQColor(InterfaceTheme::defaultSidebarColor());
+    const QColor text = toQColor(InterfaceTheme::defaultTextColor());
+    const QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     const QColor highlighted = FlatUIKit::mix(tint, Qt::white, 0.3);
     v.lineViewH->setBackgroundColor(FlatUIKit::mix(sidebar, text, 0.95));
     v.lineViewH2->setBackgroundColor(FlatUIKit::mix(sidebar, text, 0.95));
@@ -329,8 +324,8 @@ void NoteSearchViewController::updateUIStatus()
     v.emptyBtn->setTitle(localized("Empty"), ui::ControlStateNormal);
     v.arrangeBtn->setTitle(localized("Arrange"), ui::ControlStateNormal);
     v.editBtn->setTitle(localized("MultiEdit"), ui::ControlStateNormal);
-    v.topicLabel->setTextColor(themeColor(InterfaceTheme::defaultTitleTextColor()));
-    const QColor disabled = themeColor(InterfaceTheme::defaultDisableColor());
+    v.topicLabel->setTextColor(toQColor(InterfaceTheme::defaultTitleTextColor()));
+    const QColor disabled = toQColor(InterfaceTheme::defaultDisableColor());
     for (ui::Button *b : { v.selallBtn.get(), v.emptyBtn.get(), v.arrangeBtn.get(), v.regroupBtn.get(),
              v.mergeBtn.get(), v.tagBtn.get(), v.editBtn.get() }) {
         b->setTitleColor(tint, ui::ControlStateNormal);
@@ -344,8 +339,8 @@ void NoteSearchViewController::updateUIStatus()
         white.setAlphaF(back == v.snippetBack.get() ? 0.7 : 0.9);
         back->setBackgroundColor(white);
     }
-    v.searchBarBackView->setBackgroundColor(themeColor(InterfaceTheme::defaultRidovezuzeColor()));
-    v.focusContainer->setBackgroundColor(themeColor(InterfaceTheme::defaultBookHeaderColor()));
+    v.searchBarBackView->setBackgroundColor(toQColor(InterfaceTheme::defaultRidovezuzeColor()));
+    v.focusContainer->setBackgroundColor(toQColor(InterfaceTheme::defaultBookHeaderColor()));
 
     v.focusButton->setTitleColor(tint, ui::ControlStateNormal);
     v.focusButton->setTitleColor(highlighted, ui::ControlStateHighlighted);
@@ -364,9 +359,9 @@ void NoteSearchViewController::RefreshTheme()
 {
     clearCache();
     NotebookPaneViews &v = m_views;
-    v.statusView->setBackgroundColor(FlatUIKit::mix(themeColor(InterfaceTheme::defaultSidebarColor()),
-        themeColor(InterfaceTheme::defaultNotebookColor()), 0.8));
-    v.searchBarBackView->setBackgroundColor(themeColor(InterfaceTheme::defaultRidovezuzeColor()));
+    v.statusView->setBackgroundColor(FlatUIKit::mix(toQColor(InterfaceTheme::defaultSidebarColor()),
+        toQColor(InterfaceTheme::defaultNotebookColor()), 0.8));
+    v.searchBarBackView->setBackgroundColor(toQColor(InterfaceTheme::defaultRidovezuzeColor()));
     updateViewStatus();
     updateUIStatus();
     if (m_noteTableView)

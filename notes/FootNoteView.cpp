@@ -132,7 +132,7 @@ QImage FootNoteView::blendedImage(const QImage &image)
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(out.rect(), FlatUIKit::toQColor(blend));
+    painter.fillRect(out.rect(), toQColor(blend));
     return out;
 }
 
@@ -243,7 +243,7 @@ void FootNoteView::setFocus(bool focus)
         m_backView->layer()->setBorderWidth(focus ? m_style.focusBorderWidth : 0);
         if (focus)
             m_backView->layer()->setBorderColor(
-                FlatUIKit::toQColor(RgbaColor::mix(noteColour(), RgbaColor::black(), m_style.badgeShare)));
+                toQColor(RgbaColor::mix(noteColour(), RgbaColor::black(), m_style.badgeShare)));
     }
     if (m_append)
         m_append->setHidden(!focus);

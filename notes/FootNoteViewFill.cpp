@@ -49,11 +49,6 @@ QSizeF sizeValue(const QVariant &value)
     return {};
 }
 
-QColor qcolor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 std::optional<ui::AttributedString> rtfText(const QVariant &rtf, const QFont &base, qreal scale)
 {
     const QByteArray data = rtf.toByteArray();
@@ -128,7 +123,7 @@ void FootNoteView::fillNote(bool fill)
     f.H = m_style.frameStart;
     if (fill) {
         m_backView = std::make_shared<ui::View>(QRectF(0, 0, f.w, m_style.frameStart));
-        m_backView->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
+        m_backView->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         m_backView->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
         m_backView->setUserInteractionEnabled(false);
         m_noteFrameView->setBackView(m_backView);
@@ -183,10 +178,10 @@ void FootNoteView::fillTitle(Fill &f)
 
     m_titleBand = std::make_shared<ui::View>(QRectF(0, 0, f.w, m_style.bandBelowTitle + T));
     m_titleBand->setBackgroundColor(
-        qcolor(RgbaColor::mix(noteColour(), RgbaColor::black(), m_style.bandShare)));
+        toQColor(RgbaColor::mix(noteColour(), RgbaColor::black(), m_style.bandShare)));
     m_titleBand->setUserInteractionEnabled(false);
     m_titleLabel = std::make_shared<CvUILabel>(QRectF(f.titleX, m_style.titleTop, f.Wt, T));
-    m_titleLabel->setTextColor(qcolor(InterfaceTheme::defaultHighlightBlendColor()));
+    m_titleLabel->setTextColor(toQColor(InterfaceTheme::defaultHighlightBlendColor()));
     m_titleLabel->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     m_titleLabel->setNumberOfLines(0);
     m_titleLabel->setBackgroundColor(Qt::transparent);
@@ -236,7 +231,7 @@ void FootNoteView::fillComments(Fill &f, QStringList &linkIds)
             if (f.fill) {
                 auto view = std::make_shared<FootNoteTextView>(QRectF(f.P, f.H, width, h));
                 view->setFont(font);
-                view->setTextColor(qcolor(InterfaceTheme::defaultTextColor()));
+                view->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
                 view->setBackgroundColor(Qt::transparent);
                 view->setNumberOfLines(0);
                 view->setUserInteractionEnabled(true);
@@ -328,7 +323,7 @@ void FootNoteView::fillLinkRows(Fill &f, const QStringList &collected)
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!tool)
         return;
-    const QColor tint = qcolor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     const qreal titleSize = f.wide ? m_style.titleFontWide : m_style.titleFontNarrow;
     const QFont font = ui::Font::systemFont(titleSize);
     const bool sync = syncMode();
@@ -383,7 +378,7 @@ void FootNoteView::fillLinkRows(Fill &f, const QStringList &collected)
         row.arrow->setImage(ui::Image::imageNamed(QStringLiteral("right50")).imageWithTintColor(tint));
         row.arrow->setContentMode(ui::ContentMode::ScaleAspectFit);
         row.arrow->layer()->setCornerRadius(m_style.rowArrowSize / 2);
-        QColor arrowBack = qcolor(InterfaceTheme::defaultHighlightBlendColor());
+        QColor arrowBack = toQColor(InterfaceTheme::defaultHighlightBlendColor());
         arrowBack.setAlphaF(0.8f);
         row.arrow->setBackgroundColor(arrowBack);
         row.arrow->setUserInteractionEnabled(false);
@@ -402,7 +397,7 @@ void FootNoteView::fillLinkRows(Fill &f, const QStringList &collected)
             row.button->setTitle(text, ui::ControlStateNormal);
             row.button->setTitleColor(tint, ui::ControlStateNormal);
             row.button->setTitleColor(
-                qcolor(RgbaColor::mix(InterfaceTheme::defaultTintColor(), RgbaColor::white(), 0.3)),
+                toQColor(RgbaColor::mix(InterfaceTheme::defaultTintColor(), RgbaColor::white(), 0.3)),
                 ui::ControlStateHighlighted);
             row.button->titleLabel()->setFont(font);
             row.button->titleLabel()->setLineBreakMode(ui::LineBreakMode::TruncateTail);
@@ -479,7 +474,7 @@ ui::Image FootNoteView::speakerImage(int frame)
 {
     const QString name = frame < 0 ? QStringLiteral("loudspeaker-symbol.png")
                                    : QStringLiteral("loudspeaker%1.png").arg(frame);
-    return ui::Image::imageNamed(name).imageWithTintColor(qcolor(InterfaceTheme::defaultTintColor()));
+    return ui::Image::imageNamed(name).imageWithTintColor(toQColor(InterfaceTheme::defaultTintColor()));
 }
 
 void FootNoteView::fillBadges(Fill &f, bool noteCard)
@@ -491,14 +486,14 @@ void FootNoteView::fillBadges(Fill &f, bool noteCard)
     }
     const RgbaColor base = noteCard ? noteColour() : InterfaceTheme::defaultBackgroundColor();
     const RgbaColor C = RgbaColor::mix(base, RgbaColor::black(), m_style.badgeShare);
-    QColor half = qcolor(C);
+    QColor half = toQColor(C);
     half.setAlphaF(0.5f);
     auto badgeStyle = [&](const QColor &inset, qreal scale) {
         ui::BadgeViewStyle s;
         s.inset = inset;
-        s.text = qcolor(InterfaceTheme::defaultHighlightBlendColor());
+        s.text = toQColor(InterfaceTheme::defaultHighlightBlendColor());
         s.framed = false;
-        s.frame = qcolor(C);
+        s.frame = toQColor(C);
         s.shining = false;
         s.scale = scale;
         return s;
@@ -507,14 +502,14 @@ void FootNoteView::fillBadges(Fill &f, bool noteCard)
     const QRectF fr = m_noteFrameView->frame();
     m_badge = std::make_shared<ui::BadgeView>(QRectF(fr.x() + fr.width() - m_style.badgeFromRight,
         fr.y() + m_style.badgeTop, m_style.badgeSize, m_style.badgeSize));
-    m_badge->setStyle(badgeStyle(qcolor(C), m_style.badgeScale));
+    m_badge->setStyle(badgeStyle(toQColor(C), m_style.badgeScale));
     m_badge->setText(number);
     m_badge->setUserInteractionEnabled(false);
     addSubview(m_badge);
 
     m_badgeOnBook = std::make_shared<ui::BadgeView>(
         QRectF(-m_style.badgeSize, 0, m_style.badgeSize, m_style.badgeSize));
-    m_badgeOnBook->setStyle(badgeStyle(noteCard ? half : qcolor(C), m_style.badgeScale));
+    m_badgeOnBook->setStyle(badgeStyle(noteCard ? half : toQColor(C), m_style.badgeScale));
     m_badgeOnBook->setText(number);
     m_badgeOnBook->setUserInteractionEnabled(false);
     const std::shared_ptr<NoteLineViewController> line = noteLine();
@@ -542,11 +537,11 @@ void FootNoteView::fillBadges(Fill &f, bool noteCard)
     }
     if (!f.collapsed) {
         m_append = std::make_shared<ui::Button>(ui::Button::ButtonType::Custom);
-        m_append->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
+        m_append->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         m_append->layer()->setCornerRadius(m_style.cornerButtonSize / 2);
         m_append->layer()->setBorderWidth(1);
-        m_append->layer()->setBorderColor(qcolor(C));
-        m_append->setImage(ui::Image::imageNamed(QStringLiteral("editpen32")).imageWithTintColor(qcolor(C)),
+        m_append->layer()->setBorderColor(toQColor(C));
+        m_append->setImage(ui::Image::imageNamed(QStringLiteral("editpen32")).imageWithTintColor(toQColor(C)),
             ui::ControlStateNormal);
         FootNoteView *card = this;
         m_append->addTarget(

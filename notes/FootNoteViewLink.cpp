@@ -20,11 +20,6 @@
 
 namespace {
 
-QColor qcolor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 } // namespace
 
 void FootNoteView::fillLink(bool fill)
@@ -38,7 +33,7 @@ void FootNoteView::fillLink(bool fill)
         m_backView->layer()->setShadowOpacity(0.5);
         m_backView->layer()->setShadowOffset(QSizeF(1, 1));
         m_backView->layer()->setShadowColor(Qt::gray);
-        m_backView->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
+        m_backView->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         m_backView->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
         m_backView->setUserInteractionEnabled(false);
         m_noteFrameView->setBackView(m_backView);
@@ -68,7 +63,7 @@ void FootNoteView::fillLink(bool fill)
             m_titleLabel->setFont(font);
             m_titleLabel->setMinimumScaleFactor(m_style.titleMinScale);
             m_titleLabel->setBackgroundColor(Qt::transparent);
-            m_titleLabel->setTextColor(qcolor(InterfaceTheme::defaultTintColor()));
+            m_titleLabel->setTextColor(toQColor(InterfaceTheme::defaultTintColor()));
             m_titleLabel->setText(text);
             m_noteFrameView->addSubview(m_titleLabel);
         }
@@ -98,7 +93,7 @@ void FootNoteView::fillLink(bool fill)
             view->setUserInteractionEnabled(true);
             view->setFrameView(m_noteFrameView);
             view->setBackgroundColor(Qt::transparent);
-            view->setTextColor(qcolor(InterfaceTheme::defaultTextColor()));
+            view->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
             FootNoteView *card = this;
             view->setHotWordHandler(
                 [card](int hotWord, const QString &word) { card->hotWordTapped(hotWord, word); });
@@ -114,7 +109,7 @@ void FootNoteView::fillLink(bool fill)
             m_style.thumbInset, f.H, frameWidth - m_style.titleWidthLess, (frameWidth - 20) / 2);
         if (fill) {
             m_thumbnail = std::make_shared<ui::ImageView>(area);
-            m_thumbnail->setBackgroundColor(qcolor(InterfaceTheme::defaultBookPageColor()));
+            m_thumbnail->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
             m_noteFrameView->addSubview(m_thumbnail);
             requestThumbnail(m_bookLink.pageNo, m_thumbnail);
         }

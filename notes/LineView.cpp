@@ -33,7 +33,7 @@ void LineView::drawRect(QPainter &painter, const QRectF &)
     path.lineTo(mid, anchorY);
     path.lineTo(mid, cardY);
     path.lineTo(b.right(), cardY);
-    QColor colour = FlatUIKit::toQColor(InterfaceTheme::defaultTextColor());
+    QColor colour = toQColor(InterfaceTheme::defaultTextColor());
     colour.setAlphaF(0.45f);
     painter.setPen(QPen(colour, 1));
     painter.setBrush(Qt::NoBrush);

@@ -49,11 +49,6 @@ fnd::UserDefaults &defaults()
     return fnd::UserDefaults::standardUserDefaults();
 }
 
-QColor colour(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // blend(A, B, f) = A f + B (1 - f), per component.
 QColor blend(const QColor &a, const QColor &b, double f)
 {
@@ -64,9 +59,9 @@ QColor blend(const QColor &a, const QColor &b, double f)
 
 void tintColours(ui::Button &button, const RgbaColor &tint, const NoteEditViewStyle &style)
 {
-    button.setTitleColor(colour(tint), ui::ControlStateNormal);
+    button.setTitleColor(toQColor(tint), ui::ControlStateNormal);
     button.setTitleColor(
-        blend(colour(tint), style.highlightBlend, style.highlightTintShare), ui::ControlStateHighlighted);
+        blend(toQColor(tint), style.highlightBlend, style.highlightTintShare), ui::ControlStateHighlighted);
 }
 
 void shrinkingFont(ui::Button &button, qreal size, qreal minimumScale)
@@ -118,7 +113,7 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
             ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
         m_editFrameView->layer()->setCornerRadius(m_style.cardCornerRadius);
         m_editFrameView->layer()->setBorderWidth(0);
-        m_editFrameView->layer()->setBorderColor(colour(InterfaceTheme::defaultBackgroundColor()));
+        m_editFrameView->layer()->setBorderColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         m_editFrameView->setClipsToBounds(true);
     } else {
         m_editFrameView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -127,8 +122,8 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     const qreal W = card.width(), H = card.height();
 
     // 4-5. Title strip and toolbar.
-    const QColor band = blend(colour(InterfaceTheme::defaultBackgroundColor()),
-        colour(InterfaceTheme::defaultBookPageColor()), 0.5);
+    const QColor band = blend(toQColor(InterfaceTheme::defaultBackgroundColor()),
+        toQColor(InterfaceTheme::defaultBookPageColor()), 0.5);
     m_titleView = std::make_shared<ui::View>(QRectF(0, 0, W, kTitleHeight));
     m_titleView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
     m_titleView->setBackgroundColor(band);
@@ -351,7 +346,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
                                std::function<void()> action) {
         ButtonPtr b = makeButton(frame, mask, std::move(action));
         setSimpleImage(*b, image);
-        QColor ground = colour(InterfaceTheme::defaultBookPageColor());
+        QColor ground = toQColor(InterfaceTheme::defaultBookPageColor());
         ground.setAlphaF(0.6f);
         b->setBackgroundColor(ground);
         b->layer()->setCornerRadius(m_style.roundButtonRadius);
@@ -395,7 +390,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_questionMark->setTitle(QStringLiteral("→ Q "), ControlStateNormal);
     m_questionMark->titleLabel()->setFont(Font::boldSystemFont(17));
     tintColours(*m_questionMark, darkTint, m_style);
-    QColor markGround = colour(InterfaceTheme::defaultBackgroundColor());
+    QColor markGround = toQColor(InterfaceTheme::defaultBackgroundColor());
     markGround.setAlphaF(0.8f);
     m_questionMark->setBackgroundColor(markGround);
     m_questionMark->layer()->setCornerRadius(25);
@@ -416,7 +411,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_titleSwitchLabel = std::make_shared<Label>(QRectF(86, H - 34, 114, 28));
     m_titleSwitchLabel->setAutoresizingMask(AutoresizingFlexibleRightMargin | AutoresizingFlexibleTopMargin);
     m_titleSwitchLabel->setText(localized("SetTitleHighlight"));
-    m_titleSwitchLabel->setTextColor(colour(InterfaceTheme::defaultTextColor()));
+    m_titleSwitchLabel->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     m_titleSwitchLabel->setTextAlignment(TextAlignment::Right);
     m_titleSwitchLabel->setBackgroundColor(Qt::transparent);
     m_titleSwitchLabel->setHidden(true);

@@ -208,7 +208,7 @@ void NoteEditView::moreMenu(ui::View *sender)
 {
     endNoteEditMode(true);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), this) : QRectF();
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     QList<ui::PopupMenu::Item> rows;
     for (const MoreMenuItem &item : moreMenuItems()) {
         ui::PopupMenu::Item row(localized(item.titleKey.toUtf8().constData()), item.command);

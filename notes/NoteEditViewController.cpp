@@ -35,7 +35,7 @@ const QRegularExpression &lineBreakTag()
 
 QString hexColour(const RgbaColor &c)
 {
-    const QColor q = FlatUIKit::toQColor(c);
+    const QColor q = toQColor(c);
     return QStringLiteral("#%1%2%3")
         .arg(int(q.redF() * 255), 2, 16, QLatin1Char('0'))
         .arg(int(q.greenF() * 255), 2, 16, QLatin1Char('0'))

@@ -58,11 +58,6 @@ fnd::NotificationCenter &notifications()
     return fnd::NotificationCenter::defaultCenter();
 }
 
-QColor colour(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // The screen scale the question side is drawn at: the window's, 1 outside one.
 qreal screenScale(const ui::View &view)
 {
@@ -142,8 +137,8 @@ void NoteEditView::createFlip(FlashPageView &page)
                                                                     : m_style.narrowQuestionFont);
     flip->setFontAlignment(QStringLiteral("center"));
 
-    const QColor pageColour = colour(InterfaceTheme::defaultBookPageColor());
-    const QColor textColour = colour(InterfaceTheme::defaultTextColor());
+    const QColor pageColour = toQColor(InterfaceTheme::defaultBookPageColor());
+    const QColor textColour = toQColor(InterfaceTheme::defaultTextColor());
     const QSizeF fs = flip->bounds().size();
     // The back frame, onto which a flip renders the card.
     QImage clear(fs.toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -351,7 +346,7 @@ void NoteEditView::popupContents()
 
     const std::shared_ptr<NoteLineViewController> line = noteLine();
     contents->setSearchText(line ? line->searchFilter() : QString());
-    contents->setBackgroundColor(colour(InterfaceTheme::defaultNotebookColor()));
+    contents->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     contents->setFlashCardsOutline(true);
     contents->initTemplate();
 

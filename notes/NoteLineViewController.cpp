@@ -55,11 +55,6 @@ fnd::UserDefaults &defaults()
     return fnd::UserDefaults::standardUserDefaults();
 }
 
-QColor themeColour(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 const ui::View *topmost(const ui::View *view)
 {
     while (view && view->superview())
@@ -100,7 +95,7 @@ NoteLineViewController::~NoteLineViewController()
 
 QColor NoteLineViewController::pickerColour(int index)
 {
-    return themeColour(CvBookNote::colorFromIndex(index));
+    return toQColor(CvBookNote::colorFromIndex(index));
 }
 
 void NoteLineViewController::makeColorPicker()
@@ -165,7 +160,7 @@ void NoteLineViewController::viewDidLoad()
 {
     registerObservers();
 
-    const QColor margin = themeColour(InterfaceTheme::defaultMarginColor());
+    const QColor margin = toQColor(InterfaceTheme::defaultMarginColor());
     m_notelinePane->setBackgroundColor(margin);
     // The bands take the pane's frame as given in the table of views (x included), so they reach
     // past the pane's right edge by the pane switch's width; the window's edge cuts that off.
@@ -272,9 +267,9 @@ void NoteLineViewController::colourWidthButtons()
 void NoteLineViewController::colourLikeWidthButtons(ui::Button &button)
 {
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    button.setTitleColor(themeColour(tint), ui::ControlStateNormal);
-    button.setTitleColor(themeColour(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
-    button.setTitleColor(themeColour(FlatUIKit::pressedTint(tint)), ui::ControlStateHighlighted);
+    button.setTitleColor(toQColor(tint), ui::ControlStateNormal);
+    button.setTitleColor(toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
+    button.setTitleColor(toQColor(FlatUIKit::pressedTint(tint)), ui::ControlStateHighlighted);
 }
 
 void NoteLineViewController::registerObservers()
@@ -365,7 +360,7 @@ void NoteLineViewController::RefreshTheme()
     if (isViewLoaded()) {
         m_paneSwitch->setNeedsDisplay();
         colourWidthButtons();
-        const QColor margin = themeColour(InterfaceTheme::defaultMarginColor());
+        const QColor margin = toQColor(InterfaceTheme::defaultMarginColor());
         for (const auto &view : { m_notelinePane, m_statusView, m_statusViewBottom }) {
             if (view)
                 view->setBackgroundColor(margin);

@@ -137,7 +137,7 @@ void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notificati
     if (!picker)
         return; // defensive: the pane made the column without a picker
     picker->setDelegate(this);
-    picker->setSelectedColor(FlatUIKit::toQColor(notes.first()->highlightColor(RgbaColor::clear())));
+    picker->setSelectedColor(toQColor(notes.first()->highlightColor(RgbaColor::clear())));
     picker->setSelectedStyle(notes.first()->highStyleFillType() + 1);
     picker->setSelectedColorText(QCoreApplication::translate("Localizable", "SelectedColor"));
     picker->setUserData(request.toMap());

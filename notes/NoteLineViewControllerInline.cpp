@@ -61,16 +61,11 @@ fnd::UserDefaults &defaults()
     return fnd::UserDefaults::standardUserDefaults();
 }
 
-QColor themeColour(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // Half text colour, half background colour, channel by channel.
 QColor labelColour()
 {
-    return FlatUIKit::mix(themeColour(InterfaceTheme::defaultTextColor()),
-        themeColour(InterfaceTheme::defaultBackgroundColor()), 0.5);
+    return FlatUIKit::mix(toQColor(InterfaceTheme::defaultTextColor()),
+        toQColor(InterfaceTheme::defaultBackgroundColor()), 0.5);
 }
 
 // The field's text as a pointer a suggestion pick hands back.
@@ -184,7 +179,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
 
     m_commentBack = std::make_shared<ui::View>();
     m_commentBack->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    m_commentBack->setBackgroundColor(themeColour(InterfaceTheme::defaultBackgroundColor()));
+    m_commentBack->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
 
     m_voiceCommentButton = std::make_shared<ui::Button>(ui::Button::ButtonType::Custom);
     m_voiceCommentButton->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
@@ -202,8 +197,8 @@ void NoteLineViewController::openEditor(FootNoteView &card)
     m_commentInputField = std::make_shared<ui::TextView>();
     m_commentInputField->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_commentInputField->setFont(ui::Font::systemFont(m_style.fieldFontSize));
-    m_commentInputField->setTextColor(themeColour(InterfaceTheme::defaultTextColor()));
-    m_commentInputField->setBackgroundColor(themeColour(InterfaceTheme::defaultNotebookColor()));
+    m_commentInputField->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
+    m_commentInputField->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
     m_commentInputField->setAllowsEditingTextAttributes(true);
     m_commentInputField->setDelegate(this);
 

@@ -200,7 +200,7 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
     editor->setBackgroundColor(m_style.backdrop);
     editor->noteEditor()->setNotes({ note });
     editor->setFromNotebook(request.fromNotebook);
-    editor->editFrameView()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    editor->editFrameView()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     place.pane->addSubview(editor);
     if (!wasOpen)
         slideIn(*editor->editFrameView());
@@ -340,7 +340,7 @@ void NoteLineViewController::delayPopupLink(const QString &key)
         popup->addSubview(column);
         column->setNeedsDisplay();
     }
-    popup->editFrameView()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    popup->editFrameView()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     if (!wasOpen)
         slideIn(*popup->editFrameView());
     place.pane->addSubview(popup);

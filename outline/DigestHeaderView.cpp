@@ -2,6 +2,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/Localized.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -19,11 +20,6 @@
 #include "platform/uikit/ImageView.h"
 
 namespace {
-
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 QImage imageOf(const QVariant &value)
 {
@@ -187,7 +183,7 @@ void DigestHeaderView::pressHeader()
 
 void DigestHeaderView::cancelPressHeader()
 {
-    m_headerBg->setBackgroundColor(colorOf(InterfaceTheme::defaultBackgroundColor()));
+    m_headerBg->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_headerBg->setAlpha(0.7);
 }
 

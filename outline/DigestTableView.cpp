@@ -1,4 +1,5 @@
 #include "outline/DigestTableView.h"
+#include "base/views/CvThemeColors.h"
 #include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
@@ -41,11 +42,6 @@ const QByteArray kDelayUpdateOrientation = QByteArrayLiteral("delayUpdateOrienta
 QVariant noteArgument(const std::shared_ptr<CvBookNote> &note)
 {
     return QVariant::fromValue(reinterpret_cast<quintptr>(note.get()));
-}
-
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 } // namespace
@@ -464,7 +460,7 @@ std::shared_ptr<ui::TableViewCell> DigestTableView::cellForRowAtIndexPath(
     const int absolute
         = (indexPath.section < m_sectionLst.size() ? m_sectionLst[indexPath.section].offset : 0)
         + indexPath.row;
-    cell->contentView()->setBackgroundColor(colorOf(
+    cell->contentView()->setBackgroundColor(toQColor(
         absolute % 2 ? InterfaceTheme::defaultOutlineColor2() : InterfaceTheme::defaultOutlineColor1()));
     const auto row = rowAt(indexPath);
     if (row && row != m_grabbedObject)

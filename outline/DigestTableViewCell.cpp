@@ -5,6 +5,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/Localized.h"
 #include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
@@ -35,14 +36,9 @@ using namespace ui;
 constexpr qreal kNarrowOutline = 450;
 constexpr qreal kNarrowIndent = 375;
 
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
-
 QColor blend(const RgbaColor &a, const RgbaColor &b, double p)
 {
-    return colorOf(RgbaColor::mix(a, b, p));
+    return toQColor(RgbaColor::mix(a, b, p));
 }
 
 QString noteFontName()
@@ -320,7 +316,7 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
     qreal Y = titleHeight;
     setY(*m_noteLabelMin, m_noteLabel->frame().y(), m_noteLabel->frame().height());
 
-    const QColor text = colorOf(InterfaceTheme::defaultTextColor());
+    const QColor text = toQColor(InterfaceTheme::defaultTextColor());
     for (CvUILabel *label :
         { m_noteLabel.get(), m_noteLabelMin.get(), m_highlightLabel.get(), m_highlightLabelMin.get() })
         label->setTextColor(text);
@@ -385,7 +381,7 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
     }
 
     const QString prompt = localized("•••");
-    const QColor tint = colorOf(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     for (CvUILabel *label : { m_commentLabelPrompt.get(), m_noteLabelPrompt.get() }) {
         label->setText(prompt);
         label->setTextColor(tint);
@@ -403,7 +399,7 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
         m_colorStrip->removeFromSuperview();
     m_colorStrip = add<View>(*m_contentViewInner, QRectF(levelFrame.width() - 5, 0, 5, levelFrame.height()),
         AutoresizingFlexibleLeftMargin | AutoresizingFlexibleHeight);
-    m_colorStrip->setBackgroundColor(colorOf(n.highlightColor(RgbaColor { 0, 0, 0, 0 })));
+    m_colorStrip->setBackgroundColor(toQColor(n.highlightColor(RgbaColor { 0, 0, 0, 0 })));
 
     m_noteLabel->setFont(Font::withSize(noteFont, title.isEmpty() ? 14 : 18));
     m_noteLabelMin->setFont(noteFont);
@@ -429,7 +425,7 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
         m_topBorder->setFrame(QRectF(bound.x() + 16, 0, bound.width() - 20, 1));
     else
         m_topBorder->setFrame(QRectF(I, 0, frame().width() - I, 1));
-    m_topBorder->setBackgroundColor(colorOf(InterfaceTheme::defaultOutlineSeparatorColor()));
+    m_topBorder->setBackgroundColor(toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
 
     if (!pic.isEmpty() || !n.highlight_text().isEmpty()) {
         m_highlightView->setHidden(false);

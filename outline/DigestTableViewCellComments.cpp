@@ -3,6 +3,7 @@
 // rendered rich comments come from the outline's picture cache or load in the background under
 // their cache key; a delivery for a row that left the window changes nothing but its pending
 // entry. Audio comments play through the outline's player and follow it every 0.2 s.
+#include "base/views/CvThemeColors.h"
 #include "outline/DigestTableViewCell.h"
 
 #include "base/AppServices.h"
@@ -45,11 +46,6 @@ const QByteArray kAudioTick = QByteArrayLiteral("checkAudioPlayTimer2:");
 constexpr int kAudioTickMs = 200;
 constexpr qreal kLinkTextCap = 200;
 
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
-
 qreal screenScale()
 {
     AppServices *services = AppServices::current();
@@ -87,7 +83,7 @@ void setShadow(View &view)
 Image playImage(const char *name)
 {
     return Image::imageNamed(QString::fromLatin1(name))
-        .imageWithTintColor(colorOf(InterfaceTheme::defaultTintColor()));
+        .imageWithTintColor(toQColor(InterfaceTheme::defaultTintColor()));
 }
 
 } // namespace
@@ -191,7 +187,7 @@ void DigestTableViewCell::addLinkSubNote(const QVariantMap &item, const CvBookNo
     m_noteContainer->insertSubviewBelow(tapArea, v.get());
     if (current || merged) {
         auto bar = std::make_shared<View>(QRectF(f.x() - 14, f.y(), 3, f.height()));
-        bar->setBackgroundColor(colorOf(RgbaColor::mix(
+        bar->setBackgroundColor(toQColor(RgbaColor::mix(
             InterfaceTheme::defaultTextColor(), InterfaceTheme::defaultBackgroundColor(), 0.3)));
         m_noteContainer->insertSubviewAbove(bar, v.get());
     }
@@ -221,7 +217,7 @@ std::shared_ptr<STTweetLabel> DigestTableViewCell::addTextSubNote(
     label->setTextSelectable(false);
     label->setNumberOfLines(0);
     label->setFont(font);
-    label->setTextColor(colorOf(InterfaceTheme::defaultTextColor()));
+    label->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     if (shown.attributed)
         label->setAttributedText(shown.text);
     else

@@ -2,10 +2,10 @@
 // change nothing themselves: they ask the pane that answers (the note line, the reader, the comment
 // editor, the study workspace) by a notification, or the outline's own edits, each one undo step.
 // Focus alone writes the notebook here.
+#include "base/views/ColorWheelImage.h"
 #include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableViewCell.h"
 
-#include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
@@ -31,15 +31,11 @@
 #include "platform/services/LanguageGuess.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
-#include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace {
 
@@ -429,34 +425,6 @@ void DigestTableViewCell::focusCurrentNote()
 
 ui::Image DigestTableViewCell::getPaletteImage(bool selected)
 {
-    AppServices *services = AppServices::current();
-    const qreal scale = services ? services->getMainScreenScale() : 1;
-    ui::GraphicsContext::ImageContext context(QSizeF(32, 32), false, scale);
-    QPainter &p = context.painter();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QPointF c(16, 16);
-    const qreal radius = 13;
-    const QRectF circle(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
-    // Slices in the drawing system's direction (clockwise from the x axis, y pointing down);
-    // QPainter counts degrees anticlockwise, so each angle is negated.
-    const auto slice = [&](const QColor &color, double from, double to) {
-        p.setBrush(color);
-        p.drawPie(circle, int(std::lround(-from * 180 / M_PI * 16)),
-            int(std::lround(-(to - from) * 180 / M_PI * 16)));
-    };
-    slice(QColor(255, 0, 0), M_PI / 6, 5 * M_PI / 6);
-    slice(QColor(0, 255, 0), 5 * M_PI / 6, 3 * M_PI / 2);
-    slice(QColor(0, 0, 255), 3 * M_PI / 2, 13 * M_PI / 6);
-    if (selected) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgbF(1.0f, 0.5f, 1.0f), 3));
-        p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
-        p.setPen(Qt::NoPen);
-    }
-    const qreal d = selected ? 29 : 25;
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.setBrush(CvThemeColors::toQColor(InterfaceTheme::defaultHighlightBlendColor()));
-    p.drawEllipse(QRectF(c.x() - d / 2, c.y() - d / 2, d, d));
-    return ui::Image(context.image(), scale);
+    return ColorWheelImage::image(
+        { .selected = selected, .multiplyDisc = InterfaceTheme::defaultHighlightBlendColor() });
 }

@@ -11,6 +11,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/Localized.h"
+#include "base/SenderKey.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/DeleteTreeAlert.h"
 #include "model/CorvaneSchema.h"
@@ -33,11 +34,6 @@ namespace {
 const QByteArray kRefreshTopic = QByteArrayLiteral("delayRefreshDB:");
 const QByteArray kRefreshShown = QByteArrayLiteral("delayRefreshDB");
 const QByteArray kDelaySelChange = QByteArrayLiteral("delaySelChange");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 QVariantList noteValues(const QList<std::shared_ptr<CvBookNote>> &notes)
 {
@@ -129,7 +125,7 @@ QList<std::shared_ptr<CvBookNote>> DigestTableView::getTopNoteArrayInSelection()
 void DigestTableView::delayRefreshDB()
 {
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), m_currTopic } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), m_currTopic } });
 }
 
 void DigestTableView::delayRefreshDB(const QString &topicid)
@@ -140,22 +136,22 @@ void DigestTableView::delayRefreshDB(const QString &topicid)
 
 void DigestTableView::armRefreshDB(int delayMs)
 {
-    fnd::DelayedCalls::cancel(key(this), kRefreshShown, {});
-    fnd::DelayedCalls::perform(key(this), kRefreshShown, {}, delayMs, [this] { delayRefreshDB(); });
+    fnd::DelayedCalls::cancel(senderKey(this), kRefreshShown, {});
+    fnd::DelayedCalls::perform(senderKey(this), kRefreshShown, {}, delayMs, [this] { delayRefreshDB(); });
 }
 
 void DigestTableView::armRefreshTopic(const QString &topicid)
 {
-    fnd::DelayedCalls::cancel(key(this), kRefreshTopic, topicid);
+    fnd::DelayedCalls::cancel(senderKey(this), kRefreshTopic, topicid);
     fnd::DelayedCalls::perform(
-        key(this), kRefreshTopic, topicid, 0, [this, topicid] { delayRefreshDB(topicid); });
+        senderKey(this), kRefreshTopic, topicid, 0, [this, topicid] { delayRefreshDB(topicid); });
 }
 
 void DigestTableView::armSelChange()
 {
-    fnd::DelayedCalls::cancel(key(this), kDelaySelChange, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kDelaySelChange, {});
     fnd::DelayedCalls::perform(
-        key(this), kDelaySelChange, {}, kSelChangeDelayMs, [this] { delaySelChange(); });
+        senderKey(this), kDelaySelChange, {}, kSelChangeDelayMs, [this] { delaySelChange(); });
 }
 
 // ---- Delete -------------------------------------------------------------------------------------
@@ -208,7 +204,7 @@ void DigestTableView::deleteLine(const QString &noteid)
         loadBookNotes(nullptr, false);
         edit.commit();
         fnd::NotificationCenter::defaultCenter().post(
-            notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+            notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
     };
     if (count >= 2)
         confirmDelete(int(count), remove);
@@ -306,7 +302,7 @@ void DigestTableView::multiHide()
 void DigestTableView::multiColor(ui::View *sender)
 {
     const QRectF rect = sender ? sender->convertRectTo(sender->bounds(), nullptr) : QRectF();
-    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, senderKey(this),
         NoteColorRequest { .notes = selectedNotes(), .rect = rect, .view = window() }.toMap());
 }
 
@@ -374,7 +370,7 @@ void DigestTableView::multiGroup(bool merge)
     edit.commit();
     armSelChange();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 bool DigestTableView::canMergeChildren()
@@ -418,7 +414,7 @@ void DigestTableView::mergeChildren()
     edit.commit();
     armSelChange();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 void DigestTableView::unmerge()

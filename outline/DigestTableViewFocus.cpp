@@ -5,6 +5,7 @@
 // is saved before the rows are rebuilt (the focus drop as its own undo step). A focus subtree is
 // dropped only for a note of the notebook shown: another notebook's note cannot appear here
 // whatever the focus, so dropping it would only lose the user's focus.
+#include "base/SenderKey.h"
 #include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
@@ -24,11 +25,6 @@
 namespace {
 
 const QString kFocusNoteId = QStringLiteral("FocusNoteId");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 } // namespace
 
@@ -74,8 +70,8 @@ void DigestTableView::updateSelStatus()
 void DigestTableView::tempDisableFocusScroll()
 {
     m_disableFocusScroll = true;
-    fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("cancelDisableFocusScroll"), {});
-    fnd::DelayedCalls::perform(key(this), QByteArrayLiteral("cancelDisableFocusScroll"), {},
+    fnd::DelayedCalls::cancel(senderKey(this), QByteArrayLiteral("cancelDisableFocusScroll"), {});
+    fnd::DelayedCalls::perform(senderKey(this), QByteArrayLiteral("cancelDisableFocusScroll"), {},
         kFocusScrollPauseMs, [this] { cancelDisableFocusScroll(); });
 }
 
@@ -92,7 +88,7 @@ void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPa
 {
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
     }
     const auto row = rowAt(indexPath);
     if (row && row->note && !row->note->noteid().isEmpty())
@@ -109,7 +105,7 @@ void DigestTableView::didDeselectRowAtIndexPath(ui::TableView *, const ui::Index
 {
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
     }
     const auto row = rowAt(indexPath);
     if (row && row->note)
@@ -166,7 +162,7 @@ void DigestTableView::FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &a
             edit.commit();
             loadBookNotes(nullptr, false);
             armRefreshDB(kFocusRefreshDelayMs);
-            fnd::NotificationCenter::defaultCenter().post(mindmap::kUpdateFromFocusChanged, key(this));
+            fnd::NotificationCenter::defaultCenter().post(mindmap::kUpdateFromFocusChanged, senderKey(this));
             FocusNoteInDigestView(asked, false);
             return;
         }
@@ -182,6 +178,6 @@ void DigestTableView::FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &a
                 selectRowAtIndexPath(*m_selIndexPath, true, ScrollPosition::Middle);
         }
     }
-    fnd::DelayedCalls::perform(key(this), QByteArrayLiteral("updateSelStatus"), {}, kSelStatusDelayMs,
+    fnd::DelayedCalls::perform(senderKey(this), QByteArrayLiteral("updateSelStatus"), {}, kSelStatusDelayMs,
         [this] { updateSelStatus(); });
 }

@@ -17,6 +17,7 @@
 // not claimed, so the keys fall to the next pane.
 #include "outline/DigestTableView.h"
 
+#include "base/SenderKey.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -39,11 +40,6 @@
 namespace {
 
 const QByteArray kCancelLockSibling = QByteArrayLiteral("delayCancelLockSibling");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 bool is(const QString &key, const char *name)
 {
@@ -218,9 +214,9 @@ void DigestTableView::keyDown(const QString &key, unsigned flags)
 void DigestTableView::takeSiblingLock()
 {
     m_lockNewSibling = true;
-    fnd::DelayedCalls::cancel(key(this), kCancelLockSibling, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kCancelLockSibling, {});
     fnd::DelayedCalls::perform(
-        key(this), kCancelLockSibling, {}, kLockSiblingMs, [this] { delayCancelLockSibling(); });
+        senderKey(this), kCancelLockSibling, {}, kLockSiblingMs, [this] { delayCancelLockSibling(); });
 }
 
 void DigestTableView::delayCancelLockSibling()
@@ -262,7 +258,7 @@ void DigestTableView::copyNotes(const QString &command)
     if (ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard())
         pasteboard->setItems(items);
     const char *message = is(command, "EditCut") ? "NoteCut" : "LinkCopyied";
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, senderKey(this),
         { { QStringLiteral("message"), QCoreApplication::translate("Localizable", message) },
             { QStringLiteral("duration"), kCopyMessageSeconds },
             { QStringLiteral("frame"), convertRectTo(bounds(), nullptr) } });
@@ -288,7 +284,7 @@ void DigestTableView::pasteNotes()
     }
     if (!target)
         return;
-    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, senderKey(this),
         { { QStringLiteral("draggingPasteboard"), ui::DragInfo::generalPasteboardValue() },
             { QStringLiteral("note"), QVariant::fromValue(target) } });
 }

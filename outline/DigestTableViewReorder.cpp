@@ -11,6 +11,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -32,11 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 // The row's cell as shown now (rows reloaded a moment ago get theirs at layout).
 DigestTableViewCell *shownCell(DigestTableView &table, const ui::IndexPath &path)
@@ -227,7 +223,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
         ui::PopupMenu::dismissShownMenu(true);
         if (OutlineHost *outlineHost = OutlineHost::current())
             outlineHost->dismissBookTips();
-        fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("delayRestoreInset"), {});
+        fnd::DelayedCalls::cancel(senderKey(this), QByteArrayLiteral("delayRestoreInset"), {});
         setContentInset(ui::EdgeInsets {});
         const QRectF rect = rectForRowAtIndexPath(*path);
         m_dragOrderOffset = at.y() - rect.y() - rect.height() * 0.5;
@@ -293,7 +289,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
                     scrollTable(*m_reorderRecognizer);
             });
         } else {
-            fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, key(this),
+            fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, senderKey(this),
                 { { QStringLiteral("message"),
                       QCoreApplication::translate("Localizable", "NoteMoveWarning") },
                     { QStringLiteral("duration"), kMoveWarningSeconds },

@@ -10,6 +10,7 @@
 // undo group around the whole edit, so one undo takes the rows and the lists back together.
 #include "outline/DigestTableView.h"
 
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -32,11 +33,6 @@
 namespace {
 
 const QString kNewNoteStyle = QStringLiteral("tarnel-annotation1c");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 bool hasChildren(const CvBookNote &note)
 {
@@ -104,14 +100,14 @@ QString DigestTableView::keptList(const QString &stored, const QStringList &rowI
 
 void DigestTableView::scheduleReadOnlyWarning()
 {
-    fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("showReadOnlyWarning"), {});
-    fnd::DelayedCalls::perform(key(this), QByteArrayLiteral("showReadOnlyWarning"), {},
+    fnd::DelayedCalls::cancel(senderKey(this), QByteArrayLiteral("showReadOnlyWarning"), {});
+    fnd::DelayedCalls::perform(senderKey(this), QByteArrayLiteral("showReadOnlyWarning"), {},
         kReadOnlyWarningDelayMs, [this] { showReadOnlyWarning(); });
 }
 
 void DigestTableView::showReadOnlyWarning()
 {
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, senderKey(this),
         { { QStringLiteral("message"), QCoreApplication::translate("Localizable", "ReadOnlyWarning") },
             { QStringLiteral("duration"), kReadOnlyWarningSeconds },
             { QStringLiteral("frame"), convertRectTo(bounds(), nullptr) } });
@@ -393,7 +389,7 @@ std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increas
         return std::nullopt;
     note->setHighlight_style(kNewNoteStyle);
     beginUpdates();
-    fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, senderKey(this),
         { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("new") } });
     commit.markTopicDirty(m_currTopic);
@@ -455,8 +451,8 @@ std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increas
     m_selectType = 1;
     selectRowAtIndexPath(path, false, ScrollPosition::None);
     if (edit) {
-        fnd::DelayedCalls::perform(key(this), QByteArrayLiteral("beginEditNote"), noteid, kBeginEditDelayMs,
-            [this, note] { beginEditNote(note); });
+        fnd::DelayedCalls::perform(senderKey(this), QByteArrayLiteral("beginEditNote"), noteid,
+            kBeginEditDelayMs, [this, note] { beginEditNote(note); });
     }
     return path;
 }

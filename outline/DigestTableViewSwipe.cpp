@@ -10,6 +10,7 @@
 // While a swipe runs, and for 0.4 s after it, the table keeps 1000 points of room below its rows.
 #include "outline/DigestTableView.h"
 
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -25,11 +26,6 @@
 namespace {
 
 const QByteArray kRestoreInset = QByteArrayLiteral("delayRestoreInset");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 // The row's cell as shown now (rows reloaded a moment ago get theirs at layout).
 DigestTableViewCell *shownCell(DigestTableView &table, const ui::IndexPath &path)
@@ -69,9 +65,9 @@ void DigestTableView::delayRestoreInset()
 
 void DigestTableView::armRestoreInset()
 {
-    fnd::DelayedCalls::cancel(key(this), kRestoreInset, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kRestoreInset, {});
     fnd::DelayedCalls::perform(
-        key(this), kRestoreInset, {}, kRestoreInsetDelayMs, [this] { delayRestoreInset(); });
+        senderKey(this), kRestoreInset, {}, kRestoreInsetDelayMs, [this] { delayRestoreInset(); });
 }
 
 void DigestTableView::reopenDragNote()
@@ -104,7 +100,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
     case State::Changed: {
         if (pan.numberOfTouches() < 1)
             return;
-        fnd::DelayedCalls::cancel(key(this), kRestoreInset, {});
+        fnd::DelayedCalls::cancel(senderKey(this), kRestoreInset, {});
         if (!m_addingIndexPath)
             m_addingIndexPath = indexPathForRowAtPoint(pan.locationOfTouch(0, this));
         setContentInset(ui::EdgeInsets { 0, 0, kDragBottomInset, 0 });
@@ -179,8 +175,8 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
                 edit.commit();
                 deleted = true;
                 m_dragNote.reset();
-                fnd::NotificationCenter::defaultCenter().post(
-                    notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+                fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, senderKey(this),
+                    { { QStringLiteral("topicid"), topicid } });
             }
         } else if (x < b - kSwipeLevelDistance || x > b + kSwipeLevelDistance) {
             // The note folded for the swipe is open as the step begins and folded inside it, so

@@ -4,6 +4,7 @@
 // Outside multi-selection a click is the outline's own tap recogniser: it selects the row and
 // tells the mind map. In multi-selection that recogniser stays out and the table's selection
 // toggles rows; the selection callbacks then move the focus row (and with Shift widen the range).
+#include "base/SenderKey.h"
 #include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
@@ -31,11 +32,6 @@
 #include <cmath>
 
 namespace {
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 bool shiftHeld()
 {
@@ -155,19 +151,19 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
         cell->tapCell(convertPointTo(at, cell), !m_showHidden, DigestTableViewCell::kClickMenuDelayMs);
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(notif::kResetFirstResponderNS, key(this),
+    center.post(notif::kResetFirstResponderNS, senderKey(this),
         { { QStringLiteral("window"), QVariant::fromValue(static_cast<void *>(window())) } });
     m_selectType = 1;
     if (path)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden)
-        center.post(mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+        center.post(mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
 }
 
 void DigestTableView::handleDTapGesture(ui::GestureRecognizer &recognizer)
 {
     if (isEditing()) {
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, key(this));
+        fnd::NotificationCenter::defaultCenter().post(mindmap::kToggleEditMode, senderKey(this));
         return;
     }
     const QPointF at = recognizer.locationInView(this);
@@ -178,8 +174,8 @@ void DigestTableView::handleDTapGesture(ui::GestureRecognizer &recognizer)
     if (auto *cell = path ? dynamic_cast<DigestTableViewCell *>(cellForRowAtIndexPath(*path)) : nullptr) {
         const std::weak_ptr<ui::View> weak = cell->sharedFromThis();
         const QPointF inCell = convertPointTo(at, cell);
-        fnd::DelayedCalls::cancel(key(this), "doubleClick:", {});
-        fnd::DelayedCalls::perform(key(this), "doubleClick:", {}, 0, [weak, inCell] {
+        fnd::DelayedCalls::cancel(senderKey(this), "doubleClick:", {});
+        fnd::DelayedCalls::perform(senderKey(this), "doubleClick:", {}, 0, [weak, inCell] {
             if (const auto row = std::static_pointer_cast<DigestTableViewCell>(weak.lock()))
                 row->doubleClick(inCell);
         });
@@ -199,7 +195,7 @@ void DigestTableView::rightClick(const QPointF &point)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden) {
         fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
     }
 }
 
@@ -254,14 +250,14 @@ void DigestTableView::delaySelChange()
 {
     auto &center = fnd::NotificationCenter::defaultCenter();
     if (!m_showHidden)
-        center.post(mindmap::kMindMapSelChanged, key(this), { { QStringLiteral("syncIndex"), 0 } });
+        center.post(mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     if (!selIndexPath() || !workspace || workspace->displayMode() != StudyDisplayMode::SideBySide)
         return;
     const auto note = getFocusNote();
     if (!note)
         return;
-    center.post(notif::kActiveDigestNote, key(this),
+    center.post(notif::kActiveDigestNote, senderKey(this),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
 }
 
@@ -275,7 +271,7 @@ std::shared_ptr<CvBookNote> DigestTableView::getFocusNote()
 void DigestTableView::delayShowEditPrompt()
 {
     const ui::View *root = window();
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, key(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, senderKey(this),
         { { QStringLiteral("message"), QCoreApplication::translate("Localizable", "CurrentEditing") },
             { QStringLiteral("duration"), kEditPromptSeconds },
             { QStringLiteral("frame"), root ? root->bounds() : QRectF() } });

@@ -7,6 +7,7 @@
 // shrinking in proportion while every other row stays compact.
 #include "outline/DigestTableView.h"
 
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvModelTool.h"
 #include "outline/OutlineHost.h"
@@ -21,11 +22,6 @@ namespace {
 const QByteArray kSnippetStep = QByteArrayLiteral("animateForSwitchSnippet:");
 const QString kFoldScaleMap = QStringLiteral("FoldScaleMap");
 const QString kHomeFoldScale = QStringLiteral("HomeFoldScale2");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
 
 // Turns view animations off for its life and puts the old setting back, also when the table
 // gives up half way.
@@ -140,8 +136,8 @@ void DigestTableView::switchSnippet()
 
 void DigestTableView::armSnippetStep(float scale, float step)
 {
-    fnd::DelayedCalls::cancel(key(this), kSnippetStep, {});
-    fnd::DelayedCalls::perform(key(this), kSnippetStep, {}, kSnippetStepMs,
+    fnd::DelayedCalls::cancel(senderKey(this), kSnippetStep, {});
+    fnd::DelayedCalls::perform(senderKey(this), kSnippetStep, {}, kSnippetStepMs,
         [this, scale, step] { animateForSwitchSnippet(scale, step); });
 }
 

@@ -34,19 +34,14 @@ const QString kBranchClose = QStringLiteral("branchClose");
 constexpr int kLastSectionEnd = 1000000;
 const QByteArray kCountTOCNotes = QByteArrayLiteral("countTOCNotes");
 
-QColor themeColor(const RgbaColor &color)
-{
-    return FlatUIKit::toQColor(color);
-}
-
 // The badge of a row: the page, with the book's place in the notebook before it for an extra book.
 std::shared_ptr<ui::BadgeView> pageBadge(int bookIndex, int page)
 {
     const QString text
         = bookIndex > 0 ? QStringLiteral(" (%1) %2").arg(bookIndex).arg(page) : QString::number(page);
     ui::BadgeViewStyle style;
-    style.text = themeColor(InterfaceTheme::defaultTextColor());
-    style.inset = themeColor(InterfaceTheme::defaultBackgroundColor());
+    style.text = toQColor(InterfaceTheme::defaultTextColor());
+    style.inset = toQColor(InterfaceTheme::defaultBackgroundColor());
     style.framed = false;
     style.frame = Qt::white;
     style.shining = false;
@@ -166,7 +161,7 @@ std::shared_ptr<ui::TableViewCell> BookContents::tableViewCellForRowAtIndexPath(
     }
     ui::Label *text = cell->textLabel();
     text->setText(entry.value(kTitle).toString());
-    text->setTextColor(themeColor(InterfaceTheme::defaultTextColor()));
+    text->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     text->setFont(ui::Font::systemFont(entry.value(kLevel).toInt() == 0 ? 16 : 14));
     return cell;
 }
@@ -323,7 +318,7 @@ void BookContents::showTOCNoteCount(TOCCell *cell, int count) const
     }
     label->setText(localized("NotesCount").replace(QLatin1String("%d"), QString::number(count)));
     label->setFont(ui::Font::systemFont(12));
-    label->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
+    label->setTextColor(toQColor(InterfaceTheme::defaultTintColor()));
 }
 
 int BookContents::bookIndex(const QString &bookmd5, const CvTopic *topic)

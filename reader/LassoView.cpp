@@ -15,7 +15,7 @@ std::shared_ptr<ui::ShapeLayer> dashedLayer(const QRectF &bounds)
 {
     auto layer = std::make_shared<ui::ShapeLayer>();
     layer->setFrame(bounds);
-    layer->setStrokeColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    layer->setStrokeColor(toQColor(InterfaceTheme::defaultTintColor()));
     layer->setFillColor(Qt::transparent);
     layer->setLineWidth(kLineWidth);
     layer->setLineDashPattern({ kDash, kDash });

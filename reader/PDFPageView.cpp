@@ -450,7 +450,7 @@ void PDFPageView::frameEditedNote(CvBookNote &note)
         m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.rect));
         m_focusNoteView->setOpaque(false);
         m_focusNoteView->layer()->setBorderWidth(kStyle.focusFrameWidth);
-        m_focusNoteView->layer()->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+        m_focusNoteView->layer()->setBorderColor(toQColor(InterfaceTheme::defaultTintColor()));
         addSubview(m_focusNoteView);
         return;
     }
@@ -596,8 +596,7 @@ PDFPageView::SelectionPreview PDFPageView::previewSelection(const SelectionPiece
     }
     ui::GraphicsContext::ImageContext picture(area.size(), true, scale);
     const RgbaColor page = InterfaceTheme::defaultBookPageColor();
-    picture.painter().fillRect(QRectF(QPointF(), area.size()),
-        QColor::fromRgbF(float(page.red), float(page.green), float(page.blue), float(page.alpha)));
+    picture.painter().fillRect(QRectF(QPointF(), area.size()), toQColor(page));
     const ui::Image bitmap = m_backImageView ? m_backImageView->image() : ui::Image();
     if (!bitmap.isNull()) {
         ui::GraphicsContext::drawClippedToMask(

@@ -2,6 +2,7 @@
 // of the page picture until the user double-taps a note or scratches over it. The cover is one
 // image per page view (blurImage); revealing makes parts of it transparent, and it is lost with
 // the view.
+#include "base/views/CvThemeColors.h"
 #include "reader/PDFPageView.h"
 
 #include "base/AppServices.h"
@@ -32,7 +33,7 @@ double coverScale()
 QColor PDFPageView::blurPageColour() const
 {
     const RgbaColor page = InterfaceTheme::defaultBookPageColor();
-    return QColor::fromRgbF(float(page.red), float(page.green), float(page.blue), float(page.alpha));
+    return toQColor(page);
 }
 
 void PDFPageView::startBlurCover(const QImage &picture)

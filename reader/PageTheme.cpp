@@ -1,15 +1,11 @@
 #include "reader/PageTheme.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 
 #include <QPainter>
 
 namespace {
-
-QColor toQColor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 } // namespace
 

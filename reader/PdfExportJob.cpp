@@ -442,7 +442,7 @@ void PdfExportJob::drawPage(int pageNo)
             QRectF(w - (kBadgeSide + n) / 2, paneView->bounds().height() - 50, kBadgeSide, kBadgeSide));
         ui::BadgeViewStyle style;
         style.text = Qt::black;
-        style.inset = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+        style.inset = toQColor(InterfaceTheme::defaultNotebookColor());
         style.framed = false;
         style.frame = Qt::white;
         style.scale = 0.8;
@@ -481,7 +481,7 @@ void PdfExportJob::drawPage(int pageNo)
     title->setNumberOfLines(0);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.01);
-    title->setTextColor(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
+    title->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     if (const auto book = m_reader->book(); margin && book)
         title->setText(CvModelTool::sharedInstance()->getBookTitle(book));
     paneView->addSubview(title);

@@ -306,7 +306,7 @@ std::shared_ptr<CvContextMenu> ReaderMenus::getContextMenuOfNote(
     strip->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 0.8f));
     strip->layer()->setCornerRadius(5);
     strip->layer()->setBorderWidth(3);
-    strip->layer()->setBorderColor(FlatUIKit::toQColor(note->highlightColor(RgbaColor { 1, 0.94, 0, 1 })));
+    strip->layer()->setBorderColor(toQColor(note->highlightColor(RgbaColor { 1, 0.94, 0, 1 })));
     strip->setPageNo(pageNo);
     const QVariant texSelMode = note->userData().value(QStringLiteral("texSelMode"));
     const bool textNote = texSelMode.isValid()
@@ -315,7 +315,7 @@ std::shared_ptr<CvContextMenu> ReaderMenus::getContextMenuOfNote(
     if (textNote)
         return strip;
 
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultHighlightBlendColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultHighlightBlendColor());
     for (const PenButton &pen : kPenButtons) {
         auto button = std::make_shared<ui::Button>(
             ui::Button::ButtonType::Custom, QRectF(pen.x, 0, kPenButtonSide, kPenButtonSide));

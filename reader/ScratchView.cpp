@@ -17,7 +17,7 @@ ScratchView::ScratchView(const QRectF &frame)
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
-    QColor stroke = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    QColor stroke = toQColor(InterfaceTheme::defaultBookPageColor());
     stroke.setAlphaF(float(kStrokeAlpha));
     drawingLayer->setFrame(bounds());
     drawingLayer->setStrokeColor(stroke);

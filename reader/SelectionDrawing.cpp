@@ -1,5 +1,6 @@
 #include "reader/SelectionDrawing.h"
 
+#include "base/views/CvThemeColors.h"
 #include "model/CvBookNote.h"
 #include "pdf/view/PageCoords.h"
 
@@ -17,11 +18,6 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(alpha));
     return c;
-}
-
-QColor fromRgba(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 // The piece's polygon in view coordinates; empty when it has none.
@@ -117,7 +113,7 @@ SelectionDrawing::Page::Page(qint64 pageNo, const QSizeF &viewSize, PdfModel *pd
 SelectionDrawing::Colours SelectionDrawing::noteColours(
     const CvBookNote &note, bool textMode, double fillAlpha, const PDFSelViewStyle &)
 {
-    const QColor c = fromRgba(note.highlightColor(RgbaColor::black()));
+    const QColor c = toQColor(note.highlightColor(RgbaColor::black()));
     const QColor fill = withAlpha(c, fillAlpha);
     Colours colours;
     switch (note.highStyleFillType()) {

@@ -47,7 +47,7 @@ void TOCCell::setInfoDic(const QVariantMap &entry)
         m_levelPoint->setText(kLeaf);
         m_levelPoint->setFont(ui::Font::systemFont(kStyle.smallSign));
     }
-    m_levelPoint->setTextColor(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
+    m_levelPoint->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     if (entry.isEmpty())
         return;
     // One action however often the cell is reused.

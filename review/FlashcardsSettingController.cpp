@@ -81,11 +81,10 @@ void FlashcardsSettingController::updateButtons()
 {
     if (!m_buttons[0])
         return;
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     for (const auto &button : m_buttons) {
         button->setTitleColor(tint, ui::ControlStateNormal);
-        button->setTitleColor(
-            FlatUIKit::toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
+        button->setTitleColor(toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
         button->setTitleColor(blend(tint, Qt::white, 0.3), ui::ControlStateHighlighted);
     }
     const bool speaking = m_commands && m_commands->speaking();

@@ -85,7 +85,7 @@ int QuestionIndexViewController::selectedRow() const
 void QuestionIndexViewController::loadView()
 {
     auto root = std::make_shared<ui::View>(QRectF(0, 0, 480, 320));
-    root->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    root->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_tableView = std::make_shared<ui::TableView>(QRectF(0, 0, 480, 320));
     m_tableView->setBackgroundColor(Qt::transparent);
     m_tableView->setDataSource(this);
@@ -153,7 +153,7 @@ std::shared_ptr<ui::TableViewCell> QuestionIndexViewController::cellForRowAtInde
         : QVariant();
     label->setText(part.typeId() == QMetaType::QString ? part.toString() : QString());
     label->setFont(ui::Font::systemFont(14));
-    label->setTextColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    label->setTextColor(toQColor(InterfaceTheme::defaultTintColor()));
     label->setNumberOfLines(0);
     return cell;
 }

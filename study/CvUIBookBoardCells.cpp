@@ -16,7 +16,7 @@ std::shared_ptr<ui::View> makeBoardLineView(ui::TableViewCell &cell)
     const QRectF b = cell.bounds();
     auto line = std::make_shared<ui::View>(QRectF(0, b.height() - 1, b.width(), 1));
     line->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
-    line->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    line->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     line->setUserInteractionEnabled(false);
     cell.addSubview(line);
     return line;
@@ -70,7 +70,7 @@ CvUIBoardTopicCell::CvUIBoardTopicCell()
     m_boardThumb->setClipsToBounds(true);
     ui::Layer *layer = m_boardThumb->layer();
     layer->setBorderWidth(1);
-    layer->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookShelfColor()));
+    layer->setBorderColor(toQColor(InterfaceTheme::defaultBookShelfColor()));
     layer->setCornerRadius(5);
     contentView()->addSubview(m_boardThumb);
     m_lineView = makeBoardLineView(*this);

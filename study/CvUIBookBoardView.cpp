@@ -48,11 +48,6 @@ const QString kFace = QStringLiteral("HelveticaNeue-Light");
 const QString kTopicKey = QStringLiteral("topicid");
 const QString kBookKey = QStringLiteral("localbookmd5");
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 // An icon of the bundle, drawn in `color` (each once: the rows ask again at every reload).
 ui::Image tintedIcon(const char *name, const QColor &color)
 {
@@ -487,7 +482,7 @@ std::shared_ptr<ui::View> CvUIBookBoardView::viewForHeaderInSection(ui::TableVie
     Header &made = m_headers[section];
     if (!made.view || made.view->frame().size() != QSizeF(width, height)) {
         made.view = std::make_shared<ui::View>(QRectF(0, 0, width, height));
-        made.view->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
+        made.view->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
         made.label = std::make_shared<ui::Label>(QRectF(10, 0, width - 20, height));
         made.label->setFont(ui::Font::fontWithNameOrSystem(kFace, 16));
         made.label->setTextAlignment(ui::TextAlignment::Left);
@@ -511,9 +506,9 @@ std::shared_ptr<ui::View> CvUIBookBoardView::viewForHeaderInSection(ui::TableVie
         m_searchBar = std::make_shared<ui::SearchBar>(QRectF(width - 200, 0, 195, height));
         m_searchBar->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
         QImage ground(1, 1, QImage::Format_ARGB32);
-        ground.fill(themeColor(InterfaceTheme::defaultBackgroundColor()));
+        ground.fill(toQColor(InterfaceTheme::defaultBackgroundColor()));
         m_searchBar->setBackgroundImage(ui::Image(ground));
-        m_searchBar->setSearchFieldBackgroundColor(themeColor(InterfaceTheme::defaultNotebookColor()));
+        m_searchBar->setSearchFieldBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
         m_searchBar->setDelegate(this);
     }
     if (m_searchBar->superview() != made.view.get()) {
@@ -536,8 +531,8 @@ std::shared_ptr<ui::View> CvUIBookBoardView::viewForHeaderInSection(ui::TableVie
 std::shared_ptr<ui::TableViewCell> CvUIBookBoardView::cellForRowAtIndexPath(
     ui::TableView *tableView, const ui::IndexPath &indexPath)
 {
-    const QColor text = themeColor(InterfaceTheme::defaultTextColor());
-    const QColor ground = themeColor(InterfaceTheme::defaultNotebookColor());
+    const QColor text = toQColor(InterfaceTheme::defaultTextColor());
+    const QColor ground = toQColor(InterfaceTheme::defaultNotebookColor());
     const auto style = [&](ui::TableViewCell &cell, qreal size) {
         cell.setBackgroundColor(ground);
         cell.textLabel()->setTextColor(text);

@@ -306,9 +306,9 @@ void CvUIDetailViewController::cropPdf()
     auto navigation = std::make_shared<ui::NavigationController>(crop);
     ui::NavigationBar *bar = navigation->navigationBar();
     ui::NavigationBarStyle style = bar->style();
-    style.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(style);
-    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     crop->setPreferredContentSize(root->view()->bounds().size());
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
     root->presentViewController(navigation, true);

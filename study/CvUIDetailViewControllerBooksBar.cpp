@@ -69,7 +69,7 @@ void CvUIDetailViewController::buildBars()
         | ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
     books->layer()->setCornerRadius(5);
     books->setClipsToBounds(true);
-    QColor background = FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor());
+    QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
     background.setAlphaF(0.5f);
     books->setBackgroundColor(background);
     auto scroll = std::make_shared<ui::ScrollView>(books->bounds());

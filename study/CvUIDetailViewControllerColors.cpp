@@ -23,13 +23,12 @@ void CvUIDetailViewController::applyColors()
         return;
     const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
     const RgbaColor page = InterfaceTheme::defaultBookPageColor();
-    view()->setBackgroundColor(FlatUIKit::toQColor(m_barsShown ? background : page));
-    m_toolBar->setBackgroundColor(FlatUIKit::toQColor(RgbaColor::mix(background, page, 0.5)));
+    view()->setBackgroundColor(toQColor(m_barsShown ? background : page));
+    m_toolBar->setBackgroundColor(toQColor(RgbaColor::mix(background, page, 0.5)));
     const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
     for (const auto &reader : m_bookViewControllers)
         if (reader->isViewLoaded())
-            reader->view()->setBackgroundColor(
-                dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
+            reader->view()->setBackgroundColor(dark ? m_style.darkReaderBackground : toQColor(background));
 }
 
 // The slider in the tint: a rounded square thumb, larger while dragged; the track before the thumb
@@ -37,9 +36,9 @@ void CvUIDetailViewController::applyColors()
 // on the notebook colour.
 void CvUIDetailViewController::applySliderColors()
 {
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
-    const QColor darkTint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
-    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
+    const QColor darkTint = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    const QColor page = toQColor(InterfaceTheme::defaultBookPageColor());
     ui::Slider &slider = *m_toolBar->slider();
     slider.setThumbImage(FlatUIKit::imageWithColor(tint, m_style.sliderThumbRadius), ui::ControlStateNormal);
     slider.setThumbImage(
@@ -52,7 +51,7 @@ void CvUIDetailViewController::applySliderColors()
         ui::ControlStateNormal);
     // The book search bar: the header's colour behind a field of the notebook's.
     ui::SearchBar &bar = *m_skUIView->fSearchBar();
-    bar.setBackgroundImage(FlatUIKit::imageWithColor(
-        FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor()), QSizeF(1, 1)));
-    bar.setSearchFieldBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+    bar.setBackgroundImage(
+        FlatUIKit::imageWithColor(toQColor(InterfaceTheme::defaultBookHeaderColor()), QSizeF(1, 1)));
+    bar.setSearchFieldBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
 }

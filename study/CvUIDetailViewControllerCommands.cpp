@@ -105,8 +105,7 @@ void CvUIDetailViewController::popNotifications(ui::View *sender)
         fNotificationController->setScrollPos(0);
     }
     fNotificationController->setCurrentTopic(topicid);
-    fNotificationController->view()->setBackgroundColor(
-        FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    fNotificationController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     presentInPopover(fNotificationController, m_style.notificationsSize, anchorRect(sender),
         isViewLoaded() ? view() : nullptr, ui::PopoverArrowDirectionDown);
 }
@@ -117,8 +116,7 @@ void CvUIDetailViewController::userList(ui::View *sender)
     // Nothing makes the users' list yet: without one there is nothing to show.
     if (!forumUserListController)
         return;
-    forumUserListController->view()->setBackgroundColor(
-        FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    forumUserListController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     presentInPopover(forumUserListController, {}, anchorRect(sender), isViewLoaded() ? view() : nullptr,
         ui::PopoverArrowDirectionDown);
 }

@@ -68,11 +68,6 @@ constexpr qreal kStyleFontRow = 30;
 constexpr qreal kStyleEpubBase = 360;
 constexpr QSizeF kNotebookPopoverSize { 650, 850 };
 
-QColor color(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 CvUIRidovezuzeController *studyBoard()
 {
     return dynamic_cast<CvUIRidovezuzeController *>(StudyWorkspaceState::current());
@@ -213,11 +208,11 @@ void CvUIDetailViewController::popContents(ui::View *anchor)
     ui::NavigationBar *bar = m_contentsNavigation->navigationBar();
     bar->setTranslucent(false);
     ui::NavigationBarStyle style = bar->style();
-    style.background = color(InterfaceTheme::defaultBookHeaderColor());
-    style.title = color(InterfaceTheme::defaultTintColorForDarkBackground());
+    style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.title = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     bar->setStyle(style);
-    bar->setTintColor(color(InterfaceTheme::defaultTintColorForDarkBackground()));
-    summary.view()->setBackgroundColor(color(InterfaceTheme::defaultBackgroundColor()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    summary.view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     summary.navigationItem()->setLeftBarButtonItem(nullptr);
     summary.navigationItem()->setRightBarButtonItem(nullptr);
     const QSizeF size = summary.fSearchBar()->text().isEmpty() ? kSizeWithoutText : kSizeWithText;
@@ -434,7 +429,7 @@ void CvUIDetailViewController::fontChanged(ui::View *anchor)
     const bool pdf = m_bookViewController && m_bookViewController->isPdf();
     const qreal height
         = pdf ? kStylePdfHeight : kStyleFontRow * fBookStyleController->fontList().size() + kStyleEpubBase;
-    fBookStyleController->view()->setBackgroundColor(color(InterfaceTheme::defaultBookPageColor()));
+    fBookStyleController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     presentInPopover(fBookStyleController, QSizeF(kStyleWidth, height), anchorRect(anchor),
         isViewLoaded() ? view() : nullptr, ui::PopoverArrowDirectionUp);
 }

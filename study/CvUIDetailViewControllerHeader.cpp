@@ -106,12 +106,11 @@ void CvUIDetailViewController::applyHeaderColors()
     RgbaColor strip
         = RgbaColor::mix(background, InterfaceTheme::defaultBookPageColor(), m_style.headerStripPageShare);
     strip.alpha = m_style.headerStripOpacity;
-    m_bookHeaderView->setBackgroundColor(FlatUIKit::toQColor(strip));
+    m_bookHeaderView->setBackgroundColor(toQColor(strip));
     m_bookTitleButton->setTitleColor(
-        FlatUIKit::toQColor(RgbaColor::mix(tint, background, m_style.headerTitleTintShare)),
-        ui::ControlStateNormal);
+        toQColor(RgbaColor::mix(tint, background, m_style.headerTitleTintShare)), ui::ControlStateNormal);
     m_bookTitleButton->setTitleColor(
-        FlatUIKit::toQColor(RgbaColor::mix(tint, background, m_style.headerTitlePressedTintShare)),
+        toQColor(RgbaColor::mix(tint, background, m_style.headerTitlePressedTintShare)),
         ui::ControlStateHighlighted);
     setSimpleImage(*m_bookTitleButton, QStringLiteral("downmenu32"));
     setSimpleImage(*m_bookContentsButton, QStringLiteral("booksearch32"));

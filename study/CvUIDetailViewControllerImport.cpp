@@ -81,9 +81,9 @@ void CvUIDetailViewController::queryImportableNotes()
     m_importDialog->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     ui::NavigationBar *bar = m_importDialog->navigationBar();
     ui::NavigationBarStyle barStyle = bar->style();
-    barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    barStyle.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(barStyle);
-    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     // 5. The import button waits for a selection.
     ui::NavigationItem *item = list->navigationItem();
     item->setTitle(localized("Import notes of new books from following notebooks"));

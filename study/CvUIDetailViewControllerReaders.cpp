@@ -246,7 +246,7 @@ void CvUIDetailViewController::applyReaderBorders()
         const bool isActive = reader == m_bookViewController;
         layer->setCornerRadius(m_style.readerCornerRadius);
         layer->setBorderWidth(isActive ? m_style.activeReaderBorder : m_style.otherReaderBorder);
-        layer->setBorderColor(FlatUIKit::toQColor(isActive ? active : background));
+        layer->setBorderColor(toQColor(isActive ? active : background));
     }
 }
 
@@ -405,7 +405,7 @@ void CvUIDetailViewController::handleLongPress(ui::PanGestureRecognizer &recogni
             m_draggingLine = std::make_shared<ui::View>(line);
             RgbaColor tint = InterfaceTheme::defaultTintColor();
             tint.alpha = m_style.dividerLineOpacity;
-            m_draggingLine->setBackgroundColor(FlatUIKit::toQColor(tint));
+            m_draggingLine->setBackgroundColor(toQColor(tint));
             m_draggingLine->layer()->setCornerRadius(m_style.dividerLineHalf);
             view()->addSubview(m_draggingLine);
             return;
@@ -489,7 +489,7 @@ void CvUIDetailViewController::multiView(ui::View *sender)
     const QSizeF size(m_style.readersMenuWidth,
         menu->commandTable.size() * m_style.readersMenuRowHeight + m_style.readersMenuHeaderHeight);
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_popover = std::make_shared<CvUIPopoverController>(menu);
     m_popover->setPopoverPreferContentSize(size);
     m_popover->setDelegate(this);

@@ -166,8 +166,8 @@ void CvUIDetailViewController::textSelectMode(ui::View *sender)
     segment->addTarget(
         [this, segment](ui::Control &, ui::Event *) { textSelectModeChg(segment->selectedSegmentIndex()); },
         ui::ControlEventValueChanged);
-    tip->setTooltipBackgroundColour(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
-    tip->setTextColour(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
+    tip->setTooltipBackgroundColour(toQColor(InterfaceTheme::defaultNotebookColor()));
+    tip->setTextColour(toQColor(InterfaceTheme::defaultTextColor()));
     tip->showInView(host);
     if (notebook)
         notebook->setBookToolTip(tip);

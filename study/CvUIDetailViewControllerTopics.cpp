@@ -270,9 +270,9 @@ void CvUIDetailViewController::popTopicList(ui::View *sender, const QString &top
     auto navigation = std::make_shared<ui::NavigationController>(switcher);
     ui::NavigationBar *bar = navigation->navigationBar();
     ui::NavigationBarStyle barStyle = bar->style();
-    barStyle.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    barStyle.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     bar->setStyle(barStyle);
-    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+    bar->setTintColor(toQColor(InterfaceTheme::defaultTintColor()));
     // The list starts below the bar, its first header in sight.
     bar->setTranslucent(false);
     // 5.

@@ -72,8 +72,8 @@ void CvUINavigationBar::layoutSubviews()
     if (m_border)
         m_border->setFrame(QRectF(0, h - 1, w, 1));
 
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
-    const QColor titleColor = FlatUIKit::toQColor(InterfaceTheme::defaultTitleTextColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    const QColor titleColor = toQColor(InterfaceTheme::defaultTitleTextColor());
     if (m_homeBtn) {
         m_homeBtn->setTitleColor(tint, ui::ControlStateNormal);
         m_homeBtn->setTitleColor(blended(tint, Qt::white, kHighlightShare), ui::ControlStateHighlighted);

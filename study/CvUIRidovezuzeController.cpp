@@ -1,6 +1,5 @@
 #include "study/CvUIRidovezuzeController.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/JSONExtended.h"
 #include "base/views/CvUIPopoverController.h"
@@ -128,7 +127,7 @@ void CvUIRidovezuzeController::viewDidLoadRootButton()
         = m_rootBtn->sizeThatFits(QSizeF(kRootButtonSize.width() * 4, kRootButtonSize.height()));
     m_rootBtn->setFrame(QRectF(
         QPointF(0, 0), QSizeF(qMax(kRootButtonSize.width(), fits.width() + 16), kRootButtonSize.height())));
-    m_rootBtn->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor()));
+    m_rootBtn->setBackgroundColor(toQColor(InterfaceTheme::defaultBookHeaderColor()));
     m_rootBtn->setAutoresizingMask(
         ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
     m_rootBtn->addTarget([this](ui::Control &, ui::Event *) { goRoot(static_cast<const void *>(this)); },
@@ -219,12 +218,10 @@ void CvUIRidovezuzeController::setRecorder(std::shared_ptr<AudioRecViewControlle
     view()->addSubview(m_recorder->sharedView());
 }
 
-void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
+void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int, double)
 {
     // Side by side leaves no room for the note line in the new orientation either.
     checkBookViewSize();
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation"),
-        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
 }
 
 CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info)
@@ -232,14 +229,10 @@ CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info
     return m_dragAnswer ? m_dragAnswer(info) : nullptr;
 }
 
-void CvUIRidovezuzeController::exitDragging(const QVariantMap &)
-{
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::exitDragging"));
-}
+void CvUIRidovezuzeController::exitDragging(const QVariantMap &) { }
 
 bool CvUIRidovezuzeController::performDragOperation(const QVariantMap &)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::performDragOperation"));
     return false;
 }
 

@@ -54,7 +54,7 @@ constexpr qreal kHandleDragAlpha = 1.0;
 
 QColor tint(qreal alpha)
 {
-    QColor c = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    QColor c = toQColor(InterfaceTheme::defaultTintColor());
     c.setAlphaF(alpha);
     return c;
 }

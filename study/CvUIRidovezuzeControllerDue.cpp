@@ -75,8 +75,8 @@ void CvUIRidovezuzeController::refreshDueCount()
     m_badge = std::make_shared<ui::BadgeView>();
     ui::BadgeViewStyle style;
     style.text = Qt::white;
-    style.inset = FlatUIKit::mix(
-        FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()), QColor(Qt::black), kBadgeTintShare);
+    style.inset
+        = FlatUIKit::mix(toQColor(InterfaceTheme::defaultTintColor()), QColor(Qt::black), kBadgeTintShare);
     style.framed = false;
     style.frame = Qt::white;
     style.shining = false;

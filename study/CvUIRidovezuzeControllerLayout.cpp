@@ -37,11 +37,6 @@ namespace {
 
 const QString kStudyBoardModeKey = QStringLiteral("corvane_studyboardmode");
 
-QColor themeColor(const RgbaColor &c)
-{
-    return FlatUIKit::toQColor(c);
-}
-
 std::shared_ptr<ui::Button> barButton(
     ui::View &bar, const QRectF &frame, ui::AutoresizingMask mask, std::function<void()> action)
 {
@@ -177,12 +172,12 @@ void CvUIRidovezuzeController::viewDidLoad()
     if (defaults.objectForKey(kStudyBoardModeKey).isValid())
         m_displayMode = StudyDisplayMode(int(defaults.integerForKey(kStudyBoardModeKey)));
     if (fSearchViewController) {
-        fSearchViewController->view()->setBackgroundColor(themeColor(InterfaceTheme::defaultSidebarColor()));
+        fSearchViewController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultSidebarColor()));
         // The bar's search field is the notebook pane's filter.
         fSearchViewController->setSearchBar(m_searchBar);
     }
     m_backView->setHidden(true);
-    m_topPanel->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
+    m_topPanel->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
 
     m_modeFocusView = std::make_shared<ui::View>();
     m_studyNavigationBar->addSubview(m_modeFocusView);
@@ -492,16 +487,16 @@ void CvUIRidovezuzeController::RefreshTheme()
 {
     if (!isViewLoaded() || !m_resizeBar)
         return;
-    const QColor tint = themeColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     QColor handle = tint;
     handle.setAlphaF(m_style.handleAlpha);
     m_resizeBarHandler->setBackgroundColor(handle);
     if (fSearchViewController && fSearchViewController->isViewLoaded())
-        fSearchViewController->view()->setBackgroundColor(themeColor(InterfaceTheme::defaultSidebarColor()));
-    m_topPanel->setBackgroundColor(themeColor(InterfaceTheme::defaultBackgroundColor()));
-    m_studyNavigationBar->setBackgroundColor(themeColor(InterfaceTheme::defaultBookHeaderColor()));
-    m_lineView->setBackgroundColor(FlatUIKit::mix(themeColor(InterfaceTheme::defaultTextColor()),
-        themeColor(InterfaceTheme::defaultBackgroundColor()), m_style.lineShare));
+        fSearchViewController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultSidebarColor()));
+    m_topPanel->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
+    m_studyNavigationBar->setBackgroundColor(toQColor(InterfaceTheme::defaultBookHeaderColor()));
+    m_lineView->setBackgroundColor(FlatUIKit::mix(toQColor(InterfaceTheme::defaultTextColor()),
+        toQColor(InterfaceTheme::defaultBackgroundColor()), m_style.lineShare));
     m_modeFocusView->setBackgroundColor(tint);
     const std::pair<ui::Button *, const char *> images[] = { { m_exportBtn.get(), "upload50" },
         { m_bookBtn.get(), "literature50" }, { m_booknotesBtn.get(), "navibar50" },

@@ -310,7 +310,7 @@ void CvUIRidovezuzeController::more(ui::View *sender)
     const QSizeF size(
         kMenuWidth, rows.size() * kMenuRowHeight + sections * kMenuSectionHeight - kMenuSectionHeight);
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_popover = std::make_shared<CvUIPopoverController>(menu);
     m_popover->setPopoverPreferContentSize(size);
     m_popover->setDelegate(this);

@@ -141,7 +141,7 @@ void CvUIRidovezuzeController::research(ui::View *)
     menu->rowHeight = kServicesRowHeight;
     const QSizeF size(kServicesWidth, kServicesRowHeight * commands.size());
     menu->setPreferredContentSize(size);
-    menu->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    menu->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     dismissPopover(false);
     m_popover = std::make_shared<CvUIPopoverController>(menu);
     m_popover->setPopoverPreferContentSize(size);

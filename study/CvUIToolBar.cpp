@@ -276,15 +276,15 @@ void CvUIToolBar::updateUI()
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
     for (ui::Button *done : { c.doneBtn.get(), c.doneStudyBtn.get() }) {
         done->setTitle(QCoreApplication::translate("Localizable", "Done"), ui::ControlStateNormal);
-        done->setTitleColor(FlatUIKit::toQColor(tint), ui::ControlStateNormal);
+        done->setTitleColor(toQColor(tint), ui::ControlStateNormal);
         done->setTitleColor(
-            FlatUIKit::toQColor(RgbaColor::mix(tint, RgbaColor::white(), 0.3)), ui::ControlStateHighlighted);
+            toQColor(RgbaColor::mix(tint, RgbaColor::white(), 0.3)), ui::ControlStateHighlighted);
     }
-    const QColor bars = FlatUIKit::toQColor(RgbaColor::mix(
+    const QColor bars = toQColor(RgbaColor::mix(
         InterfaceTheme::defaultBackgroundColor(), InterfaceTheme::defaultBookPageColor(), 0.5));
     m_drawBar->setBackgroundColor(bars);
     m_studyBar->setBackgroundColor(bars);
-    m_focusView->setBackgroundColor(FlatUIKit::toQColor(tint));
+    m_focusView->setBackgroundColor(toQColor(tint));
     // The page label and the progress caption: centred, in the page colour on the tint's grey.
     const double grey = 0.299 * tint.red + 0.587 * tint.green + 0.114 * tint.blue;
     RgbaColor pageText = InterfaceTheme::defaultBookPageColor();
@@ -293,8 +293,8 @@ void CvUIToolBar::updateUI()
     labelBack.alpha = 0.8;
     for (ui::Label *label : { m_sliderLabel.get(), m_progressInfo.get() }) {
         label->setTextAlignment(ui::TextAlignment::Center);
-        label->setTextColor(FlatUIKit::toQColor(pageText));
-        label->setBackgroundColor(FlatUIKit::toQColor(labelBack));
+        label->setTextColor(toQColor(pageText));
+        label->setBackgroundColor(toQColor(labelBack));
     }
     const qreal diameters[] = { 15, 20, 30 };
     ui::Button *widths[] = { c.width1Btn.get(), c.width2Btn.get(), c.width3Btn.get() };

@@ -260,7 +260,7 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
         ? QString::number(result.value(QStringLiteral("bookpage")).toLongLong())
         : QString::number(result.page());
 
-    const QColor text = FlatUIKit::toQColor(InterfaceTheme::defaultTextColor());
+    const QColor text = toQColor(InterfaceTheme::defaultTextColor());
     ui::ImageView *picture = cell->imageView();
     const QByteArray bytes = imageOfResult(result);
     picture->setImage(bytes.isEmpty() ? ui::Image() : ui::Image::imageWithData(bytes));
@@ -269,8 +269,8 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
     picture->layer()->setBorderWidth(1.0);
     picture->layer()->setBorderColor(withAlpha(text, 0.5));
 
-    cell->setCustomBadge(makeBadge(
-        pageText, text, withAlpha(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()), 0.5)));
+    cell->setCustomBadge(
+        makeBadge(pageText, text, withAlpha(toQColor(InterfaceTheme::defaultBackgroundColor()), 0.5)));
     cell->setCustomBadgeNoteCount(nullptr);
     const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
     if (m_thumbnailsMode && reader && reader->pdfHandle()) {
@@ -282,8 +282,8 @@ std::shared_ptr<ui::TableViewCell> CvUIView::cellForItemAtIndexPath(
         if (count != 0) {
             const QString label = QCoreApplication::translate("Localizable", "NotesCount")
                                       .replace(QStringLiteral("%d"), QString::number(count));
-            cell->setCustomBadgeNoteCount(makeBadge(label, Qt::white,
-                blend(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85)));
+            cell->setCustomBadgeNoteCount(makeBadge(
+                label, Qt::white, blend(toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85)));
         }
     }
     cell->setNeedsLayout();

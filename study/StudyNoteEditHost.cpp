@@ -1,7 +1,6 @@
 #include "study/StudyNoteEditHost.h"
 #include "reader/DictionaryLookUp.h"
 
-#include "base/CallTrace.h"
 #include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
@@ -37,25 +36,6 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
 {
     NotePopoverEditor::shared().setNoteEditHost(this);
     CvAudioPlayer::sharedInstance().setNoteEditHost(this);
-    auto &center = fnd::NotificationCenter::defaultCenter();
-    const void *self = this;
-    // A review's ratings ask for due counts and repetition lists again (recorded with their user
-    // info, notes by id).
-    for (const QString &name : { notif::kRecalcDueCount, notif::kRepetitionDirty }) {
-        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(name);
-        center.addObserver(self, name, nullptr, [recorded](const fnd::Notification &n) {
-            QVariantMap info = n.userInfo();
-            if (info.contains(QStringLiteral("notes"))) {
-                QStringList ids;
-                for (const QVariant &value : info.value(QStringLiteral("notes")).toList()) {
-                    const auto note = value.value<std::shared_ptr<CvBookNote>>();
-                    ids << (note ? note->noteid() : QString());
-                }
-                info.insert(QStringLiteral("notes"), ids);
-            }
-            CallTrace::record(recorded, info);
-        });
-    }
 }
 
 StudyNoteEditHost::~StudyNoteEditHost()

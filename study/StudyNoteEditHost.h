@@ -3,10 +3,8 @@
 // navigation bar and participants, the root's width, and the reader pane's active reader. While
 // it lives the popover comment editor and the note audio player ask it (the newest workspace's,
 // when tests make several); the workspace hands it to its reader pane's note line.
-// The workspace has no shared notebook yet (no participants); its answers to the editor opening
-// and closing are recorded. The card editor starts at the foot of the workspace's bar while the
-// bar shows over the reader pane.
-// Thread contract: main thread only.
+// The workspace has no shared notebook yet (no participants). The card editor starts at the foot of the
+// workspace's bar while the bar shows over the reader pane. Thread contract: main thread only.
 #include "notes/comments/NoteEditHost.h"
 
 class CvUIRidovezuzeController;

@@ -126,9 +126,8 @@ void StudySpeechBar::refreshTheme()
 {
     if (!m_toolbar)
         return;
-    m_toolbar->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
-    m_toolbar->layer()->setBorderColor(
-        FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    m_toolbar->setBackgroundColor(toQColor(InterfaceTheme::defaultNotebookColor()));
+    m_toolbar->layer()->setBorderColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     setSimpleImage(*m_stopBtn, QStringLiteral("stop50"));
     setSimpleImage(*m_prevBtn, QStringLiteral("rewind50"));
     setSimpleImage(*m_nextBtn, QStringLiteral("fastforward50"));

@@ -1,6 +1,7 @@
 #include "base/views/ColorWheelImage.h"
 
 #include "base/AppServices.h"
+#include "base/views/CvThemeColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,11 +16,6 @@ constexpr QPointF kCentre(16, 16);
 constexpr double kSliceRadius = 13;
 constexpr double kDiscDiameter = 25;
 constexpr double kSelectedDiscDiameter = 29;
-
-QColor qcolor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 // The main screen's scale; 1 without a shell or when it answers no positive scale.
 double screenScale()
@@ -59,7 +55,7 @@ ui::Image ColorWheelImage::image(const Options &options)
     fillSlice(p, 5 * M_PI / 6, 3 * M_PI / 2, Qt::green);
     fillSlice(p, 3 * M_PI / 2, 13 * M_PI / 6, Qt::blue);
     if (options.selected) {
-        p.setPen(QPen(qcolor(markColor()), kRingWidth));
+        p.setPen(QPen(toQColor(markColor()), kRingWidth));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(kRing);
     }
@@ -67,7 +63,7 @@ ui::Image ColorWheelImage::image(const Options &options)
         const double radius = (options.selected ? kSelectedDiscDiameter : kDiscDiameter) / 2;
         p.setCompositionMode(QPainter::CompositionMode_Multiply);
         p.setPen(Qt::NoPen);
-        p.setBrush(qcolor(*options.multiplyDisc));
+        p.setBrush(toQColor(*options.multiplyDisc));
         p.drawEllipse(kCentre, radius, radius);
     }
     p.end();

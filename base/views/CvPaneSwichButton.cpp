@@ -44,9 +44,9 @@ void CvPaneSwichButton::drawRect(QPainter &painter, const QRectF &)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(body, FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor()));
+    painter.fillPath(body, toQColor(InterfaceTheme::defaultMarginColor()));
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    const QColor chevron = FlatUIKit::toQColor(isHighlighted() ? FlatUIKit::pressedTint(tint) : tint);
+    const QColor chevron = toQColor(isHighlighted() ? FlatUIKit::pressedTint(tint) : tint);
     painter.setPen(QPen(chevron, kChevronWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal tip = x + w - 6, tail = x + w - 12;

@@ -11,8 +11,10 @@ class CvThemeColors
 public:
     // Per red, green and blue channel 30 % of `tint` and 70 % white; the alpha stays the tint's.
     static RgbaColor highlighted(const RgbaColor &tint);
-    static QColor toQColor(const RgbaColor &color);
     // The pictures of a popup menu: its text colour multiplied by the theme's highlight blend
     // colour, so they show on the menu's light ground and still take the theme's tint.
     static QColor menuIconTint();
 };
+
+// A theme colour for drawing: each channel as it stands, alpha included.
+QColor toQColor(const RgbaColor &color);

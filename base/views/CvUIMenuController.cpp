@@ -87,7 +87,7 @@ std::shared_ptr<ui::TableViewCell> CvUIMenuController::cellForRowAtIndexPath(
     cell->controller = this;
     const QVariantMap command = commandAt(indexPath);
     const bool disabled = command.value(QStringLiteral("disabled")).toBool();
-    const QColor tint = CvThemeColors::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     ui::Label *label = cell->textLabel();
     label->setTextColor(disabled ? kLightGray : tint);
     label->setNumberOfLines(0);

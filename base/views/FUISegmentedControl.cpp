@@ -49,7 +49,7 @@ void FUISegmentedControl::defaultColors()
 void FUISegmentedControl::delayDefaults()
 {
     // 0.9 of the theme tint plus 0.1 of black, opaque.
-    const QColor c = FlatUIKit::toQColor(
+    const QColor c = toQColor(
         RgbaColor::mix(InterfaceTheme::defaultTintColorForDarkBackground(), RgbaColor::black(), 0.9));
     setSelectedColor(c);
     setDividerColor(c);

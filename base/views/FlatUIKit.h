@@ -3,6 +3,7 @@
 // themes, solid and rounded stretchable colour images, tinted copies and colour negatives.
 // Thread contract: reentrant (QImage work only).
 #include "base/RgbaColor.h"
+#include "base/views/CvThemeColors.h"
 #include "platform/uikit/Image.h"
 
 #include <QColor>
@@ -10,10 +11,6 @@
 class FlatUIKit
 {
 public:
-    static QColor toQColor(const RgbaColor &c)
-    {
-        return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-    }
     static RgbaColor fromQColor(const QColor &c) { return { c.redF(), c.greenF(), c.blueF(), c.alphaF() }; }
     // p of front plus 1 - p of back in every channel, alpha included.
     static QColor mix(const QColor &front, const QColor &back, qreal share);

@@ -3,6 +3,7 @@
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/ColorWheelImage.h"
+#include "base/views/CvThemeColors.h"
 
 #include <QPainter>
 
@@ -12,11 +13,6 @@ constexpr double kSide = 32;
 constexpr QRectF kSwatchCircle(3.5, 3.5, 25, 25);
 constexpr QRectF kRing(1.5, 1.5, 29, 29);
 constexpr double kRingWidth = 3;
-
-QColor qcolor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 // The main screen's scale; 1 without a shell or when it answers no positive scale.
 double screenScale()
@@ -50,7 +46,7 @@ struct Canvas
 
 void strokeRing(QPainter &p)
 {
-    p.setPen(QPen(qcolor(HighlightSwatchImages::markColor()), kRingWidth));
+    p.setPen(QPen(toQColor(HighlightSwatchImages::markColor()), kRingWidth));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(kRing);
 }
@@ -67,7 +63,7 @@ ui::Image HighlightSwatchImages::getColorImage(const RgbaColor &color, bool sele
     Canvas canvas;
     QPainter &p = canvas.painter;
     p.setPen(Qt::NoPen);
-    p.setBrush(qcolor(color));
+    p.setBrush(toQColor(color));
     p.drawEllipse(kSwatchCircle);
     if (selected)
         strokeRing(p);

@@ -27,7 +27,7 @@ constexpr ui::AutoresizingMask kFloating = ui::AutoresizingFlexibleLeftMargin
 void fillSheet(ui::View &content, const TipSheet &sheet)
 {
     content.setFrame(QRectF(QPointF(), sheet.size));
-    content.setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    content.setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     for (const TipSheetPicture &tip : sheet.pictures) {
         QRectF frame = tip.frame;
         if (frame.x() < 0)
@@ -63,9 +63,9 @@ std::shared_ptr<ui::NavigationController> makeTipSheet(const TipSheet &sheet, st
     navigation->view()->setFrame(QRectF(QPointF(), sheet.size));
     fillSheet(*content->view(), sheet);
     ui::NavigationBar *bar = navigation->navigationBar();
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     ui::NavigationBarStyle style = bar->style();
-    style.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
     style.title = tint;
     bar->setStyle(style);
     bar->setTintColor(tint);

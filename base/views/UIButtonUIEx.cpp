@@ -12,7 +12,7 @@ namespace {
 
 QColor theme(RgbaColor c)
 {
-    return FlatUIKit::toQColor(c);
+    return toQColor(c);
 }
 
 void setTinted(ui::Button &button, const QString &name, const QColor &normal, const QColor &highlighted,

@@ -28,7 +28,7 @@ AudioButton::AudioButton(const QRectF &frame)
     setAlpha(1);
     setBackgroundColor(Qt::transparent);
     m_image = ui::Image::imageNamed(QStringLiteral("play60.png"))
-                  .imageWithTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+                  .imageWithTintColor(toQColor(InterfaceTheme::defaultTintColor()));
 }
 
 AudioButton::~AudioButton()

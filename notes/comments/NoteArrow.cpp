@@ -50,13 +50,13 @@ void NoteArrow::drawRect(QPainter &painter, const QRectF &)
     wedge.lineTo(bottom);
     wedge.closeSubpath();
     // Width 0: the thinnest line the device draws.
-    QPen side(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()), 0);
+    QPen side(toQColor(InterfaceTheme::defaultBackgroundColor()), 0);
     painter.setPen(side);
     QPainterPath sides;
     sides.moveTo(top);
     sides.lineTo(tip);
     sides.lineTo(bottom);
     painter.drawPath(sides);
-    painter.fillPath(wedge, FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+    painter.fillPath(wedge, toQColor(InterfaceTheme::defaultBookPageColor()));
     painter.restore();
 }

@@ -191,7 +191,7 @@ void NotePopoverEditor::popoverEditNote(const QString &text, const QRectF &popov
     m_popover->setPopoverPreferContentSize(kTextPopoverSize);
     m_popover->setDelegate(this);
     showCover();
-    controller->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    controller->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     textEditor->setEditText(text);
     m_popover->presentPopoverFromRect(
         popoverRect, m_view, ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown, true);

@@ -88,7 +88,7 @@ void NotePopoverEditor::popoverEditImage(const QVariantMap &paint, const QRectF 
     showCover();
     m_paintPad->setPaintNote(paint);
     m_paintPad->setNote(CvModelTool::sharedInstance()->getNoteFromId(noteId));
-    m_paintPad->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    m_paintPad->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_paintPad->view()->setFrame(kPadFrame);
 }
 

@@ -111,10 +111,10 @@ void RichViewController::viewWillAppear(bool)
     setSimpleImageForDarkBackground(*m_backBtn, QStringLiteral("back50"));
     setSimpleImageForDarkBackground(*m_forwBtn, QStringLiteral("forward50"));
     const RgbaColor tint = InterfaceTheme::defaultTintColorForDarkBackground();
-    m_closeBtn->setTitleColor(FlatUIKit::toQColor(tint), ui::ControlStateNormal);
+    m_closeBtn->setTitleColor(toQColor(tint), ui::ControlStateNormal);
     m_closeBtn->setTitleColor(
-        FlatUIKit::toQColor(RgbaColor::mix(tint, RgbaColor::white(), 0.3)), ui::ControlStateHighlighted);
-    m_toolBarView->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor()));
+        toQColor(RgbaColor::mix(tint, RgbaColor::white(), 0.3)), ui::ControlStateHighlighted);
+    m_toolBarView->setBackgroundColor(toQColor(InterfaceTheme::defaultBookHeaderColor()));
 }
 
 void RichViewController::setStartInfo(const QVariantMap &info)

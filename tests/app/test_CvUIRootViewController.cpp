@@ -221,8 +221,7 @@ TEST(RootConstruction, HighlightedTitlesMixThirtyPercentTintWithWhiteKeepingTheT
         EXPECT_EQ(got.alpha, c.expected.alpha);
     }
     Root r;
-    const QColor want
-        = CvThemeColors::toQColor(CvThemeColors::highlighted(InterfaceTheme::defaultTintColor()));
+    const QColor want = toQColor(CvThemeColors::highlighted(InterfaceTheme::defaultTintColor()));
     EXPECT_EQ(r.root->libraryPage().tagsButton()->titleColorForState(ui::ControlStateHighlighted), want);
     EXPECT_EQ(r.root->libraryPage().editShelfButton()->titleColorForState(ui::ControlStateHighlighted), want);
 }

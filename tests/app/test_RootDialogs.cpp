@@ -86,7 +86,7 @@ protected:
 
 QColor pageColor()
 {
-    return CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor());
+    return toQColor(InterfaceTheme::defaultBookPageColor());
 }
 
 } // namespace

@@ -37,11 +37,6 @@ struct Page
     RootLibraryPage page;
 };
 
-QColor themed(const RgbaColor &c)
-{
-    return CvThemeColors::toQColor(c);
-}
-
 } // namespace
 
 TEST(RootLibraryPage, AWindowsLongerSidePlacesTheBooksPaneAndTheTableAndItsBarsFollow)
@@ -82,14 +77,14 @@ TEST(RootLibraryPage, ARefreshRepaintsThePageAndItsStatusStripsOnlyWhenTheLibrar
     Page p({ 1200, 800 });
     const QColor before = p.page.statusView()->backgroundColor();
     InterfaceTheme::setCurrentTheme("Gray", nullptr);
-    const QColor background = themed(InterfaceTheme::defaultBackgroundColor());
+    const QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
     ASSERT_NE(before, background) << "the test theme differs from the default";
     p.page.refreshTheme(false);
     EXPECT_EQ(p.page.statusView()->backgroundColor(), before) << "the reader's workspace paints the strips";
     EXPECT_EQ(p.page.searchBar()->backgroundColor(), background);
-    EXPECT_EQ(p.page.shelfBackground()->backgroundColor(), themed(InterfaceTheme::defaultBookShelfColor()));
-    EXPECT_EQ(p.page.noteTable()->backgroundColor(), themed(InterfaceTheme::defaultNotebookColor()));
-    EXPECT_EQ(p.page.tableBackground()->backgroundColor(), themed(InterfaceTheme::defaultNotebookColor()));
+    EXPECT_EQ(p.page.shelfBackground()->backgroundColor(), toQColor(InterfaceTheme::defaultBookShelfColor()));
+    EXPECT_EQ(p.page.noteTable()->backgroundColor(), toQColor(InterfaceTheme::defaultNotebookColor()));
+    EXPECT_EQ(p.page.tableBackground()->backgroundColor(), toQColor(InterfaceTheme::defaultNotebookColor()));
     p.page.refreshTheme(true);
     EXPECT_EQ(p.page.statusView()->backgroundColor(), background)
         << "with the library showing, the page does";

@@ -88,7 +88,7 @@ TEST_F(DisplayContents, ThePanelBesideTheDocumentShowsItsBarButtonsAndShadow)
     ASSERT_TRUE(shot.save(png));
     std::cout << "contents panel: " << png.toStdString() << std::endl;
 
-    const QColor bar = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    const QColor bar = toQColor(InterfaceTheme::defaultBookHeaderColor());
     const QRect barRect
         = nav->navigationBar()->convertRectTo(nav->navigationBar()->bounds(), nullptr).toRect();
     ASSERT_EQ(barRect.left(), 800);
@@ -99,7 +99,7 @@ TEST_F(DisplayContents, ThePanelBesideTheDocumentShowsItsBarButtonsAndShadow)
     EXPECT_GT(marks(shot, QRect(800, mid - 10, 100, 20), bar), 20)
         << "the Close title on the left of the bar";
     EXPECT_GT(marks(shot, QRect(1100, mid - 15, 100, 30), bar), 20) << "the expand picture on the right";
-    const QColor ground = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor ground = toQColor(InterfaceTheme::defaultBackgroundColor());
     EXPECT_TRUE(near(shot.pixelColor(1000, 500), ground)) << "the pane on the theme's background";
     // The shadow falls on the white page just left of the panel, fading away from it.
     const int nearEdge = shot.pixelColor(798, 400).lightness();

@@ -117,9 +117,9 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
 
     // The library's shelf background in the Gray theme's colour (the theme as this process reads it).
     fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
-    const QColor defaultShelf = CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor());
+    const QColor defaultShelf = toQColor(InterfaceTheme::defaultBookShelfColor());
     d.setObject("Gray", InterfaceTheme::kThemeKey);
-    const QColor grayShelf = CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor());
+    const QColor grayShelf = toQColor(InterfaceTheme::defaultBookShelfColor());
     d.removeObjectForKey(InterfaceTheme::kThemeKey);
     ASSERT_FALSE(near(defaultShelf, grayShelf));
     const QImage before = QImage(ready).convertToFormat(QImage::Format_RGB32);

@@ -29,11 +29,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 6)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-QColor theme(const RgbaColor &c)
-{
-    return CvThemeColors::toQColor(c);
-}
-
 // The skeleton of a fresh start, as the window shows it (points are pixels at scale 1).
 QImage freshStartShot(vltest::AppRun &app)
 {
@@ -61,8 +56,8 @@ TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
 
     // Books pane on the right half, the book grid above the tool bar's top line at the bottom,
     // and the home web view's grey border on the left half.
-    const QColor grey = theme({ 0.9, 0.9, 0.9, 1 });
-    const QColor shelf = theme(InterfaceTheme::defaultBookShelfColor());
+    const QColor grey = toQColor({ 0.9, 0.9, 0.9, 1 });
+    const QColor shelf = toQColor(InterfaceTheme::defaultBookShelfColor());
     EXPECT_TRUE(near(shot.pixelColor(599, 400), grey)) << "a line between the home page and the books pane";
     EXPECT_TRUE(near(shot.pixelColor(900, 400), shelf)) << "shelf background on the right half";
     EXPECT_TRUE(near(shot.pixelColor(900, 800 - 44), grey)) << "the tool bar's top line";

@@ -347,8 +347,8 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
             notif::kRefreshStatusView, nullptr, [&](const fnd::Notification &) { ++statusPosts; });
         InterfaceTheme::setCurrentTheme("Gray", nullptr);
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-        const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
-        const QColor notebook = CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor());
+        const QColor background = toQColor(InterfaceTheme::defaultBackgroundColor());
+        const QColor notebook = toQColor(InterfaceTheme::defaultNotebookColor());
         ASSERT_NE(before, background) << "the test theme differs from the default";
         EXPECT_EQ(s.root->view()->backgroundColor(), background);
         EXPECT_EQ(s.root->libraryPage().searchBar()->backgroundColor(), background);

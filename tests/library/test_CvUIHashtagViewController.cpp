@@ -454,7 +454,7 @@ TEST_F(HashtagEditorTest, InsideTheCardEditorTheEditorIsDrawnOnTheBookPageColour
 
         const QImage shot
             = ui::ViewRenderer(1).renderToImage(*editor->view()).convertToFormat(QImage::Format_RGB32);
-        const QColor expected = FlatUIKit::toQColor(c.expected());
+        const QColor expected = toQColor(c.expected());
         // Below the rows the transparent table shows the view's own colour.
         for (const QPoint at : { QPoint(150, 480), QPoint(10, 470), QPoint(290, 300) })
             EXPECT_EQ(QColor(shot.pixel(at)).name(), expected.name()) << at.x() << "," << at.y();

@@ -443,20 +443,18 @@ TEST_F(OpeningBooks, TheShelfCountsTheOpenBooksNotebookAndFollowsTheTheme)
         firsts.append(notebooksOf(i).first());
     EXPECT_EQ(firsts, QStringList({ "b1", "a2", "d2", "e1", "c1" })) << "the open book first, then by visit";
     EXPECT_TRUE(grid().header()->searchBar()->text().isEmpty()) << "the search is let go";
-    EXPECT_EQ(grid().collectionView()->backgroundColor(),
-        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()));
+    EXPECT_EQ(grid().collectionView()->backgroundColor(), toQColor(InterfaceTheme::defaultNotebookColor()));
 
     // A theme change recolours the grid and its header.
-    const QColor before = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    const QColor before = toQColor(InterfaceTheme::defaultNotebookColor());
     InterfaceTheme::setCurrentTheme("Gray", nullptr);
-    const QColor notebook = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
+    const QColor notebook = toQColor(InterfaceTheme::defaultNotebookColor());
     ASSERT_NE(notebook, before) << "the gray theme has its own notebook colour";
     EXPECT_EQ(grid().collectionView()->backgroundColor(), notebook);
     EXPECT_EQ(grid().header()->lineView()->backgroundColor(), notebook);
+    EXPECT_EQ(grid().view()->backgroundColor(), toQColor(InterfaceTheme::defaultBackgroundColor()));
     EXPECT_EQ(
-        grid().view()->backgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
-    EXPECT_EQ(grid().header()->line()->backgroundColor(),
-        FlatUIKit::toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
+        grid().header()->line()->backgroundColor(), toQColor(InterfaceTheme::defaultOutlineSeparatorColor()));
     InterfaceTheme::setCurrentTheme("Default", nullptr);
 }
 

@@ -86,8 +86,7 @@ TEST_F(FootNoteViewLinkTest, WebLinksAndFootNotesShowTheirTexts)
         if (c.link.type == NoteLineLink::Type::LaunchURL) {
             ASSERT_NE(card->titleLabel(), nullptr);
             EXPECT_EQ(card->titleLabel()->text(), c.shown);
-            EXPECT_EQ(
-                card->titleLabel()->textColor(), FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+            EXPECT_EQ(card->titleLabel()->textColor(), toQColor(InterfaceTheme::defaultTintColor()));
         } else {
             ASSERT_EQ(card->commentViews().size(), 1u);
             auto *text = dynamic_cast<FootNoteTextView *>(card->commentViews().front().get());
@@ -165,7 +164,7 @@ TEST_F(FootNoteViewLinkTest, APageLinkShowsTheTopOfItsTargetPageAtTheScreenScale
         ASSERT_NE(thumb, nullptr);
         EXPECT_EQ(thumb->frame(), QRectF(10, 10, 265, 140))
             << "the frame view's width less 35 by half of it less 10";
-        EXPECT_EQ(thumb->backgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
+        EXPECT_EQ(thumb->backgroundColor(), toQColor(InterfaceTheme::defaultBookPageColor()));
         if (c.pixels.isEmpty()) {
             EXPECT_TRUE(host->renders.isEmpty()) << "a page outside the document renders nothing";
             EXPECT_TRUE(thumb->image().isNull()) << "the thumbnail keeps its page colour";

@@ -46,7 +46,7 @@ TEST_F(NoteEditTest, TheArrowsBaseSlidesInProportionToTheTipsDistanceFromTheCard
     auto editor = std::make_shared<NoteEditView>(QRectF(0, 0, 1124, 800),
         NoteEditView::Placement::BesideNoteLine, NoteEditView::FlipStart::None, line);
     NoteArrow &arrow = *editor->editFrameArrow();
-    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    const QColor page = toQColor(InterfaceTheme::defaultBookPageColor());
     struct Case
     {
         const char *why;

@@ -42,9 +42,9 @@ TEST_F(NoteLineTest, ThreeCardsShowTheirTitleBandsJoinedToTheirAnchors)
         return frame->convertRectTo(frame->bounds(), tree.get());
     };
     auto at = [&](const QPointF &p) { return shot.pixelColor(p.toPoint()); };
-    const QColor margin = FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor());
-    const QColor back = FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor());
-    const QColor band = FlatUIKit::toQColor(RgbaColor::mix(
+    const QColor margin = toQColor(InterfaceTheme::defaultMarginColor());
+    const QColor back = toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor band = toQColor(RgbaColor::mix(
         InterfaceTheme::defaultBackgroundColor(), RgbaColor::black(), FootNoteViewStyle().bandShare));
     EXPECT_EQ(at({ 1100, 900 }).rgb(), margin.rgb()) << "the column's empty part shows the margin colour";
     for (const char *key : { "A", "B", "C" }) {

@@ -281,7 +281,7 @@ TEST_F(NoteLineGesturesTest, ThePickerOpensFromTheRectWithTheFirstNotesColourAnd
     EXPECT_TRUE(line->popover()->isPopoverVisible());
     EXPECT_EQ(line->popover()->popoverContentSize(), QSizeF(340, 396));
     EXPECT_EQ(picker->selectedStyle(), 3) << "the fill digit + 1";
-    EXPECT_EQ(picker->selectedColor(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(12)));
+    EXPECT_EQ(picker->selectedColor(), toQColor(CvBookNote::colorFromIndex(12)));
     EXPECT_EQ(pickerDelegate() != nullptr, true);
     pickerDelegate()->colorPickerViewControllerDidCancel(picker.get());
     EXPECT_EQ(line->popover(), nullptr);
@@ -320,7 +320,7 @@ TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDef
     ASSERT_NE(pickerDelegate(), nullptr);
     PostRecorder posts({ "RefreshAfterDBChange", "UpdateColorQueueMenu" });
     pickerDelegate()->colorPickerViewControllerDidChangeColor(
-        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(10)));
+        picker.get(), toQColor(CvBookNote::colorFromIndex(10)));
     EXPECT_EQ(a->highlight_style(), "tarnel-annotation1a");
     EXPECT_EQ(b->highlight_style(), "tarnel-annotationa") << "no fill stays no fill";
     EXPECT_EQ(c->highlight_style(), "tarnel-annotation0a");
@@ -332,7 +332,7 @@ TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDef
         << "new at the front";
 
     pickerDelegate()->colorPickerViewControllerDidChangeColor(
-        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(2)));
+        picker.get(), toQColor(CvBookNote::colorFromIndex(2)));
     EXPECT_EQ(defaults().objectForKey(kQueueKey).toList(), QVariantList({ 10, 5, 0, 2 }))
         << "a queued colour keeps the order";
     EXPECT_EQ(posts.take(), QStringList({ "RefreshAfterDBChange noupdate=true topicid=T1" }));
@@ -358,7 +358,7 @@ TEST_F(NoteLineGesturesTest, OneNotesStyleBecomesTheDefaultAndTheFirstFillStyleD
     ASSERT_NE(pickerDelegate(), nullptr);
     PostRecorder posts({ "RefreshAfterDBChange" });
     pickerDelegate()->colorPickerViewControllerDidChangeColor(
-        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(4)));
+        picker.get(), toQColor(CvBookNote::colorFromIndex(4)));
     EXPECT_EQ(a->highlight_style(), "tarnel-annotation14");
     EXPECT_EQ(defaults().stringForKey(kDefaultStyleKey), "tarnel-annotation14");
     const QStringList posted = posts.take();

@@ -510,16 +510,15 @@ TEST_F(InlineEditTest, ThePaintedEditorShowsTheCardAboveTheFieldAndTheButtonBand
     auto at = [&](const QPointF &p) { return shot.pixelColor(p.toPoint()).rgb(); };
     const QRectF field = inTree(line->commentInputField());
     const QRectF back = inTree(line->commentBack());
-    EXPECT_EQ(at(field.bottomRight() - QPointF(4, 4)),
-        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()).rgb())
+    EXPECT_EQ(at(field.bottomRight() - QPointF(4, 4)), toQColor(InterfaceTheme::defaultNotebookColor()).rgb())
         << "the field shows the notebook colour";
     EXPECT_EQ(at(QPointF(back.left() + 2, back.top() + 2)),
-        FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
+        toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
         << "the band behind the controls";
     const QRectF cardFrame = inTree(card("N1")->noteFrameView());
     EXPECT_LE(cardFrame.bottom(), field.top()) << "the card stands above the field";
     EXPECT_EQ(at(QPointF(cardFrame.left() + 4, cardFrame.bottom() - 4)),
-        FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
+        toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
         << "the card's body";
 }
 

@@ -269,14 +269,12 @@ TEST_F(NoteLineTest, AThemeChangeRecoloursTheColumnAndMakesThePickerAgain)
     InterfaceTheme::setCurrentTheme(gray, nullptr);
     ASSERT_EQ(made.size(), 2) << "RefreshTheme made the picker again";
     EXPECT_NE(line->colorPickerController(), before) << "the old picker is not reused";
-    EXPECT_EQ(made.last().first(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(0)))
+    EXPECT_EQ(made.last().first(), toQColor(CvBookNote::colorFromIndex(0)))
         << "the new picker gets the colours of the new theme";
-    EXPECT_EQ(
-        line->notelinePane()->backgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor()));
-    EXPECT_EQ(line->statusViewBottom()->backgroundColor(),
-        FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor()));
+    EXPECT_EQ(line->notelinePane()->backgroundColor(), toQColor(InterfaceTheme::defaultMarginColor()));
+    EXPECT_EQ(line->statusViewBottom()->backgroundColor(), toQColor(InterfaceTheme::defaultMarginColor()));
     EXPECT_EQ(line->incWidthBtn()->titleColorForState(ui::ControlStateNormal),
-        FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+        toQColor(InterfaceTheme::defaultTintColor()));
     InterfaceTheme::setCurrentTheme(QStringLiteral("Default"), nullptr);
 }
 

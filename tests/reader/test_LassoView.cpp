@@ -112,7 +112,7 @@ TEST_F(LassoViewTest, StartMarkerSurvivesClearScribbleAndShowsInTheTintColour)
     EXPECT_EQ(lasso.startMarkerPath().boundingRect(), QRectF(50, 50, 20, 20)) << "radius 10 around the start";
     // The ring of the marker (away from where the lasso leaves it) is dashed in the tint colour,
     // the same before and after.
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     int ring = 0, drawn = 0;
     for (int y = 46; y < 75; ++y) {
         for (int x = 46; x < 75; ++x) {

@@ -272,7 +272,7 @@ TEST_F(PageDrawingsTest, NoteOpenInTheEditorIsFramedOnEachPageAroundItsFirstPiec
     editor->setNote(edited);
     reader->drawingEditor().setEditor(editor);
 
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
     QList<std::shared_ptr<PDFPageView>> views;
     for (const qint64 page : { 1, 2, 3 }) {
         views << pageView(page);

@@ -243,16 +243,14 @@ TEST_F(PaneHeaderTest, ThePageSliderAndTheSearchFieldTakeTheThemesColours)
         EXPECT_TRUE(near(centre(beyond), faded)) << centre(beyond).name().toStdString();
         // The page label: the page colour on the tint's grey.
         const ui::Label &label = *pane->fToolBar()->sliderLabel();
-        EXPECT_TRUE(near(label.textColor(), FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor())));
+        EXPECT_TRUE(near(label.textColor(), toQColor(InterfaceTheme::defaultBookPageColor())));
         const int grey = qRound((0.299 * tint.red + 0.587 * tint.green + 0.114 * tint.blue) * 255);
         EXPECT_TRUE(near(label.backgroundColor(), QColor(grey, grey, grey)));
         EXPECT_NEAR(label.backgroundColor().alphaF(), 0.8, 0.01);
         // The book search bar: the notebook's colour in the field, the header's around it.
         const ui::SearchBar &bar = *pane->fSkUIView()->fSearchBar();
-        EXPECT_TRUE(near(
-            bar.searchFieldBackgroundColor(), FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor())));
-        EXPECT_TRUE(near(
-            centre(bar.backgroundImage()), FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor())));
+        EXPECT_TRUE(near(bar.searchFieldBackgroundColor(), toQColor(InterfaceTheme::defaultNotebookColor())));
+        EXPECT_TRUE(near(centre(bar.backgroundImage()), toQColor(InterfaceTheme::defaultBookHeaderColor())));
     };
     check();
     // A theme change paints them again: no picture is lost on the way.

@@ -328,7 +328,7 @@ TEST_F(ReaderSlotsTest, OnlyTheActiveReaderOfSeveralHasTheThickTintedBorder)
                 EXPECT_NEAR(layer->borderColor().blueF(), blend.blueF(), 1.0 / 255);
             } else {
                 EXPECT_EQ(layer->borderWidth(), 1);
-                EXPECT_EQ(layer->borderColor(), FlatUIKit::toQColor(background));
+                EXPECT_EQ(layer->borderColor(), toQColor(background));
             }
         }
         EXPECT_EQ(thick, count == 1 ? 0 : 1);

@@ -300,8 +300,8 @@ TEST_F(NotebookFlashcardsTest, InMarkModeTheCardsHashtagPaneIsDrawnOnTheBookPage
         card = dynamic_cast<const NoteEditView *>(v);
     ASSERT_NE(card, nullptr) << "the editor is the card's hashtag pane";
     ASSERT_EQ(editor.noteList().size(), 1) << "tagging the shown card";
-    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
-    ASSERT_NE(page, FlatUIKit::toQColor(InterfaceTheme::defaultBookShelfColor()));
+    const QColor page = toQColor(InterfaceTheme::defaultBookPageColor());
+    ASSERT_NE(page, toQColor(InterfaceTheme::defaultBookShelfColor()));
 
     const QImage shot
         = ui::ViewRenderer(1).renderToImage(*editor.view()).convertToFormat(QImage::Format_RGB32);
@@ -313,7 +313,6 @@ TEST_F(NotebookFlashcardsTest, InMarkModeTheCardsHashtagPaneIsDrawnOnTheBookPage
     editor.viewWillAppear(false);
     const QImage apart
         = ui::ViewRenderer(1).renderToImage(*editor.view()).convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(QColor(apart.pixel(below)).name(),
-        FlatUIKit::toQColor(InterfaceTheme::defaultBookShelfColor()).name());
+    EXPECT_EQ(QColor(apart.pixel(below)).name(), toQColor(InterfaceTheme::defaultBookShelfColor()).name());
     line()->setMarkMode(0);
 }

@@ -132,8 +132,8 @@ TEST_F(StudyDueCounts, TheBadgeCountsDueCardsWithTwoPartsThatShow)
     EXPECT_FALSE(badge->isUserInteractionEnabled());
     EXPECT_EQ(badge->style().text, QColor(Qt::white));
     EXPECT_EQ(badge->style().scale, 0.8);
-    EXPECT_EQ(badge->style().inset,
-        FlatUIKit::mix(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85));
+    EXPECT_EQ(
+        badge->style().inset, FlatUIKit::mix(toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85));
 
     EXPECT_EQ(countFor(QString()), 3) << "no notebook: every notebook's due cards";
 
@@ -159,8 +159,7 @@ TEST_F(StudyDueCounts, ACountOfNoneRemovesTheBadgeAndAThemeChangeRedrawsIt)
     const QString before = InterfaceTheme::currentTheme();
     InterfaceTheme::setCurrentTheme(QStringLiteral("Green"), nullptr);
     board->RefreshTheme();
-    const QColor green
-        = FlatUIKit::mix(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85);
+    const QColor green = FlatUIKit::mix(toQColor(InterfaceTheme::defaultTintColor()), Qt::black, 0.85);
     EXPECT_EQ(board->badge()->style().inset, green);
     EXPECT_EQ(board->badge()->text(), QStringLiteral("1"));
     ASSERT_NE(board->badge()->superview(), nullptr);
