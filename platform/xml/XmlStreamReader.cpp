@@ -11,9 +11,9 @@ namespace xml {
 
 namespace {
 
-// What the callbacks share with read(), kept in the parser context's private pointer. Character
-// data comes from the parser in pieces (split at references and buffer ends); it is joined and
-// handed on at the next element boundary.
+// What the callbacks share with read(): the parser's user data. Character data comes from the
+// parser in pieces (split at references and buffer ends); it is joined and handed on at the next
+// element boundary.
 struct StreamState
 {
     XmlStreamReader::Handler *handler = nullptr;
@@ -22,7 +22,7 @@ struct StreamState
 
 StreamState *stateOf(void *ctx)
 {
-    return static_cast<StreamState *>(static_cast<xmlParserCtxt *>(ctx)->_private);
+    return static_cast<StreamState *>(ctx);
 }
 
 void flush(StreamState *state)
@@ -127,7 +127,10 @@ XmlStreamReader::Status XmlStreamReader::read(const QByteArray &xml, Handler &ha
     sax->serror = onStructuredError;
     StreamState state;
     state.handler = &handler;
-    ctxt->_private = &state;
+    // The user data is not the context: libxml2 then never falls back to looking an entity up in
+    // the declarations it keeps on its own (it records them in a stand-in document when no handler
+    // builds one), so getEntity above is the only answer, and it knows none.
+    ctxt->userData = &state;
 
     xmlParseDocument(ctxt.get());
     const bool ok = ctxt->wellFormed;
