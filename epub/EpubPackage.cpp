@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -87,17 +88,22 @@ bool nestsDeeperThan(const QByteArray &xml, int limit)
             --depth;
             p = skipPast(p + 2, ">");
         } else {
+            // A quote opens a value only right after "=" (TinyXML reads an unquoted value, quotes
+            // and all, up to white space or ">").
             char quote = 0;
+            char lastSeen = 0;
             const char *q = p + 1;
             for (; q < end; ++q) {
                 if (quote) {
                     if (*q == quote)
                         quote = 0;
-                } else if (*q == '"' || *q == '\'') {
+                } else if ((*q == '"' || *q == '\'') && lastSeen == '=') {
                     quote = *q;
                 } else if (*q == '>') {
                     break;
                 }
+                if (!quote && !std::isspace(uchar(*q)))
+                    lastSeen = *q;
             }
             if (q >= end || q[-1] != '/') {
                 if (++depth > limit)
