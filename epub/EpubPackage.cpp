@@ -184,9 +184,6 @@ void offerTitle(EpubPackage &package, const char *text)
         package.title = cut(text);
 }
 
-// Whether `relative` (a path from the book folder, escapes and all) names a file inside `book`:
-// not absolute, no scheme, no ".." above the top, and no symbolic link on the way that leads out.
-// Callers undo percent escapes before they open a path, so the escapes are undone here too.
 // An href as a path: escapes undone (callers undo them before they open it), backslashes as
 // slashes, the fragment gone.
 QByteArray hrefPath(const QByteArray &href)
@@ -212,39 +209,41 @@ bool isAbsolute(const QByteArray &href)
     return colon >= 0 && (slash < 0 || colon < slash);
 }
 
+// Whether `relative` (a path from the book folder, escapes and all) names a file inside `book`:
+// not absolute, no scheme, and every step of it inside the book, as the file system resolves it
+// (a ".." above the top or a symbolic link out, planted by the archive, leaves). Past the first
+// part that does not exist nothing can be a link, so the rest is resolved by its text.
 bool staysInside(const QString &book, const QByteArray &relative)
 {
     const QByteArray decoded = hrefPath(relative);
     if (decoded.isEmpty() || isAbsolute(relative) || decoded.contains('\0'))
         return false;
-    QList<QByteArray> kept;
-    for (const QByteArray &segment : decoded.split('/')) {
-        if (segment.isEmpty() || segment == ".")
-            continue;
-        if (segment == "..") {
-            if (kept.isEmpty())
-                return false;
-            kept.removeLast();
-        } else {
-            kept << segment;
-        }
-    }
-    // The deepest part that exists must resolve inside the book (a link planted by the archive).
     const QString root = QFileInfo(book).canonicalFilePath();
     if (root.isEmpty())
         return false;
-    QString existing = root;
-    QString walk = book;
-    for (const QByteArray &segment : kept) {
-        walk += QLatin1Char('/') + QFile::decodeName(segment);
-        const QFileInfo info(walk);
-        if (!info.exists() && !info.isSymLink())
-            break;
-        existing = info.canonicalFilePath();
-        if (existing.isEmpty())
-            return false; // a dangling link
+    const auto inside
+        = [&root](const QString &path) { return path == root || path.startsWith(root + QLatin1Char('/')); };
+    QString at = root;
+    bool onDisk = true;
+    for (const QByteArray &segment : decoded.split('/')) {
+        if (segment.isEmpty() || segment == ".")
+            continue;
+        const QString next = at + QLatin1Char('/') + QFile::decodeName(segment);
+        if (onDisk) {
+            const QFileInfo info(next);
+            if (info.exists() || info.isSymLink()) {
+                at = info.canonicalFilePath();
+                if (at.isEmpty() || !inside(at))
+                    return false; // a dangling link, or one out of the book
+                continue;
+            }
+            onDisk = false;
+        }
+        at = QDir::cleanPath(next);
+        if (!inside(at))
+            return false;
     }
-    return existing == root || existing.startsWith(root + QLatin1Char('/'));
+    return true;
 }
 
 struct SpineEntry

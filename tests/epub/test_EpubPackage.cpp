@@ -361,24 +361,43 @@ TEST(EpubPackage, ASymbolicLinkOutOfTheBookLoadsAsFailed)
 {
     const QString dir = tempDir("link");
     const QString book = dir + "/book";
-    ASSERT_TRUE(vltest::writeBookFolder(dir, { { "secret.xhtml", "<html/>" } }));
+    ASSERT_TRUE(
+        vltest::writeBookFolder(dir, { { "secret.xhtml", "<html/>" }, { "inner/x.xhtml", "<html/>" } }));
     ASSERT_TRUE(vltest::writeBookFolder(book,
         { { "META-INF/container.xml", container("OEBPS/content.opf") },
             { "OEBPS/content.opf",
                 opf("",
-                    items({ "a", "out", "cover" }) + "<item id=\"d\" href=\"Dir/x.xhtml\" media-type=\"t\"/>",
-                    refs({ "a", "out", "d" })) },
-            { "OEBPS/toc.ncx", ncxFile("T") }, { "OEBPS/a.xhtml", "<html/>" } }));
+                    items({ "a", "out", "cover" })
+                        + "<item id=\"d\" href=\"Dir/x.xhtml\" media-type=\"t\"/>"
+                          "<item id=\"back\" href=\"Deep/../secret.xhtml\" media-type=\"t\"/>"
+                          "<item id=\"in\" href=\"Inside/../a.xhtml\" media-type=\"t\"/>",
+                    refs({ "a", "out", "d", "back", "in" })) },
+            { "OEBPS/toc.ncx", ncxFile("T") }, { "OEBPS/a.xhtml", "<html/>" },
+            { "OEBPS/Inside/b.xhtml", "<html/>" } }));
     ASSERT_TRUE(QFile::link(dir + "/secret.xhtml", book + "/OEBPS/out.xhtml"));
     ASSERT_TRUE(QFile::link(dir + "/secret.xhtml", book + "/OEBPS/cover.xhtml"));
-    ASSERT_TRUE(QFile::link(dir, book + "/OEBPS/Dir"));
+    ASSERT_TRUE(QFile::link(dir + "/inner", book + "/OEBPS/Dir"));
+    ASSERT_TRUE(QFile::link(dir + "/inner", book + "/OEBPS/Deep"));
     const Package p = open(book);
     ASSERT_TRUE(p);
-    ASSERT_EQ(EpubPackagePageCount(p.get()), 3);
-    EXPECT_EQ(EpubPackagePagePath(p.get(), 0), book + "/OEBPS/a.xhtml");
-    EXPECT_EQ(EpubPackagePagePath(p.get(), 1), "") << "a link to a file outside";
-    EXPECT_EQ(EpubPackagePagePath(p.get(), 2), "") << "a folder linked from outside";
-    EXPECT_EQ(EpubPackagePageToDB(p.get(), 2), 2) << "the spine numbers after it stay";
+    const struct
+    {
+        int position;
+        QString path;
+        const char *why;
+    } pages[] = {
+        { 0, book + "/OEBPS/a.xhtml", "a file of the book" },
+        { 1, "", "a link to a file outside" },
+        { 2, "", "a folder linked from outside" },
+        { 3, "", "\"..\" out of a folder linked from outside, though its text stays in the book" },
+        { 4, book + "/OEBPS/Inside/../a.xhtml", "\"..\" out of a folder of the book" },
+    };
+    ASSERT_EQ(EpubPackagePageCount(p.get()), 5);
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.why);
+        EXPECT_EQ(EpubPackagePagePath(p.get(), page.position), page.path);
+        EXPECT_EQ(EpubPackagePageToDB(p.get(), page.position), page.position) << "the spine numbers stay";
+    }
     EXPECT_EQ(EpubPackageCoverPath(p.get()), "") << "a cover linked out is none";
 }
 
