@@ -8,6 +8,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PngImage.h"
@@ -275,6 +276,8 @@ void BookInfoLoader::storeResult(const QVariantMap &result, const QImage &cover,
     const auto book = tool.getBookFromMd5(md5);
     if (!book)
         return;
+    // The cover, title and author are the book's record: on disk before the library redraws.
+    EditCommit edit;
     if (!cover.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -287,5 +290,6 @@ void BookInfoLoader::storeResult(const QVariantMap &result, const QImage &cover,
     if (result.contains(QStringLiteral("author")))
         book->setString(attr::kAuthor, result.value(QStringLiteral("author")).toString());
     tool.getMyTopicOfBook(book);
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshBookThumbmails, sender);
 }

@@ -1,6 +1,10 @@
 #include "journeys/JourneyBooks.h"
 
 #include "support/PdfBuilder.h"
+#include "support/TestEpub.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -73,6 +77,28 @@ QByteArray journeyBook(const JourneyBookSpec &spec)
     const int info = pdf.add("<< /Title " + literal(spec.title) + " >>");
     const int catalog = pdf.add("<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>");
     return QByteArray::fromStdString(pdf.build(catalog, "/Info " + PdfBuilder::ref(info)));
+}
+
+QByteArray journeyEpub(const JourneyBookSpec &spec, const QString &author)
+{
+    EpubBookSpec epub;
+    epub.title = spec.title;
+    epub.author = author;
+    epub.cover = spec.cover;
+    epub.chapters.clear();
+    for (int p = 2; p <= spec.pages; ++p) {
+        QStringList lines;
+        for (const QString &line : spec.lines)
+            lines << (line.contains("%1") ? line.arg(p) : line);
+        epub.chapters << lines.join(QLatin1Char(' '));
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(QStringLiteral("book.epub"));
+    writeEpubZip(path, epubBookFiles(epub));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace vltest

@@ -1,5 +1,5 @@
 #pragma once
-// The books of the journeys: real PDF files a person could have downloaded, small enough to make
+// The books of the journeys: real PDF (and EPUB) files a person could have downloaded, small enough to make
 // in a test. Every page is 600 x 800 points; the cover (page 1) is filled with the book's colour
 // with its title on it, so a shot finds the cover and the first page by colour; every other page
 // carries its number in large type at the top and lines of plain text below (for selecting
@@ -33,5 +33,10 @@ constexpr int kJourneyFirstLineTop = 160;
 constexpr int kJourneyLineGap = 48;
 
 QByteArray journeyBook(const JourneyBookSpec &spec);
+
+// The same book as an EPUB 2 archive by `author`: a cover page filled with the cover colour and
+// carrying the title, then one chapter a page after the cover, its heading the page number and its
+// text the lines ("mimetype" first and stored; epubcheck passes it).
+QByteArray journeyEpub(const JourneyBookSpec &spec, const QString &author);
 
 } // namespace vltest

@@ -1,9 +1,10 @@
-// Book information: PDF cover geometry and pixels, authors, EPUB unpacking through the package
-// stand-in, and the book-opening mark around each book on the loader's thread.
+// Book information: PDF cover geometry and pixels, authors, EPUB books unpacked and read for their
+// title, author and cover, and the book-opening mark around each book on the loader's thread.
 #include "epub/EpubPackage.h"
 #include "library/BookInfoLoader.h"
 #include "library/EpubCache.h"
 #include "support/PdfBuilder.h"
+#include "support/TestEpub.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -171,36 +172,51 @@ TEST(BookInfo, ALockedPdfHasACoverOnlyWithItsPassword)
         << "the right one opens it";
 }
 
-TEST(BookInfo, EpubCoverOrFirstPageFromThePackage)
+TEST(BookInfo, EpubTitleAuthorAndCoverOrFirstPageFromThePackage)
 {
     const QString dir = tempDir("epub");
-    const QString book = dir + "/b.epub";
-    writeZip(book, { { "META-INF/container.xml", "<container/>" }, { "OEBPS/p1.xhtml", "<html/>" } });
-    const QString unpacked = EpubCache::folder() + "/b.epub.2";
     struct Case
     {
-        QString cover;
-        QString expected;
+        QByteArray coverItem; // the manifest's cover item, replacing the book's own
+        QString expected; // from the unpacked folder; "" for none
         const char *why;
     };
     const Case cases[] = {
-        { "", unpacked + "/OEBPS/p1.xhtml", "no cover entry: the first page" },
-        { unpacked + "/OEBPS/my%20cover.xhtml", unpacked + "/OEBPS/my cover.xhtml", "escapes undone" },
-        { unpacked + "/OEBPS/%FF.xhtml", "", "escapes that are not UTF-8 give no cover" },
+        { "", "OEBPS/cover.xhtml", "the package's own cover" },
+        { "<item id=\"cover\" href=\"my%20cover.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "OEBPS/my cover.xhtml", "escapes undone" },
+        { "<item id=\"cover\" href=\"%FF.xhtml\" media-type=\"application/xhtml+xml\"/>", "",
+            "escapes that are not UTF-8 give no cover" },
+        { "<item id=\"cover\" href=\"../../../elsewhere.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "OEBPS/cover.xhtml", "a cover outside the book is none: the first page" },
     };
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EpubPackage::setStandInContents([&](const QString &folder) -> std::optional<EpubPackage> {
-            EXPECT_EQ(folder, unpacked);
-            return EpubPackage { "Title \xc3\xa9", "Author", c.cover, { folder + "/OEBPS/p1.xhtml" } };
-        });
+        vltest::EpubBookSpec spec;
+        spec.title = QString::fromUtf8("Title \xc3\xa9");
+        spec.author = "Author";
+        std::vector<vltest::ZipEntry> files = vltest::epubBookFiles(spec);
+        for (vltest::ZipEntry &f : files)
+            if (f.name == "OEBPS/content.opf" && !c.coverItem.isEmpty())
+                f.data
+                    .replace(
+                        QByteArray(
+                            "<item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>"),
+                        c.coverItem
+                            + "<item id=\"front\" href=\"cover.xhtml\" "
+                              "media-type=\"application/xhtml+xml\"/>")
+                    .replace("idref=\"cover\"", "idref=\"front\"");
+        const QString book = dir + QString("/b%1.epub").arg(n++);
+        vltest::writeEpubZip(book, files);
+        const QString unpacked = EpubCache::folder() + "/" + EpubCache::folderNameFor(book);
         const QVariantMap result = BookInfoLoader::calcEpubInfo(job(book));
-        EXPECT_EQ(result.value("cover"), c.expected);
-        EXPECT_EQ(result.value("title"), QString::fromUtf8("Title \xc3\xa9"));
+        EXPECT_EQ(result.value("cover"), c.expected.isEmpty() ? QString() : unpacked + "/" + c.expected);
+        EXPECT_EQ(result.value("title"), spec.title);
         EXPECT_EQ(result.value("author"), "Author");
+        EXPECT_TRUE(QFileInfo(unpacked + "/OEBPS/chapter1.xhtml").isFile())
+            << "unpacked into the cache folder";
     }
-    EpubPackage::setStandInContents({});
-    EXPECT_TRUE(QFileInfo(unpacked + "/OEBPS/p1.xhtml").isFile()) << "unpacked into the cache folder";
 }
 
 TEST(BookInfo, EpubWithoutContainerOrWithALongNameInItsCacheFolder)
@@ -210,10 +226,13 @@ TEST(BookInfo, EpubWithoutContainerOrWithALongNameInItsCacheFolder)
     writeZip(noContainer, { { "OEBPS/p1.xhtml", "<html/>" } });
     EXPECT_TRUE(BookInfoLoader::calcEpubInfo(job(noContainer)).isEmpty())
         << "no META-INF/container.xml, no cover";
+    const QString noNcx = dir + "/x.epub";
+    writeZip(noNcx, { { "META-INF/container.xml", "<container/>" } });
+    EXPECT_TRUE(BookInfoLoader::calcEpubInfo(job(noNcx)).isEmpty()) << "a package that does not open";
 
     const QString longName = QString(247, 'l') + ".epub"; // 252 characters
     const QString book = dir + "/" + longName;
-    writeZip(book, { { "META-INF/container.xml", "<container/>" } });
+    vltest::writeEpubZip(book, vltest::epubBookFiles({}));
     EXPECT_FALSE(BookInfoLoader::calcEpubInfo(job(book)).isEmpty());
     const QString folderName = (longName + ".2").left(250);
     EXPECT_EQ(EpubCache::folderNameFor(book), folderName);

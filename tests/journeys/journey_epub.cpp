@@ -1,0 +1,71 @@
+// EPUB books in the library: an EPUB book dropped into the documents folder under a file name of
+// its own shows in the books pane with the title its package gives, and the store keeps that
+// title and the author its NCX names, on disk at once. (Its cover stays white: the off-screen view
+// that draws an EPUB cover page is not built yet.)
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::booksPane;
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kTitle = QStringLiteral("Orchard Almanac");
+const QString kAuthor = QStringLiteral("Mara Quill");
+const QColor kCover(40, 120, 200);
+
+// The label showing exactly `text` inside the books pane (empty when none).
+QRect paneLabel(const Screen &s, const QString &text)
+{
+    const QRect pane = booksPane(s);
+    for (const Screen::Label &label : s.labels)
+        if (label.text == text && pane.contains(label.rect.center()))
+            return label.rect;
+    return {};
+}
+
+} // namespace
+
+TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAndAuthor)
+{
+    Journey j("epub");
+    ASSERT_TRUE(
+        j.addBook("download-2231.epub", vltest::journeyEpub({ .title = kTitle, .cover = kCover }, kAuthor)));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+
+    // The book's information is read from its package: the books pane shows it under its own title.
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !paneLabel(shown, kTitle).isEmpty(); }, 30000, &s))
+        << s.describe().toStdString();
+    EXPECT_TRUE(paneLabel(s, QStringLiteral("download-2231")).isEmpty()) << "the file name is not the title";
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !shown.webItem(kTitle).isEmpty(); }, 60000, &s))
+        << "the home page lists it: " << s.describe().toStdString();
+    QRect home; // the home page, which lists the book too
+    for (const Screen::Web &web : s.webs)
+        if (web.rect.contains(s.webItem(kTitle).center()))
+            home = web.rect;
+    const QRect middle(home.center() - QPoint(60, 60), QSize(120, 120));
+    ASSERT_TRUE(j.waitForShot(
+        "epub-library",
+        [&](const QImage &shot) {
+            return vltest::darkPixels(shot, paneLabel(s, kTitle)) > 20
+                && vltest::darkPixels(shot, middle) < 200;
+        },
+        30000))
+        << "the title is drawn";
+
+    // The store already keeps the book's own title and author, not its file name: they are on disk
+    // when the process dies.
+    j.kill();
+    EXPECT_EQ(j.rows("select title from e_BookConfig"), QStringList { kTitle });
+    EXPECT_EQ(j.rows("select author from e_Book"), QStringList { kAuthor });
+}
