@@ -240,10 +240,9 @@ public:
     // Stops the replay; stopActionList also takes the layer away.
     void pauseActionList();
     void stopActionList();
-    // ReaderPane: the tool bar re-reads the active reader. The display mode goes to the workspace
-    // once its layouts are built; until then the call is recorded.
+    // ReaderPane: the tool bar re-reads the active reader.
     void toolBarWillAppear() override;
-    // ---- Asked by the reader's page layout (the stand-in hosts one reader) -------------------
+    // ---- Asked by the reader's page layout ------------------------------------------------------
     // Ends inline comment editing on the note line when the pen goes on or off (the pen itself is
     // the drawing editor's).
     void drawingPenChanged(bool drawing) override;

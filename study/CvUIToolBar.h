@@ -108,10 +108,10 @@ public:
     // The history, undo, page, tool, comment, layout, user and browser buttons, the drawing bar
     // (line, pen, brush, eraser, palette, Done) and the study bar (three stroke widths, Done), each
     // at its place for a bar 768 wide (the bar's width changes move them by their autoresizing) and
-    // with its picture. Which of them show for the active reader, and the marks of the current
-    // tool, come with the tool modes; until then they wait hidden, with the drawing bar, the study
-    // bar and the tool underline (focusView). The layout button opens the layout menu; the history
-    // buttons step the readers back and forward; the others are not connected yet.
+    // with its picture. willAppear shows those the active reader uses, with the drawing bar, the
+    // study bar and the tool underline (focusView) as its mode asks. The layout button opens the
+    // layout menu, the history buttons step the readers back and forward, and the tool, drawing,
+    // study, comment, undo and redo buttons call the pane's actions.
     struct Controls
     {
         std::shared_ptr<ui::Button> userBtn, browserBtn, gobackBtn, goforwardBtn, commentBtn, multiviewBtn,
