@@ -456,6 +456,10 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         painter.save();
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing, false);
+        // A tile shown pixel for pixel needs no smoothing; without it the raster engine copies the
+        // rows straight on this thread instead of handing spans to its own thread pool and waiting.
+        if (device.normalized().size() == QSizeF(image.size()))
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(device.normalized(), image);
         painter.restore();
     };
