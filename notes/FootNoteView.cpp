@@ -176,12 +176,18 @@ void FootNoteView::setFrameYOff(float yOff, float maxHeight)
     }
     m_lineView->setFrame(line);
     if (m_badgeOnBook) {
-        const qreal y = c < 0 ? line.y() + line.height() - 10 : line.y() - 10;
-        m_badgeOnBook->setFrame(QRectF(m_xoff + line.x(), y, m_style.badgeSize, m_style.badgeSize));
-        // A page badge whose anchor lies outside the reader's view is not shown over its edge.
         const std::shared_ptr<NoteLineViewController> owner = noteLine();
         const std::shared_ptr<NoteLineHost> host = owner ? owner->host() : nullptr;
         const ui::View *reader = host ? host->noteLineReaderView() : nullptr;
+        // xoff is the anchor's x less the reader view's width. The column's cards start at the
+        // reader's right edge only when the reader ends there; a lone reader runs on under the
+        // column, so the anchor is found in the reader itself, not by the card's own place.
+        qreal anchorX = m_xoff;
+        if (reader)
+            anchorX = convertPointFrom(QPointF(reader->bounds().width() + m_xoff, 0), reader).x();
+        const qreal y = c < 0 ? line.y() + line.height() - 10 : line.y() - 10;
+        m_badgeOnBook->setFrame(QRectF(anchorX + line.x(), y, m_style.badgeSize, m_style.badgeSize));
+        // A page badge whose anchor lies outside the reader's view is not shown over its edge.
         bool inside = false;
         if (reader) {
             const QRectF r = m_badgeOnBook->convertRectTo(m_badgeOnBook->bounds(), reader);

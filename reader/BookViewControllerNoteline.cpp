@@ -2,12 +2,10 @@
 // them over): what the refresh reads of the reader, and the operations callers name.
 #include "reader/BookViewControllerParts.h"
 
-#include "base/SelectionPiece.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/PageSelection.h"
 #include "reader/ReaderPane.h"
 
 namespace {
@@ -44,11 +42,6 @@ public:
             if (PDFPageView *page = container->imageView())
                 pages << page;
         return pages;
-    }
-    QPointF contextPoint(const QVariantList &selLst) const override
-    {
-        bool atTop = false;
-        return m_reader.pageSelection().getContextPoint(SelectionPiece::fromList(selLst), &atTop);
     }
 
 private:

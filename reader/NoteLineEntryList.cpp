@@ -78,6 +78,15 @@ QString NoteLineEntryList::linkKey(qint64 pageNo, const QRectF &rect)
             whole(rect.height()));
 }
 
+std::optional<QPointF> NoteLineEntryList::passageStart(const SelectionPieces &pieces, qint64 pageNo)
+{
+    for (const SelectionPiece &piece : pieces) {
+        if (piece.pageNo == pageNo)
+            return QPointF(piece.rect.x(), piece.rect.y() + piece.rect.height());
+    }
+    return std::nullopt;
+}
+
 QPointF NoteLineEntryList::pagedAnchor(const QPointF &contentPoint, const QRectF &viewFrame, int currPage)
 {
     const qreal w = viewFrame.width(), h = viewFrame.height();

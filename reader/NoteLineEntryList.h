@@ -6,6 +6,7 @@
 // reader's view (on a tie the later one). Links are never merged.
 // Positions are in the reader's view: pos the anchor's y, xoff its x minus the view's width.
 // Thread contract: main thread only (it holds notes of the main context).
+#include "base/SelectionPiece.h"
 #include "model/NoteLineEntry.h"
 #include "pdf/view/PageLink.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CvBookNote;
 
@@ -34,6 +36,10 @@ public:
 
     // "page|x|y|w|h" of a link, each number of the rectangle truncated toward zero.
     static QString linkKey(qint64 pageNo, const QRectF &rect);
+    // Where a note's card and page badge anchor on page `pageNo`: the top left corner of the
+    // note's first piece on that page (page coordinates, y upwards), the start of its passage
+    // there. None when no piece lies on the page.
+    static std::optional<QPointF> passageStart(const SelectionPieces &pieces, qint64 pageNo);
     // The paged layout's anchor: the point of the current page's view shifted by whole view
     // widths until it lies in [0, width], a view height up or down for each page before or after.
     static QPointF pagedAnchor(const QPointF &contentPoint, const QRectF &viewFrame, int currPage);

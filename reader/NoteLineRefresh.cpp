@@ -1,5 +1,6 @@
 #include "reader/NoteLineRefresh.h"
 
+#include "base/SelectionPiece.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
@@ -95,7 +96,15 @@ void NoteLineRefresh::refresh(const QVariant &param)
             // redo) gets its outline from its stored positions now, as the drawing pass would;
             // otherwise its card would sit off the column until the next refresh.
             page->calcSelList(*note);
-            QPointF anchor = m_pages->contextPoint(note->userData().value(QStringLiteral("selLst")).toList());
+            // The card and its page badge mark the passage's start on this page, not the selection
+            // menu's anchor: that one takes the side of the passage with more room in the view, so
+            // a badge would move to the passage's other end as the page scrolls (and a book opened
+            // again seldom comes back at the very same offset).
+            QPointF anchor(-1, -1);
+            const SelectionPieces pieces
+                = SelectionPiece::fromList(note->userData().value(QStringLiteral("selLst")).toList());
+            if (const std::optional<QPointF> start = NoteLineEntryList::passageStart(pieces, page->pageNo()))
+                anchor = pagePoint(*start);
             // A point note anchors at its own position.
             if (note->startpos() == note->endpos() && note->startpage() == note->endpage()) {
                 if (const std::optional<QPointF> at = NotePosition::point(note->startpos()))

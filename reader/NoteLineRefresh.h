@@ -10,9 +10,7 @@
 // Thread contract: main thread only; pending refreshes are delayed calls against this part, which
 // its destructor cancels.
 #include <QList>
-#include <QPointF>
 #include <QVariant>
-#include <QVariantList>
 
 #include <memory>
 
@@ -41,9 +39,6 @@ public:
     virtual int currentPage() const = 0;
     // The page views of the visible containers.
     virtual QList<PDFPageView *> visiblePageViews() const = 0;
-    // Where a note's card anchors: the context point of its stored selection pieces ("selLst"),
-    // in the content view.
-    virtual QPointF contextPoint(const QVariantList &selLst) const = 0;
 };
 
 class NoteLineRefresh

@@ -6,6 +6,7 @@
 namespace ui {
 
 TileWorkers::TileWorkers(int threads)
+    : m_backgroundLimit(std::max(1, std::max(1, threads) / 2))
 {
     const int n = std::max(1, threads);
     m_threads.reserve(size_t(n));
@@ -19,6 +20,7 @@ TileWorkers::~TileWorkers()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_queue.clear();
+        m_held.clear();
     }
     m_wake.notify_all();
     for (std::thread &t : m_threads)
@@ -34,32 +36,69 @@ TileWorkers &TileWorkers::shared()
     return *workers;
 }
 
-void TileWorkers::start(Task task, int priority)
+void TileWorkers::start(Task task, int priority, Lane lane)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
-        m_queue.emplace(std::make_pair(-priority, m_arrivals++), std::move(task));
+        const Order order { lane, -priority, m_arrivals++ };
+        if (lane == Lane::Background) {
+            m_held.emplace_back(order, std::move(task));
+            if (!m_releasePosted) {
+                m_releasePosted = true;
+                QMetaObject::invokeMethod(this, "releaseBackground", Qt::QueuedConnection);
+            }
+            return;
+        }
+        m_queue.emplace(order, std::move(task));
     }
     m_wake.notify_one();
+}
+
+void TileWorkers::releaseBackground()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_releasePosted = false;
+        if (m_stopping || m_held.empty())
+            return;
+        for (auto &[order, task] : m_held)
+            m_queue.emplace(order, std::move(task));
+        m_held.clear();
+    }
+    m_wake.notify_all();
+}
+
+bool TileWorkers::firstRunnable() const
+{
+    return !m_queue.empty()
+        && (m_queue.begin()->first.lane == Lane::Screen || m_runningBackground < backgroundLimit());
 }
 
 void TileWorkers::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_wake.wait(lock, [this] { return m_stopping || firstRunnable(); });
         if (m_stopping)
             return;
+        const bool background = m_queue.begin()->first.lane == Lane::Background;
         Task task = std::move(m_queue.begin()->second);
         m_queue.erase(m_queue.begin());
         ++m_running;
+        m_runningBackground += background ? 1 : 0;
         lock.unlock();
         task();
         task = nullptr; // what the task held goes on this thread
         lock.lock();
         --m_running;
+        if (background) {
+            --m_runningBackground;
+            // The slot it leaves may be what a queued background task waits for.
+            if (firstRunnable())
+                m_wake.notify_one();
+        }
         if (m_queue.empty() && m_running == 0)
             m_idle.notify_all();
     }
@@ -80,6 +119,7 @@ void TileWorkers::deliverOnMainThread(Delivery delivery)
 
 void TileWorkers::waitForDone()
 {
+    releaseBackground();
     {
         std::unique_lock lock(m_mutex);
         m_idle.wait(lock, [this] { return m_queue.empty() && m_running == 0; });

@@ -17,8 +17,6 @@ namespace ui {
 
 namespace {
 int g_delivered = 0;
-// Pool priorities: visible tiles above everything else; nearer tiles first among them.
-constexpr int kVisiblePriority = 1000;
 // A visible part larger than this share of its tile is not worth a second step.
 constexpr qreal kPartFirstShare = 0.75;
 
@@ -57,6 +55,11 @@ TiledView::~TiledView()
     m_guard->cancelled = true;
 }
 
+TileWorkers &TiledView::workers() const
+{
+    return m_workers ? *m_workers : TileWorkers::shared();
+}
+
 int TiledView::tilesDelivered()
 {
     return g_delivered;
@@ -65,6 +68,8 @@ int TiledView::tilesDelivered()
 void TiledView::stopTileWork()
 {
     m_guard->cancelled = true;
+    // Held background tiles count as running until they have run (and skipped their work).
+    workers().releaseBackground();
     std::unique_lock lock(m_guard->mutex);
     m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
 }
@@ -267,7 +272,8 @@ void TiledView::invalidateAllTiles()
     invalidateAll();
 }
 
-void TiledView::requestTile(const Key &key, int priority, const QRect &part, const QImage &drawn)
+void TiledView::requestTile(
+    const Key &key, int priority, bool onScreen, const QRect &part, const QImage &drawn)
 {
     if (m_pending.contains(key) || !m_source)
         return;
@@ -287,7 +293,7 @@ void TiledView::requestTile(const Key &key, int priority, const QRect &part, con
         ++guard->running;
     }
     ++guard->inFlight;
-    TileWorkers *workers = m_workers ? m_workers : &TileWorkers::shared();
+    TileWorkers *workers = &this->workers();
     workers->start(
         [workers, guard, self, source, cancelled, key, gen, rect, px, scale, part, drawn, drawnPart] {
             if (!guard->cancelled && !*cancelled) {
@@ -330,7 +336,7 @@ void TiledView::requestTile(const Key &key, int priority, const QRect &part, con
             if (--guard->running == 0)
                 guard->idle.notify_all();
         },
-        priority);
+        priority, onScreen ? TileWorkers::Lane::Screen : TileWorkers::Lane::Background);
 }
 
 void TiledView::deliverTile(
@@ -385,6 +391,7 @@ void TiledView::waitForTiles()
 {
     if (m_pending.isEmpty())
         return;
+    workers().releaseBackground(); // the tiles asked for ahead of need are waited for too
     {
         std::unique_lock lock(m_guard->mutex);
         m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
@@ -392,7 +399,7 @@ void TiledView::waitForTiles()
     // Every finished task handed its result over before it stopped running: deliver them.
     // Delivering never queues new tiles (painting does); what is still pending was cancelled and
     // never comes.
-    (m_workers ? *m_workers : TileWorkers::shared()).deliverFinished();
+    workers().deliverFinished();
     const QList<Key> gone = m_pending.keys();
     for (const Key &k : gone)
         dropPending(k);
@@ -449,6 +456,10 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         painter.save();
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing, false);
+        // A tile shown pixel for pixel needs no smoothing; without it the raster engine copies the
+        // rows straight on this thread instead of handing spans to its own thread pool and waiting.
+        if (device.normalized().size() == QSizeF(image.size()))
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(device.normalized(), image);
         painter.restore();
     };
@@ -470,29 +481,37 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
     const int r0 = int(std::floor(area.top() / unit.height())),
               r1 = int(std::ceil(area.bottom() / unit.height()));
     const QPointF centre = m_visible.isEmpty() ? area.center() : m_visible.center();
+    // The tiles to ask for are asked once every cached one is drawn: a worker that starts at once
+    // would take a core from the rest of this paint.
+    QList<Key> wanted;
     for (int row = r0; row < r1; ++row) {
         for (int col = c0; col < c1; ++col) {
             const Key key { level, col, row };
-            const QRectF r = tileRect(key);
             auto it = m_tiles.constFind(key);
             if (it != m_tiles.cend())
                 drawTileImage(imageRect(key), it.value());
-            const bool cached = it != m_tiles.cend(), stale = m_stale.contains(key);
-            const bool partial = m_partial.contains(key);
-            if ((!cached || stale || partial) && !m_failed.contains(key)) {
-                // Visible tiles first, the nearest to the middle of the view before the others; the
-                // rest of a tile whose visible part shows already comes after every visible one.
-                const qreal far = QLineF(r.center(), centre).length() / std::max<qreal>(1, unit.width());
-                const bool visible = r.intersects(m_visible) && !(partial && !stale);
-                const int priority = (visible ? kVisiblePriority : 0) - int(far);
-                if (!cached)
-                    requestTile(key, priority, visiblePart(key));
-                else if (partial && !stale)
-                    requestTile(key, priority, {}, it.value());
-                else
-                    requestTile(key, priority);
-            }
+            const bool cached = it != m_tiles.cend();
+            if ((!cached || m_stale.contains(key) || m_partial.contains(key)) && !m_failed.contains(key))
+                wanted.append(key);
         }
+    }
+    for (const Key &key : std::as_const(wanted)) {
+        const QRectF r = tileRect(key);
+        auto it = m_tiles.constFind(key);
+        const bool cached = it != m_tiles.cend(), stale = m_stale.contains(key);
+        const bool partial = m_partial.contains(key);
+        // Visible tiles on the workers' screen lane, the rest of a tile whose visible part shows
+        // already and the tiles off screen in the background; the nearest to the middle of the view
+        // first in each.
+        const qreal far = QLineF(r.center(), centre).length() / std::max<qreal>(1, unit.width());
+        const bool visible = r.intersects(m_visible) && !(partial && !stale);
+        const int priority = -int(far);
+        if (!cached)
+            requestTile(key, priority, visible, visiblePart(key));
+        else if (partial && !stale)
+            requestTile(key, priority, visible, {}, it.value());
+        else
+            requestTile(key, priority, visible);
     }
     trimCache();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // A view whose content is drawn in tiles on worker threads (TileWorkers), at levels of detail that
 // follow the current zoom. The content comes as a TileSource snapshot; workers hold the snapshot,
-// never the view. Tiles under the visible rectangle are queued first (nearest first) and tiles
-// that scrolled out of reach before they started are cancelled. Finished tiles come back to the
-// main thread through a weak guard, so a tile that finishes after its view went away, or after
+// never the view. Tiles under the visible rectangle go to the workers' screen lane, the others to
+// their background lane (TileWorkers: held until the paint that asked for them is over, on at most
+// half the threads), nearest first in each; tiles that scrolled out of reach before they started
+// are cancelled. The tiles a paint asks for are asked once it has drawn every cached one. Finished tiles come
+// back to the main thread through a weak guard, so a tile that finishes after its view went away, or after
 // its rectangle was invalidated again, is dropped. Cached tiles stay under a byte budget: past it,
 // the tiles farthest from the visible rectangle go first (other levels before the current one).
 // Tiles are drawn on whole device pixels, so neighbours meet without seams at any zoom.
@@ -12,7 +14,7 @@
 // finished and is drawn again at the next invalidation that touches it.
 // With drawsVisiblePartFirst, a new tile the window shows only in part is drawn in two steps: the
 // part on screen first (a smaller image, so the window fills sooner), then, at the next paint, the
-// rest around it at a lower priority, into the whole tile that replaces the part.
+// rest around it in the background, into the whole tile that replaces the part.
 // Thread contract: main thread only, except tilesInFlight and lastTileFinishMs, which any thread
 // may read (a watcher waits for the drawing to go quiet); the source's drawTile runs on worker
 // threads.
@@ -79,6 +81,7 @@ public:
     // Workers the tiles draw on (TileWorkers::shared() by default); they must outlive the view's
     // tiles in flight.
     void setWorkers(TileWorkers *workers) { m_workers = workers; }
+    TileWorkers &workers() const;
     // Blocks until every queued tile has been drawn and delivered (tests, shutdown).
     void waitForTiles();
     int pendingTiles() const { return int(m_pending.size()); }
@@ -114,7 +117,9 @@ private:
     QRect visiblePart(const Key &key) const;
     // Queues a tile: `part` (tile pixels) alone when not empty; with `drawn`, the whole tile around
     // that image of the part a first step drew.
-    void requestTile(const Key &key, int priority, const QRect &part = {}, const QImage &drawn = {});
+    // `onScreen`: drawn for what the window shows now (else ahead of need, in the background).
+    void requestTile(
+        const Key &key, int priority, bool onScreen, const QRect &part = {}, const QImage &drawn = {});
     void deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn, const QRect &part);
     void dropPending(const Key &key);
     void storeTile(const Key &key, const QImage &image);

@@ -1,13 +1,17 @@
 // Writing comments the ways the reader offers them: the note menu's Comment (typed on the note's
 // card in the note line), the card editor's new text comment (Edit > Add Text Note, Ctrl+N) and a
 // title typed over the card's page.
-// Each shows on the note's card, and a SIGKILL right after closing loses nothing.
+// Each shows on the note's card, and a SIGKILL right after closing loses nothing. A commented
+// passage's card has a numbered badge on the page at the passage's start, which stands at the same
+// place of the page after a quit and a new start.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +76,192 @@ QRect reopenedPassage(Journey &j)
     return passage;
 }
 
+// Highlights `line` as the book's note number `count` and types `comment` on its card from the
+// note menu. Empty when all went so; otherwise what went wrong.
+QString commentedPassage(Journey &j, const QRect &line, int count, const QString &comment)
+{
+    // A person looks at the page before dragging: the column may still be settling from the last
+    // comment.
+    if (!j.waitForQuiet() || !vltest::highlightLine(j, line, count))
+        return QStringLiteral("the line was not highlighted");
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    if (menu.isEmpty())
+        return QStringLiteral("no note menu: ") + j.screen().describe();
+    j.click(menu.at(vltest::kNoteMenuComment).rect.center());
+    const QRect done = j.waitForLabel(QStringLiteral("Done"));
+    if (done.isEmpty() || !j.waitForQuiet())
+        return QStringLiteral("the comment did not open: ") + j.screen().describe();
+    j.type(comment);
+    j.click(done.center());
+    if (!j.waitForRows(QStringLiteral("select count(*) from e_BookNote where notetitle = '%1'").arg(comment),
+            [](const QStringList &rows) { return rows.value(0) == QLatin1String("1"); }))
+        return QStringLiteral("the comment is not stored");
+    return {};
+}
+
+// A highlight's ground: a light colour at full strength in one channel (yellow, pink ...).
+bool isHighlightGround(QRgb pixel)
+{
+    const int hi = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+    const int lo = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+    return hi >= 250 && hi - lo >= 40;
+}
+
+// A page badge's disc: the note's colour darkened a little, at half strength over the page, so
+// lighter than text and darker than the highlight's own ground.
+bool isBadgeDisc(QRgb pixel)
+{
+    const int hi = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+    const int lo = qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel)));
+    return hi >= 222 && hi <= 248 && hi - lo >= 30;
+}
+
+// The highlighted passages of `area`, top first: bands of rows at least half of which (within the
+// band's extent) is a highlight's ground, each with that ground's extent.
+QVector<QRect> passages(const QImage &shot, const QRect &area)
+{
+    QVector<QRect> bands;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        int left = -1, right = -1, n = 0;
+        for (int x = a.left(); x <= a.right(); ++x) {
+            if (isHighlightGround(shot.pixel(x, y))) {
+                left = left < 0 ? x : left;
+                right = x;
+                ++n;
+            }
+        }
+        if (n < 200 || n < (right - left) / 2)
+            continue;
+        const QRect row(left, y, right - left + 1, 1);
+        // Rows full of the passage's ink break its ground for a few rows.
+        if (!bands.isEmpty() && bands.last().bottom() >= y - 12)
+            bands.last() = bands.last().united(row);
+        else
+            bands.append(row);
+    }
+    bands.removeIf([](const QRect &band) { return band.height() < 10; });
+    return bands;
+}
+
+// The page badges drawn in `area`: the 6 x 6 squares wholly in a badge's disc colour (text edges
+// over a highlight take that colour too, but never fill a square; the badge's number leaves room
+// for such squares on its either side), grouped by nearness; top first.
+QVector<QRect> pageBadges(const QImage &shot, const QRect &area)
+{
+    const QRect a = area.intersected(shot.rect());
+    QVector<QRect> badges;
+    for (int y = a.top(); y + 6 <= a.bottom(); y += 2) {
+        for (int x = a.left(); x + 6 <= a.right(); x += 2) {
+            bool filled = true;
+            for (int dy = 0; dy < 6 && filled; ++dy)
+                for (int dx = 0; dx < 6 && filled; ++dx)
+                    filled = isBadgeDisc(shot.pixel(x + dx, y + dy));
+            if (!filled)
+                continue;
+            const QRect square(x, y, 6, 6);
+            auto near = std::find_if(badges.begin(), badges.end(),
+                [&](const QRect &b) { return b.adjusted(-6, -6, 6, 6).intersects(square); });
+            if (near != badges.end())
+                *near = near->united(square);
+            else
+                badges.append(square);
+        }
+    }
+    std::sort(badges.begin(), badges.end(), [](const QRect &p, const QRect &q) { return p.top() < q.top(); });
+    return badges;
+}
+
+// Where each page badge stands from the top left corner of its passage (the passages and badges
+// paired top first); empty unless `count` of each show.
+QVector<QPoint> badgesFromPassages(const QImage &shot, const QRect &area, int count)
+{
+    const QVector<QRect> bands = passages(shot, area);
+    const QVector<QRect> badges = pageBadges(shot, area);
+    if (bands.size() != count || badges.size() != count)
+        return {};
+    QVector<QPoint> offsets;
+    for (int i = 0; i < count; ++i)
+        offsets << badges.at(i).center() - bands.at(i).topLeft();
+    return offsets;
+}
+
+std::string describeOffsets(const QVector<QPoint> &offsets)
+{
+    std::string out;
+    for (const QPoint &p : offsets)
+        out += "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ") ";
+    return out.empty() ? "none" : out;
+}
+
 } // namespace
+
+// Two commented passages show their cards on the note line, each with a numbered badge on the
+// page at the passage's start (in the page's margin, on the passage's top edge). After a quit and
+// a new start the book may come back at another scroll offset, but each badge stands at the same
+// place of the page as before: beside its passage's start, never over the passage's words or off
+// in the margin between pages.
+TEST(Journey, NoteBadgesStandAtTheirPassagesBeforeAndAfterARestart)
+{
+    Journey j("comment-badges");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3) << "three lines of text show";
+    // The page left of the note line's column: the first comment opens the column over the lines'
+    // ends, so the drags stay left of it.
+    Screen s = j.screen();
+    const QRect page = vltest::readerArea(s);
+    const QString first = commentedPassage(j, lines.at(0) & page, 1, QStringLiteral("Amber"));
+    ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    const QString second = commentedPassage(j, lines.at(2) & page, 2, QStringLiteral("Birch"));
+    ASSERT_TRUE(second.isEmpty()) << second.toStdString();
+    // A click on the page's blank margin takes the focus off the last note (its handles would
+    // stand over its badge). The badges hide while the page moves, and the reading scrolled the
+    // page before the column opened: a person turns the wheel a notch down and back up, and the
+    // badges show once it rests.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(QPoint(page.left() + 40, lines.at(0).top() - 120));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.wheel(page.center(), 1);
+    j.wheel(page.center(), -1);
+    QVector<QPoint> before;
+    EXPECT_TRUE(vltest::waitForSteadyShot(
+        j, "badges-before-quit", 2, [&](const QImage &shot) { return badgesFromPassages(shot, page, 2); },
+        &before, [](const QVector<QPoint> &offsets) { return !offsets.isEmpty(); }))
+        << "both passages and both page badges show: " << describeOffsets(before);
+    for (const QPoint &offset : before) {
+        // The badge is 20 points square, its right edge on the passage's left edge, its middle on
+        // the passage's top edge.
+        EXPECT_LE(qAbs(offset.x() + 10), 4)
+            << "the badge stands left of its passage's start: " << describeOffsets(before);
+        EXPECT_LE(qAbs(offset.y()), 4)
+            << "the badge stands on its passage's top edge: " << describeOffsets(before);
+    }
+
+    j.key("ctrl+q");
+    ASSERT_TRUE(j.waitForExit(30000));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return noteLineShows(shown, "Amber") && noteLineShows(shown, "Birch"); },
+        60000, &s))
+        << "the book and its cards show again: " << s.describe().toStdString();
+    QVector<QPoint> after;
+    EXPECT_TRUE(vltest::waitForSteadyShot(
+        j, "badges-after-start", 2, [&](const QImage &shot) { return badgesFromPassages(shot, page, 2); },
+        &after, [](const QVector<QPoint> &offsets) { return !offsets.isEmpty(); }))
+        << "both passages and both page badges show after the start: " << describeOffsets(after);
+    bool same = after.size() == before.size();
+    for (int i = 0; same && i < before.size(); ++i)
+        same = (after.at(i) - before.at(i)).manhattanLength()
+            <= 3; // a page drawn at another offset rounds anew
+    EXPECT_TRUE(same) << "each badge stands at the same place of the page as before the quit: before "
+                      << describeOffsets(before) << ", after " << describeOffsets(after);
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+}
 
 TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
 {

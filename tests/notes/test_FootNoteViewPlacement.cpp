@@ -1,6 +1,7 @@
 // A note card placed beside its anchor: the connector and the page badge follow the content's
-// offset, a page badge beyond the reader's view is not shown, and the audio button plays the note's
-// recordings with a speaker that moves while they play.
+// offset, the page badge stands at its anchor in the reader's view whether the reader ends where
+// the column starts or runs on under it, a page badge beyond the reader's view is not shown, and the audio
+// button plays the note's recordings with a speaker that moves while they play.
 #include "NoteLineFixture.h"
 
 #include "notes/LineView.h"
@@ -50,18 +51,32 @@ TEST_F(FootNoteViewPlacementTest, TheConnectorAndThePageBadgeFollowTheContentOff
         { -30, true, QRectF(-20, -20.5, 20, 21), -9.5 },
         { 40, false, QRectF(-20, -0.5, 20, 51), -10.5 },
     };
+    // The anchor lies 400 points left of the reader's right edge (xoff -400), at the card's height
+    // (pos 300); the badge's right edge stands on it.
+    const auto badgeInReader
+        = [&] { return c->badgeOnBook()->convertRectTo(c->badgeOnBook()->bounds(), readerView.get()); };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.yOff);
         c->setFrameYOff(k.yOff, 500);
         EXPECT_EQ(c->noteFrameView()->frame().y(), k.yOff);
         EXPECT_EQ(c->lineView()->flip(), k.flip);
         EXPECT_EQ(c->lineView()->frame(), k.connector);
-        EXPECT_EQ(c->badgeOnBook()->frame(), QRectF(-400 - 20, k.badgeY, 20, 20))
+        EXPECT_EQ(c->badgeOnBook()->frame().y(), k.badgeY);
+        EXPECT_EQ(badgeInReader(), QRectF(800 - 400 - 20, 300 + k.badgeY, 20, 20))
             << "at the anchor on the page";
         EXPECT_EQ(c->badge()->frame().y(), k.yOff + 2);
         EXPECT_EQ(c->badgeOnBook()->alpha(), 1) << "inside the reader's view";
     }
-    c->setXoff(-900);
+
+    // A lone reader keeps the pane's width under the column: the anchor is still 400 points left
+    // of its right edge, not of the column's left edge.
+    readerView->setFrame(QRectF(0, 0, 1124, kHeight));
+    c->setFrameYOff(-10, 500);
+    EXPECT_EQ(badgeInReader(), QRectF(1124 - 400 - 20, 300 - 10.5, 20, 20))
+        << "at the anchor, not a column's width left of it";
+    EXPECT_EQ(c->badgeOnBook()->alpha(), 1);
+
+    c->setXoff(-1200);
     EXPECT_EQ(c->badgeOnBook()->alpha(), 0) << "left of the reader's view: not shown";
 }
 

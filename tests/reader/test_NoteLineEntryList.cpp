@@ -54,6 +54,32 @@ TEST_F(NoteLineEntryListTest, PagedAnchorsShiftByWholeViewsAroundTheCurrentPage)
     EXPECT_EQ(summary(list.entries()), QStringList { "N1@-700,-600" });
 }
 
+TEST(NoteLineEntryListAnchor, ANoteAnchorsAtItsPassagesStartOnEachPage)
+{
+    // Page coordinates, y upwards: a piece's top left corner is (x, y + height).
+    const SelectionPiece first { 2, QRectF(72, 600, 400, 14), {}, {} };
+    const SelectionPiece second { 2, QRectF(72, 580, 250, 14), {}, {} };
+    const SelectionPiece next { 3, QRectF(80, 700, 300, 14), {}, {} };
+    struct Case
+    {
+        const char *why;
+        SelectionPieces pieces;
+        int page;
+        std::optional<QPointF> anchor;
+    };
+    const Case cases[] = {
+        { "a passage of two lines: its first line's top left corner", { first, second }, 2,
+            QPointF(72, 614) },
+        { "over two pages, page 3 shows the start of its own part", { first, next }, 3, QPointF(80, 714) },
+        { "no piece on the page: no anchor", { first, second }, 4, std::nullopt },
+        { "no pieces at all (no selection list): no anchor", {}, 2, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(NoteLineEntryList::passageStart(c.pieces, c.page), c.anchor);
+    }
+}
+
 TEST_F(NoteLineEntryListTest, ANoteShownTwiceKeepsTheEntryNearerTheMiddle)
 {
     struct Case

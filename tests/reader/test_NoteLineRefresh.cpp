@@ -111,7 +111,6 @@ struct BarePages : NoteLinePages
     bool paged() const override { return true; }
     int currentPage() const override { return 1; }
     QList<PDFPageView *> visiblePageViews() const override { return {}; }
-    QPointF contextPoint(const QVariantList &) const override { return {}; }
 
     bool shown = true;
     bool active = true;
