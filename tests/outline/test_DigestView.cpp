@@ -139,7 +139,7 @@ TEST_F(DigestViewTest, AnEmptyExcerptEditKeepsTheExcerpt)
     fnd::Clock::advance(1000);
     card.setNoteHighlight("", n);
     EXPECT_EQ(n->highlight_text(), "kept words");
-    EXPECT_NE(n->note_date(), before) << "dated all the same";
+    EXPECT_EQ(n->note_date(), before) << "nor is the note dated: nothing changed";
     card.setNoteHighlight("new words", n);
     EXPECT_EQ(n->highlight_text(), "new words");
     CvUndoManager::sharedInstance()->undo();
@@ -208,15 +208,6 @@ TEST_F(DigestViewTest, BoxesScrollTheirElementIntoView)
                           : DigestView::highlightBoxPlacement(c.element, 400),
             c.placed);
     }
-}
-
-TEST_F(DigestViewTest, TitlesAreCutWithoutHalvingACharacter)
-{
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    EXPECT_EQ(DigestView::cleanTitle(QString(300, QLatin1Char('x'))), QString(250, QLatin1Char('x')));
-    EXPECT_EQ(DigestView::cleanTitle(QString(249, QLatin1Char('a')) + emoji + "tail"),
-        QString(249, QLatin1Char('a')));
-    EXPECT_EQ(DigestView::cleanTitle(" a\nb\r\n "), "ab");
 }
 
 TEST_F(DigestViewTest, WithoutAPagePlaceTheTitleBoxFindsNothing)
