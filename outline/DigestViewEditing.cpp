@@ -5,6 +5,7 @@
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "model/NoteTextEdit.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/UserDefaults.h"
@@ -137,8 +138,14 @@ void DigestView::afterTextStored(const std::shared_ptr<CvBookNote> &note)
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "resetScroll", {}, 100, [this] { resetScroll(); });
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), "refreshNoteView", {});
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), "refreshNoteView", {}, 200, [this, note] { refreshNoteView(note); });
+    // The note is stored and dated already (NoteTextEdit): the other panes are only told, so the
+    // date is not set a second time outside the edit's commit.
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshNoteView", {}, 200, [this, note] {
+        post(notif::kReloadDigestNotes,
+            { { QStringLiteral("note"), QVariant::fromValue(note) },
+                { QStringLiteral("command"), QStringLiteral("modify") } });
+        post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), note->topicid() } });
+    });
 }
 
 void DigestView::setTitleHighlight()

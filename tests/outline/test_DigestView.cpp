@@ -9,6 +9,7 @@
 #include "outline/DigestView.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AnimationClock.h"
@@ -92,6 +93,23 @@ TEST_F(DigestViewTest, TitleEditsAreCleanedAndStoredInOneUndoStep)
             EXPECT_EQ(n->notetitle(), c.old) << "one step takes it back";
         }
     }
+}
+
+TEST_F(DigestViewTest, ATitleTypedOverThePageDatesTheNoteOnceWhenItIsStored)
+{
+    DigestView card(QRectF(0, 0, 300, 400), true);
+    const auto n = note({ { "notetitle", "Old" } });
+    ASSERT_TRUE(tool()->savedb());
+    card.setNotes({ n });
+    fnd::Clock::advance(1000);
+    const QDateTime typed = fnd::Clock::now();
+    card.setNoteTitle("New", n);
+    EXPECT_EQ(store::recordCast<CvBookNote>(noteOnDisk(n->noteid()))->note_date(), typed)
+        << "stored and dated when the box closes";
+    // The other panes are told a moment later; that is no second change of the note.
+    fnd::Clock::advance(1000);
+    modeltest::pumpUntil([&] { return fnd::DelayedCalls::pendingCount(&card) == 0; });
+    EXPECT_EQ(n->note_date(), typed);
 }
 
 TEST_F(DigestViewTest, AFirstTitleOnANoteWithoutCommentsIsRemembered)
