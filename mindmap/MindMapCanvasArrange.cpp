@@ -2,7 +2,7 @@
 // direction for the arrow keys.
 #include "mindmap/MindMapCanvas.h"
 
-#include "mindmap/MindMapHost.h"
+#include "base/views/NoteEditability.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
@@ -49,14 +49,13 @@ void MindMapCanvas::arrangeNotes(const QList<std::shared_ptr<MindMapNote>> &node
         QRectF bounds;
         int order = 0;
     };
-    const MindMapHost *host = MindMapHost::current();
     QList<Candidate> candidates;
     QPointF sum;
     qreal area = 0;
     for (const auto &node : nodes) {
         if (!node || node->parentNote() || !node->note())
             continue;
-        if (host && !host->isNoteEditable(node->note().get()))
+        if (!NoteEditability::isEditable(node->note().get()))
             continue;
         const QRectF b = node->allBounds();
         candidates.append({ node, b, 0 });

@@ -7,6 +7,7 @@
 
 #include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
+#include "base/views/NoteEditability.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapNoteFloatView.h"
@@ -52,10 +53,6 @@ const QByteArray kCloseTempFloat = QByteArrayLiteral("delayCloseTempFloat");
 const QByteArray kReloadAfterDrop = QByteArrayLiteral("reloadAfterDrop");
 const QByteArray kReloadAfterResize = QByteArrayLiteral("reloadAfterResize");
 
-bool editable(const CvBookNote *note)
-{
-    const MindMapHost *host = MindMapHost::current();
-    return !host || host->isNoteEditable(note);
 }
 
 QVariantMap editInfo(const std::shared_ptr<MindMapNote> &node)
@@ -275,7 +272,7 @@ void MindMapCanvas::panBegan(ui::GestureRecognizer &recognizer, ui::View *host)
         return;
     }
 
-    if (!resize && editable(taken->note().get())) {
+    if (!resize && NoteEditability::isEditable(taken->note().get())) {
         if (m_deleteBtnView)
             m_deleteBtnView->setHidden(false);
         if (m_floatBtnView && taken->parentNote())
@@ -297,7 +294,7 @@ void MindMapCanvas::panBegan(ui::GestureRecognizer &recognizer, ui::View *host)
             travelling.append(node);
             if (node == taken)
                 indexInGroup = group.size();
-        } else if (takenSelected && editable(node->note().get())) {
+        } else if (takenSelected && NoteEditability::isEditable(node->note().get())) {
             travelling.append(node);
             group.append(node);
         }
@@ -439,7 +436,7 @@ void MindMapCanvas::panChanged(ui::GestureRecognizer &recognizer, ui::View *host
 
     const std::optional<QPointF> scroll = edgeScrollOffset(hostPoint, host);
     const bool floatShown = m_floatBtnView && !m_floatBtnView->isHidden() && !floatRect.isNull();
-    const bool mayShow = editable(dragged->note().get());
+    const bool mayShow = NoteEditability::isEditable(dragged->note().get());
     if (floatShown
         && floatRect.adjusted(-kFloatLabelMargin, -kFloatLabelMargin, kFloatLabelMargin, kFloatLabelMargin)
                .contains(hostPoint)) {
@@ -495,7 +492,7 @@ void MindMapCanvas::panEnded(ui::GestureRecognizer &recognizer, ui::View *host, 
     const QPointF point = recognizer.locationOfTouch(0, this);
     const QPointF hostPoint = host ? convertPointTo(point, host) : point;
     const auto dragged = m_floatView->note();
-    if (m_draggingNote && editable(dragged->note().get())) {
+    if (m_draggingNote && NoteEditability::isEditable(dragged->note().get())) {
         dropDragged(point, hostPoint, floatRect);
     } else if (m_draggingSize) {
         commitResize(point);
@@ -618,7 +615,7 @@ void MindMapCanvas::commitResize(const QPointF &point)
         EditCommit edit(QStringLiteral("expandOrCollapseRows"), { { QStringLiteral("topicid"), topicid } });
         for (const MindMapSelEntry &entry : std::as_const(m_selViewLst)) {
             const auto note = entry.note ? entry.note->note() : nullptr;
-            if (!note || !editable(note.get()))
+            if (!note || !NoteEditability::isEditable(note.get()))
                 continue;
             note->setMindsizeBySize(size);
             note->setNote_date(fnd::Clock::now());

@@ -6,8 +6,10 @@
 #include "base/HighlightText.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
-#include "base/Utf16Text.h"
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
+#include "base/views/CvThemeColors.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -19,6 +21,7 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTextEdit.h"
 #include "notes/comments/InlineComment.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -44,25 +47,9 @@ constexpr qreal kNewNoteHeight = 150;
 const QString kNewNoteStyle = QStringLiteral("tarnel-annotation1c");
 const QColor kNewCommentBorder(0, 0, 255);
 
-const void *key(const MindMapCanvas *canvas)
-{
-    return static_cast<const void *>(canvas);
-}
-
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
-
 QString typeOf(const QVariantMap &item)
 {
     return item.value(QStringLiteral("type")).toString();
-}
-
-bool editable(const CvBookNote *note)
-{
-    const MindMapHost *host = MindMapHost::current();
-    return !host || host->isNoteEditable(note);
 }
 
 ui::View *boardOf(const MindMapCanvas &canvas)
@@ -86,7 +73,7 @@ void MindMapCanvas::endEditing()
     const std::shared_ptr<NoteTitleBackView> open = m_editBackView;
     if (!open)
         return;
-    fnd::DelayedCalls::cancel(key(this), kFirstResponder, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kFirstResponder, {});
     // Ending the text view's editing stores its text; an editor that never began is stored here.
     if (open->editor() && open->textView() && open->textView()->isEditing())
         open->textView()->resignFirstResponder();
@@ -100,7 +87,7 @@ void MindMapCanvas::endEditing()
 
 void MindMapCanvas::startEditAtPoint(const QPointF &point)
 {
-    fnd::DelayedCalls::cancel(key(this), kTitleHighlight, {});
+    fnd::DelayedCalls::cancel(senderKey(this), kTitleHighlight, {});
     if (m_parentScrollView
         && !m_parentScrollView->convertRectTo(m_parentScrollView->bounds(), this).contains(point))
         return;
@@ -108,12 +95,12 @@ void MindMapCanvas::startEditAtPoint(const QPointF &point)
         const auto node = m_notes[i];
         if (node->isHidden() || !node->frame().contains(point) || !node->note())
             continue;
-        if (!editable(node->note().get()) || !node->checkTapCharIndex(point))
+        if (!NoteEditability::isEditable(node->note().get()) || !node->checkTapCharIndex(point))
             continue;
         setSelViewLst({ { node, nullptr } });
         m_focusNote = node;
         fnd::DelayedCalls::perform(
-            key(this), kTitleHighlight, {}, kEditDelayMs, [this] { titleHighlight(); });
+            senderKey(this), kTitleHighlight, {}, kEditDelayMs, [this] { titleHighlight(); });
         return;
     }
 }
@@ -200,7 +187,7 @@ void MindMapCanvas::beginEditNote(const std::shared_ptr<MindMapNote> &node, bool
             text->setAllowsEditingTextAttributes(true);
         }
     }
-    text->setTextColor(colorOf(InterfaceTheme::defaultTextColor()));
+    text->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
     text->setTextInsets({});
     text->setBackgroundColor(Qt::transparent);
 
@@ -210,7 +197,7 @@ void MindMapCanvas::beginEditNote(const std::shared_ptr<MindMapNote> &node, bool
         fill = RgbaColor::white();
     auto container = std::make_shared<ui::View>(convertRectTo(r, back.get()));
     container->setBackgroundColor(
-        colorOf(RgbaColor::mix(fill, InterfaceTheme::defaultHighlightBlendColor(), p)));
+        toQColor(RgbaColor::mix(fill, InterfaceTheme::defaultHighlightBlendColor(), p)));
     // Shown at the node's size on screen; ranges and the caret stay those of the unscaled text.
     text->setFontScaleFactor(scale * zoomScale() * 2);
     text->setFrame(container->bounds());
@@ -234,8 +221,8 @@ void MindMapCanvas::beginEditNote(const std::shared_ptr<MindMapNote> &node, bool
             if (const auto b = weak.lock())
                 b->delayRefreshEdit(since, r);
         });
-    fnd::DelayedCalls::cancel(key(this), kFirstResponder, {});
-    fnd::DelayedCalls::perform(key(this), kFirstResponder, {}, kEditDelayMs, [weak] {
+    fnd::DelayedCalls::cancel(senderKey(this), kFirstResponder, {});
+    fnd::DelayedCalls::perform(senderKey(this), kFirstResponder, {}, kEditDelayMs, [weak] {
         const auto b = weak.lock();
         if (b && b->editor() && b->textView()) {
             // The caret kept for editing: the editor starts there.
@@ -273,9 +260,18 @@ void MindMapCanvas::setNoteTitle(ui::TextView *textView, const std::shared_ptr<M
         setNeedsDisplayInRect(b0.united(b1), root);
     };
     const auto modified = [&] {
-        center.post(notif::kReloadDigestNotes, key(this),
+        center.post(notif::kReloadDigestNotes, senderKey(this),
             { { QStringLiteral("note"), QVariant::fromValue(m) },
                 { QStringLiteral("command"), QStringLiteral("modify") } });
+    };
+
+    const auto stored = [&](const NoteTextEdit::Result &result) {
+        if (!result.changed)
+            return false;
+        node->refresh();
+        relayout();
+        modified();
+        return true;
     };
 
     if (s <= 1) {
@@ -296,99 +292,33 @@ void MindMapCanvas::setNoteTitle(ui::TextView *textView, const std::shared_ptr<M
             }
             refreshTiles();
         } else {
-            if (m->notetitle().isEmpty() && typed.isEmpty())
-                return;
-            QString title = typed;
-            title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-            title = title.trimmed();
-            if (title.size() > InlineComment::kMaxTitleLength)
-                title = Utf16Text::left(title, InlineComment::kMaxTitleLength);
-            if (title == m->notetitle())
+            if (!stored(NoteTextEdit::setTitle(*m, typed)))
                 return;
             CoachingCounters::raise(CoachingTask::NoteTitle);
-            {
-                EditCommit edit(QStringLiteral("changeTitle"), info);
-                m->setNotetitle(title.isEmpty() ? QString() : title);
-                m->setNote_date(fnd::Clock::now());
-                node->refresh();
-                if (!title.isEmpty() && m->qaPartCount() > 1 && tool)
-                    tool->checkStudyOfNote(m->noteid(), topicid);
-                edit.commit();
-            }
-            relayout();
-            modified();
             setNeedsDisplayInRect(node->frame(), node);
         }
     } else if (s == 2) {
-        // An excerpt is never emptied here.
-        if (typed.isEmpty() || typed == m->highlight_text())
+        if (!stored(NoteTextEdit::setExcerpt(*m, typed)))
             return;
-        {
-            EditCommit edit(QStringLiteral("changeTitle"), info);
-            m->setHighlight_text(typed);
-            m->setNote_date(fnd::Clock::now());
-            node->refresh();
-            if (m->qaPartCount() > 1 && tool)
-                tool->checkStudyOfNote(m->noteid(), topicid);
-            edit.commit();
-        }
-        relayout();
-        modified();
     } else {
-        QVariantList items = m->notes();
-        const int n = int(items.size());
-        if (s > n + 3)
-            return;
-        if (typed.isEmpty() && s == n + 3)
-            return;
-        QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
+        const int n = int(m->notes().size());
+        const QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
             textView->textColor(), {}, InlineComment::HashtagRule::None);
-        const bool rich = item.contains(QStringLiteral("rtf"));
-        if (s == n + 3) {
-            const MindMapHost *host = MindMapHost::current();
-            if (const QString author = host ? host->authorOfEdit(m.get()) : QString(); !author.isEmpty())
-                item.insert(QStringLiteral("author"), author);
-            items.append(item);
+        const MindMapHost *host = MindMapHost::current();
+        const QString author = host && s == n + 3 ? host->authorOfEdit(m.get()) : QString();
+        const NoteTextEdit::Result result = NoteTextEdit::setComment(*m, s - 3, item, author);
+        if (result.hashtagsGrew) {
+            fnd::DelayedCalls::cancel(senderKey(this), kUpdateHashtags, {});
+            fnd::DelayedCalls::perform(senderKey(this), kUpdateHashtags, {}, kUpdateHashtagsDelayMs, [this] {
+                fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, senderKey(this));
+            });
+        }
+        if (!stored(result))
+            return;
+        if (s == n + 3)
             CoachingCounters::raise(CoachingTask::NoteComment);
-        } else {
-            const QVariantMap old = items.at(s - 3).toMap();
-            if (typeOf(old) == QLatin1String("LinkNote")) {
-                if (old.value(QStringLiteral("q_htext")).toString() == typed)
-                    return;
-                QVariantMap quoted = old;
-                quoted.insert(QStringLiteral("q_htext"), typed);
-                items[s - 3] = quoted;
-            } else if (typed.isEmpty() && !rich) {
-                items.removeAt(s - 3);
-            } else {
-                if (old.value(QStringLiteral("text")).toString() == typed
-                    && old.value(QStringLiteral("rtf")) == item.value(QStringLiteral("rtf")))
-                    return;
-                items[s - 3] = item;
-            }
-        }
-        const auto topic = tool ? tool->getTopicFromId(topicid) : nullptr;
-        const qsizetype before = topic ? topic->hashtags().size() : 0;
-        {
-            EditCommit edit(QStringLiteral("changeTitle"), info);
-            m->setNotesAndUpdateMediaList(items);
-            m->setNote_date(fnd::Clock::now());
-            node->refresh();
-            if (!typed.isEmpty() && m->qaPartCount() > 1 && tool)
-                tool->checkStudyOfNote(m->noteid(), topicid);
-            if (topic && topic->hashtags().size() > before) {
-                tool->clearHashtagsOfTopic(topicid);
-                fnd::DelayedCalls::cancel(key(this), kUpdateHashtags, {});
-                fnd::DelayedCalls::perform(key(this), kUpdateHashtags, {}, kUpdateHashtagsDelayMs, [this] {
-                    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, key(this));
-                });
-            }
-            edit.commit();
-        }
-        relayout();
-        modified();
     }
-    center.post(notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+    center.post(notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 // ---- New notes ----------------------------------------------------------------------------------------
@@ -424,7 +354,7 @@ std::shared_ptr<MindMapNote> MindMapCanvas::createNewGroup(const QPointF &point,
         m->setHighlight_style(kNewNoteStyle);
         m->setMindposByPoint(point);
         tool->updateTopicMindlinks(topicid, m);
-        fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, key(this),
+        fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, senderKey(this),
             { { QStringLiteral("note"), QVariant::fromValue(m) },
                 { QStringLiteral("command"), QStringLiteral("new") } });
         node->setFrame(QRectF(point, QSizeF(kNewNoteWidth, kNewNoteHeight)));

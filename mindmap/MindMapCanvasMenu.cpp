@@ -8,6 +8,7 @@
 #include "base/SenderKey.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/HighlightSwatchImages.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -41,12 +42,6 @@ ui::Image menuIcon(const char *name)
     return ui::Image::imageNamed(QString::fromLatin1(name)).imageWithTintColor(CvThemeColors::menuIconTint());
 }
 
-bool editable(const CvBookNote *note)
-{
-    const MindMapHost *host = MindMapHost::current();
-    return !host || host->isNoteEditable(note);
-}
-
 } // namespace
 
 ui::View *MindMapCanvas::boardView() const
@@ -61,7 +56,7 @@ std::shared_ptr<ui::PopupMenu> MindMapCanvas::createMenuForNote(const std::share
 {
     using Item = ui::PopupMenu::Item;
     QList<Item> items;
-    const bool e = note && editable(note.get());
+    const bool e = note && NoteEditability::isEditable(note.get());
     items.append(Item::imageItem(menuIcon("card50"), [this] { noteHighlight(); }));
     items.append(Item::imageItem(menuIcon("micro50"), [this] { addAudio(); }));
     if (e) {

@@ -6,6 +6,7 @@
 
 #include "base/AppServices.h"
 #include "base/SenderKey.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -62,12 +63,6 @@ void openLater(MindMapCanvas *canvas, const QVariantMap &info)
     reschedule(
         canvas, kOpenBookDigest, MindMapCanvas::kOpenNoteDelayMs,
         [canvas, info] { canvas->delayOpenBookDigest(info); }, info.value(QStringLiteral("noteid")));
-}
-
-bool editable(const CvBookNote *note)
-{
-    const MindMapHost *host = MindMapHost::current();
-    return !host || host->isNoteEditable(note);
 }
 
 } // namespace
@@ -237,7 +232,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
     const double now = ui::AnimationClock::shared().now();
     if (ui::PopupMenu::lastDismissedMenuTag() == hit.get()
         && now - ui::PopupMenu::lastDismissalTime() < kSecondClickSeconds && before == 1
-        && editable(own.get()) && hit->checkTapCharIndex(point)) {
+        && NoteEditability::isEditable(own.get()) && hit->checkTapCharIndex(point)) {
         reschedule(this, kTitleHighlight, kEditDelayMs, [this] { titleHighlight(); });
         return true;
     }
@@ -345,7 +340,8 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
         if (!board)
             board = window();
         const bool wide = board && board->bounds().width() >= kNarrowBoardWidth;
-        if (!node->badgeFrame().contains(p) && wide && !m_lockDoubleClick && editable(note.get())
+        if (!node->badgeFrame().contains(p) && wide && !m_lockDoubleClick
+            && NoteEditability::isEditable(note.get())
             && !(m_parentScrollView && m_parentScrollView->readOnly()) && node->checkTapCharIndex(p)) {
             reschedule(this, kTitleHighlight, 0, [this] { titleHighlight(); });
             return;

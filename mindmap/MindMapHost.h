@@ -1,7 +1,8 @@
 #pragma once
 // What the mind map asks of the workspace above it, which this folder cannot include. The folder
 // that builds the workspace installs its host (setCurrent) and takes it off when it goes; tests
-// install a fake. Without a host the mind map asks nothing and answers as if it stood alone. Each
+// install a fake. Without a host the mind map asks nothing and answers as if it stood alone. Whether
+// a note may be edited is not asked here: the map asks NoteEditability, as every editor does. Each
 // operation that needs the workspace adds a pure virtual question here, never a default that
 // answers nothing.
 // Thread contract: main thread only.
@@ -25,9 +26,6 @@ public:
     virtual QVariantMap userGroupMap() const = 0;
     // The notebook pane shows the outline beside the map, so the map's edits must reach it.
     virtual bool isMixMode() const = 0;
-    // The reader lets `note` be edited (null: notes in general): nothing while its note line
-    // reviews flashcards, and in a discussion notebook only the user's own notes.
-    virtual bool isNoteEditable(const CvBookNote *note) const = 0;
     // The author a new comment on `note` carries (empty: none).
     virtual QString authorOfEdit(const CvBookNote *note) const = 0;
     // The signed-in cloud user (empty when nobody is).

@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
+#include "model/NoteTextEdit.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/xml/HtmlText.h"
 #include "platform/xml/XmlReader.h"
@@ -42,7 +43,7 @@ QString cleanTitle(const QString &plain)
     QString title = plain;
     title.remove(QLatin1Char('\r'));
     title.remove(QLatin1Char('\n'));
-    return Utf16Text::left(title.trimmed(), MindMapImportTool::kMaxTitleLength);
+    return Utf16Text::left(title.trimmed(), NoteTextEdit::kMaxTitleLength);
 }
 
 } // namespace

@@ -44,9 +44,6 @@ public:
     // their own, inline markup dropped, white space collapsed.
     static QString processPlainText(const QString &xhtml);
 
-    // Longest title kept, in UTF-16 units.
-    static constexpr int kMaxTitleLength = 250;
-
 private:
     struct Picture
     {

@@ -1,5 +1,6 @@
 #include "mindmap/MindMapScrollView.h"
 #include "base/views/CvThemeColors.h"
+#include "base/views/NoteEditability.h"
 #include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
@@ -188,8 +189,7 @@ ui::View *MindMapScrollView::viewForZoomingInScrollView(ui::ScrollView *)
 
 bool MindMapScrollView::readOnly() const
 {
-    const MindMapHost *host = MindMapHost::current();
-    return m_readOnly || (host && !host->isNoteEditable(nullptr));
+    return m_readOnly || !NoteEditability::isEditable(nullptr);
 }
 
 void MindMapScrollView::scrollViewDidScroll(ui::ScrollView *)

@@ -2,6 +2,7 @@
 
 #include "base/Localized.h"
 #include "model/CvBookNote.h"
+#include "model/NoteTextEdit.h"
 #include "outline/DigestView.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Font.h"
@@ -67,7 +68,7 @@ bool TitleEditView::textViewShouldChangeTextInRange(
         return false;
     }
     const qsizetype length = textView->text().size() - range.length + text.size();
-    if (length <= kMaxTitleLength)
+    if (length <= NoteTextEdit::kMaxTitleLength)
         return true;
     showLengthAlert();
     return false;

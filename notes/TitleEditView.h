@@ -22,8 +22,6 @@ class TextView;
 class TitleEditView : public ui::View, public ui::TextViewDelegate
 {
 public:
-    static constexpr int kMaxTitleLength = 250;
-
     // `frame`: the overlay (the reader pane's bounds); `boxRect`: the text box inside it.
     // `highlightMode`: edit the excerpt text instead of the title.
     TitleEditView(const QRectF &frame, const QRectF &boxRect, std::shared_ptr<CvBookNote> note,

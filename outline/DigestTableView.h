@@ -425,7 +425,6 @@ public:
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
 
     // ---- In-place text editing (DigestTableViewEditing.cpp) ---------------------------------------
-    static constexpr int kMaxTitleLength = 250;
     static constexpr int kUpdateHashtagsDelayMs = 2000;
     // True while a title editor is open over a row (or the owner says text is typed).
     bool writing() const { return m_writing || m_titleEditingView; }

@@ -10,18 +10,18 @@
 #include "base/HighlightText.h"
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
-#include "base/Utf16Text.h"
+#include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
+#include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTextEdit.h"
 #include "notes/comments/InlineComment.h"
 #include "outline/DigestTableViewCell.h"
 #include "outline/OutlineHost.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/RtfReader.h"
@@ -38,16 +38,6 @@
 namespace {
 
 const QByteArray kUpdateHashtags = QByteArrayLiteral("UpdateHashtags");
-
-const void *key(const DigestTableView *table)
-{
-    return static_cast<const void *>(table);
-}
-
-QColor colorOf(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 DigestTableView::TitleEditor &titleEditor()
 {
@@ -122,9 +112,9 @@ void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
     edit.board = board;
     edit.rect = convertRectTo(rect, board);
     edit.inputFrame = convertRectTo(bounds(), board);
-    edit.background = colorOf(
+    edit.background = toQColor(
         RgbaColor::mix(InterfaceTheme::defaultTintColor(), InterfaceTheme::defaultOutlineColor1(), 0.08));
-    edit.textColor = colorOf(InterfaceTheme::defaultTextColor());
+    edit.textColor = toQColor(InterfaceTheme::defaultTextColor());
 
     const int k = edit.subIndex;
     if (k <= 1) {
@@ -191,7 +181,7 @@ void DigestTableView::doubleClickRidovezuze(const QPointF &boardPoint)
 
 void DigestTableView::UpdateHashtags()
 {
-    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, key(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, senderKey(this));
 }
 
 // ---- Storing the text -----------------------------------------------------------------------------
@@ -212,87 +202,40 @@ void DigestTableView::setNoteTitle(
         return;
     }
 
-    CvModelTool *tool = CvModelTool::sharedInstance();
     const QString topicid = note->topicid();
-    const QVariantMap info { { QStringLiteral("noteid"), note->noteid() },
-        { QStringLiteral("topicid"), topicid } };
-    std::optional<EditCommit> edit;
-    bool changed = false;
+    // The row is measured and drawn again even when nothing is stored: a comment slot past the
+    // end means the comments changed under the editor.
+    bool remeasure = false;
+    NoteTextEdit::Result stored;
     if (subIndex <= 1) {
-        QString title = typed;
-        title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        title = title.trimmed();
-        if (title.size() > kMaxTitleLength)
-            title = Utf16Text::left(title, kMaxTitleLength);
-        if (title != note->notetitle()) {
+        stored = NoteTextEdit::setTitle(*note, typed);
+        if (stored.changed) {
             CoachingCounters::raise(CoachingTask::NoteTitle);
             CoachingCounters::raise(CoachingTask::OutlineWrite);
-            edit.emplace(QStringLiteral("changeTitle"), info);
-            note->setNotetitle(title);
-            if (!title.isEmpty() && note->qaPartCount() > 1 && tool)
-                tool->checkStudyOfNote(note->noteid(), topicid);
-            changed = true;
         }
     } else if (subIndex == 2) {
-        if (!typed.isEmpty() && typed != note->highlight_text()) {
+        stored = NoteTextEdit::setExcerpt(*note, typed);
+        if (stored.changed)
             CoachingCounters::raise(CoachingTask::OutlineWrite);
-            edit.emplace(QStringLiteral("changeTitle"), info);
-            note->setHighlight_text(typed);
-            note->setNote_date(fnd::Clock::now());
-            changed = true;
-        }
     } else {
-        QVariantList items = note->notes();
-        const int n = int(items.size());
-        if (subIndex > n + 3) {
-            changed = true; // nothing stored, but the row is measured and reported again
-        } else if (!(typed.isEmpty() && subIndex == n + 3)) {
-            QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
-                textView->textColor(), {}, InlineComment::HashtagRule::None);
-            bool itemsChanged = false;
-            if (subIndex == n + 3) {
-                if (const QString author = authorForWriting(); !author.isEmpty())
-                    item.insert(QStringLiteral("author"), author);
-                items.append(item);
+        const int n = int(note->notes().size());
+        remeasure = subIndex > n + 3;
+        const QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
+            textView->textColor(), {}, InlineComment::HashtagRule::None);
+        stored = NoteTextEdit::setComment(
+            *note, subIndex - 3, item, subIndex == n + 3 ? authorForWriting() : QString());
+        if (stored.changed) {
+            if (subIndex == n + 3)
                 CoachingCounters::raise(CoachingTask::NoteComment);
-                itemsChanged = true;
-            } else {
-                const QVariantMap old = items.at(subIndex - 3).toMap();
-                const bool rich = item.contains(QStringLiteral("rtf"));
-                if (typeOf(old) == QLatin1String("LinkNote")) {
-                    if (typed != old.value(QStringLiteral("q_htext")).toString()) {
-                        QVariantMap quoted = old;
-                        quoted.insert(QStringLiteral("q_htext"), typed);
-                        items[subIndex - 3] = quoted;
-                        itemsChanged = true;
-                    }
-                } else if (typed.isEmpty() && !rich) {
-                    items.removeAt(subIndex - 3);
-                    itemsChanged = true;
-                } else if (item.value(QStringLiteral("text")) != old.value(QStringLiteral("text"))
-                    || rich != old.contains(QStringLiteral("rtf"))
-                    || item.value(QStringLiteral("rtf")) != old.value(QStringLiteral("rtf"))) {
-                    items[subIndex - 3] = item;
-                    itemsChanged = true;
-                }
-            }
-            if (itemsChanged) {
-                CoachingCounters::raise(CoachingTask::OutlineWrite);
-                const auto topic = tool ? tool->getTopicFromId(topicid) : nullptr;
-                const qsizetype before = topic ? topic->hashtags().size() : 0;
-                edit.emplace(QStringLiteral("changeTitle"), info);
-                note->setNotesAndUpdateMediaList(items);
-                note->setNote_date(fnd::Clock::now());
-                if (topic && topic->hashtags().size() > before) {
-                    tool->clearHashtagsOfTopic(topicid);
-                    fnd::DelayedCalls::cancel(key(this), kUpdateHashtags, {});
-                    fnd::DelayedCalls::perform(
-                        key(this), kUpdateHashtags, {}, kUpdateHashtagsDelayMs, [this] { UpdateHashtags(); });
-                }
-                changed = true;
-            }
+            CoachingCounters::raise(CoachingTask::OutlineWrite);
+        }
+        if (stored.hashtagsGrew) {
+            fnd::DelayedCalls::cancel(senderKey(this), kUpdateHashtags, {});
+            fnd::DelayedCalls::perform(
+                senderKey(this), kUpdateHashtags, {}, kUpdateHashtagsDelayMs, [this] { UpdateHashtags(); });
         }
     }
+    const bool changed = stored.changed || remeasure;
     if (!changed)
         return;
 
@@ -311,13 +254,8 @@ void DigestTableView::setNoteTitle(
         if (!endUpdates())
             reloadData();
     }
-    if (!edit)
-        edit.emplace();
-    note->setNote_date(fnd::Clock::now());
-    edit->markTopicDirty(topicid);
-    edit->commit();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), topicid } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 void DigestTableView::removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note)
@@ -369,5 +307,5 @@ void DigestTableView::removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note)
     edit.commit();
     reloadData();
     fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), m_currTopic } });
+        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), m_currTopic } });
 }

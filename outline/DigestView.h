@@ -58,8 +58,6 @@ public:
     static constexpr qreal kPagingEdge = 54;
     // Normal mode turns pages from page taps only at this width or wider.
     static constexpr qreal kWideWidth = 640;
-    // Titles are cut to this many UTF-16 units (never halving a character).
-    static constexpr int kMaxTitleLength = 250;
     static const QString kLastTitleFirstKey; // "corvane_lasttitlefirst"
     static const QString kRectsMirror; // "digestRects"
     static const QString kDrawnMirror; // "digestDrawn"
@@ -182,13 +180,11 @@ public:
     };
     static BoxPlacement titleBoxPlacement(const QRectF &r, qreal viewHeight);
     static BoxPlacement highlightBoxPlacement(const QRectF &r, qreal viewHeight);
-    // A typed title as stored: line breaks removed, trimmed, at most kMaxTitleLength units.
-    static QString cleanTitle(const QString &text);
-    // Stores an edited title: nothing when it equals the note's or both are empty; otherwise line
-    // breaks removed, trimmed and cut to kMaxTitleLength, in the undo step "changeTitle".
+    // Stores a title typed over the page (NoteTextEdit::setTitle: cleaned, and nothing stored
+    // when it equals the note's) and renders the card again when it changed.
     void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
-    // Stores an edited excerpt: nothing when it equals the note's or both are empty; an empty
-    // text keeps the excerpt and only dates the note.
+    // Stores an excerpt typed over the page (NoteTextEdit::setExcerpt: an empty or equal text
+    // stores nothing) and renders the card again when it changed.
     void setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note);
     // The page's selected text becomes the shown note's title.
     void setTitleHighlight();

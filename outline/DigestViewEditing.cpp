@@ -2,34 +2,15 @@
 // element (scrolled into view first) and what was typed is stored when it closes.
 #include "outline/DigestView.h"
 
-#include "base/Utf16Text.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/EditCommit.h"
-#include "platform/foundation/Clock.h"
+#include "model/ModelNotifications.h"
+#include "model/NoteTextEdit.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/web/WebView.h"
-
-namespace {
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-void changeInOneStep(const CvBookNote &note, const std::function<void()> &change)
-{
-    EditCommit edit(QStringLiteral("changeTitle"),
-        { { key("noteid"), note.noteid() }, { key("topicid"), note.topicid() } });
-    change();
-    edit.commit();
-}
-
-} // namespace
 
 DigestView::TitleEditHandler &DigestView::titleEditHandler()
 {
@@ -129,52 +110,25 @@ void DigestView::editNoteHighlight(const std::shared_ptr<CvBookNote> &note)
         openBox(note, *r, true);
 }
 
-QString DigestView::cleanTitle(const QString &text)
-{
-    QString title = text;
-    title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    return Utf16Text::left(title.trimmed(), kMaxTitleLength);
-}
-
 void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
 {
     if (!note)
         return;
-    const QString old = note->notetitle();
-    if (text == old || (text.isEmpty() && old.isEmpty()))
+    const bool first = note->notetitle().isEmpty();
+    if (!NoteTextEdit::setTitle(*note, text).changed)
         return;
-    if (old.isEmpty() && !text.isEmpty())
+    if (first)
         CoachingCounters::raise(CoachingTask::NoteTitle);
-    const QString title = cleanTitle(text);
-    changeInOneStep(*note, [&] {
-        if (!title.isEmpty()) {
-            if (note->notes().isEmpty())
-                fnd::UserDefaults::standardUserDefaults().setBool(true, kLastTitleFirstKey);
-            note->setNotetitle(title);
-        } else {
-            note->setNotetitle(QString());
-        }
-        note->setNote_date(fnd::Clock::now());
-        if (note->qaPartCount() > 1)
-            CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
-    });
+    // A title on a note without comments: the next new note asks for its title first.
+    if (!note->notetitle().isEmpty() && note->notes().isEmpty())
+        fnd::UserDefaults::standardUserDefaults().setBool(true, kLastTitleFirstKey);
     afterTextStored(note);
 }
 
 void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note)
 {
-    if (!note)
-        return;
-    const QString old = note->highlight_text();
-    if (text == old || (text.isEmpty() && old.isEmpty()))
-        return;
-    changeInOneStep(*note, [&] {
-        // An empty box never erases the excerpt.
-        if (!text.isEmpty())
-            note->setHighlight_text(text);
-        note->setNote_date(fnd::Clock::now());
-    });
-    afterTextStored(note);
+    if (note && NoteTextEdit::setExcerpt(*note, text).changed)
+        afterTextStored(note);
 }
 
 void DigestView::afterTextStored(const std::shared_ptr<CvBookNote> &note)
@@ -184,8 +138,14 @@ void DigestView::afterTextStored(const std::shared_ptr<CvBookNote> &note)
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "resetScroll", {}, 100, [this] { resetScroll(); });
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), "refreshNoteView", {});
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), "refreshNoteView", {}, 200, [this, note] { refreshNoteView(note); });
+    // The note is stored and dated already (NoteTextEdit): the other panes are only told, so the
+    // date is not set a second time outside the edit's commit.
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshNoteView", {}, 200, [this, note] {
+        post(notif::kReloadDigestNotes,
+            { { QStringLiteral("note"), QVariant::fromValue(note) },
+                { QStringLiteral("command"), QStringLiteral("modify") } });
+        post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), note->topicid() } });
+    });
 }
 
 void DigestView::setTitleHighlight()

@@ -7,6 +7,7 @@
 #include "model/EditCommit.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTextEdit.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -339,7 +340,7 @@ void SelectionCommands::setNoteTitle(const QString &text, const std::shared_ptr<
     if (!note)
         return;
     // Compared once cleaned, so that choosing the same passage again adds no undo step.
-    const QString title = SelectionMenuText::noteTitle(text, kMaxTitleLength);
+    const QString title = SelectionMenuText::noteTitle(text, NoteTextEdit::kMaxTitleLength);
     const QString old = note->notetitle();
     if (title == old || (old.isEmpty() && title.isEmpty()))
         return;

@@ -158,9 +158,8 @@ public:
     // under the selection.
     void setTitleHighlight(const QVariant &sender);
     // Sets a note's title as one undo step "changeTitle": line breaks dropped, trimmed, at most
-    // kMaxTitleLength characters. A title equal to the current one changes nothing.
+    // NoteTextEdit::kMaxTitleLength characters. A title equal to the current one changes nothing.
     void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
-    static constexpr int kMaxTitleLength = 250;
     // A new highlight of the selection merged into the note under it, with its text emphasised in
     // that note's excerpt (undo step "changeTitle").
     void setEmphasisHighlight(const QVariant &sender);

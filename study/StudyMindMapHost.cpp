@@ -30,14 +30,6 @@ bool StudyMindMapHost::isMixMode() const
     return m_pane && m_pane->isMixMode();
 }
 
-bool StudyMindMapHost::isNoteEditable(const CvBookNote *note) const
-{
-    // Only an open reader restricts editing (while its note line reviews flashcards, and other
-    // users' notes of a discussion notebook); with no book open nothing does.
-    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
-    return !reader || reader->isNoteEditable(note);
-}
-
 QString StudyMindMapHost::authorOfEdit(const CvBookNote *note) const
 {
     const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;

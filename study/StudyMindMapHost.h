@@ -25,7 +25,6 @@ public:
     // No notebook is shared with other users yet: no participants.
     QVariantMap userGroupMap() const override { return {}; }
     bool isMixMode() const override;
-    bool isNoteEditable(const CvBookNote *note) const override;
     QString authorOfEdit(const CvBookNote *note) const override;
     QString currentUser() const override;
     QString md5real() const override;

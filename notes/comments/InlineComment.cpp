@@ -2,6 +2,7 @@
 
 #include "base/Utf16Text.h"
 #include "model/CvBookNote.h"
+#include "model/NoteTextEdit.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/uikit/TextFormats.h"
 
@@ -54,7 +55,7 @@ QString InlineComment::titleFrom(const QString &text)
     title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     title = title.trimmed();
     title.remove(QLatin1Char('#'));
-    return title.left(kMaxTitleLength);
+    return Utf16Text::left(title, NoteTextEdit::kMaxTitleLength);
 }
 
 bool InlineComment::mayBeTitle(const QString &title)

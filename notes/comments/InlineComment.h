@@ -15,14 +15,12 @@
 class InlineComment
 {
 public:
-    static constexpr int kMaxTitleLength = 250;
-
     // The text as it is stored: each line separator (Shift+Return) a "\n", and each unpaired
     // surrogate U+FFFD, so the store always gets valid UTF-8.
     static QString storedText(const QString &text);
     // Whether a run of `text` differs from the field's `font` and `color`.
     static bool isStyled(const ui::AttributedString &text, const QFont &font, const QColor &color);
-    // The title a text gives: line breaks and "#" removed, trimmed, cut to kMaxTitleLength.
+    // The title a text gives: line breaks and "#" removed, trimmed, cut to NoteTextEdit::kMaxTitleLength.
     static QString titleFrom(const QString &text);
     // A web address never becomes a title.
     static bool mayBeTitle(const QString &title);

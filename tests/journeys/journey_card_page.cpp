@@ -2,7 +2,8 @@
 // typed comment on the note line and a formula pasted from the desktop clipboard into the card's
 // rich comment editor. The card's page shows the recording's speaker and time, the words and the
 // formula as a picture; its title, retyped in the box over the page, is stored when Return ends
-// the box, and a SIGKILL right after loses nothing.
+// the box, an excerpt emptied in its box is kept with the note's date, and a SIGKILL right after
+// loses nothing.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -181,6 +182,30 @@ TEST(Journey, TheCardPageShowsCommentsOfEveryKindAndItsTitleIsRetypedInPlace)
         [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the title typed over the card's page is stored: "
         << j.rows("select notetitle from e_BookNote").join(" / ").toStdString();
+
+    // 6. The excerpt emptied in its box over the page: typing never empties an excerpt, and a
+    // note whose typing stored nothing keeps its date.
+    const QString dated = QStringLiteral("select highlight_text, note_date from e_BookNote where notetitle = "
+                                         "'Card of lamps on a card'");
+    ASSERT_TRUE(j.waitForQuiet());
+    const QStringList before = j.rows(dated);
+    ASSERT_FALSE(before.isEmpty());
+    j.click(QPoint(page.left() + page.width() / 4, page.top() + 55));
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+a");
+    j.key("Delete");
+    const QRect excerptRow(page.left(), page.top() + 40, page.width() / 2, 30);
+    EXPECT_TRUE(j.waitForShot("excerpt-emptied", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, excerptRow) < 20;
+    })) << "the box over the excerpt is emptied";
+    // A click beside the box ends it.
+    j.click(QPoint(page.center().x(), page.bottom() - 80));
+    EXPECT_TRUE(j.waitForShot("excerpt-kept", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, excerptRow) > 100;
+    })) << "the card's page still shows the excerpt";
+    ASSERT_TRUE(j.waitForQuiet());
+    EXPECT_EQ(j.rows(dated).join(" / ").toStdString(), before.join(" / ").toStdString())
+        << "the excerpt and the note's date are as they were";
     j.kill();
     EXPECT_EQ(
         j.rows("select count(*) from e_BookNote where notetitle = 'Card of lamps on a card' and notes_text "

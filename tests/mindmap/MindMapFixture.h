@@ -8,6 +8,7 @@
 #include "model/CvTopic.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/FakeNoteEditability.h"
 #include "support/ShotChecks.h"
 
 #include <QFileInfo>
@@ -36,6 +37,9 @@ protected:
         StoreTest::TearDown();
         fnd::Clock::setSystem();
     }
+
+    // The map asks it whether its notes may be edited, as the reader pane answers in the app.
+    vltest::FakeNoteEditability m_editability;
 
     std::shared_ptr<CvTopic> topic(const QString &id, const QVariantMap &more = {})
     {

@@ -416,7 +416,7 @@ TEST_F(MindMapDraggingTest, TheHandleOfASelectedNodeResizesEveryEditableSelected
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
         select({ "c1", "c3" });
-        m_host.readOnlyNotes = { nodeOf("c3")->note().get() };
+        m_editability.readOnlyNotes = { nodeOf("c3")->note().get() };
         const QString c3Before = stored("c3", "mindpos");
         const QPointF from = handle();
         bool resizing = false;
@@ -437,7 +437,7 @@ TEST_F(MindMapDraggingTest, TheHandleOfASelectedNodeResizesEveryEditableSelected
             EXPECT_EQ(nodeOf("c1")->frame().width(), c.width) << "the map is built again with the new size";
         }
         EXPECT_TRUE(hiddenNodes().isEmpty());
-        m_host.readOnlyNotes.clear();
+        m_editability.readOnlyNotes.clear();
     }
 }
 
@@ -445,7 +445,7 @@ TEST_F(MindMapDraggingTest, ANoteThatMayNotBeEditedStaysWhereItWasAndTheUserIsTo
 {
     makeMap();
     show();
-    m_host.readOnlyNotes = { nodeOf("c3")->note().get() };
+    m_editability.readOnlyNotes = { nodeOf("c3")->note().get() };
     QVariantMap hud;
     fnd::NotificationCenter::defaultCenter().addObserver(
         this, notif::kShowHUD, nullptr, [&](const fnd::Notification &n) { hud = n.userInfo(); });

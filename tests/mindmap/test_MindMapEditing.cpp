@@ -290,3 +290,41 @@ TEST_F(MindMapEditingTest, TheEditorShowsTheNodesSizeOnScreenWithTheCaretAtTheCl
         endEditing();
     }
 }
+
+TEST_F(MindMapEditingTest, ANodeIsTypedIntoOnlyWhenTheOneEditabilityAnswerAllowsIt)
+{
+    note("a", 1, { { "notetitle", "Mine" }, { "mindpos", "0,0;;;" } });
+    note("b", 2, { { "notetitle", "Theirs" }, { "mindpos", "0,400;;;" } });
+    ASSERT_TRUE(tool()->savedb());
+    show();
+    struct Case
+    {
+        const char *why;
+        bool editable; // notes in general
+        bool bReadOnly; // b alone refused (another member's note of a shared notebook)
+        QString id;
+        bool opens;
+    };
+    const Case kCases[] = {
+        { "an editable note opens its editor", true, false, "a", true },
+        { "a refused note does not", true, true, "b", false },
+        { "beside a refused note, an editable one still does", true, true, "a", true },
+        { "nothing opens while notes may not be edited (no reader, or a review)", false, false, "a", false },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        m_editability.editable = c.editable;
+        m_editability.readOnlyNotes.clear();
+        if (c.bReadOnly)
+            m_editability.readOnlyNotes.insert(nodeOf("b")->note().get());
+        EXPECT_EQ(m_view->readOnly(), !c.editable) << "the map's commands follow the same answer";
+        tap(onLabel(c.id, 1), 2);
+        wait(0.7);
+        EXPECT_EQ(editorWidget() != nullptr, c.opens);
+        endEditing();
+        canvas()->setSelViewLst({});
+        wait(1.2);
+    }
+    EXPECT_EQ(stored("a", "notetitle"), "Mine");
+    EXPECT_EQ(stored("b", "notetitle"), "Theirs");
+}

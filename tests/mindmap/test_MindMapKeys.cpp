@@ -85,11 +85,11 @@ TEST_F(MindMapKeysTest, EditingKeysNeedAnEditableMapAndTheSelectionTheyActOn)
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
-        m_host.noteEditable = !c.reviewing;
+        m_editability.editable = !c.reviewing;
         select(c.selection);
         EXPECT_EQ(takes(c.key, c.flags), c.taken);
     }
-    m_host.noteEditable = true;
+    m_editability.editable = true;
 
     // The node commands wait while the card editor edits a comment or the comment popover is open.
     select({ "x" });

@@ -241,7 +241,7 @@ TEST_F(MindMapLinksTest, ArrangingPutsEditableRootsInColumnsFillingASquare)
     note("other", 5, { { "notetitle", "Not mine" }, { "mindpos", "0,3000;;;" } });
     ASSERT_TRUE(tool()->savedb());
     show();
-    m_host.readOnlyNotes.insert(nodeOf("other")->note().get());
+    m_editability.readOnlyNotes.insert(nodeOf("other")->note().get());
     const QRectF childBefore = nodeOf("c")->frame().translated(-nodeOf("r3")->frame().topLeft());
     const QRectF otherBefore = nodeOf("other")->frame();
     canvas()->setSelViewLst({ { nodeOf("r3"), nullptr } });

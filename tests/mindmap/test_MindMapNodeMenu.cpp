@@ -137,7 +137,7 @@ TEST_F(MindMapNodeMenuTest, TheMenuShowsWhatTheNoteAllows)
     ASSERT_NE(clipboard, nullptr);
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
-        m_host.noteEditable = c.editable;
+        m_editability.editable = c.editable;
         if (c.text)
             clipboard->setString(QStringLiteral("pasted words"));
         else
@@ -147,7 +147,7 @@ TEST_F(MindMapNodeMenuTest, TheMenuShowsWhatTheNoteAllows)
     clipboard->setItems({});
 
     // Folded, a node offers no merge; a note holding merged notes offers unmerge.
-    m_host.noteEditable = true;
+    m_editability.editable = true;
     canvas()->toggleNode(nodeOf("p"));
     EXPECT_FALSE(menuOf("p").contains("merge50"));
     tool()->getNoteFromId("pic")->setNotes({ QVariantMap {

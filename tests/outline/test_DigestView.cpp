@@ -9,6 +9,7 @@
 #include "outline/DigestView.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AnimationClock.h"
@@ -94,6 +95,23 @@ TEST_F(DigestViewTest, TitleEditsAreCleanedAndStoredInOneUndoStep)
     }
 }
 
+TEST_F(DigestViewTest, ATitleTypedOverThePageDatesTheNoteOnceWhenItIsStored)
+{
+    DigestView card(QRectF(0, 0, 300, 400), true);
+    const auto n = note({ { "notetitle", "Old" } });
+    ASSERT_TRUE(tool()->savedb());
+    card.setNotes({ n });
+    fnd::Clock::advance(1000);
+    const QDateTime typed = fnd::Clock::now();
+    card.setNoteTitle("New", n);
+    EXPECT_EQ(store::recordCast<CvBookNote>(noteOnDisk(n->noteid()))->note_date(), typed)
+        << "stored and dated when the box closes";
+    // The other panes are told a moment later; that is no second change of the note.
+    fnd::Clock::advance(1000);
+    modeltest::pumpUntil([&] { return fnd::DelayedCalls::pendingCount(&card) == 0; });
+    EXPECT_EQ(n->note_date(), typed);
+}
+
 TEST_F(DigestViewTest, AFirstTitleOnANoteWithoutCommentsIsRemembered)
 {
     auto &defaults = fnd::UserDefaults::standardUserDefaults();
@@ -139,7 +157,7 @@ TEST_F(DigestViewTest, AnEmptyExcerptEditKeepsTheExcerpt)
     fnd::Clock::advance(1000);
     card.setNoteHighlight("", n);
     EXPECT_EQ(n->highlight_text(), "kept words");
-    EXPECT_NE(n->note_date(), before) << "dated all the same";
+    EXPECT_EQ(n->note_date(), before) << "nor is the note dated: nothing changed";
     card.setNoteHighlight("new words", n);
     EXPECT_EQ(n->highlight_text(), "new words");
     CvUndoManager::sharedInstance()->undo();
@@ -208,15 +226,6 @@ TEST_F(DigestViewTest, BoxesScrollTheirElementIntoView)
                           : DigestView::highlightBoxPlacement(c.element, 400),
             c.placed);
     }
-}
-
-TEST_F(DigestViewTest, TitlesAreCutWithoutHalvingACharacter)
-{
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    EXPECT_EQ(DigestView::cleanTitle(QString(300, QLatin1Char('x'))), QString(250, QLatin1Char('x')));
-    EXPECT_EQ(DigestView::cleanTitle(QString(249, QLatin1Char('a')) + emoji + "tail"),
-        QString(249, QLatin1Char('a')));
-    EXPECT_EQ(DigestView::cleanTitle(" a\nb\r\n "), "ab");
 }
 
 TEST_F(DigestViewTest, WithoutAPagePlaceTheTitleBoxFindsNothing)

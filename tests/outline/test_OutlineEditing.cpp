@@ -190,7 +190,7 @@ TEST_F(OutlineEditingTest, CommentsAsTheFileHoldsThem)
     fnd::Clock::advance(1000);
     type("na", 9, "past the end");
     EXPECT_EQ(disk("na")->notes().size(), 2) << "past the append position nothing is stored";
-    EXPECT_GT(disk("na")->note_date(), before) << "but the note is stamped";
+    EXPECT_EQ(disk("na")->note_date(), before) << "nor is the note dated: it did not change";
     EXPECT_EQ(posted.count(notif::kRefreshAfterDBChange), 1);
 }
 

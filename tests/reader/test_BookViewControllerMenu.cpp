@@ -4,6 +4,7 @@
 #include "reader/ReaderDocument.h"
 
 #include "model/CvUndoManager.h"
+#include "model/NoteTextEdit.h"
 #include "platform/uikit/MenuController.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/FocusNote.h"
@@ -80,7 +81,7 @@ TEST(SelectionMenuText, LookUpsTitlesAndEmphasisFollowTheirTextRules)
     };
     for (const Case &c : titles) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(SelectionMenuText::noteTitle(c.text, SelectionCommands::kMaxTitleLength), c.expected);
+        EXPECT_EQ(SelectionMenuText::noteTitle(c.text, NoteTextEdit::kMaxTitleLength), c.expected);
     }
 
     const struct

@@ -14,6 +14,7 @@
 #include "support/PdfBuilder.h"
 
 #include "drawing/HighlightViewController.h"
+#include "mindmap/MindMapScrollView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -128,6 +129,26 @@ TEST_F(ReaderPaneTest, WhileItsNoteLineReviewsCardsNoNoteMayBeEditedInTheReaderO
 
     pane->fNoteLineController->setReviewMode(0);
     EXPECT_TRUE(NoteEditability::isEditable(nullptr));
+}
+
+TEST_F(ReaderPaneTest, TheMapEditsNotesExactlyWhenTheOutlineAndTheCardEditorDo)
+{
+    // The outline and the card editor ask NoteEditability; the map asks the same, so with no
+    // book open, with one, and while the note line reviews cards all three agree.
+    MindMapScrollView map(QRectF(0, 0, 400, 300));
+    EXPECT_FALSE(NoteEditability::isEditable(nullptr)) << "no reader: nothing is edited";
+    EXPECT_TRUE(map.readOnly()) << "nor in the map";
+
+    const auto book = addBook(QStringLiteral("map.pdf"), 2);
+    ASSERT_TRUE(pane->goToItem(book->md5real(), QStringLiteral("T1"), {}));
+    EXPECT_TRUE(NoteEditability::isEditable(nullptr));
+    EXPECT_FALSE(map.readOnly());
+
+    pane->fNoteLineController->setReviewMode(1);
+    EXPECT_FALSE(NoteEditability::isEditable(nullptr));
+    EXPECT_TRUE(map.readOnly());
+    pane->fNoteLineController->setReviewMode(0);
+    EXPECT_FALSE(map.readOnly());
 }
 
 TEST_F(ReaderPaneTest, ItsReadersGetTheHostsTheApplicationGaveAndThePanesOwnNoteLine)

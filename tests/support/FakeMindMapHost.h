@@ -17,10 +17,6 @@ public:
     }
     QVariantMap userGroupMap() const override { return participants; }
     bool isMixMode() const override { return mixMode; }
-    bool isNoteEditable(const CvBookNote *note) const override
-    {
-        return noteEditable && (!note || !readOnlyNotes.contains(note));
-    }
     QString authorOfEdit(const CvBookNote *) const override { return editAuthor; }
     QString currentUser() const override { return user; }
     QString md5real() const override { return bookMd5real; }
@@ -49,10 +45,8 @@ public:
 
     QVariantMap participants;
     bool mixMode = false;
-    bool noteEditable = true;
     bool commenting = false; // the card editor edits a comment
     bool isSpeaking = false;
-    QSet<const CvBookNote *> readOnlyNotes;
     QString editAuthor;
     QString user;
     QString bookMd5real;

@@ -1,7 +1,9 @@
 #pragma once
-// Whether notes may be edited, as the test sets it (one answer for every note). Installed for the
-// life of the object.
+// Whether notes may be edited, as the test sets it: one answer for every note, but for the notes
+// named read-only. Installed for the life of the object.
 #include "base/views/NoteEditability.h"
+
+#include <QSet>
 
 namespace vltest {
 
@@ -15,9 +17,13 @@ public:
             NoteEditability::setCurrent(nullptr);
     }
 
-    bool isNoteEditable(const CvBookNote *) const override { return editable; }
+    bool isNoteEditable(const CvBookNote *note) const override
+    {
+        return editable && (!note || !readOnlyNotes.contains(note));
+    }
 
     bool editable = true;
+    QSet<const CvBookNote *> readOnlyNotes;
 };
 
 } // namespace vltest
