@@ -53,8 +53,6 @@ const QByteArray kCloseTempFloat = QByteArrayLiteral("delayCloseTempFloat");
 const QByteArray kReloadAfterDrop = QByteArrayLiteral("reloadAfterDrop");
 const QByteArray kReloadAfterResize = QByteArrayLiteral("reloadAfterResize");
 
-}
-
 QVariantMap editInfo(const std::shared_ptr<MindMapNote> &node)
 {
     const auto note = node ? node->note() : nullptr;
