@@ -123,7 +123,7 @@ function(vl_add_test)
     # precompiles its own, which pays for itself from about four sources on.
     list(LENGTH T_SOURCES source_count)
     vl_links_pane_library(links_pane ${T_LIBS})
-    if(VL_TEST_PCH AND links_pane)
+    if(VL_TEST_PCH AND VL_PCH AND links_pane)
         vl_use_pane_test_pch(${T_NAME})
     elseif(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
         target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
