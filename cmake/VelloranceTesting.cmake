@@ -119,9 +119,13 @@ function(vl_add_test)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    # A precompiled header pays for itself from about four sources on.
+    # A program of a pane library reuses the one precompiled header of all of them; another
+    # precompiles its own, which pays for itself from about four sources on.
     list(LENGTH T_SOURCES source_count)
-    if(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
+    vl_links_pane_library(links_pane ${T_LIBS})
+    if(VL_TEST_PCH AND VL_PCH AND links_pane)
+        vl_use_pane_test_pch(${T_NAME})
+    elseif(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
         target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
     endif()
     if("audio" IN_LIST T_LABELS)

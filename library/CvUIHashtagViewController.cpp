@@ -21,6 +21,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/StoreError.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Font.h"

@@ -10,6 +10,7 @@
 #include "model/EditCommit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 
 #include <QCollator>

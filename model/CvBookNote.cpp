@@ -7,6 +7,7 @@
 #include "model/CvTopic.h"
 #include "model/HighlightStyle.h"
 #include "model/NotePosition.h"
+#include "platform/store/Context.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

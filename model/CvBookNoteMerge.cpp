@@ -17,6 +17,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/store/Context.h"
 
 #include <QRegularExpression>
 

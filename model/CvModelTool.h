@@ -14,7 +14,7 @@
 //
 // Thread contract: the shared instance is used from every thread at once and keeps no per-call
 // state; a bound tool is used by the one thread that made it.
-#include "platform/store/Context.h"
+#include "platform/store/Record.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,6 +29,13 @@
 #include <optional>
 
 class QImage;
+
+// Only pointers and references to a context cross this header, so its users that never call one
+// do not parse the context, its fetch requests and QThread (a few hundred sources).
+namespace store {
+class Context;
+struct StoreError;
+} // namespace store
 
 class CvActivity;
 class CvBook;

@@ -11,6 +11,7 @@
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
 
 #include <QDir>
 #include <QFile>

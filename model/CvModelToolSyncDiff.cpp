@@ -4,6 +4,7 @@
 #include "model/CvModelTool.h"
 
 #include "model/CorvaneSchema.h"
+#include "platform/store/Context.h"
 
 #include <QHash>
 #include <QtDebug>

@@ -3,6 +3,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/store/StoreError.h"
 
 #include <QtDebug>
 
