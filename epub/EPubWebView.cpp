@@ -44,14 +44,13 @@ private:
 EPubWebView::EPubWebView(const QRectF &frame)
     : ui::View(frame)
     , m_delegate(std::make_unique<Delegate>(*this))
-    , m_web(std::make_unique<ui::WebView>())
 {
-    m_web->setDelegate(m_delegate.get());
 }
 
 EPubWebView::~EPubWebView()
 {
-    m_web->setDelegate(nullptr);
+    if (m_web)
+        m_web->setDelegate(nullptr);
 }
 
 QString EPubWebView::coverPage(const QString &fileName)
@@ -100,7 +99,19 @@ void EPubWebView::loadUrl(const QString &path, int type)
     m_currentUrl = path;
     m_loading = true;
     m_loaded = false;
-    m_web->showOffScreen(bounds().size());
+    if (!m_web) {
+        // Made at the first load, not with the view: the root makes its cover view before the
+        // window and the engine's first views are up.
+        m_web = std::make_shared<ui::WebView>(bounds());
+        m_web->setDelegate(m_delegate.get());
+    }
+    if (window()) {
+        if (m_web->superview() != this)
+            addSubview(m_web);
+        m_web->setFrame(bounds());
+    } else if (!m_web->superview()) {
+        m_web->showOffScreen(bounds().size());
+    }
     ui::WebRestriction restriction; // no script of the book runs; nothing from the network
     m_delegate->m_expectLoad = true;
     m_delegate->m_started = false;
@@ -109,7 +120,7 @@ void EPubWebView::loadUrl(const QString &path, int type)
 
 void EPubWebView::clear()
 {
-    if (m_loading)
+    if (m_loading && m_web)
         m_web->stopLoading();
     m_delegate->m_expectLoad = false;
     m_loading = false;
@@ -126,5 +137,9 @@ void EPubWebView::loadEnded(bool finished)
 
 void EPubWebView::settledPicture(const QSize &size, ui::WebView::PictureResult done)
 {
+    if (!m_web) {
+        done(QImage());
+        return;
+    }
     m_web->settledPicture({}, size, std::move(done));
 }

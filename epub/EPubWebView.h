@@ -8,8 +8,9 @@
 // folder is reached. Its site serves the whole book folder, so a chapter in "OEBPS/Text" shows
 // "../Images/…", and the page parses as HTML whatever its file's extension (a book's ".xhtml" is
 // often no well-formed XML).
-// The web view is kept off screen at this view's size: these views (covers now, page counting and
-// search later) are never shown.
+// The web view fills this view: in a window it is this view's subview (these views, covers now,
+// page counting and search later, lie out of sight); outside any window it is shown off screen at
+// this view's size, so it draws all the same.
 // States: idle -> loading (loadUrl) -> loaded (the observer told) ; clear() or a newer load
 // replaces a load that has not ended, which is then never told.
 // Thread contract: main thread only.
@@ -62,5 +63,5 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     std::unique_ptr<Delegate> m_delegate;
-    std::unique_ptr<ui::WebView> m_web;
+    std::shared_ptr<ui::WebView> m_web;
 };
