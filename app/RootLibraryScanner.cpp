@@ -2,6 +2,7 @@
 
 #include "app/AppNotifications.h"
 #include "base/Localized.h"
+#include "epub/EPubWebView.h"
 #include "guides/CvCoachTaskManager.h"
 #include "library/BookInfoLoader.h"
 #include "library/LibraryPopulate.h"
@@ -15,8 +16,6 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/services/FolderWatch.h"
 #include "platform/uikit/View.h"
-#include "platform/uikit/ViewRenderer.h"
-#include "reader/EPubWebView.h"
 
 #include <QImage>
 #include <QPainter>
@@ -207,22 +206,36 @@ void RootLibraryScanner::refreshLoadingTimer()
 {
     if (m_loadingCover || m_coverQueue.isEmpty() || !m_coverView)
         return;
+    const QVariantMap head = m_coverQueue.first().toMap();
     m_coverView->clear();
-    m_coverView->loadUrl(m_coverQueue.first().toMap().value(QStringLiteral("cover")).toString(), 1);
+    m_coverView->setBookFolder(head.value(QStringLiteral("folder")).toString());
+    m_coverView->loadUrl(head.value(QStringLiteral("cover")).toString(), 1);
     m_loadingCover = true;
 }
 
 void RootLibraryScanner::finishLoadingThumbnail()
 {
-    if (!m_coverQueue.isEmpty() && m_coverView) {
-        const QSizeF viewSize = m_coverView->bounds().size();
+    if (m_coverQueue.isEmpty() || !m_coverView) {
+        coverDrawn(QImage());
+        return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    m_coverView->settledPicture(kEpubCoverSize, [alive, self = this](const QImage &picture) {
+        if (alive.lock())
+            self->coverDrawn(picture);
+    });
+}
+
+void RootLibraryScanner::coverDrawn(const QImage &picture)
+{
+    if (!m_coverQueue.isEmpty()) {
+        // A view that showed nothing gives a white cover, as a page without a picture would.
         QImage cover(kEpubCoverSize, QImage::Format_ARGB32_Premultiplied);
         cover.fill(Qt::white);
-        if (!viewSize.isEmpty()) {
-            const QImage page = ui::ViewRenderer().renderToImage(*m_coverView);
+        if (!picture.isNull()) {
             QPainter painter(&cover);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kEpubCoverSize)), page);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kEpubCoverSize)), picture);
         }
         BookInfoLoader::storeResult(m_coverQueue.takeFirst().toMap(), cover, m_owner);
     }

@@ -10,7 +10,8 @@
 // of each file the pass refused because it begins like a book of the library (LibraryPopulate). Cover lists:
 // at most one runs; a newer one cancels the older, and a list ends itself only while it is the current one.
 // EPUB covers: a queue; the head's page loads in the off-screen view 0.1 s after it was queued (or
-// after the previous cover), and is drawn at 116 x 160 0.5 s after its page loaded.
+// after the previous cover), and its settled picture is taken at 116 x 160 0.5 s after its page
+// loaded; the next waits for that picture.
 // Delayed calls are named on the owner (the root), so the launch's "delayPopulate" is replaced by
 // the folder's requests.
 // Thread contract: main thread only; passes on the background task thread touch only the pending
@@ -19,6 +20,7 @@
 #include "library/PendingNotebookTable.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QRectF>
 #include <QSet>
 #include <QVariantList>
@@ -83,7 +85,7 @@ public:
     // Starts loading the info of `jobs` on the book-info thread, cancelling a running list.
     void asyncLoadBookInfo(const QVariantList &jobs);
     void loadPdfInfo(const QVariantMap &result);
-    // Queues an EPUB cover {"title", "author", "cover", "md5"}.
+    // Queues an EPUB cover {"title", "author", "cover", "folder" (the unpacked book), "md5"}.
     void loadEpubInfo(const QVariantMap &result);
     // The running cover list; null when none runs.
     BookInfoLoader *bookInfoLoader() const { return m_loader.get(); }
@@ -100,6 +102,7 @@ private:
     void closeAsyncLoadBookInfo(quint64 generation);
     void refreshLoadingTimer();
     void finishLoadingThumbnail();
+    void coverDrawn(const QImage &picture);
 
     const void *m_owner;
     Hooks m_hooks;

@@ -253,7 +253,8 @@ QVariantMap BookInfoLoader::calcEpubInfo(const QVariantMap &job)
     const QString unescaped = strictUtf8(QByteArray::fromPercentEncoding(escaped));
     cover = unescaped.isNull() ? QStringLiteral("") : unescaped;
     return { { QStringLiteral("title"), title }, { QStringLiteral("author"), author },
-        { QStringLiteral("cover"), cover }, { QStringLiteral("md5"), job.value(QStringLiteral("md5")) } };
+        { QStringLiteral("cover"), cover }, { QStringLiteral("folder"), folder },
+        { QStringLiteral("md5"), job.value(QStringLiteral("md5")) } };
 }
 
 QImage BookInfoLoader::halfSize(const QImage &image)

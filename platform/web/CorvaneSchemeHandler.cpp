@@ -54,11 +54,19 @@ void CorvaneSchemeHandler::setAssetFolder(const QString &name, const QString &fo
     m_assetFolders.insert(name, folder);
 }
 
-QString CorvaneSchemeHandler::addSite(const QString &baseFile, const QByteArray &mainBytes)
+QString CorvaneSchemeHandler::addSite(const QString &baseFile, const QByteArray &mainBytes,
+    const QString &servedRoot, const QByteArray &mainType)
 {
     Site site;
     site.baseFile = QDir::cleanPath(QFileInfo(baseFile).absoluteFilePath());
-    site.baseFolder = QFileInfo(site.baseFile).path();
+    site.root = QFileInfo(site.baseFile).path();
+    if (!servedRoot.isEmpty()) {
+        const QString root = QDir::cleanPath(QFileInfo(servedRoot).absoluteFilePath());
+        // A root that does not hold the page would serve files the page has no business with.
+        if (root != QLatin1String("/") && site.root.startsWith(root + QLatin1Char('/')))
+            site.root = root;
+    }
+    site.mainType = mainType;
     site.mainBytes = mainBytes;
     site.hasMainBytes = !mainBytes.isNull();
     QString token = newToken();
@@ -103,16 +111,16 @@ CorvaneSchemeHandler::Answer CorvaneSchemeHandler::answer(const QUrl &url) const
         file = CorvanePath::resolveDecoded(*folder, rest.mid(slash + 1));
     } else if (QLatin1Char('/') + decoded == site->baseFile && site->hasMainBytes) {
         a.bytes = site->mainBytes;
-        a.mimeType = CorvanePath::mimeTypeForName(site->baseFile);
+        a.mimeType = site->mainType.isEmpty() ? CorvanePath::mimeTypeForName(site->baseFile) : site->mainType;
         if (a.mimeType.startsWith("application/octet-stream"))
             a.mimeType = QByteArrayLiteral("text/html; charset=utf-8"); // a string page without extension
         a.found = true;
         return a;
     } else {
-        const QString folderPrefix = site->baseFolder.mid(1) + QLatin1Char('/');
-        if (site->baseFolder == QLatin1String("/") || !decoded.startsWith(folderPrefix))
-            return a; // outside the base folder (a base file at the root serves nothing else)
-        file = CorvanePath::resolveDecoded(site->baseFolder, decoded.mid(folderPrefix.size()));
+        const QString folderPrefix = site->root.mid(1) + QLatin1Char('/');
+        if (site->root == QLatin1String("/") || !decoded.startsWith(folderPrefix))
+            return a; // outside the served root (a base file at the root serves nothing else)
+        file = CorvanePath::resolveDecoded(site->root, decoded.mid(folderPrefix.size()));
     }
     if (file.isEmpty())
         return a;

@@ -13,18 +13,6 @@
 
 namespace ui {
 
-namespace {
-
-// Counts two animation frames in the page's own world; the answer is polled, since the engine
-// answers scripts at once and cannot wait for a frame.
-const char kFramesStart[] = "(function () { window.__vlFrames = 0;"
-                            " requestAnimationFrame(function () { requestAnimationFrame(function () {"
-                            " window.__vlFrames = 2; }); }); })()";
-// The frames, and where the page is scrolled to (CSS pixels).
-const char kFramesDone[] = "[window.__vlFrames === 2, window.scrollX, window.scrollY]";
-
-} // namespace
-
 WebRender::WebRender(const WebRenderRequest &request, Output output, const QPageSize &pageSize, Done done)
     : m_request(request)
     , m_output(output)
@@ -51,17 +39,9 @@ void WebRender::start(WebView *view, std::function<void()> finished)
     m_state = State::Loading;
     m_cap.start(qMax(0, m_request.capMs));
 
-    const qreal scale = m_request.scale > 0 ? m_request.scale : 1;
-    const QSize pixels = (m_request.size * scale).toSize().expandedTo(QSize(1, 1));
-    view->setFrame(QRectF(QPointF(), m_request.size));
     view->setGroundColor(m_request.transparent ? QColor(Qt::transparent) : QColor(Qt::white));
-    QWebEngineView *w = view->engineView();
-    w->setAttribute(Qt::WA_DontShowOnScreen);
-    w->setAttribute(Qt::WA_TranslucentBackground, m_request.transparent);
-    w->resize(pixels);
-    w->show();
-    // The page lays out at the asked size in points and draws at the asked scale.
-    view->page()->setZoomFactor(scale);
+    view->engineView()->setAttribute(Qt::WA_TranslucentBackground, m_request.transparent);
+    view->showOffScreen(m_request.size, m_request.scale);
     view->setDelegate(this);
     if (m_request.restriction)
         view->loadRestrictedHtml(m_request.html, m_request.baseFile, *m_request.restriction);
@@ -108,67 +88,26 @@ void WebRender::settle(int ms)
 void WebRender::afterSettling()
 {
     m_state = State::Framing;
-    m_view->page()->runJavaScript(QString::fromLatin1(kFramesStart), QWebEngineScript::ApplicationWorld);
-    m_step.disconnect();
-    QObject::connect(&m_step, &QTimer::timeout, [this] { pollFrames(); });
-    m_step.start(kFrameMs);
-}
-
-void WebRender::pollFrames()
-{
     std::shared_ptr<bool> alive = m_alive;
-    m_view->page()->runJavaScript(QString::fromLatin1(kFramesDone), QWebEngineScript::ApplicationWorld,
-        [this, alive](const QVariant &v) {
-            if (!*alive || m_state != State::Framing)
-                return;
-            const QVariantList answer = v.toList();
-            if (answer.size() != 3 || !answer[0].toBool()
-                || !showsScroll(answer[1].toReal(), answer[2].toReal())) {
-                m_step.start(kFrameMs);
-                return;
-            }
-            if (m_output == Output::Pdf) {
+    if (m_output == Output::Pdf) {
+        m_view->whenFrameShown([this, alive] {
+            if (*alive && m_state == State::Framing)
                 print(false);
-                return;
-            }
-            m_state = State::Grabbing;
-            m_step.disconnect();
-            QObject::connect(&m_step, &QTimer::timeout, [this] { grab(); });
-            grab();
         });
-}
-
-bool WebRender::showsScroll(qreal x, qreal y) const
-{
-    // The engine reports the scroll position of the last frame it handed over; a grab shows that
-    // frame. Until it matches the page's own position, a grab would show the page before its
-    // last scroll, however many grabs agree.
-    const QPointF shown = m_view->page()->scrollPosition();
-    const qreal zoom = m_view->page()->zoomFactor();
-    auto near = [](const QPointF &a, const QPointF &b) {
-        return qAbs(a.x() - b.x()) < 1 && qAbs(a.y() - b.y()) < 1;
-    };
-    return near(shown, QPointF(x, y)) || near(shown, QPointF(x, y) * zoom);
-}
-
-void WebRender::grab()
-{
-    const QImage shot = m_view->snapshot();
-    ++m_grabs;
-    const bool agrees = !m_lastGrab.isNull() && shot == m_lastGrab;
-    m_lastGrab = shot;
-    if (!agrees && m_grabs < kMaxGrabs) {
-        m_step.start(kFrameMs);
         return;
     }
-    if (shot.isNull() || isBlank(shot)) {
-        print(true); // the compositor gave nothing: the page printed shows what it holds
-        return;
-    }
-    Result r;
-    r.picture = shot;
-    r.picture.setDevicePixelRatio(m_request.scale > 0 ? m_request.scale : 1);
-    finish(r);
+    m_view->settledPicture({}, {}, [this, alive](const QImage &shot) {
+        if (!*alive || m_state != State::Framing)
+            return;
+        if (shot.isNull() || isBlank(shot)) {
+            print(true); // the compositor gave nothing: the page printed shows what it holds
+            return;
+        }
+        Result r;
+        r.picture = shot;
+        r.picture.setDevicePixelRatio(m_request.scale > 0 ? m_request.scale : 1);
+        finish(r);
+    });
 }
 
 void WebRender::print(bool forPicture)

@@ -1,15 +1,14 @@
 #pragma once
 // One off-screen render of one of our pages on a pooled web view, to a picture or to PDF.
 //
-// States: loading -> settling -> framing -> grabbing (pictures) or printing (PDF) -> done.
+// States: loading -> settling -> framing -> printing (PDF, or a blank picture) -> done.
 //   loading:  the page loads; a failed load ends the render with nothing.
 //   settling: a pause for layout and late content (settleMs), or for formulas (formulaMs) unless
 //             the page signals their end first by asking for a ".../MathJax/End" URL, which is
 //             refused and ends the pause at once.
-//   framing:  two animation frames of the page pass, and the frame the engine handed over shows
-//             the page scrolled where it is.
-//   grabbing: grabs a frame apart until two agree (at most kMaxGrabs); a blank picture (one
-//             colour throughout) is printed to PDF instead and drawn through our PDF engine.
+//   framing:  the view's settled picture (WebView::settledPicture), or for PDF its frame
+//             handshake (WebView::whenFrameShown); a blank picture (one colour throughout) is
+//             printed to PDF instead and drawn through our PDF engine.
 //   done:     the result went to the caller exactly once; the view goes back to the pool.
 // Whatever state it is in, the render ends at capMs with nothing ("no picture"), so no export
 // waits for a page that never finishes.
@@ -39,9 +38,6 @@ public:
     };
     using Done = std::function<void(const Result &result)>;
 
-    static constexpr int kMaxGrabs = 10;
-    static constexpr int kFrameMs = 16;
-
     WebRender(const WebRenderRequest &request, Output output, const QPageSize &pageSize, Done done);
     ~WebRender() override;
 
@@ -61,12 +57,9 @@ public:
     static QImage pictureOfPdf(const QByteArray &pdf, const QSize &pixels);
 
 private:
-    enum class State { Idle, Loading, Settling, Framing, Grabbing, Printing, Done };
+    enum class State { Idle, Loading, Settling, Framing, Printing, Done };
     void settle(int ms);
     void afterSettling();
-    void pollFrames();
-    bool showsScroll(qreal x, qreal y) const;
-    void grab();
     void print(bool forPicture);
     void finish(Result result);
 
@@ -79,8 +72,6 @@ private:
     State m_state = State::Idle;
     QTimer m_cap;
     QTimer m_step;
-    QImage m_lastGrab;
-    int m_grabs = 0;
     // Load reports of the page the view showed before (a stopped load) still arrive after start:
     // only those after this render's own load started count.
     bool m_started = false;

@@ -330,11 +330,11 @@ void WebView::loadFile(const QString &path)
     });
 }
 
-void WebView::loadRestrictedHtml(
-    const QString &html, const QString &baseFile, const WebRestriction &restriction)
+void WebView::loadRestrictedHtml(const QString &html, const QString &baseFile,
+    const WebRestriction &restriction, const RestrictedSite &site)
 {
     const QString base = baseFile.isEmpty() ? QStringLiteral("/corvane-string/index.html") : baseFile;
-    loadRestricted(html.toUtf8(), base, restriction);
+    loadRestricted(html.toUtf8(), base, restriction, site);
 }
 
 void WebView::loadRestrictedFile(const QString &path, const WebRestriction &restriction)
@@ -345,15 +345,17 @@ void WebView::loadRestrictedFile(const QString &path, const WebRestriction &rest
     loadRestricted(bytes, path, restriction);
 }
 
-void WebView::loadRestricted(
-    const QByteArray &page, const QString &baseFile, const WebRestriction &restriction)
+void WebView::loadRestricted(const QByteArray &page, const QString &baseFile,
+    const WebRestriction &restriction, const RestrictedSite &site)
 {
-    runOrDefer([this, page, baseFile, restriction] {
+    runOrDefer([this, page, baseFile, restriction, site] {
         restrict(restriction);
-        const QByteArray type = CorvanePath::mimeTypeForName(baseFile);
+        const QByteArray type = site.html ? QByteArrayLiteral("text/html; charset=utf-8")
+                                          : CorvanePath::mimeTypeForName(baseFile);
         const bool xml = type.contains("xhtml") || type.contains("/xml");
         const QByteArray prepared = restriction.preparedPage(page, WebRestriction::newNonce(), xml);
-        const QString token = WebProfile::schemeHandler()->addSite(baseFile, prepared);
+        const QString token = WebProfile::schemeHandler()->addSite(
+            baseFile, prepared, site.servedRoot, site.html ? type : QByteArray());
         loadSite(token, baseFile);
     });
 }
@@ -648,6 +650,117 @@ QImage WebView::snapshot() const
     QImage image = m_engineView->grab().toImage();
     image.setDevicePixelRatio(m_engineView->devicePixelRatioF());
     return image;
+}
+
+void WebView::showOffScreen(const QSizeF &size, qreal scale)
+{
+    if (scale <= 0)
+        scale = 1;
+    setFrame(QRectF(QPointF(), size));
+    QWebEngineView *w = m_engineView;
+    if (!w)
+        return;
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->resize((size * scale).toSize().expandedTo(QSize(1, 1)));
+    w->show();
+    // The page lays out at the size in points and draws at the scale.
+    m_page->setZoomFactor(scale);
+}
+
+namespace {
+
+// Counts two animation frames in the page's own world; the answer is polled, since the engine
+// answers scripts at once and cannot wait for a frame.
+const char kFramesStart[] = "(function () { window.__vlFrames = 0;"
+                            " requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                            " window.__vlFrames = 2; }); }); })()";
+// The frames, and where the page is scrolled to (CSS pixels).
+const char kFramesDone[] = "[window.__vlFrames === 2, window.scrollX, window.scrollY]";
+
+} // namespace
+
+void WebView::whenFrameShown(std::function<void()> done)
+{
+    m_page->runJavaScript(QString::fromLatin1(kFramesStart), QWebEngineScript::ApplicationWorld);
+    std::shared_ptr<bool> alive = m_alive;
+    QTimer::singleShot(kFrameMs, [this, alive, done = std::move(done)]() mutable {
+        if (*alive)
+            pollFrames(1, std::move(done));
+    });
+}
+
+void WebView::pollFrames(int polls, std::function<void()> done)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    m_page->runJavaScript(QString::fromLatin1(kFramesDone), QWebEngineScript::ApplicationWorld,
+        [this, alive, polls, done = std::move(done)](const QVariant &v) mutable {
+            if (!*alive)
+                return;
+            // The engine reports the scroll position of the last frame it handed over; a grab
+            // shows that frame. Until it matches the page's own position, a grab would show the
+            // page before its last scroll, however many grabs agree.
+            const QVariantList answer = v.toList();
+            bool shown = false;
+            if (answer.size() == 3 && answer[0].toBool()) {
+                const QPointF at(answer[1].toReal(), answer[2].toReal());
+                const QPointF engine = m_page->scrollPosition();
+                auto near = [](const QPointF &a, const QPointF &b) {
+                    return qAbs(a.x() - b.x()) < 1 && qAbs(a.y() - b.y()) < 1;
+                };
+                shown = near(engine, at) || near(engine, at * m_page->zoomFactor());
+            }
+            if (shown || polls * kFrameMs >= kFrameWaitMs) {
+                done();
+                return;
+            }
+            QTimer::singleShot(kFrameMs, [this, alive, polls, done = std::move(done)]() mutable {
+                if (*alive)
+                    pollFrames(polls + 1, std::move(done));
+            });
+        });
+}
+
+void WebView::settledPicture(const QRectF &rect, const QSize &size, PictureResult done)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    whenFrameShown([this, alive, rect, size, done = std::move(done)]() mutable {
+        grabUntilSettled(QImage(), 0, rect, size, std::move(done));
+    });
+}
+
+void WebView::grabUntilSettled(
+    QImage last, int grabs, const QRectF &rect, const QSize &size, PictureResult done)
+{
+    const QImage shot = snapshot();
+    ++grabs;
+    const bool agrees = !last.isNull() && shot == last;
+    if (!agrees && grabs < kMaxGrabs) {
+        std::shared_ptr<bool> alive = m_alive;
+        QTimer::singleShot(
+            kFrameMs, [this, alive, shot, grabs, rect, size, done = std::move(done)]() mutable {
+                if (*alive)
+                    grabUntilSettled(shot, grabs, rect, size, std::move(done));
+            });
+        return;
+    }
+    if (shot.isNull() || (rect.isEmpty() && size.isEmpty())) {
+        done(shot);
+        return;
+    }
+    // View points to the grab's pixels (the widget may be larger than the view: a render's scale).
+    const QRectF whole = bounds().isEmpty() ? QRectF(QPointF(), shot.deviceIndependentSize()) : bounds();
+    const QRectF area = rect.isEmpty() ? whole : rect;
+    const qreal sx = shot.width() / whole.width();
+    const qreal sy = shot.height() / whole.height();
+    QImage part = shot.copy(QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
+                                .toAlignedRect()
+                                .intersected(shot.rect()));
+    part.setDevicePixelRatio(1);
+    if (!size.isEmpty() && part.size() != size)
+        part = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else if (size.isEmpty())
+        part.setDevicePixelRatio(shot.devicePixelRatio());
+    done(part);
 }
 
 void WebView::createPdf(const QPageLayout &layout, PdfResult done)

@@ -68,6 +68,13 @@ class WebScrollProxy;
 class ScrollView;
 class WebViewDelegate;
 
+// Where a restricted string page's site reaches and how its main page is parsed.
+struct RestrictedSite
+{
+    QString servedRoot; // a folder holding the base file, served whole; empty: the base file's folder
+    bool html = false; // parsed as HTML whatever the base file's extension (".xhtml" is strict XML)
+};
+
 class WebView : public NativeWidgetView
 {
 public:
@@ -86,7 +93,8 @@ public:
     void loadFile(const QString &path);
     // Outside HTML (notes, EPUB chapters, covers, imports), as a string with its base file or as
     // a file, shown under `restriction` until the next load (WebRestriction, WebRequestGuard).
-    void loadRestrictedHtml(const QString &html, const QString &baseFile, const WebRestriction &restriction);
+    void loadRestrictedHtml(const QString &html, const QString &baseFile, const WebRestriction &restriction,
+        const RestrictedSite &site = {});
     void loadRestrictedFile(const QString &path, const WebRestriction &restriction);
     void stopLoading();
     void reload();
@@ -127,6 +135,25 @@ public:
     // widget is not shown (hidden views show nothing; the off-screen pool shows its views without
     // putting them on screen).
     QImage snapshot() const;
+    // Shows the view without putting it on screen, its page laid out at `size` points and drawn at
+    // `scale` device pixels per point: a view never shown on screen (counting, search, covers,
+    // the render pool) draws its frames all the same. Not for a view in a window.
+    void showOffScreen(const QSizeF &size, qreal scale = 1);
+    // Calls `done` once the frame the engine hands over shows the loaded page as it is now: two
+    // animation frames of the page passed and the frame shows the page's own scroll position.
+    // Gives up waiting after kFrameWaitMs (a page that draws no frames). Not called once the view
+    // is gone.
+    static constexpr int kFrameMs = 16;
+    static constexpr int kFrameWaitMs = 2000;
+    static constexpr int kMaxGrabs = 10;
+    void whenFrameShown(std::function<void()> done);
+    // The settled picture of `rect` (view points; empty: the whole view) at `size` pixels (empty:
+    // the engine's own pixels, the ratio set): after whenFrameShown(), grabs a frame apart until
+    // two agree (at most kMaxGrabs). Null when the view shows nothing (not shown, nothing grabbed).
+    // A continuation on a loaded page: a load started meanwhile is not waited for.
+    using PictureResult = std::function<void(const QImage &picture)>;
+    void settledPicture(const QRectF &rect, const QSize &size, PictureResult done);
+
     // The page printed as PDF on pages of `layout`; empty bytes when printing failed. Not called
     // once the view is gone.
     using PdfResult = std::function<void(const QByteArray &pdf)>;
@@ -195,7 +222,10 @@ private:
     void loadSite(const QString &token, const QString &baseFile);
     // Applies a load's restriction (none for our own pages and network pages) before it starts.
     void restrict(const std::optional<WebRestriction> &restriction);
-    void loadRestricted(const QByteArray &page, const QString &baseFile, const WebRestriction &restriction);
+    void loadRestricted(const QByteArray &page, const QString &baseFile, const WebRestriction &restriction,
+        const RestrictedSite &site = {});
+    void pollFrames(int polls, std::function<void()> done);
+    void grabUntilSettled(QImage last, int grabs, const QRectF &rect, const QSize &size, PictureResult done);
     void answerChallenge(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);
     void onCertificateError(const QWebEngineCertificateError &error);
     void settleCertificate(const QString &key, bool trust);

@@ -15,6 +15,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
+#include "epub/EPubWebView.h"
 #include "exchange/BonjourServer.h"
 #include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
@@ -25,7 +26,6 @@
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Keyboard.h"
-#include "reader/EPubWebView.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
 

@@ -3,6 +3,7 @@
 #include "app/AppNotifications.h"
 #include "app/LocalizableTranslator.h"
 #include "app/RootLibraryScanner.h"
+#include "epub/EPubWebView.h"
 #include "library/LibraryNotifications.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
@@ -10,7 +11,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/uikit/View.h"
-#include "reader/EPubWebView.h"
 #include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 

@@ -6,6 +6,7 @@
 #include "app/CvUIWebView.h"
 #include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
+#include "epub/EPubWebView.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryNotifications.h"
 #include "library/LibraryRefresh.h"
@@ -22,7 +23,9 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
 #include "support/PdfBuilder.h"
+#include "support/PngBytes.h"
 #include "support/TestHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -219,28 +222,58 @@ TEST_F(LibraryRoot, EpubCoversQueueThroughTheOffScreenViewOneAtATime)
     EXPECT_TRUE(book->isNil(attr::kThumbnail));
 
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    const QVariantMap result { { "title", "T" }, { "author", "A" }, { "cover", m_docs + "/cover.xhtml" },
-        { "md5", book->md5real() } };
-    root->libraryScanner().loadEpubInfo(result);
-    root->libraryScanner().loadEpubInfo(result);
-    EXPECT_EQ(calls("EPubWebView::loadUrl"), 0);
+    // Two covers of one unpacked book: a page with a coloured ground in "OEBPS/Text", and a
+    // picture in "OEBPS/Images" (shown on the cover page, as high as the view).
+    const QString folder = QString::fromStdString(vltest::makeTempDir("epubcover")) + "/book";
+    const QColor ground(40, 120, 200), paint(200, 60, 40);
+    QDir().mkpath(folder + "/OEBPS/Text");
+    QDir().mkpath(folder + "/OEBPS/Images");
+    QFile page(folder + "/OEBPS/Text/cover.xhtml");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+               "<head><style>html, body { margin: 0; height: 100%; background: "
+        + ground.name().toLatin1() + "; }</style></head><body><p>Cover<br>page</p></body></html>");
+    page.close();
+    QFile picture(folder + "/OEBPS/Images/c.png");
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(vltest::solidPng(QSize(60, 80), paint));
+    picture.close();
+    const auto entry = [&](const QString &cover) {
+        return QVariantMap { { "title", "T" }, { "author", "A" }, { "cover", folder + cover },
+            { "folder", folder }, { "md5", book->md5real() } };
+    };
+    const auto centre = [&] {
+        QImage cover;
+        cover.loadFromData(book->value(attr::kThumbnail).value<fnd::PngImage>().png(), "PNG");
+        EXPECT_EQ(cover.size(), QSize(116, 160));
+        return cover.isNull() ? QColor() : cover.pixelColor(58, 80);
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12
+            && qAbs(a.blue() - b.blue()) < 12;
+    };
+    EPubWebView *view = root->libraryScanner().coverView();
+    root->libraryScanner().loadEpubInfo(entry("/OEBPS/Text/cover.xhtml"));
+    root->libraryScanner().loadEpubInfo(entry("/OEBPS/Images/c.png"));
+    EXPECT_TRUE(view->currentUrl().isEmpty()) << "nothing loads before 0.1 s";
     fnd::Clock::advance(100);
-    QCoreApplication::processEvents(); // the stand-in reports its load one turn later
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls("EPubWebView::loadUrl"), 1) << "one cover loads at a time";
+    EXPECT_EQ(view->currentUrl(), folder + "/OEBPS/Text/cover.xhtml") << "one cover loads at a time";
+    ASSERT_TRUE(vltest::waitUntil([&] { return view->loaded(); }, 60000));
     fnd::Clock::advance(499);
     EXPECT_EQ(m_thumbs, 0) << "drawn only 0.5 s after its page loaded";
     fnd::Clock::advance(1);
-    EXPECT_EQ(m_thumbs, 1);
-    QImage cover;
-    cover.loadFromData(book->value(attr::kThumbnail).value<fnd::PngImage>().png(), "PNG");
-    EXPECT_EQ(cover.size(), QSize(116, 160));
+    ASSERT_TRUE(vltest::waitUntil([&] { return m_thumbs == 1; }, 60000));
+    EXPECT_TRUE(near(centre(), ground)) << "the cover page's ground: " << centre().name().toStdString();
     EXPECT_EQ(book->string(attr::kAuthor), "A");
     EXPECT_EQ(CvModelTool::sharedInstance()->getBookConfigFromMd5(book->md5real())->title(), "T");
+    EXPECT_EQ(root->libraryScanner().coverLoadQueue().size(), 1);
+
     fnd::Clock::advance(100);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(view->currentUrl(), folder + "/OEBPS/Images/c.png") << "the second entry follows";
+    ASSERT_TRUE(vltest::waitUntil([&] { return view->loaded(); }, 60000));
     fnd::Clock::advance(500);
-    EXPECT_EQ(m_thumbs, 2) << "the second entry follows";
+    ASSERT_TRUE(vltest::waitUntil([&] { return m_thumbs == 2; }, 60000));
+    EXPECT_TRUE(near(centre(), paint))
+        << "the picture fills the view's height: " << centre().name().toStdString();
     EXPECT_TRUE(root->libraryScanner().coverLoadQueue().isEmpty());
 }

@@ -1,7 +1,7 @@
 // EPUB books in the library: an EPUB book dropped into the documents folder under a file name of
-// its own shows in the books pane with the title its package gives, and the store keeps that
-// title and the author its NCX names, on disk at once. (Its cover stays white: the off-screen view
-// that draws an EPUB cover page is not built yet.)
+// its own shows in the books pane with the title its package gives and the cover its package
+// names (an XHTML page with a coloured ground), and the store keeps that title, the author its
+// NCX names and the cover, on disk at once.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -32,7 +32,7 @@ QRect paneLabel(const Screen &s, const QString &text)
 
 } // namespace
 
-TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAndAuthor)
+TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAuthorAndCover)
 {
     Journey j("epub");
     ASSERT_TRUE(
@@ -63,9 +63,17 @@ TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAndAuthor)
         30000))
         << "the title is drawn";
 
+    // Its cover: the cover page drawn off screen, its ground the book's colour.
+    ASSERT_TRUE(j.waitForShot(
+        "epub-cover", [&](const QImage &shot) { return vltest::pixelsOf(shot, booksPane(s), kCover) > 2000; },
+        30000))
+        << "the books pane shows the cover page's colour" << j.stderrText().toStdString();
+
     // The store already keeps the book's own title and author, not its file name: they are on disk
     // when the process dies.
     j.kill();
     EXPECT_EQ(j.rows("select title from e_BookConfig"), QStringList { kTitle });
     EXPECT_EQ(j.rows("select author from e_Book"), QStringList { kAuthor });
+    EXPECT_EQ(j.rows("select length(thumbnail) > 0 from e_Book"), QStringList { QStringLiteral("1") })
+        << "the cover is stored";
 }

@@ -212,6 +212,7 @@ TEST(BookInfo, EpubTitleAuthorAndCoverOrFirstPageFromThePackage)
         const QString unpacked = EpubCache::folder() + "/" + EpubCache::folderNameFor(book);
         const QVariantMap result = BookInfoLoader::calcEpubInfo(job(book));
         EXPECT_EQ(result.value("cover"), c.expected.isEmpty() ? QString() : unpacked + "/" + c.expected);
+        EXPECT_EQ(result.value("folder"), unpacked) << "the folder its pages are served from";
         EXPECT_EQ(result.value("title"), spec.title);
         EXPECT_EQ(result.value("author"), "Author");
         EXPECT_TRUE(QFileInfo(unpacked + "/OEBPS/chapter1.xhtml").isFile())
