@@ -67,70 +67,25 @@ QStringList roundSteps()
         "waitfor " + kOpen + " 20000", "wait 2000" };
     QStringList steps = library;
     for (int i = 0; i < 8; ++i)
-        steps << "wheel 600 400 -600"
-              << "wait 300";
-    steps << library;
-    steps << "tap Readers"
-          << "wait 800"
-          << "tap Two readers"
-          << "wait 2500";
+        steps += { "wheel 600 400 -600", "wait 300" };
+    steps += library;
+    steps += { "tap Readers", "wait 800", "tap Two readers", "wait 2500" };
     for (int i = 0; i < 4; ++i)
-        steps << "wheel 600 300 -600"
-              << "wait 300"
-              << "wheel 600 700 -600"
-              << "wait 300";
-    steps << "tap Readers"
-          << "wait 800"
-          << "tap One reader"
-          << "wait 2000";
-    steps << "key Ctrl+="
-          << "wait 1000"
-          << "key Ctrl+="
-          << "wait 1500"
-          << "key Ctrl+-"
-          << "wait 1000"
-          << "key Ctrl+-"
-          << "wait 1000";
-    steps << "key Ctrl+7"
-          << "wait 2500"
-          << "key Ctrl+2"
-          << "wait 2000";
-    steps << "key Ctrl+4"
-          << "waitfor NoteEditPopup 5000"
-          << "wait 1500";
+        steps += { "wheel 600 300 -600", "wait 300", "wheel 600 700 -600", "wait 300" };
+    steps += { "tap Readers", "wait 800", "tap One reader", "wait 2000" };
+    steps += { "key Ctrl+=", "wait 1000", "key Ctrl+=", "wait 1500", "key Ctrl+-", "wait 1000", "key Ctrl+-",
+        "wait 1000" };
+    steps += { "key Ctrl+7", "wait 2500", "key Ctrl+2", "wait 2000" };
+    steps += { "key Ctrl+4", "waitfor NoteEditPopup 5000", "wait 1500" };
     for (int card = 0; card < kRatedPerRound; ++card)
-        steps << "key Space"
-              << "wait 800"
-              << "key 2"
-              << "waitfor RecalcDueCount 3000"
-              << "wait 800";
-    steps << "tap Edit"
-          << "wait 2000"
-          << "key Ctrl+N"
-          << "wait 3000"
-          << "type Lamp words"
-          << "wait 1000"
-          << "tap Done"
-          << "wait 2000"
-          << "key Escape"
-          << "waitfor CancelEditNote 5000"
-          << "wait 1500";
+        steps += { "key Space", "wait 800", "key 2", "waitfor RecalcDueCount 3000", "wait 800" };
+    steps += { "tap Edit", "wait 2000", "key Ctrl+N", "wait 3000", "type Lamp words", "wait 1000", "tap Done",
+        "wait 2000", "key Escape", "waitfor CancelEditNote 5000", "wait 1500" };
     for (int again = 1; again < kEditorsPerRound; ++again)
-        steps << "key Ctrl+4"
-              << "waitfor NoteEditPopup 5000"
-              << "wait 1200"
-              << "tap Edit"
-              << "waitfor PopupEditNote 5000"
-              << "wait 1500"
-              << "key Escape"
-              << "waitfor CancelEditNote 5000"
-              << "wait 1000";
-    steps << "menu User Guide"
-          << "wait 2000"
-          << "tap Close"
-          << "wait 1500"
-          << "key Ctrl+1"
-          << "wait 1500";
+        steps += { "key Ctrl+4", "waitfor NoteEditPopup 5000", "wait 1200", "tap Edit",
+            "waitfor PopupEditNote 5000", "wait 1500", "key Escape", "waitfor CancelEditNote 5000",
+            "wait 1000" };
+    steps += { "menu User Guide", "wait 2000", "tap Close", "wait 1500", "key Ctrl+1", "wait 1500" };
     return steps;
 }
 
@@ -140,17 +95,22 @@ void BM_SessionMemory(benchmark::State &state)
     vltest::seedBookWithCards(app, QStringLiteral("Orchard Book.pdf"),
         { QStringLiteral("Vellum quinces ripen"), QStringLiteral("Foxes under the lamp") },
         QStringLiteral("SESSION"), QStringLiteral("Session"), kCards, 100);
-    vltest::PdfBuilder::writeFile(
-        (app.documentsFolder() + "/Kitchen Book.pdf").toStdString(), vltest::PdfBuilder::textDocument(120));
+    if (!vltest::PdfBuilder::writeFile((app.documentsFolder() + "/Kitchen Book.pdf").toStdString(),
+            vltest::PdfBuilder::textDocument(120))) {
+        state.SkipWithError("the second book cannot be written");
+        return;
+    }
 
+    // A shot marks the start and the end of each round (a pause first, so what the round let go
+    // has gone); the resident size is read as each mark appears.
     QStringList script { "waitfor " + kOpen + " 60000", "wait 3000", "shot " + app.outputPath("start.png"),
         "wait 2000" };
     for (int round = 1; round <= kRounds; ++round) {
-        script << roundSteps();
-        script << "wait 1500"
-               << "shot " + app.outputPath(QStringLiteral("round-%1.png").arg(round)) << "wait 2000";
+        script += roundSteps();
+        script += { "wait 1500", "shot " + app.outputPath(QStringLiteral("round-%1.png").arg(round)),
+            "wait 2000" };
     }
-    script << "quit";
+    script += "quit";
     const QString scriptFile = app.home() + "/session.txt";
     app.writeFile(scriptFile, (script.join('\n') + '\n').toUtf8());
 
