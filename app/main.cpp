@@ -141,6 +141,7 @@ constexpr int kInstanceAcknowledgeTimeoutMs = 5000;
 
 int main(int argc, char **argv)
 {
+    fnd::IdleMemoryTrim::keepFewArenas(); // before any thread allocates
     ui::WebSetup::prepareProcess(); // before anything starts Qt: WebEngine reads it at start
     media::MediaSetup::prepareProcess(); // the sound backend, read when the first player is made
     if (!hasDisplay()) {

@@ -50,6 +50,14 @@ bool IdleMemoryTrim::trimNow()
 #endif
 }
 
+void IdleMemoryTrim::keepFewArenas()
+{
+#if defined(__GLIBC__)
+    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, kArenas);
+#endif
+}
+
 bool IdleMemoryTrim::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

@@ -26,6 +26,13 @@ public:
 
     // Gives the freed memory of every arena back to the system now; answers whether any went back.
     static bool trimNow();
+    // Keeps the C library to kArenas arenas for the whole process (unless MALLOC_ARENA_MAX says
+    // otherwise). Each thread that allocates would otherwise get an arena of its own, and the
+    // pieces still in use scattered over dozens of arenas keep pages that no trim can give back;
+    // over a long session that alone grew the resident size a few megabytes a round. Call it first
+    // in main, before any thread starts.
+    static constexpr int kArenas = 2;
+    static void keepFewArenas();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
