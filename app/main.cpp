@@ -15,6 +15,7 @@
 #include "base/CallTrace.h"
 #include "exchange/FileOpening.h"
 #include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/IdleMemoryTrim.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/media/MediaSetup.h"
 #include "platform/services/InstanceChannel.h"
@@ -140,6 +141,7 @@ constexpr int kInstanceAcknowledgeTimeoutMs = 5000;
 
 int main(int argc, char **argv)
 {
+    fnd::IdleMemoryTrim::keepFewArenas(); // before any thread allocates
     ui::WebSetup::prepareProcess(); // before anything starts Qt: WebEngine reads it at start
     media::MediaSetup::prepareProcess(); // the sound backend, read when the first player is made
     if (!hasDisplay()) {
@@ -251,6 +253,9 @@ int main(int argc, char **argv)
         // Linux sends applications no memory warnings: the kernel's memory pressure stands in for them.
         fnd::MemoryPressureWatcher memoryPressure;
         memoryPressure.start();
+        // What the worker threads drew and let go goes back to the system when the user pauses.
+        fnd::IdleMemoryTrim memoryTrim;
+        memoryTrim.start();
         instance.setHandler([&trace, &delegate](const QList<services::InstanceItem> &items) {
             for (const services::InstanceItem &item : items) {
                 const bool isFile = item.kind == services::InstanceItem::Kind::File;

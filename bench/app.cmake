@@ -40,3 +40,12 @@ if(TARGET vellorance)
     target_compile_definitions(bench_app_second_start PRIVATE VL_APP_BINARY="$<TARGET_FILE:vellorance>")
     add_dependencies(bench_app_second_start vellorance)
 endif()
+
+# A scripted session of twenty rounds (books closed and opened, readers switched, the card editor
+# opened and closed, cards reviewed) in the real binary; the resident memory at the start, after
+# round 1 and after round 20. Goal: round 20 within 10 % of round 1.
+if(TARGET vellorance AND TARGET vl_test_app)
+    vl_add_bench(NAME bench_app_session_memory SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/SessionMemoryBench.cpp
+                 LIBS vl_test_app vl_test_pdf vl_model Qt6::Core)
+    add_dependencies(bench_app_session_memory vellorance)
+endif()

@@ -208,6 +208,9 @@ void MindMapScrollView::scrollViewWillBeginDragging(ui::ScrollView *)
 
 void MindMapScrollView::scrollViewDidZoom(ui::ScrollView *)
 {
+    // The tiles follow the zoom's level of detail: at the zoom of the whole map, tiles drawn at
+    // full size would be hundreds of megabytes for what the screen shows in a few.
+    m_canvas->tiledView()->setZoomScale(zoomScale());
     ui::MenuController::shared().setMenuVisible(false);
     reschedule(static_cast<const void *>(m_canvas.get()), "updateZoomOfSelViewLst", kSelectionZoomMs,
         [canvas = std::weak_ptr<MindMapCanvas>(m_canvas)] {

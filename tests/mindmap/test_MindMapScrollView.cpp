@@ -7,6 +7,7 @@
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
+#include "mindmap/MindMapTiledView.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/pdfkit/PdfOutput.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QJsonArray>
@@ -244,6 +246,39 @@ TEST_F(MindMapScrollViewTest, AMapScrolledOffItsNodesZoomsBackToTheWholeMap)
     ASSERT_FALSE(visible(*v).intersects(nodeOf(*v, "a")->frame()));
     v->delayCheckContentVisible();
     EXPECT_TRUE(visible(*v).contains(nodeOf(*v, "a")->frame()));
+}
+
+TEST_F(MindMapScrollViewTest, TheTilesOfAShownMapTakeWhatTheScreenShowsAtEveryZoom)
+{
+    // Two notes far apart: the whole map shows at about a sixth of full size.
+    note("a", 1, { { "notetitle", "Alpha" }, { "mindpos", "1000,1000;;;" } });
+    note("b", 2, { { "notetitle", "Beta" }, { "mindpos", "6000,4000;;;" } });
+    ASSERT_TRUE(tool()->savedb());
+    auto v = shownView();
+    v->initTemplate();
+    const auto &tiles = v->mindmapView()->tiledView();
+    // The cache keeps other levels' tiles up to its budget; the current level's tiles on screen
+    // stay whatever they take, and at the zoom's level that is a few.
+    const qint64 budget = tiles->tileCacheBudget();
+    const struct
+    {
+        const char *name;
+        std::function<void()> zoom;
+    } zooms[] = {
+        { "the whole map", [] {} },
+        { "a quarter", [&] { v->setZoomScale(0.25); } },
+        { "full size", [&] { v->setZoomScale(1); } },
+        { "the whole map again", [&] { v->zoomSelectionSet({}, false); } },
+    };
+    for (const auto &z : zooms) {
+        z.zoom();
+        ui::ViewRenderer(1).renderToImage(*m_window, 1);
+        tiles->waitForTiles();
+        EXPECT_DOUBLE_EQ(tiles->zoomScale(), v->zoomScale()) << z.name;
+        EXPECT_GT(tiles->tileCacheBytes(), 0) << z.name << ": the map is drawn";
+        EXPECT_LE(tiles->tileCacheBytes(), budget) << z.name << " at zoom " << v->zoomScale() << ": "
+                                                   << tiles->tileCacheBytes() << " bytes of tiles";
+    }
 }
 
 TEST_F(MindMapScrollViewTest, APdfPageHoldsTheWholeMapWithALinkOverEveryBadge)
