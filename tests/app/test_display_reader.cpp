@@ -472,7 +472,11 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     ASSERT_FALSE(shot.isNull());
     const QColor dimmed = shot.pixelColor(60, 400), card = shot.pixelColor(495, 250);
     EXPECT_LT(dimmed.value(), card.value()) << "the card stands out of the dimmed reader";
-    EXPECT_GT(shot.pixelColor(882, 320).value(), dimmed.value() + 20) << "the arrow beside the card";
+    // The arrow: bright pixels between the card's right edge and the column, beside the card.
+    int arrow = 0;
+    for (int y = 200; y < 360; ++y)
+        arrow += shot.pixelColor(882, y).value() > dimmed.value() + 20 ? 1 : 0;
+    EXPECT_GT(arrow, 10) << "the arrow beside the card";
     EXPECT_GT(darkPixels(shot, QRect(120, 365, 220, 30)), 150) << "the editor's buttons";
     EXPECT_LT(darkPixels(QImage(opened), QRect(120, 365, 220, 30)), 20) << "not there before";
     EXPECT_LT(darkPixels(shot, QRect(345, 365, 480, 30)), 20) << "one short row";
