@@ -4,8 +4,9 @@
 // beside the player, each in a navigation controller with the library header's colours). Only
 // builds them; the root decides when they show and what their Close buttons do.
 // Thread contract: main thread only.
+#include <QList>
 #include <QSizeF>
-#include <QVariantList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 

@@ -29,8 +29,9 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <QList>
 #include <QUrl>
-#include <QVariantList>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -9,7 +9,8 @@
 #include "platform/uikit/Window.h"
 
 #include <QDateTime>
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 #include <atomic>
 #include <memory>
 

@@ -14,7 +14,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <memory>
 
 class CvBook;

@@ -21,9 +21,10 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QSet>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 #include <functional>
 #include <memory>

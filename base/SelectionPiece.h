@@ -12,7 +12,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <optional>

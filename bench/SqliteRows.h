@@ -4,7 +4,7 @@
 // bindings kept.
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <sqlite3.h>
 

@@ -9,7 +9,7 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <memory>

@@ -16,9 +16,10 @@
 // Thread contract: start(), cancel() and the destructor on the main thread; the hooks run on the
 // main thread.
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 #include <atomic>
 #include <functional>

@@ -18,7 +18,8 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 
 #include <QCoreApplication>
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 
 namespace {
 

@@ -6,7 +6,8 @@
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 #include <memory>
 #include <optional>
 

@@ -8,7 +8,7 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <memory>
 
 class CvBookNote;

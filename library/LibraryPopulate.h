@@ -32,8 +32,9 @@
 // pass waits for (the hooks below never wait for another thread).
 // Thread contract: runs on the calling thread with that thread's store context (the main thread,
 // or the background task thread, which then saves as it goes).
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <functional>
 
 class LibraryPopulate

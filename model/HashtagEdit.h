@@ -13,7 +13,7 @@
 // Thread contract: reentrant, no state (QTextDocument needs a QGuiApplication in the process).
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 class HashtagEdit

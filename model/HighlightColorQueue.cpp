@@ -3,7 +3,8 @@
 #include "model/HighlightStyle.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 
 const QString HighlightColorQueue::kQueueKey = QStringLiteral("corvane_colorqueue");
 const QString HighlightColorQueue::kDefaultStyleKey = QStringLiteral("default_highlightStyle");

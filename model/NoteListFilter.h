@@ -15,8 +15,9 @@
 // and %@, so no filter word ("%@", "50%", a trailing backslash, quotes) can change the predicate
 // or make it fail.
 // Thread contract: values only; the book lookup reads the calling thread's store.
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 class CvTopic;
 

@@ -10,8 +10,9 @@
 //
 // Thread contract: any thread; media come from the calling thread's store context.
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 

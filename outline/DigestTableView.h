@@ -37,10 +37,11 @@
 #include <QRectF>
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

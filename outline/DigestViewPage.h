@@ -11,10 +11,11 @@
 #include "base/RgbaColor.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 class CvBookNote;

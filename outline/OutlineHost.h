@@ -6,10 +6,11 @@
 // answers nothing.
 // Thread contract: main thread only.
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 namespace ui {

@@ -8,7 +8,8 @@
 // Invariants: both lists hold records oldest first; a jump always forgets the way forward. The
 // lists have no length limit and are never stored; they live as long as the reader.
 // Thread contract: main thread only.
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <optional>

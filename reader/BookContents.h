@@ -13,7 +13,7 @@
 // Thread contract: main thread only.
 #include <QDateTime>
 #include <QList>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>

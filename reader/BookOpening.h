@@ -11,9 +11,10 @@
 // four. Delayed calls and posts are keyed to the reader (`owner`), so its cancelling covers them.
 // Thread contract: main thread only.
 #include <QByteArray>
+#include <QList>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>

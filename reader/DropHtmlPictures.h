@@ -13,7 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 class DropHtmlPictures
 {

@@ -14,7 +14,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 

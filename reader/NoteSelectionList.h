@@ -20,11 +20,12 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPolygonF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 class CvBookNote;
 class CvModelTool;

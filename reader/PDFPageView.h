@@ -28,8 +28,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QUrl>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <atomic>

@@ -22,7 +22,6 @@
 #include <QList>
 #include <QRectF>
 #include <QVariant>
-#include <QVariantList>
 
 #include <atomic>
 #include <optional>

@@ -9,9 +9,10 @@
 // finds annotations and the notebook has no notes of the book yet; either answer uses it up, and
 // "YesButton" hands over to the notebook pane's import (CreateNoteFromPDF).
 // Thread contract: main thread only (the engine bridge and the store's main context).
+#include <QList>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 

@@ -4,8 +4,9 @@
 // recorder of sketches with sound. The reader's owner sets it on the reader (ReaderHosts); tests
 // set a fake.
 // Thread contract: main thread only.
+#include <QList>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 

@@ -5,9 +5,10 @@
 // never the other way round), since nothing under study/ may include it. Every question is the
 // pane's to answer: there are no defaults.
 // Thread contract: main thread only.
+#include <QList>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <memory>
 
 class BookViewController;

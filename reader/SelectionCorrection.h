@@ -15,9 +15,10 @@
 #include "base/SelectionPiece.h"
 #include "pdf/view/_PDF_Selection.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 

@@ -11,9 +11,10 @@
 #include "reader/PDFSelViewStyle.h"
 
 #include <QColor>
+#include <QList>
 #include <QSizeF>
 #include <QTransform>
-#include <QVariantList>
+#include <QVariant>
 
 class CvBookNote;
 class PdfModel;

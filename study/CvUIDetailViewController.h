@@ -21,7 +21,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>

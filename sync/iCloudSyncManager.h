@@ -4,8 +4,9 @@
 // operations are virtual so the engine, and tests, can take its place.
 //
 // Thread contract: main thread; fetchRecordChanges may call back on another thread.
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 

@@ -16,8 +16,9 @@
 #include "platform/uikit/ViewController.h"
 
 #include <QFont>
+#include <QList>
 #include <QMetaType>
-#include <QVariantList>
+#include <QVariant>
 #include <QVariantMap>
 #include <functional>
 

@@ -4,7 +4,7 @@
 // followed. Not owned by the window; an observer clears itself before it goes.
 // Thread contract: main thread only.
 #include <QList>
-#include <QVariantList>
+#include <QVariant>
 
 namespace ui {
 class View;

@@ -31,7 +31,8 @@
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

@@ -23,8 +23,9 @@
 // Thread contract: main thread only.
 #include "platform/media/AudioPlayback.h"
 
+#include <QList>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>

@@ -20,9 +20,10 @@
 #include "platform/web/WebRenderRequest.h"
 #include "platform/web/WebRestriction.h"
 
+#include <QList>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 class RichNotePage
 {

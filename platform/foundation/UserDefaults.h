@@ -16,11 +16,11 @@
 // pending is destroyed on the main thread (the shared store lives until exit).
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
 
 namespace fnd {

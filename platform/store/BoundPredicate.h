@@ -7,8 +7,9 @@
 #include "platform/store/PredicateNode.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 #include <vector>

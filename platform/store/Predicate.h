@@ -24,9 +24,9 @@
 //   - Transformable attributes allow only nil tests; binary attributes = != and nil tests.
 //
 // Thread contract: a Predicate is an immutable value; copies share the parsed tree.
+#include <QList>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Internal to the store: the parsed form of a predicate, independent of any entity. Values stay
 // values here (never text that could become SQL); BoundPredicate checks keys and types later.
+#include <QList>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 
 #include <memory>
 #include <vector>

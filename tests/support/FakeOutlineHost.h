@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QRectF>
-#include <QVariantList>
+#include <QVariant>
 
 #include <functional>
 

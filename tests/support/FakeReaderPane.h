@@ -4,9 +4,10 @@
 // overrides what its case needs.
 #include "reader/ReaderPane.h"
 
+#include <QList>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 
 #include <memory>
 
