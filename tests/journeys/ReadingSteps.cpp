@@ -84,6 +84,15 @@ QRect booksPane(const Screen &screen)
         screen.host.center().x(), screen.host.top(), screen.host.width() / 2, screen.host.height() - 50);
 }
 
+QRect booksPaneLabel(const Screen &screen, const QString &text)
+{
+    const QRect pane = booksPane(screen);
+    for (const Screen::Label &label : screen.labels)
+        if (label.text == text && pane.contains(label.rect.center()))
+            return label.rect;
+    return {};
+}
+
 namespace {
 
 // Waits until the entry titled `title` shows as `shown` asks, on a library page with no progress

@@ -39,6 +39,8 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
 QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour);
 // The library's books pane: the right half of a wide window above the library's tool bar.
 QRect booksPane(const Screen &screen);
+// The label of the books pane showing exactly `text` (empty when none).
+QRect booksPaneLabel(const Screen &screen, const QString &text);
 
 // The items of the menu the reader shows beside a note (its pictures, top first), waiting for it
 // to show; none when it does not. With a book's passage highlighted, the items are Comment, Card,

@@ -420,9 +420,10 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         << "the outline's row shows the note's comment: " << s.describe().toStdString();
     const QVector<Screen::Label> comment = s.labelsContaining("Lamp and foxes");
     const QVector<Screen::Label> title = s.labelsContaining("Quince thoughts");
-    if (!comment.isEmpty() && !title.isEmpty())
+    if (!comment.isEmpty() && !title.isEmpty()) {
         EXPECT_GT(comment.last().rect.top(), title.first().rect.top())
             << "the comment stands below the title";
+    }
     j.shot("comment-in-the-outline");
 }
 

@@ -20,16 +20,6 @@ const QString kTitle = QStringLiteral("Orchard Almanac");
 const QString kAuthor = QStringLiteral("Mara Quill");
 const QColor kCover(40, 120, 200);
 
-// The label showing exactly `text` inside the books pane (empty when none).
-QRect paneLabel(const Screen &s, const QString &text)
-{
-    const QRect pane = booksPane(s);
-    for (const Screen::Label &label : s.labels)
-        if (label.text == text && pane.contains(label.rect.center()))
-            return label.rect;
-    return {};
-}
-
 } // namespace
 
 TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAuthorAndCover)
@@ -42,10 +32,11 @@ TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAuthorAndCover)
 
     // The book's information is read from its package: the books pane shows it under its own title.
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return !paneLabel(shown, kTitle).isEmpty(); }, 30000, &s))
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !vltest::booksPaneLabel(shown, kTitle).isEmpty(); }, 30000, &s))
         << s.describe().toStdString();
-    EXPECT_TRUE(paneLabel(s, QStringLiteral("download-2231")).isEmpty()) << "the file name is not the title";
+    EXPECT_TRUE(vltest::booksPaneLabel(s, QStringLiteral("download-2231")).isEmpty())
+        << "the file name is not the title";
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return !shown.webItem(kTitle).isEmpty(); }, 60000, &s))
         << "the home page lists it: " << s.describe().toStdString();
@@ -57,7 +48,7 @@ TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAuthorAndCover)
     ASSERT_TRUE(j.waitForShot(
         "epub-library",
         [&](const QImage &shot) {
-            return vltest::darkPixels(shot, paneLabel(s, kTitle)) > 20
+            return vltest::darkPixels(shot, vltest::booksPaneLabel(s, kTitle)) > 20
                 && vltest::darkPixels(shot, middle) < 200;
         },
         30000))

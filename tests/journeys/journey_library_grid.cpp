@@ -20,16 +20,6 @@ using vltest::Screen;
 const QString kTitle = QStringLiteral("Garden Manual");
 const QColor kCover = vltest::JourneyBookSpec().cover;
 
-// The grid's item label showing exactly `text` inside the books pane (empty when none).
-QRect gridLabel(const Screen &s, const QString &text)
-{
-    const QRect pane = booksPane(s);
-    for (const Screen::Label &label : s.labels)
-        if (label.text == text && pane.contains(label.rect.center()))
-            return label.rect;
-    return {};
-}
-
 } // namespace
 
 TEST(Journey, TheBookGridShowsABookWithItsNotebookAndOpensIt)
@@ -43,11 +33,11 @@ TEST(Journey, TheBookGridShowsABookWithItsNotebookAndOpensIt)
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
-            return shown.webItem(kTitle).height() > 40 && !gridLabel(shown, kTitle).isEmpty();
+            return shown.webItem(kTitle).height() > 40 && !vltest::booksPaneLabel(shown, kTitle).isEmpty();
         },
         60000, &s))
         << s.describe().toStdString();
-    EXPECT_TRUE(gridLabel(s, QStringLiteral("1")).isEmpty())
+    EXPECT_TRUE(vltest::booksPaneLabel(s, QStringLiteral("1")).isEmpty())
         << "no notes, no count: " << s.describe().toStdString();
     const QStringList topics = j.rows("select topicid from e_Topic where localbookmd5 != ''");
     ASSERT_EQ(topics.size(), 1) << "the book's notebook is stored";
@@ -64,7 +54,8 @@ TEST(Journey, TheBookGridShowsABookWithItsNotebookAndOpensIt)
     j.key("ctrl+shift+l");
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
-            return !gridLabel(shown, kTitle).isEmpty() && !gridLabel(shown, QStringLiteral("1")).isEmpty();
+            return !vltest::booksPaneLabel(shown, kTitle).isEmpty()
+                && !vltest::booksPaneLabel(shown, QStringLiteral("1")).isEmpty();
         },
         30000, &s))
         << "the grid shows the book with one note: " << s.describe().toStdString();
@@ -78,7 +69,7 @@ TEST(Journey, TheBookGridShowsABookWithItsNotebookAndOpensIt)
         },
         20000))
         << "the item shows the book's cover";
-    const QRect title = gridLabel(s, kTitle);
+    const QRect title = vltest::booksPaneLabel(s, kTitle);
     const QPoint cover = centreOf(grid, pane, kCover);
     ASSERT_FALSE(cover.isNull());
     EXPECT_LT(cover.y(), title.top()) << "the title is under the cover";
@@ -153,8 +144,8 @@ TEST(Journey, TheNotebookListOpensChoosesRenamesAndDeletesABooksNotebooks)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
 
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return !gridLabel(shown, title).isEmpty(); }, 60000, &s))
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return !vltest::booksPaneLabel(shown, title).isEmpty(); }, 60000, &s))
         << s.describe().toStdString();
     QImage grid;
     ASSERT_TRUE(j.waitForShot(
@@ -206,8 +197,8 @@ TEST(Journey, TheNotebookListOpensChoosesRenamesAndDeletesABooksNotebooks)
 
     // Back in the library the book now offers its two notebooks; a click picks the second.
     j.key("ctrl+shift+l");
-    ASSERT_TRUE(
-        j.waitForScreen([&](const Screen &shown) { return !gridLabel(shown, title).isEmpty(); }, 30000, &s))
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return !vltest::booksPaneLabel(shown, title).isEmpty(); }, 30000, &s))
         << s.describe().toStdString();
     ASSERT_TRUE(j.waitForShot(
         "list-grid-again",

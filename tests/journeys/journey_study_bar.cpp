@@ -120,8 +120,9 @@ TEST(Journey, TheBarsModeButtonsSwitchThePanesByMouse)
         if (step.notebook) {
             // The notebook pane's own control lies below the bar.
             const QRect control = shown.label(QStringLiteral("Mind Map"));
-            if (!control.isEmpty())
+            if (!control.isEmpty()) {
                 EXPECT_GE(control.top(), s.host.top() + kBarHeight) << "the bar covers none of the notebook";
+            }
         }
     }
     EXPECT_FALSE(j.shot("last").isNull());
