@@ -377,7 +377,7 @@ void NoteSearchViewController::viewDidDisappear(bool)
     m_visibleMap = false;
     closeMap();
     // The note line beside the document takes the notebook's changes made while the pane showed.
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->refreshNoteLine(m_style.noteLineRefreshAfterCloseMs);
 }
 

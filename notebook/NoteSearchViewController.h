@@ -36,6 +36,7 @@ class FlashcardsSettingController;
 class DigestTableView;
 class MindMapCanvas;
 class MindMapScrollView;
+class NotebookPaneHost;
 namespace fnd {
 class Notification;
 }
@@ -55,6 +56,12 @@ public:
     // Observes the notifications the pane answers; the views are made on first use of the view.
     NoteSearchViewController();
     ~NoteSearchViewController() override;
+
+    // What the pane asks of the workspace around it, set by the workspace that owns the pane; it
+    // outlives the pane's use of it. Null: the pane stands alone (no reader, no note line, nothing
+    // to undo), and each call site says what that means.
+    void setHost(NotebookPaneHost *host) { m_host = host; }
+    NotebookPaneHost *host() const { return m_host; }
 
     // User defaults of the display mode: the two-segment control's index (any non-zero value
     // reads as the map) and whether the user chose both views.
@@ -434,11 +441,8 @@ public:
     // one any id beginning with it in any case; "%" and "_" are plain characters. Null: none.
     static std::shared_ptr<CvBookNote> getNoteByEvernoteId(const QString &guid);
 
-    // The active reader's contents import, installed by the workspace (this folder cannot reach
-    // the reader): a notebook id in, the root note made out, null when there was nothing to import.
-    using TOCImporter = std::function<std::shared_ptr<CvBookNote>(const QString &topicid)>;
-    void setTOCImporter(TOCImporter importer) { m_tocImporter = std::move(importer); }
-    // Closes the popover, shows document and notebook, imports into currTopic: a root note is
+    // Closes the popover, shows document and notebook, imports the active reader's contents
+    // (NotebookPaneHost::importReaderContents) into currTopic: a root note is
     // announced with RefreshAfterDBChange {topicid, note} (object: the pane: the outline selects it
     // and the map zooms to it); no note (or no reader) shows the alert "TOCEmpty" with "OKButton"
     // (in the pane's window when it has one).
@@ -446,11 +450,9 @@ public:
     // The alert of the last contents import that found nothing, while it is up.
     const std::shared_ptr<ui::AlertController> &tocAlert() const { return m_tocAlert; }
 
-    // Who makes the annotation notes: the workspace installs the active reader's import, which
-    // answers how many notes it made. Unset: none are made.
-    void setPdfAnnotationImport(std::function<int()> import) { m_pdfAnnotationImport = std::move(import); }
     // The command, also run by the notification CreateNoteFromPDF: closes the popover, shows
-    // document and notebook, posts WaitHUD {view: the pane's window}, imports 0.01 s later, posts
+    // document and notebook, posts WaitHUD {view: the pane's window}, imports the active reader's
+    // annotations (NotebookPaneHost::importReaderAnnotations) 0.01 s later, posts
     // StopWaitHUD and, when no note was made, shows the alert "AnnotationEmpty".
     void CreateNoteFromPDF();
     void delayCreateNoteFromPDF();
@@ -649,10 +651,9 @@ private:
     std::shared_ptr<FlashcardsSettingController> m_flashcardsSettingController;
     QStringList m_importNoteList;
     bool m_importing = false; // from ImportNotesFromEvernote to EvernoteImportFinished
-    TOCImporter m_tocImporter;
     std::shared_ptr<ui::AlertController> m_tocAlert;
     std::shared_ptr<PdfPreviewController> m_pdfPreview;
-    std::function<int()> m_pdfAnnotationImport;
     std::shared_ptr<ui::AlertController> m_alert;
     std::weak_ptr<ui::View> m_commandWindow; // where the annotation import was asked for
+    NotebookPaneHost *m_host = nullptr;
 };

@@ -64,7 +64,7 @@ QString NoteSearchViewController::bookTitleStringForNote(
     const CvBookNote &note, const QString &bookTitle) const
 {
     QString author;
-    if (const NotebookPaneHost *host = NotebookPaneHost::current(); host && !note.author().isEmpty()) {
+    if (const NotebookPaneHost *host = m_host; host && !note.author().isEmpty()) {
         const QString name
             = host->userGroupMap().value(note.author()).toMap().value(QStringLiteral("name")).toString();
         if (!name.isEmpty())

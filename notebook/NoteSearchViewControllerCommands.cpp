@@ -134,7 +134,7 @@ void NoteSearchViewController::comment(ui::View *)
     }
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    const NotebookPaneHost *host = NotebookPaneHost::current();
+    const NotebookPaneHost *host = m_host;
     if (host && host->cardEditorOpen()) {
         center.post(notif::kCancelEditNote, self);
         return;
@@ -185,13 +185,13 @@ void NoteSearchViewController::viewHidden(ui::View *sender)
 
 void NoteSearchViewController::undo(ui::View *)
 {
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->undoLastEdit();
 }
 
 void NoteSearchViewController::redo(ui::View *)
 {
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->redoLastEdit();
 }
 
@@ -199,19 +199,19 @@ void NoteSearchViewController::redo(ui::View *)
 
 void NoteSearchViewController::listNotebooks(ui::View *sender)
 {
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->showNotebookSwitcher(sender);
 }
 
 void NoteSearchViewController::goBack(ui::View *)
 {
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->showBoardPanel();
 }
 
 void NoteSearchViewController::evernoteSetting(ui::View *sender)
 {
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->showCloudSettings(sender);
 }
 

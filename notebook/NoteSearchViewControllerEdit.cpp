@@ -172,7 +172,7 @@ void NoteSearchViewController::multitag(ui::View *sender)
     } else if (m_noteTableView) {
         notes = m_noteTableView->selectedNotes();
     }
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     if (!host || !sender || !isViewLoaded())
         return;
     const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
@@ -270,6 +270,6 @@ void NoteSearchViewController::pasteboardAndDrag(bool cut)
     }
     if (anchor.isEmpty())
         anchor = bounds;
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->startDraggingAtPoint(pane->convertPointTo(anchor.center(), nullptr), cut);
 }

@@ -91,7 +91,7 @@ void NoteSearchViewController::startCardExport(CardExport kind)
     const QString name = text.trimmed();
     loadNotes();
 
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     const NoteList cards = host ? host->noteLineCards() : NoteList();
     if (cards.isEmpty()) {
         setSearchText(QString());

@@ -92,7 +92,7 @@ void NoteSearchViewController::searchBarCancelButtonClicked(ui::SearchBar *bar)
 void NoteSearchViewController::loadNotes()
 {
     const QString text = searchText();
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly
         && !(host && host->noteLineReviews()))
@@ -110,7 +110,7 @@ void NoteSearchViewController::loadNotes()
 
 void NoteSearchViewController::BookTopicSwitch()
 {
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     if (!(host && host->noteLineReviews()) && m_lastUpdateTopic != m_currTopic && !searchText().isEmpty()) {
         setSearchText(QString());
         loadNotes();
@@ -123,7 +123,7 @@ void NoteSearchViewController::BookTopicSwitch()
 
 void NoteSearchViewController::checkSuggestion()
 {
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     const std::shared_ptr<ui::ViewController> list
         = host ? host->hashtagSuggestions(m_currTopic, searchText()) : nullptr;
     if (!list) {

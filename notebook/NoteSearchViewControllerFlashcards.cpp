@@ -45,19 +45,19 @@ void NoteSearchViewController::repetition(ui::View *)
 void NoteSearchViewController::studyFlashCards(bool study, bool onlyDue)
 {
     dismissPopover(true);
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->studyFlashCards(study, onlyDue);
 }
 
 void NoteSearchViewController::speech(ui::View *)
 {
     dismissPopover(true);
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->speech();
 }
 
 bool NoteSearchViewController::speaking() const
 {
-    const NotebookPaneHost *host = NotebookPaneHost::current();
+    const NotebookPaneHost *host = m_host;
     return host && host->speaking();
 }

@@ -66,7 +66,7 @@ void NoteSearchViewController::import(ui::View *sender)
     QVariantList items { item(localized("ImportFromMindMap"), "mindmanager64",
                              &NoteSearchViewController::importFromMindmap),
         item(localized("ImportFromEvernote"), "evernote64", &NoteSearchViewController::importFromEvernote) };
-    const NotebookPaneHost *host = NotebookPaneHost::current();
+    const NotebookPaneHost *host = m_host;
     const NotebookPaneHost::ReaderBook reader = host ? host->readerBook() : NotebookPaneHost::ReaderBook();
     if (reader.book) {
         CvModelTool *tool = CvModelTool::sharedInstance();
@@ -177,7 +177,7 @@ void NoteSearchViewController::importFromMindmap()
 void NoteSearchViewController::importFromEvernote()
 {
     dismissPopover(false);
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     const std::shared_ptr<ui::ViewController> chooser = host ? host->noteServiceChooser() : nullptr;
     if (!chooser || !isViewLoaded())
         return;
@@ -245,7 +245,7 @@ void NoteSearchViewController::CreateNoteFromTOC()
 {
     dismissPopover(true);
     showDocumentAndNotebook();
-    const std::shared_ptr<CvBookNote> root = m_tocImporter ? m_tocImporter(m_currTopic) : nullptr;
+    const std::shared_ptr<CvBookNote> root = m_host ? m_host->importReaderContents(m_currTopic) : nullptr;
     if (root) {
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
             static_cast<const void *>(this),
@@ -285,7 +285,7 @@ void NoteSearchViewController::CreateNoteFromPDF()
 
 void NoteSearchViewController::delayCreateNoteFromPDF()
 {
-    const int made = m_pdfAnnotationImport ? m_pdfAnnotationImport() : 0;
+    const int made = m_host ? m_host->importReaderAnnotations() : 0;
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     if (made == 0)
         showAlert({}, localized("AnnotationEmpty"));

@@ -55,12 +55,6 @@ bool isNoteChangingCommand(const QString &command)
         || is(command, "EditDeleteNote");
 }
 
-bool noteLineReviews()
-{
-    const NotebookPaneHost *host = NotebookPaneHost::current();
-    return host && host->noteLineReviews();
-}
-
 } // namespace
 
 const QString NoteSearchViewController::kInsertAfterFocusKey = QStringLiteral("corvane_insertafterfocus");
@@ -82,7 +76,7 @@ bool NoteSearchViewController::canProcessKeyDown(const QString &command, unsigne
             *checked = isEditing();
         return true;
     }
-    if (is(command, "EditSelAll") && !noteLineReviews())
+    if (is(command, "EditSelAll") && !(m_host && m_host->noteLineReviews()))
         return true;
     if (m_popover || m_searchBarEditing)
         return false;

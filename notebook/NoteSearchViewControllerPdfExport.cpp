@@ -85,7 +85,7 @@ void NoteSearchViewController::delayExportToPdf()
     if (!written)
         return;
     std::shared_ptr<PdfPreviewController> preview = PdfPreviewController::open(path, this);
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     if (!preview || !host)
         return;
     preview->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);

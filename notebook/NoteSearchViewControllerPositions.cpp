@@ -145,7 +145,7 @@ void NoteSearchViewController::updateScrollPos()
     if (now.contains(pos::kMindMapScrollPosKey))
         positions.insert(QStringLiteral("mindMapScrollPos"), now.value(pos::kMindMapScrollPosKey));
     m_scrollPos = positions;
-    if (NotebookPaneHost *host = NotebookPaneHost::current())
+    if (NotebookPaneHost *host = m_host)
         host->scrollPositionsRecorded();
 }
 

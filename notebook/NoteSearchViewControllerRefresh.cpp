@@ -66,7 +66,7 @@ void NoteSearchViewController::updateUndoButtons()
 {
     if (!isViewLoaded())
         return;
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     m_views.undoBtn->setEnabled(host && host->canUndo());
     m_views.redoBtn->setEnabled(host && host->canRedo());
 }
@@ -141,7 +141,7 @@ void NoteSearchViewController::refreshUserGroupDisplay()
             node->refreshBadge();
         canvas->refreshTiles();
     }
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = m_host;
     if (host && host->noteLineShown())
         host->refreshNoteLine(kNoteLineRefreshMs);
 }
@@ -178,7 +178,7 @@ void NoteSearchViewController::OpenBookDigestView(const fnd::Notification &notic
     CvModelTool *tool = CvModelTool::sharedInstance();
     const std::shared_ptr<CvBookNote> note
         = tool && !noteid.isEmpty() ? tool->getNoteFromId(noteid) : nullptr;
-    const NotebookPaneHost *host = NotebookPaneHost::current();
+    const NotebookPaneHost *host = m_host;
     if (note && host && host->readerIsLoadingPage(note->startpage().toInt())) {
         const void *self = static_cast<const void *>(this);
         fnd::DelayedCalls::cancel(self, "delayOpenWithNote", {});

@@ -1,9 +1,9 @@
 #pragma once
 // What the notebook pane asks of the workspace above it, which this folder cannot include. The
-// folder that builds the workspace installs its host (setCurrent) and takes it off when it goes;
-// tests install a fake. Without a host the pane asks nothing and answers as if it stood alone
-// (nothing to undo or redo). Each operation that needs the workspace adds a pure virtual question
-// here, never a default that answers nothing.
+// workspace that owns the pane sets its host on it (NoteSearchViewController::setHost); tests set
+// a fake. Without a host the pane asks nothing and answers as if it stood alone (nothing to undo
+// or redo). Each operation that needs the workspace adds a pure virtual question here, never a
+// default that answers nothing.
 // Thread contract: main thread only.
 #include <QString>
 #include <QVariantMap>
@@ -113,9 +113,10 @@ public:
     // The reader pane's operation queue runs `operation` after those queued before it.
     virtual void addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation) = 0;
 
-    static NotebookPaneHost *current() { return s_current; }
-    static void setCurrent(NotebookPaneHost *host) { s_current = host; }
-
-private:
-    static inline NotebookPaneHost *s_current = nullptr;
+    // The active reader turns its book's contents into notes of notebook `topicid`: the root note
+    // made, null when there was nothing to import or no reader is open.
+    virtual std::shared_ptr<CvBookNote> importReaderContents(const QString &topicid) = 0;
+    // The active reader turns its PDF's own annotations into notes: how many it made (0 without a
+    // reader).
+    virtual int importReaderAnnotations() = 0;
 };

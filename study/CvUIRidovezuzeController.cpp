@@ -30,11 +30,8 @@
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"
-#include "reader/ActiveReader.h"
-#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "reader/PageBookmarks.h"
-#include "reader/PdfAnnotationImport.h"
 #include "reader/PositionHistory.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
@@ -63,16 +60,7 @@ const QString kScaleKey = QStringLiteral("scale");
 CvUIRidovezuzeController::CvUIRidovezuzeController()
     : fSearchViewController(std::make_shared<NoteSearchViewController>())
 {
-    // The notebook pane turns the active reader's PDF annotations into notes.
-    fSearchViewController->setPdfAnnotationImport([] {
-        const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
-        return reader ? reader->annotationImport().importPdfAnnots() : 0;
-    });
-    // The notebook pane's contents import goes to the reader active at the time of the command.
-    fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {
-        const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
-        return reader ? reader->contents().importTOCNotes(topicid) : nullptr;
-    });
+    fSearchViewController->setHost(m_notebookPaneHost.get());
     StudyWorkspaceState::setCurrent(this);
     observeRouting();
     observeResearch();
@@ -88,6 +76,8 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
 {
     setDetailController(nullptr);
+    if (fSearchViewController && fSearchViewController->host() == m_notebookPaneHost.get())
+        fSearchViewController->setHost(nullptr);
     if (m_popover)
         m_popover->setDelegate(nullptr);
     if (m_pageAlert)

@@ -12,7 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
+#include "reader/PdfAnnotationImport.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -24,13 +26,6 @@
 StudyNotebookPaneHost::StudyNotebookPaneHost(CvUIRidovezuzeController &workspace)
     : m_workspace(workspace)
 {
-    setCurrent(this);
-}
-
-StudyNotebookPaneHost::~StudyNotebookPaneHost()
-{
-    if (current() == this)
-        setCurrent(nullptr);
 }
 
 bool StudyNotebookPaneHost::canUndo() const
@@ -215,4 +210,16 @@ void StudyNotebookPaneHost::addToReaderPaneQueue(const std::shared_ptr<fnd::Oper
 {
     if (CvUIDetailViewController *pane = m_workspace.detailController().get())
         pane->queue().addOperation(operation);
+}
+
+std::shared_ptr<CvBookNote> StudyNotebookPaneHost::importReaderContents(const QString &topicid)
+{
+    const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+    return reader ? reader->contents().importTOCNotes(topicid) : nullptr;
+}
+
+int StudyNotebookPaneHost::importReaderAnnotations()
+{
+    const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+    return reader ? reader->annotationImport().importPdfAnnots() : 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The study workspace's answers to the notebook pane (NotebookPaneHost). While it lives it is the
-// current host (the newest workspace's, when tests make several). Undo and redo are the shared undo
+// The study workspace's answers to the notebook pane (NotebookPaneHost), which the workspace sets
+// on the pane it owns. Undo and redo are the shared undo
 // manager's; the note line and the reader's book are the reader pane's; the note-service chooser
 // is the one the shell makes for the workspace.
 // Thread contract: main thread only.
@@ -12,7 +12,6 @@ class StudyNotebookPaneHost : public NotebookPaneHost
 {
 public:
     explicit StudyNotebookPaneHost(CvUIRidovezuzeController &workspace);
-    ~StudyNotebookPaneHost() override;
 
     StudyNotebookPaneHost(const StudyNotebookPaneHost &) = delete;
     StudyNotebookPaneHost &operator=(const StudyNotebookPaneHost &) = delete;
@@ -39,6 +38,8 @@ public:
     bool speaking() const override;
     QList<std::shared_ptr<CvBookNote>> noteLineCards() override;
     void addToReaderPaneQueue(const std::shared_ptr<fnd::Operation> &operation) override;
+    std::shared_ptr<CvBookNote> importReaderContents(const QString &topicid) override;
+    int importReaderAnnotations() override;
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override;
     std::shared_ptr<ui::ViewController> hashtagEditor(
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;

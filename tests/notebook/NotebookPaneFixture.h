@@ -1,6 +1,7 @@
 #pragma once
 // The notebook pane in a workspace view of a chosen width, over a store with notebook T1 and a
-// few notes; the workspace's display mode and the coaching counters are the test's. Time is
+// few notes; the workspace's display mode, its answers to the pane (host) and the coaching
+// counters are the test's. Time is
 // manual, so the pane's delayed steps run only when the test steps the clock.
 #include "model/ModelTestSupport.h"
 
@@ -57,6 +58,7 @@ protected:
     NoteSearchViewController &open(qreal width)
     {
         pane = std::make_shared<NoteSearchViewController>();
+        pane->setHost(&host);
         pane->setCurrTopic(QStringLiteral("T1"));
         workspace = std::make_shared<ui::View>(QRectF(0, 0, width, 800));
         pane->view()->setFrame(workspace->bounds());

@@ -9,7 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -77,7 +76,6 @@ protected:
     }
 
     PageFormats formats;
-    vltest::FakeNotebookPaneHost host;
     QList<QVariantMap> opened;
     int m_opened = 0;
 };

@@ -14,7 +14,6 @@
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +104,6 @@ protected:
         return find(*window);
     }
 
-    vltest::FakeNotebookPaneHost host;
     std::shared_ptr<ui::Window> window;
     QStringList waitTexts;
 };

@@ -14,7 +14,6 @@
 #include "platform/uikit/NavigationController.h"
 #include "review/HiddenNotesController.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +67,6 @@ protected:
         return CvModelTool::sharedInstance()->getTopicFromId(QStringLiteral("T1"))->mindlinks().split('|');
     }
 
-    vltest::FakeNotebookPaneHost host;
     vltest::FakeNoteEditability editability;
     std::map<QString, QList<QVariantMap>> m_posted;
 };

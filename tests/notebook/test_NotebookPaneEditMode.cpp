@@ -14,7 +14,6 @@
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,6 @@ protected:
         return menu ? menu->commandTable : QVariantList();
     }
 
-    vltest::FakeNotebookPaneHost host;
     vltest::FakeNoteEditability editability;
 };
 

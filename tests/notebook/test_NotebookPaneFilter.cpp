@@ -13,7 +13,6 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "review/FlashcardsSettingController.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,6 @@ protected:
     }
     QString outlineFilter() const { return pane->noteTableView()->searchText(); }
 
-    vltest::FakeNotebookPaneHost host;
     std::shared_ptr<ui::SearchBar> field;
 };
 

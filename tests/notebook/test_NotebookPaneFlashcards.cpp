@@ -10,7 +10,6 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Window.h"
 #include "review/FlashcardsSettingController.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,6 @@ protected:
         return titles;
     }
 
-    vltest::FakeNotebookPaneHost host;
     std::shared_ptr<ui::Window> window;
 };
 

@@ -17,7 +17,6 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
-#include "support/FakeNotebookPaneHost.h"
 #include "support/TestHome.h"
 #include "support/TestZip.h"
 
@@ -119,7 +118,6 @@ protected:
         return CvModelTool::mindlinksToArray(tool()->getTopicFromId("T1")->mindlinks());
     }
 
-    vltest::FakeNotebookPaneHost host;
     services::FakeOpenPanel panel;
     RecordingService service;
     std::shared_ptr<ui::Window> window;

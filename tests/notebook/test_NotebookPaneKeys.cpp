@@ -12,7 +12,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/SearchBar.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +58,6 @@ protected:
         return CvModelTool::sharedInstance()->getTopicFromId(QStringLiteral("T1"))->mindlinks();
     }
 
-    vltest::FakeNotebookPaneHost host;
     vltest::FakeNoteEditability editability;
 };
 

@@ -9,7 +9,6 @@
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/BackgroundMonitor.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +57,6 @@ protected:
         fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookDigestView, nullptr, info);
     }
 
-    vltest::FakeNotebookPaneHost host;
     QStringList posted;
     QList<int> m_ids;
 };

@@ -14,7 +14,6 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
-#include "support/FakeNotebookPaneHost.h"
 #include "support/FakePdfRenderingServices.h"
 #include "support/PopplerTools.h"
 
@@ -94,7 +93,6 @@ protected:
     }
 
     vltest::FakePdfRenderingServices services;
-    vltest::FakeNotebookPaneHost host;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> readerPane;
     QList<fnd::Notification> posted;

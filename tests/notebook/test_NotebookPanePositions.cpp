@@ -7,7 +7,6 @@
 #include "model/CvModelTool.h"
 #include "notebook/NotebookScrollPositions.h"
 #include "platform/uikit/AnimationClock.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +96,6 @@ TEST_F(NotebookPaneTest, InADocumentOnlyWorkspaceTheFocusedNoteIsTheEditedCards)
 
 TEST_F(NotebookPaneTest, AScrollRecordsThePositionsOfTheViewsThatExistAndTellsTheWorkspace)
 {
-    vltest::FakeNotebookPaneHost host;
     fnd::UserDefaults::standardUserDefaults().setBool(true, NoteSearchViewController::kNoteViewMixModeKey);
     NoteSearchViewController &p = open(800);
     ASSERT_TRUE(p.noteTableView() && p.noteMindMap());

@@ -5,7 +5,6 @@
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -109,7 +108,6 @@ TEST_F(NotebookPaneRefreshTest, ABurstOfNoticesReloadsOnceATenthOfASecondAfterTh
 
 TEST_F(NotebookPaneRefreshTest, AUserGroupRefreshRedrawsTheMapsBadgesAndAShownNoteLine)
 {
-    vltest::FakeNotebookPaneHost host;
     const auto nodeOf = [&](const QString &id) -> std::shared_ptr<MindMapNote> {
         for (const auto &node : pane->mindmapView()->notes())
             if (node->note() && node->note()->noteid() == id)

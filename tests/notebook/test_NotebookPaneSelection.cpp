@@ -11,7 +11,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +59,6 @@ protected:
         return nullptr;
     }
 
-    vltest::FakeNotebookPaneHost host;
     vltest::FakeNoteEditability editability;
 };
 

@@ -9,7 +9,6 @@
 #include "model/CvUndoManager.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +58,6 @@ protected:
             .toVariantMap();
     }
 
-    vltest::FakeNotebookPaneHost host;
     vltest::FakeNoteEditability editability;
 };
 

@@ -6,6 +6,7 @@
 #include "model/ModelTestSupport.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
+#include "support/FakeNotebookPaneHost.h"
 #include "support/PdfBuilder.h"
 
 #include "model/CorvaneSchema.h"
@@ -33,6 +34,7 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "study/CvUIToolBar.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 
 namespace {
@@ -212,11 +214,14 @@ TEST_F(PaneBrowseTest, TheNotebookPaneSaysWhenNoAnnotationBecameANote)
     notebook.alert()->dismissWithButtonIndex(0);
     EXPECT_EQ(notebook.alert(), nullptr);
 
-    int imports = 0;
-    notebook.setPdfAnnotationImport([&imports] { return ++imports * 3; });
+    // A reader that makes three notes of its annotations.
+    vltest::FakeNotebookPaneHost reader;
+    reader.annotationNotes = 3;
+    NotebookPaneHost *const workspaceHost = notebook.host();
+    notebook.setHost(&reader);
+    const auto restore = qScopeGuard([&] { notebook.setHost(workspaceHost); });
     notebook.CreateNoteFromPDF();
     fnd::Clock::advance(10);
-    EXPECT_EQ(imports, 1);
     EXPECT_EQ(notebook.alert(), nullptr) << "notes were made: nothing to say";
 }
 

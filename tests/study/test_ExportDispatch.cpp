@@ -28,6 +28,8 @@
 #include "study/StudyNotifications.h"
 #include "sync/CvUIEvernoteSettingController.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString kBook = QString(32, QLatin1Char('b'));
@@ -125,7 +127,11 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
 
 TEST_F(ExportDispatch, DevonThinkExportsTheNotebookPanesNotebook)
 {
+    // The notebook pane asks this stand-in for the note line's cards and the reader pane's queue.
     vltest::FakeNotebookPaneHost host;
+    NotebookPaneHost *const workspaceHost = board->fSearchViewController->host();
+    board->fSearchViewController->setHost(&host);
+    const auto restore = qScopeGuard([&] { board->fSearchViewController->setHost(workspaceHost); });
     insert(entity::kBookNote,
         { { attr::kNoteid, "C1" }, { attr::kTopicid, "PANE" }, { attr::kNotetitle, "Card" } });
     ASSERT_TRUE(tool()->savedb());

@@ -8,7 +8,6 @@
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/StudyMindMapHost.h"
-#include "support/FakeNotebookPaneHost.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        host.reset();
+        mapHost.reset();
         NotebookPaneTest::TearDown();
     }
     // The pane on the map and the workspace's map host over it; `id`'s node selected, as a click
@@ -36,7 +35,7 @@ protected:
     {
         NoteSearchViewController &p = open(800);
         advance(1000);
-        host = std::make_unique<StudyMindMapHost>(pane, detail, p);
+        mapHost = std::make_unique<StudyMindMapHost>(pane, detail, p);
         MindMapCanvas *canvas = p.mindmapView();
         EXPECT_NE(canvas, nullptr);
         for (const auto &node : canvas->notes())
@@ -46,9 +45,8 @@ protected:
         return *canvas;
     }
 
-    vltest::FakeNotebookPaneHost paneHost;
     std::shared_ptr<CvUIDetailViewController> detail;
-    std::unique_ptr<StudyMindMapHost> host;
+    std::unique_ptr<StudyMindMapHost> mapHost;
 };
 
 } // namespace
@@ -81,6 +79,6 @@ TEST_F(StudyMindMapHostCommandsTest, TheNodeMenusLinkAndCutPutTheNoteOnTheClipbo
             EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.text))) << text.toStdString();
         else
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
-        host.reset();
+        mapHost.reset();
     }
 }

@@ -27,7 +27,7 @@ TEST_F(StudyNotebookPaneHostTest, HashtagSuggestionsAreTheNotebooksTagsContainin
         fnd::ArchiveCodec::encode(QVariantList { "#Stored", "#other" }), QStringLiteral("corvane_hashtags"));
     auto workspace = std::make_shared<CvUIRidovezuzeController>();
     workspace->setDetailController(std::make_shared<CvUIDetailViewController>());
-    NotebookPaneHost *host = NotebookPaneHost::current();
+    NotebookPaneHost *host = workspace->fSearchViewController->host();
     ASSERT_NE(host, nullptr);
 
     struct Case

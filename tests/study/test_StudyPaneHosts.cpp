@@ -15,7 +15,6 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeMindMapHost.h"
-#include "support/FakeNotebookPaneHost.h"
 #include "support/FakeOutlineHost.h"
 
 #include <QTimeZone>
@@ -48,7 +47,6 @@ TEST_F(StudyPaneHostsTest, TheWorkspaceInstallsEachPaneHostForItsLife)
 {
     checkInstalledForTheWorkspacesLife<MindMapHost, vltest::FakeMindMapHost>("the mind map");
     checkInstalledForTheWorkspacesLife<OutlineHost, vltest::FakeOutlineHost>("the outline");
-    checkInstalledForTheWorkspacesLife<NotebookPaneHost, vltest::FakeNotebookPaneHost>("the notebook pane");
 }
 
 TEST_F(StudyPaneHostsTest, TheOutlineHearsTheWorkspacesNotebookPane)

@@ -61,7 +61,7 @@ protected:
                     { attr::kNotetitle, "stored" } });
         ASSERT_TRUE(tool()->savedb());
         makeBoard(1200);
-        workspaceHost = NotebookPaneHost::current();
+        workspaceHost = board->fSearchViewController->host();
         ASSERT_NE(workspaceHost, nullptr);
         pane->fEvernoteSetting = std::make_shared<CvUIEvernoteSettingController>();
         pane->setNotebookPane(board->fSearchViewController);
@@ -74,6 +74,7 @@ protected:
     {
         openGate();
         pane->queue().waitUntilAllOperationsAreFinished();
+        board->fSearchViewController->setHost(workspaceHost);
         devonHost.reset();
         closeBoard();
         EditCommit::setFailureHost(nullptr);
@@ -147,6 +148,7 @@ TEST_F(StudySavesBeforeReading, AFailedSaveIsToldLeavesTheStoreWholeAndStopsOnly
         { "the cards export hands nothing to the reader pane",
             [this] {
                 devonHost.emplace();
+                board->fSearchViewController->setHost(&*devonHost);
                 devonHost->listCards
                     = [this](const QString &) { return QList { tool()->getNoteFromId("N1") }; };
                 pane->DevonThinkExport();
@@ -200,6 +202,7 @@ TEST_F(StudySavesBeforeReading, AFailedSaveIsToldLeavesTheStoreWholeAndStopsOnly
             pane->queue().waitUntilAllOperationsAreFinished();
             if (pane->exportAlert() && pane->exportAlert()->isVisible())
                 pane->exportAlert()->dismissWithButtonIndex(1);
+            board->fSearchViewController->setHost(workspaceHost);
             devonHost.reset();
             for (const char *id : { "N1", "N2" })
                 tool()->getNoteFromId(id)->setNotetitle(QStringLiteral("stored"));

@@ -1,5 +1,6 @@
 #pragma once
-// What the notebook pane asks of the workspace, as tests need it. Installed for the life of the object.
+// What the notebook pane asks of the workspace, as tests need it. A test sets it on its pane
+// (NoteSearchViewController::setHost).
 #include "model/CvBook.h"
 #include "notebook/NotebookPaneHost.h"
 #include "platform/foundation/Operation.h"
@@ -10,12 +11,7 @@ namespace vltest {
 class FakeNotebookPaneHost : public NotebookPaneHost
 {
 public:
-    FakeNotebookPaneHost() { NotebookPaneHost::setCurrent(this); }
-    ~FakeNotebookPaneHost() override
-    {
-        if (NotebookPaneHost::current() == this)
-            NotebookPaneHost::setCurrent(nullptr);
-    }
+    FakeNotebookPaneHost() = default;
     FakeNotebookPaneHost(const FakeNotebookPaneHost &) = delete;
     FakeNotebookPaneHost &operator=(const FakeNotebookPaneHost &) = delete;
 
@@ -88,6 +84,13 @@ public:
     {
         queued << operation;
     }
+    // The reader's imports: the contents' root note (null: nothing to import) and how many
+    // annotation notes it makes.
+    std::shared_ptr<CvBookNote> importReaderContents(const QString &) override { return contentsRoot; }
+    int importReaderAnnotations() override { return annotationNotes; }
+    std::shared_ptr<CvBookNote> contentsRoot;
+    int annotationNotes = 0;
+
     std::function<QList<std::shared_ptr<CvBookNote>>(const QString &filter)> listCards;
     QList<std::shared_ptr<fnd::Operation>> queued;
 
