@@ -25,6 +25,7 @@
 #include <memory>
 
 class CvBookNote;
+class MindMapHost;
 class MindMapNote;
 class MindMapNoteFloatView;
 class MindMapScrollView;
@@ -69,6 +70,9 @@ public:
 
     MindMapScrollView *parentScrollView() const { return m_parentScrollView; }
     void setParentScrollView(MindMapScrollView *view) { m_parentScrollView = view; }
+    // The host of the map the canvas lies in (MindMapScrollView::setHost); null: none.
+    void setHost(MindMapHost *host) { m_host = host; }
+    MindMapHost *host() const { return m_host; }
 
     const std::shared_ptr<MindMapTiledView> &tiledView() const { return m_tiledView; }
 
@@ -477,4 +481,5 @@ private:
     // The resized node's size and text scale before the drag, put back when it ends without a drop.
     QSizeF m_resizeStartSize;
     qreal m_resizeStartHeightScale = 0;
+    MindMapHost *m_host = nullptr;
 };

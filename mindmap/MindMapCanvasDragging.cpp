@@ -206,7 +206,7 @@ std::shared_ptr<MindMapNote> MindMapCanvas::dropTargetAt(const QPointF &point) c
 
 void MindMapCanvas::handlePanGesture(ui::GestureRecognizer &recognizer)
 {
-    if (MindMapHost *host = MindMapHost::current())
+    if (MindMapHost *host = m_host)
         host->dismissBookTips();
     ui::PopupMenu::dismissShownMenu(true);
     ui::View *host = dragHostView();

@@ -10,8 +10,8 @@
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
-#include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/NoteTitleBackView.h"
@@ -54,7 +54,7 @@ QString typeOf(const QVariantMap &item)
 
 ui::View *boardOf(const MindMapCanvas &canvas)
 {
-    const MindMapHost *host = MindMapHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     ui::View *board = host ? host->workspaceView() : nullptr;
     return board ? board : canvas.window();
 }
@@ -304,7 +304,7 @@ void MindMapCanvas::setNoteTitle(ui::TextView *textView, const std::shared_ptr<M
         const int n = int(m->notes().size());
         const QVariantMap item = InlineComment::commentItem(textView->attributedText(), textView->font(),
             textView->textColor(), {}, InlineComment::HashtagRule::None);
-        const MindMapHost *host = MindMapHost::current();
+        const StudyPaneQuestions *host = StudyPaneQuestions::current();
         const QString author = host && s == n + 3 ? host->authorOfEdit(m.get()) : QString();
         const NoteTextEdit::Result result = NoteTextEdit::setComment(*m, s - 3, item, author);
         if (result.hashtagsGrew) {
@@ -329,7 +329,7 @@ std::shared_ptr<MindMapNote> MindMapCanvas::createNewGroup(const QPointF &point,
     AppStoreServices *services = AppStoreServices::current();
     if (!tool || !services || (m_parentScrollView && m_parentScrollView->readOnly()))
         return nullptr;
-    MindMapHost *host = MindMapHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (host)
         host->closeNoteEdit();
     const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
@@ -382,6 +382,6 @@ QString MindMapCanvas::authorForWriting() const
     const QVariantMap topic = tool->getTopicInfoFromId(topicid, { QStringLiteral("forumid") });
     if (topic.value(QStringLiteral("forumid")).toString().isEmpty())
         return {};
-    const MindMapHost *host = MindMapHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     return host ? host->currentUser() : QString();
 }

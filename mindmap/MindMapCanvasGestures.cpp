@@ -160,7 +160,7 @@ bool MindMapCanvas::canPerformAction(const ui::Action &action, void *) const
 
 void MindMapCanvas::refreshDBIfNeeded()
 {
-    const MindMapHost *host = MindMapHost::current();
+    const MindMapHost *host = m_host;
     if (host && host->isMixMode())
         delayRefreshDB(kRefreshDelayMs);
 }

@@ -4,7 +4,7 @@
 #include "mindmap/MindMapCanvas.h"
 
 #include "base/Localized.h"
-#include "mindmap/MindMapHost.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
@@ -83,7 +83,7 @@ QList<ui::PopupMenu::Item> MindMapCanvas::linkMenuItems(const QList<MindMapLink>
 
 void MindMapCanvas::showLinkMenu(const QPointF &point)
 {
-    MindMapHost *host = MindMapHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)
         board = window();

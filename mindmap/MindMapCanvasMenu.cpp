@@ -9,6 +9,7 @@
 #include "base/views/CvThemeColors.h"
 #include "base/views/HighlightSwatchImages.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -46,7 +47,7 @@ ui::Image menuIcon(const char *name)
 
 ui::View *MindMapCanvas::boardView() const
 {
-    const MindMapHost *host = MindMapHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (ui::View *board = host ? host->workspaceView() : nullptr)
         return board;
     return window();
@@ -136,7 +137,7 @@ void MindMapCanvas::doCommand(const QString &command)
     if (command == QLatin1String("EditAddText") || command == QLatin1String("EditAddPicture")
         || command == QLatin1String("EditAddVoice") || command == QLatin1String("EditAddEvernote")) {
         const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
-        const MindMapHost *host = MindMapHost::current();
+        const StudyPaneQuestions *host = StudyPaneQuestions::current();
         auto &center = fnd::NotificationCenter::defaultCenter();
         if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
             && host->cardEditorOpen()) {
@@ -156,7 +157,7 @@ void MindMapCanvas::gotoComment()
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!note || note->noteidOnBook().isEmpty())
         return;
-    const MindMapHost *host = MindMapHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     const QVariantMap info { { QStringLiteral("noteid"), note->noteidOnBook() },
         { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("noselect"), false },
         { QStringLiteral("NoteClick"), true },
@@ -201,21 +202,21 @@ void MindMapCanvas::editHashtags()
 
 void MindMapCanvas::linkNoteTo()
 {
-    MindMapHost *host = MindMapHost::current();
+    MindMapHost *host = m_host;
     if (host && m_focusNote && m_focusNote->note())
         host->copylink();
 }
 
 void MindMapCanvas::moveNoteTo()
 {
-    MindMapHost *host = MindMapHost::current();
+    MindMapHost *host = m_host;
     if (host && m_focusNote && m_focusNote->note())
         host->cutnote();
 }
 
 void MindMapCanvas::copyNoteTo()
 {
-    MindMapHost *host = MindMapHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     const auto note = m_focusNote ? m_focusNote->note() : nullptr;
     if (!host || !note)
         return;

@@ -6,7 +6,7 @@
 
 #include "base/SenderKey.h"
 #include "base/views/DeleteTreeAlert.h"
-#include "mindmap/MindMapHost.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "mindmap/MindMapNote.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/MindMapTiledView.h"
@@ -352,7 +352,7 @@ void MindMapCanvas::multiColor(ui::View *sender)
 
 void MindMapCanvas::multiCopyTo(ui::View *sender)
 {
-    MindMapHost *host = MindMapHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (!host)
         return;
     QVariantList notes;

@@ -7,6 +7,7 @@
 #include "base/AppServices.h"
 #include "base/SenderKey.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -73,7 +74,7 @@ void MindMapCanvas::handleTapGesture(ui::GestureRecognizer &recognizer)
 {
     if (recognizer.state() != ui::GestureRecognizer::State::Ended)
         return;
-    MindMapHost *host = MindMapHost::current();
+    MindMapHost *host = m_host;
     const AppServices *services = AppServices::current();
     if (!m_shiftMode && services && services->shiftPressed()) {
         // Shift-click starts the notebook pane's multi-selection, in which the click goes on.
@@ -123,7 +124,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
             hit = node;
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
-    MindMapHost *host = MindMapHost::current();
+    MindMapHost *host = m_host;
 
     if (!hit) {
         bool result = false;
@@ -237,7 +238,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         return true;
     }
     // The menu goes beside the node, or at the click when the node is taller than the map shows.
-    MindMapHost *workspaceHost = MindMapHost::current();
+    StudyPaneQuestions *workspaceHost = StudyPaneQuestions::current();
     ui::View *board = workspaceHost ? workspaceHost->workspaceView() : nullptr;
     if (!board)
         board = window();
@@ -258,7 +259,7 @@ bool MindMapCanvas::tapPoint(const QPointF &point, bool menu)
         m_pendingMenuNode = hit;
         reschedule(this, kShowNodeMenu, kClickMenuDelayMs, [this] {
             const auto node = m_pendingMenuNode.lock();
-            MindMapHost *h = MindMapHost::current();
+            StudyPaneQuestions *h = StudyPaneQuestions::current();
             ui::View *v = h ? h->workspaceView() : nullptr;
             if (!v)
                 v = window();
@@ -304,7 +305,7 @@ void MindMapCanvas::toggleNode(const std::shared_ptr<MindMapNote> &node)
     if (kept.size() != m_selViewLst.size())
         setSelViewLst(kept);
     refreshSelViews();
-    if (MindMapHost *host = MindMapHost::current())
+    if (MindMapHost *host = m_host)
         host->dismissBookTips();
     ui::PopupMenu::dismissShownMenu(true);
 }
@@ -323,7 +324,7 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
     fnd::DelayedCalls::cancel(senderKey(this), kShowBookTips, {});
     fnd::DelayedCalls::cancel(senderKey(this), kShowNodeMenu, {});
     ui::PopupMenu::dismissShownMenu(true);
-    MindMapHost *host = MindMapHost::current();
+    MindMapHost *host = m_host;
     if (host)
         host->dismissBookTips();
     // The double click's first touch: where the first click was.
@@ -365,7 +366,7 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
 
 void MindMapCanvas::doubleClickRidovezuze(const QPointF &boardPoint)
 {
-    MindMapHost *host = MindMapHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)
         board = window();
@@ -417,7 +418,7 @@ void MindMapCanvas::selectNotesByRect(const QRectF &rect)
 
 void MindMapCanvas::delayToggleBar()
 {
-    if (MindMapHost *host = MindMapHost::current())
+    if (StudyPaneQuestions *host = StudyPaneQuestions::current())
         host->toggleBar();
 }
 

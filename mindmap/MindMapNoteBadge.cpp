@@ -5,7 +5,7 @@
 #include "mindmap/MindMapNote.h"
 
 #include "base/InterfaceTheme.h"
-#include "mindmap/MindMapHost.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -129,7 +129,7 @@ QString MindMapNote::pageNoString() const
     // off-screen renders on workers keep the page text.
     const QString author = m_note->author();
     if (!author.isEmpty() && onMainThread()) {
-        if (const MindMapHost *host = MindMapHost::current()) {
+        if (const StudyPaneQuestions *host = StudyPaneQuestions::current()) {
             const QString shortName
                 = host->userGroupMap().value(author).toMap().value(QStringLiteral("shortName")).toString();
             if (!shortName.isEmpty())

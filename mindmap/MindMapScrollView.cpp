@@ -4,6 +4,7 @@
 #include "mindmap/MindMapNotifications.h"
 
 #include "base/AppServices.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
@@ -192,16 +193,23 @@ bool MindMapScrollView::readOnly() const
     return m_readOnly || !NoteEditability::isEditable(nullptr);
 }
 
+void MindMapScrollView::setHost(MindMapHost *host)
+{
+    m_host = host;
+    if (m_canvas)
+        m_canvas->setHost(host);
+}
+
 void MindMapScrollView::scrollViewDidScroll(ui::ScrollView *)
 {
     ui::MenuController::shared().setMenuVisible(false);
-    if (MindMapHost *host = MindMapHost::current())
+    if (MindMapHost *host = m_host)
         host->updateScrollPos();
 }
 
 void MindMapScrollView::scrollViewWillBeginDragging(ui::ScrollView *)
 {
-    const MindMapHost *host = MindMapHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (host && host->speaking())
         tempDisableFocusScroll();
 }

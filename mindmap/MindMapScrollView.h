@@ -19,6 +19,7 @@
 
 class CvBookNote;
 class MindMapCanvas;
+class MindMapHost;
 class MindMapNote;
 class QPainter;
 
@@ -41,6 +42,13 @@ public:
 
     explicit MindMapScrollView(const QRectF &frame = {});
     ~MindMapScrollView() override;
+
+    // What the map asks of the pane that shows it, set by that pane, which outlives its use; the
+    // canvas asks the same host (MindMapHost). Null: the map stands alone (the forum's map): never
+    // beside an outline, nothing to tell. What the whole workspace answers (the reader, the note
+    // line, speech) the map asks StudyPaneQuestions.
+    void setHost(MindMapHost *host);
+    MindMapHost *host() const { return m_host; }
 
     const std::shared_ptr<MindMapCanvas> &mindmapView() const { return m_canvas; }
 
@@ -175,4 +183,5 @@ private:
     bool m_lockNewSibling = false;
     quint64 m_focusObserver = 0;
     quint64 m_memoryObserver = 0;
+    MindMapHost *m_host = nullptr;
 };

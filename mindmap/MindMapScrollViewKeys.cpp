@@ -2,6 +2,7 @@
 #include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapHost.h"
@@ -72,7 +73,7 @@ bool MindMapScrollView::canProcessKeyDown(const QString &key, unsigned flags, bo
     if (is(key, "EditDeleteNote") || is(key, "EditCopy") || is(key, "EditCopyLink") || is(key, "EditCut"))
         return editable && selected > 0;
     if (is(key, "EditPaste")) {
-        const MindMapHost *host = MindMapHost::current();
+        const StudyPaneQuestions *host = StudyPaneQuestions::current();
         const ui::Pasteboard *board = ui::Pasteboard::generalPasteboard();
         namespace type = ui::PasteboardType;
         return editable && !(host && host->cardEditorOpen()) && board
@@ -80,7 +81,7 @@ bool MindMapScrollView::canProcessKeyDown(const QString &key, unsigned flags, bo
                 { type::kImage, type::kText, type::kUTF8PlainText, type::kNoteLink, type::kFileURL });
     }
     if (isNodeCommand(key)) {
-        const MindMapHost *host = MindMapHost::current();
+        const StudyPaneQuestions *host = StudyPaneQuestions::current();
         return !m_lockNewSibling && editable && !(host && host->cardEditorCommenting())
             && !NotePopoverEditor::editing() && selected == 1;
     }
@@ -111,7 +112,7 @@ bool MindMapScrollView::canProcessKeyDown(const QString &key, unsigned flags, bo
 
 void MindMapScrollView::keyDown(const QString &key, unsigned flags)
 {
-    if (MindMapHost *host = MindMapHost::current())
+    if (MindMapHost *host = m_host)
         host->dismissBookTips();
     ui::PopupMenu::dismissShownMenu(true);
     const bool plain = flags == 0;

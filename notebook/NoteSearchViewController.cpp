@@ -16,6 +16,7 @@
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
 #include "notebook/NotebookPaneHost.h"
+#include "notebook/NotebookViewHosts.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "outline/DigestTableView.h"
 #include "outline/OutlineNotifications.h"
@@ -32,16 +33,20 @@
 #include <QCoreApplication>
 
 namespace {
-// Removes a view from its superview and drops the reference.
+// Removes a view from its superview, takes the pane's host off it and drops the reference.
 template <class T> void release(std::shared_ptr<T> &view)
 {
-    if (view)
+    if (view) {
         view->removeFromSuperview();
+        view->setHost(nullptr);
+    }
     view.reset();
 }
 } // namespace
 
 NoteSearchViewController::NoteSearchViewController()
+    : m_outlineHost(std::make_unique<NotebookOutlineHost>(*this))
+    , m_mapHost(std::make_unique<NotebookMapHost>(*this))
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
@@ -79,6 +84,11 @@ NoteSearchViewController::NoteSearchViewController()
 
 NoteSearchViewController::~NoteSearchViewController()
 {
+    // A view may outlive the pane (a window still holds it): it stands alone from now on.
+    if (m_noteTableView)
+        m_noteTableView->setHost(nullptr);
+    if (m_noteMindMap)
+        m_noteMindMap->setHost(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     dismissPopover(false);
@@ -206,6 +216,7 @@ void NoteSearchViewController::makeOutline()
     CoachingCounters::raise(CoachingTask::ViewOutline);
     ui::View &container = *m_views.outlineContainer;
     m_noteTableView = std::make_shared<DigestTableView>(container.bounds());
+    m_noteTableView->setHost(m_outlineHost.get());
     m_noteTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     container.insertSubview(m_noteTableView, 0);
     m_noteTableView->setCurrBook(m_currBook);
@@ -219,6 +230,7 @@ void NoteSearchViewController::makeMindMap()
     CoachingCounters::raise(CoachingTask::ViewMindMap);
     ui::View &container = *m_views.mindmapContainer;
     m_noteMindMap = std::make_shared<MindMapScrollView>(container.bounds());
+    m_noteMindMap->setHost(m_mapHost.get());
     m_noteMindMap->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     container.insertSubview(m_noteMindMap, 0);
     m_noteMindMap->setCurrBook(m_currBook);

@@ -36,6 +36,8 @@ class FlashcardsSettingController;
 class DigestTableView;
 class MindMapCanvas;
 class MindMapScrollView;
+class NotebookMapHost;
+class NotebookOutlineHost;
 class NotebookPaneHost;
 namespace fnd {
 class Notification;
@@ -656,4 +658,7 @@ private:
     std::shared_ptr<ui::AlertController> m_alert;
     std::weak_ptr<ui::View> m_commandWindow; // where the annotation import was asked for
     NotebookPaneHost *m_host = nullptr;
+    // The pane's answers to its outline and its map (NotebookViewHosts.h).
+    std::unique_ptr<NotebookOutlineHost> m_outlineHost;
+    std::unique_ptr<NotebookMapHost> m_mapHost;
 };

@@ -330,11 +330,11 @@ bool DigestTableView::isLoadPending(const QString &key) const
     return m_waiting.contains(key);
 }
 
-bool DigestTableView::loadsSynchronously()
+bool DigestTableView::loadsSynchronously() const
 {
     if (s_pageRendering > 0)
         return true;
-    const OutlineHost *host = OutlineHost::current();
+    const OutlineHost *host = m_host;
     return host && host->syncLoadImages();
 }
 

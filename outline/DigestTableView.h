@@ -52,6 +52,7 @@ class CvBookNote;
 class CvUIPopoverController;
 class EditCommit;
 class DigestTableViewCell;
+class OutlineHost;
 namespace fnd {
 class Operation;
 class OperationQueue;
@@ -116,6 +117,13 @@ public:
 
     explicit DigestTableView(const QRectF &frame = {});
     ~DigestTableView() override;
+
+    // What the outline asks of the pane that shows it, set by that pane, which outlives its use
+    // (OutlineHost). Null: the outline stands alone (the card editor's, the library's): one
+    // notebook, never beside a map, nothing to tell. What the whole workspace answers (the reader,
+    // the note line, speech) the outline asks StudyPaneQuestions.
+    void setHost(OutlineHost *host) { m_host = host; }
+    OutlineHost *host() const { return m_host; }
 
     // ---- Inputs -------------------------------------------------------------------------------
     QString currTopic() const { return m_currTopic; }
@@ -211,7 +219,7 @@ public:
     int pendingImageLoads() const { return int(m_waiting.size()); }
     bool isLoadPending(const QString &key) const;
     // True while loads run at once on the calling thread (the outline is being rendered).
-    static bool loadsSynchronously();
+    bool loadsSynchronously() const;
     // Files `operation` as the one pending load under `key` (cancelling an older one under the same
     // key), then runs it at once with `syncLoad` while loads are synchronous, else adds it to
     // `onQueue`.
@@ -744,4 +752,5 @@ private:
     std::shared_ptr<ui::Label> m_tooltipView;
     // Page renders running now: every table's pictures load at once meanwhile.
     static int s_pageRendering;
+    OutlineHost *m_host = nullptr;
 };

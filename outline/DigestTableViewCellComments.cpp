@@ -15,6 +15,7 @@
 #include "base/views/CvUILabel.h"
 #include "base/views/CvUIScrollImageView.h"
 #include "base/views/STTweetLabel.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/TextHelpers.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -24,7 +25,6 @@
 #include "notes/comments/CvAudioPlayer.h"
 #include "notes/comments/HtmlRenderOperation.h"
 #include "outline/DigestTableView.h"
-#include "outline/OutlineHost.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/RtfReader.h"
@@ -191,7 +191,7 @@ void DigestTableViewCell::addLinkSubNote(const QVariantMap &item, const CvBookNo
             InterfaceTheme::defaultTextColor(), InterfaceTheme::defaultBackgroundColor(), 0.3)));
         m_noteContainer->insertSubviewAbove(bar, v.get());
     }
-    const OutlineHost *host = OutlineHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (!(host && host->syncmode()) && !merged) {
         auto arrow = std::make_shared<ImageView>(
             QRectF(f.x() + f.width() - 25, f.y() + (f.height() - 25) / 2, 25, 25));
@@ -250,7 +250,7 @@ std::shared_ptr<STTweetLabel> DigestTableViewCell::addRtfSubNote(
 void DigestTableViewCell::hotWordTapped(int hotWord, const QString &text)
 {
     // A tap must not take the user out of a flashcard review.
-    if (const OutlineHost *host = OutlineHost::current(); host && host->reviewMode())
+    if (const StudyPaneQuestions *host = StudyPaneQuestions::current(); host && host->reviewMode())
         return;
     auto &center = fnd::NotificationCenter::defaultCenter();
     if (hotWord == HotWordLink) {
@@ -370,7 +370,7 @@ bool DigestTableViewCell::acceptsDelivery() const
 {
     if (!m_tableView || !m_note)
         return false;
-    return (window() && superview()) || DigestTableView::loadsSynchronously();
+    return (window() && superview()) || m_tableView->loadsSynchronously();
 }
 
 void DigestTableViewCell::showQuestionPicture(const QString &paint, const Image &image)

@@ -5,12 +5,12 @@
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/CvUILabel.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/EpubPosition.h"
 #include "model/NotePosition.h"
 #include "outline/DigestTableView.h"
 #include "outline/OutlineDateText.h"
-#include "outline/OutlineHost.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ImageView.h"
 
@@ -36,7 +36,7 @@ DigestTableViewCell::Badge DigestTableViewCell::badgeFor(const CvBookNote &n) co
 {
     Badge badge;
     const int sortType = m_tableView ? m_tableView->sortType() : 0;
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (sortType == 0) {
         const QString pos = n.startpos();
         const QVariant page = n.startpage();

@@ -10,6 +10,7 @@
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -22,7 +23,6 @@
 #include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"
-#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -56,7 +56,7 @@ ui::Image menuIcon(const char *name)
 // The view the row's menus and editors lie over: the study workspace's, else the row's window.
 ui::View *boardView(const ui::View &cell)
 {
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (ui::View *board = host ? host->workspaceView() : nullptr)
         return board;
     return cell.window();
@@ -244,7 +244,7 @@ void DigestTableViewCell::doCommand(const QString &command)
     } else if (command == QLatin1String("EditAddText") || command == QLatin1String("EditAddPicture")
         || command == QLatin1String("EditAddVoice") || command == QLatin1String("EditAddEvernote")) {
         const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
-        OutlineHost *host = OutlineHost::current();
+        StudyPaneQuestions *host = StudyPaneQuestions::current();
         auto &center = fnd::NotificationCenter::defaultCenter();
         if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
             && host->cardEditorOpen()) {
@@ -377,7 +377,7 @@ void DigestTableViewCell::copyNoteTo()
         return;
     m_tableView->removePopover();
     const QString topicid = m_tableView->currTopic().isEmpty() ? m_note->topicid() : m_tableView->currTopic();
-    if (OutlineHost *host = OutlineHost::current())
+    if (StudyPaneQuestions *host = StudyPaneQuestions::current())
         host->selectTopicOnRect(m_popoverRect, topicid, { QVariant::fromValue(m_note) });
 }
 

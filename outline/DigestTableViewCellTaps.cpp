@@ -9,6 +9,7 @@
 #include "base/views/CvUILabel.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/STTweetLabel.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -18,7 +19,6 @@
 #include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "outline/DigestTableView.h"
-#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -190,7 +190,7 @@ void DigestTableViewCell::doubleClick(const QPointF &p)
         return;
     fnd::DelayedCalls::cancel(this, kDelayShowBookTips, {});
     fnd::DelayedCalls::cancel(this, kOpenMenu, {});
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     const ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)
         board = window();

@@ -14,13 +14,13 @@
 #include "base/SenderKey.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/DeleteTreeAlert.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "model/NoteColorRequest.h"
-#include "outline/OutlineHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -158,7 +158,7 @@ void DigestTableView::armSelChange()
 
 QString DigestTableView::authorForWriting() const
 {
-    const OutlineHost *host = OutlineHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (!host)
         return {};
     const QString topicid = host->currTopicId();
@@ -312,7 +312,7 @@ void DigestTableView::multiCopyTo(ui::View *sender)
     if (top.isEmpty())
         return;
     const QRectF rect = sender ? sender->convertRectTo(sender->bounds(), nullptr) : QRectF();
-    if (OutlineHost *host = OutlineHost::current())
+    if (StudyPaneQuestions *host = StudyPaneQuestions::current())
         host->selectTopicOnRect(rect, m_currTopic, noteValues(top));
 }
 

@@ -14,6 +14,7 @@
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUILabel.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -21,7 +22,6 @@
 #include "model/NoteTextEdit.h"
 #include "notes/comments/InlineComment.h"
 #include "outline/DigestTableViewCell.h"
-#include "outline/OutlineHost.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/RtfReader.h"
@@ -104,7 +104,7 @@ void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
     }
     setContentInset({ 0, 0, 1000, 0 });
 
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)
         board = window();
@@ -171,7 +171,7 @@ bool DigestTableView::startEditAtPoint(const QPointF &point)
 
 void DigestTableView::doubleClickRidovezuze(const QPointF &boardPoint)
 {
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     const ui::View *board = host ? host->workspaceView() : nullptr;
     if (!board)
         board = window();

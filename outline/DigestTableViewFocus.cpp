@@ -10,6 +10,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/AppServices.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -77,10 +78,10 @@ void DigestTableView::tempDisableFocusScroll()
 
 void DigestTableView::scrollViewWillBeginDragging(ui::ScrollView *)
 {
-    if (const OutlineHost *host = OutlineHost::current(); host && host->speaking())
+    if (const StudyPaneQuestions *host = StudyPaneQuestions::current(); host && host->speaking())
         tempDisableFocusScroll();
     ui::PopupMenu::dismissShownMenu(true);
-    if (OutlineHost *host = OutlineHost::current())
+    if (OutlineHost *host = m_host)
         host->dismissBookTips();
 }
 

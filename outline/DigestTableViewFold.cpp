@@ -73,7 +73,7 @@ void DigestTableView::expandOrCollapseNote(const std::shared_ptr<CvBookNote> &no
     }
     if (!accepted)
         reloadData();
-    const OutlineHost *host = OutlineHost::current();
+    const OutlineHost *host = m_host;
     if (host && host->isMixMode())
         armRefreshDB(kRefreshDBDelayMs);
 }

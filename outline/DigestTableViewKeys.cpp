@@ -18,6 +18,7 @@
 #include "outline/DigestTableView.h"
 
 #include "base/SenderKey.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -83,13 +84,13 @@ bool DigestTableView::hasRowTarget() const
 
 bool DigestTableView::notReviewing() const
 {
-    const OutlineHost *host = OutlineHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     return !host || !host->reviewMode();
 }
 
 bool DigestTableView::rowCommandAllowed() const
 {
-    const OutlineHost *host = OutlineHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (!notReviewing() || (host && host->cardEditorCommenting()) || NotePopoverEditor::editing())
         return false;
     return selIndexPath().has_value() && !m_lockNewSibling;
@@ -117,7 +118,7 @@ bool DigestTableView::canProcessKeyDown(const QString &key, unsigned flags, bool
         return true;
     if (is(key, "EditPaste")) {
         const bool types = clipboardPasteable();
-        const OutlineHost *host = OutlineHost::current();
+        const StudyPaneQuestions *host = StudyPaneQuestions::current();
         return n && !(host && host->cardEditorOpen()) && types;
     }
     if (plain
@@ -151,7 +152,7 @@ bool DigestTableView::canProcessKeyDown(const QString &key, unsigned flags, bool
 void DigestTableView::keyDown(const QString &key, unsigned flags)
 {
     ui::PopupMenu::dismissShownMenu(true);
-    if (OutlineHost *host = OutlineHost::current())
+    if (OutlineHost *host = m_host)
         host->dismissBookTips();
     const bool plain = flags == 0;
 
@@ -342,7 +343,7 @@ std::optional<ui::IndexPath> DigestTableView::lastVisibleRow() const
 void DigestTableView::arrowKey(const QString &key, bool shift)
 {
     if (shift && !isEditing()) {
-        if (OutlineHost *host = OutlineHost::current())
+        if (OutlineHost *host = m_host)
             host->edit();
     }
     QString arrow = key;

@@ -59,7 +59,7 @@ void DigestTableView::renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF 
 {
     const QPointF savedOffset = contentOffset();
     const QRectF savedFrame = frame();
-    OutlineHost *host = OutlineHost::current();
+    OutlineHost *host = m_host;
     const bool hostSyncLoads = host && host->syncLoadImages();
     if (host)
         host->setSyncLoadImages(true);

@@ -221,7 +221,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
         if (!row || !row->note)
             return;
         ui::PopupMenu::dismissShownMenu(true);
-        if (OutlineHost *outlineHost = OutlineHost::current())
+        if (OutlineHost *outlineHost = m_host)
             outlineHost->dismissBookTips();
         fnd::DelayedCalls::cancel(senderKey(this), QByteArrayLiteral("delayRestoreInset"), {});
         setContentInset(ui::EdgeInsets {});

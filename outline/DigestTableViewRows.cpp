@@ -115,7 +115,7 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
             }
         }
         // 16. Notes of the notebooks the pane shows together keep those notebooks' order.
-        if (const OutlineHost *host = OutlineHost::current())
+        if (const OutlineHost *host = m_host)
             request.topicOrder = host->topicList();
         request.filterTopic = topic;
         request.reviewTopic = m_currTopic;
@@ -282,7 +282,7 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
     // 24. The mind map copies the outline's selection (0) only when a note was given and it shows
     // beside the outline; otherwise it keeps its own (-1).
     if (!m_showHidden) {
-        const OutlineHost *host = OutlineHost::current();
+        const OutlineHost *host = m_host;
         const int syncIndex = note && host && host->isMixMode() ? 0 : -1;
         fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
             static_cast<const void *>(this), { { QStringLiteral("syncIndex"), syncIndex } });

@@ -13,6 +13,7 @@
 #include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -163,7 +164,7 @@ void DigestTableView::updateDirty()
         }
     }
     edit.commit();
-    const OutlineHost *host = OutlineHost::current();
+    const OutlineHost *host = m_host;
     if (wrote && host && host->isMixMode())
         armRefreshDB(kRefreshDBDelayMs);
 }
@@ -379,7 +380,7 @@ std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increas
     // Beside the document a new row belongs to the book being read; elsewhere to the outline's.
     QString bookmd5 = m_currBook;
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
-    const OutlineHost *host = OutlineHost::current();
+    const StudyPaneQuestions *host = StudyPaneQuestions::current();
     if (workspace && workspace->displayMode() == StudyDisplayMode::SideBySide && host
         && !host->md5real().isEmpty())
         bookmd5 = host->md5real();

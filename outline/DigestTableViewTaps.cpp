@@ -135,7 +135,7 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
 {
     const bool shift = shiftHeld();
     if (!isEditing() && shift) {
-        if (OutlineHost *host = OutlineHost::current())
+        if (OutlineHost *host = m_host)
             host->edit();
     }
     const auto path = indexPathForRowAtPoint(recognizer.locationInView(this));
@@ -281,6 +281,6 @@ void DigestTableView::delayShowEditPrompt()
 
 void DigestTableView::scrollViewDidScroll(ui::ScrollView *)
 {
-    if (OutlineHost *host = OutlineHost::current())
+    if (OutlineHost *host = m_host)
         host->updateScrollPos();
 }

@@ -164,7 +164,7 @@ void DigestTableView::handlePinchGesture(ui::GestureRecognizer &recognizer)
     switch (pinch.state()) {
     case State::Began: {
         ui::PopupMenu::dismissShownMenu(true);
-        if (OutlineHost *host = OutlineHost::current())
+        if (OutlineHost *host = m_host)
             host->dismissBookTips();
         const auto at = indexPathForRowAtPoint(pinch.locationInView(this));
         m_pinchedIndexPath = at.value_or(ui::IndexPath { 0, 0 });

@@ -2,13 +2,13 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "outline/DigestViewNeighbor.h"
 #include "outline/DigestViewPage.h"
-#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -248,7 +248,7 @@ void DigestView::loadBookNotes(const QList<std::shared_ptr<CvBookNote>> &notes)
             continue;
         // The writers of the comments by name, from the notebook's participants.
         QVariantMap participants;
-        if (OutlineHost *host = OutlineHost::current()) {
+        if (StudyPaneQuestions *host = StudyPaneQuestions::current()) {
             for (const QVariant &v : note->notes()) {
                 const QString writer = v.toMap().value(key("author")).toString();
                 if (!writer.isEmpty() && !participants.contains(writer))

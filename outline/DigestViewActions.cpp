@@ -8,6 +8,7 @@
 
 #include "base/Localized.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "mindmap/ForumMindMapController.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -17,7 +18,6 @@
 #include "notes/comments/CvAudioPlayer.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestViewNeighbor.h"
-#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -42,7 +42,7 @@ QString key(const char *name)
 
 bool isReviewing()
 {
-    OutlineHost *host = OutlineHost::current();
+    StudyPaneQuestions *host = StudyPaneQuestions::current();
     return host && host->reviewMode();
 }
 
@@ -218,8 +218,8 @@ void DigestView::showNoteMap(const std::shared_ptr<CvBookNote> &note)
 void DigestView::prelude(bool plus)
 {
     ui::PopupMenu::dismissShownMenu(false);
-    if (OutlineHost *host = OutlineHost::current())
-        host->dismissBookTips();
+    if (StudyPaneQuestions *workspace = StudyPaneQuestions::current())
+        workspace->dismissBookTips();
     if (plus && m_neighbor)
         m_neighbor->noteOperation();
 }

@@ -15,10 +15,9 @@
 #include "study/StudyBoardSaving.h"
 #include "study/StudyBoardStyle.h"
 #include "study/StudyHashtagEditorHost.h"
-#include "study/StudyMindMapHost.h"
 #include "study/StudyNoteEditHost.h"
 #include "study/StudyNotebookPaneHost.h"
-#include "study/StudyOutlineHost.h"
+#include "study/StudyPaneAnswers.h"
 #include "study/StudySpeechBar.h"
 
 #include <QHash>
@@ -638,12 +637,9 @@ private:
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
     // Where the reader pane's hashtag editor lies: in the card editor or elsewhere.
     std::unique_ptr<StudyHashtagEditorHost> m_hashtagEditorHost = std::make_unique<StudyHashtagEditorHost>();
-    // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
-    // while it lives).
-    std::unique_ptr<StudyMindMapHost> m_mindMapHost
-        = std::make_unique<StudyMindMapHost>(fSearchViewController, m_detailController, *this);
-    std::unique_ptr<StudyOutlineHost> m_outlineHost
-        = std::make_unique<StudyOutlineHost>(fSearchViewController, m_detailController, *this);
+    // What the panes ask of the workspace alike (installed while it lives), and what the notebook
+    // pane asks of it (set on the pane).
+    std::unique_ptr<StudyPaneAnswers> m_paneAnswers = std::make_unique<StudyPaneAnswers>(*this);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost
         = std::make_unique<StudyNotebookPaneHost>(*this);
     std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();

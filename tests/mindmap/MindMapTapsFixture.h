@@ -48,6 +48,7 @@ protected:
         m_widget->window()->setFrame(QRectF(0, 0, 1000, 800));
         m_host.workspace = m_widget->window();
         m_view = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+        m_view->setHost(&m_host);
         m_view->setCurrBook(kBook);
         m_view->setCurrTopic("T1");
         m_widget->window()->addSubview(m_view);

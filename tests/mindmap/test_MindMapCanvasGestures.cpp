@@ -47,6 +47,7 @@ protected:
     {
         m_window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
         m_view = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+        m_view->setHost(&m_host);
         m_view->setCurrBook(kBook);
         m_view->setCurrTopic("T1");
         m_window->addSubview(m_view);

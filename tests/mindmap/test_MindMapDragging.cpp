@@ -102,6 +102,7 @@ public:
         m_pane = std::make_shared<ui::View>(QRectF(0, 0, 1000, 800));
         m_window->addSubview(m_pane);
         m_view = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
+        m_view->setHost(&m_host);
         m_view->setCurrBook(kBook);
         m_view->setCurrTopic(m_topic);
         m_pane->addSubview(m_view);

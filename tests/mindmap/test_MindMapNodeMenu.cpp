@@ -207,7 +207,7 @@ TEST_F(MindMapNodeMenuTest, CommandsByNameReachTheEditorOrTheCardEditor)
     EXPECT_EQ(m_opened, QStringList { "k" }) << "the card editor opens first";
 
     workspace.mode = StudyDisplayMode::SideBySide;
-    m_host.cardOpen = true;
+    m_host.cardEditor = true;
     commands.clear();
     m_opened.clear();
     canvas()->doCommand("EditAddText");

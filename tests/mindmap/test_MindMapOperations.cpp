@@ -159,7 +159,7 @@ TEST_F(MindMapOperationsTest, ATreeDeletionCountsTheNodeItselfAndASelectedDescen
 
 TEST_F(MindMapOperationsTest, InASharedNotebookATreeDeletionKeepsOtherAuthorsNotes)
 {
-    m_host.user = "me";
+    m_host.cloudUser = "me";
     ASSERT_TRUE(topicOnDisk()->setValue("forumid", "forum-1"));
     makeTree({ { "author", "me" } });
     for (const char *id : { "k1", "g" })
@@ -353,15 +353,16 @@ TEST_F(MindMapOperationsTest, CopyingTheSelectionOffersTheTopSelectedNotesToAnot
     auto button = std::make_shared<ui::View>(QRectF(40, 700, 50, 30));
     window()->addSubview(button);
     canvas()->multiCopyTo(button.get());
-    EXPECT_EQ(m_host.chooserRect, QRectF(40, 700, 50, 30)) << "the chooser points at the button";
-    EXPECT_EQ(m_host.chooserTopic, "T1");
+    ASSERT_EQ(m_host.chooser.size(), 1);
+    EXPECT_EQ(m_host.chooser.first().rect, QRectF(40, 700, 50, 30)) << "the chooser points at the button";
+    EXPECT_EQ(m_host.chooser.first().topicid, "T1");
     QStringList offered;
-    for (const QVariant &v : m_host.chooserNotes)
+    for (const QVariant &v : m_host.chooser.first().notes)
         offered << v.value<std::shared_ptr<CvBookNote>>()->noteid();
     EXPECT_EQ(offered, (QStringList { "c", "lone" })) << "a descendant of a selected note goes with it";
 
-    m_host.chooserNotes.clear();
+    m_host.chooser.clear();
     canvas()->emptySelection();
     canvas()->multiCopyTo(button.get());
-    EXPECT_TRUE(m_host.chooserNotes.isEmpty()) << "nothing selected, nothing offered";
+    EXPECT_TRUE(m_host.chooser.isEmpty()) << "nothing selected, nothing offered";
 }

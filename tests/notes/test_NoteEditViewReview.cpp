@@ -6,7 +6,7 @@
 
 #include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
-#include "support/FakeOutlineHost.h"
+#include "support/FakeStudyPaneQuestions.h"
 #include "support/PngBytes.h"
 
 #include <QBuffer>
@@ -220,9 +220,9 @@ TEST_F(NoteEditReviewTest, ADamagedProgressMapReadsAsEmpty)
 
 TEST_F(NoteEditReviewTest, TheContentsOverlayOpensOnceAndATapOnTheDimmedGroundClosesIt)
 {
-    // The workspace answers the outline that the note line is reviewing, as it does in a review.
-    vltest::FakeOutlineHost outlineHost;
-    outlineHost.reviewing = true;
+    // The workspace answers the panes that the note line is reviewing, as it does in a review.
+    vltest::FakeStudyPaneQuestions workspace;
+    workspace.reviewing = true;
     NoteEditView &e = study(storeCards(2));
     PostRecorder posted({ "FocusNoteInDigestView" });
     e.popupContents();

@@ -139,6 +139,7 @@ protected:
     std::shared_ptr<DigestTableView> outline(const QString &topicid = QStringLiteral("T1"), qreal width = 500)
     {
         auto table = std::make_shared<DigestTableView>(QRectF(0, 0, width, 800));
+        table->setHost(&host);
         table->setCurrTopic(topicid);
         return table;
     }
@@ -156,6 +157,9 @@ protected:
             ids.append(row->note->noteid());
         return ids;
     }
+
+    // The notebook pane around the outlines made here, and the workspace's shared answers.
+    vltest::FakeOutlineHost host;
 };
 
 } // namespace outlinetest

@@ -2,7 +2,7 @@
 // neighbour call is made, and what is refused.
 #include "model/ModelTestSupport.h"
 #include "support/FakeNoteEditability.h"
-#include "support/FakeOutlineHost.h"
+#include "support/FakeStudyPaneQuestions.h"
 
 #include "mindmap/ForumMindMapController.h"
 #include "model/CvBookNote.h"
@@ -90,7 +90,7 @@ protected:
     }
 
     vltest::FakeNoteEditability editability;
-    vltest::FakeOutlineHost host;
+    vltest::FakeStudyPaneQuestions host;
     QStringList posted;
     QHash<QString, QVariantMap> info;
     fnd::NotificationCenter::ObserverId m_observer = 0;
@@ -287,7 +287,7 @@ TEST_F(DigestViewActionsTest, TheMapButtonShowsTheNotesSubtreeInASheet)
     root->view()->addSubview(card);
     card->setNotes({ n });
     card->loadBookNotes({ n });
-    host.tipDismissals = 0;
+    host.workspaceTipDismissals = 0;
     posted.clear();
 
     EXPECT_FALSE(tap(*card, s("tapNoteMap/")));
@@ -301,6 +301,6 @@ TEST_F(DigestViewActionsTest, TheMapButtonShowsTheNotesSubtreeInASheet)
     EXPECT_EQ(viewer->holderController().get(), root.get()) << "the root takes it down again";
     EXPECT_TRUE(posted.contains(notif::kFocusNoteInDigestView));
     EXPECT_EQ(info[notif::kFocusNoteInDigestView].value(s("note")).value<std::shared_ptr<CvBookNote>>(), n);
-    EXPECT_EQ(host.tipDismissals, 1) << "the notebook pane's book tips go first";
+    EXPECT_EQ(host.workspaceTipDismissals, 1) << "the notebook pane's book tips go first";
     root->dismissViewController(false);
 }

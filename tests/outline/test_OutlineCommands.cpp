@@ -152,7 +152,6 @@ protected:
     }
 
     AlertTexts texts;
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

@@ -120,7 +120,6 @@ protected:
         return out;
     }
     ui::Window window { QRectF(0, 0, 500, 800) };
-    vltest::FakeOutlineHost host;
 };
 
 } // namespace

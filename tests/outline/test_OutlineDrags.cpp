@@ -195,7 +195,6 @@ protected:
             heldTouch = touch;
     }
 
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

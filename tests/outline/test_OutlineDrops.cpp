@@ -160,7 +160,6 @@ protected:
         return ids.join(' ');
     }
 
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

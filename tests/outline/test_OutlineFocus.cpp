@@ -58,7 +58,6 @@ protected:
         return row ? row->note->noteid() : QString();
     }
 
-    vltest::FakeOutlineHost host;
     QStringList posted;
     QList<fnd::NotificationCenter::ObserverId> m_observers;
 };

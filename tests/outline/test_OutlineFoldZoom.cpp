@@ -76,7 +76,6 @@ protected:
             fnd::Clock::advance(DigestTableView::kSnippetStepMs);
     }
 
-    vltest::FakeOutlineHost host;
     vltest::FakeCoachingCounters coach;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

@@ -93,7 +93,6 @@ public:
     int storedNotes() { return int(tool()->getTopicNotes("T1").size()); }
 
     Texts texts;
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

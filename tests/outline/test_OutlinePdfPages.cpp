@@ -101,6 +101,7 @@ protected:
         window->addSubview(holder);
         // Not at its superview's origin: the links are measured in the table's own space.
         table = std::make_shared<DigestTableView>(kFrame);
+        table->setHost(&host);
         table->setCurrTopic("P");
         holder->addSubview(table);
         table->initTemplate();
@@ -133,7 +134,6 @@ protected:
     }
 
     static constexpr QRectF kFrame { 40, 70, 500, 300 };
-    vltest::FakeOutlineHost host;
     vltest::FakePdfRenderingServices services;
     QTemporaryDir dir;
     int files = 0;
@@ -251,7 +251,7 @@ TEST_F(OutlinePdfPagesTest, TheTableIsAsBeforeAfterTheCall)
         };
         auto probe = std::make_shared<Probe>(QRectF(0, 0, 10, 10));
         probe->onDraw = [&] {
-            loadedAtOnce = DigestTableView::loadsSynchronously() && host.syncLoad;
+            loadedAtOnce = table->loadsSynchronously() && host.syncLoad;
             textWhileDrawing = services.rendering;
         };
         ui::TableViewCell *first = table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 });
@@ -265,7 +265,7 @@ TEST_F(OutlinePdfPagesTest, TheTableIsAsBeforeAfterTheCall)
     EXPECT_EQ(table->frame(), kFrame);
     EXPECT_EQ(table->contentOffset(), offset);
     EXPECT_FALSE(host.syncLoad);
-    EXPECT_FALSE(DigestTableView::loadsSynchronously());
+    EXPECT_FALSE(table->loadsSynchronously());
     EXPECT_FALSE(services.rendering);
     EXPECT_EQ(table->superview(), holder.get());
 }

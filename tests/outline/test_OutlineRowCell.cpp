@@ -187,7 +187,6 @@ TEST_F(OutlineRowCellTest, BadgesPerSortMode)
     note("stranger", 5, { { "author", "u2" } });
     review("pdf", kNow.addDays(-45));
     ASSERT_TRUE(tool()->savedb());
-    vltest::FakeOutlineHost host;
     host.userNames.insert("u1", "Red  Fox");
 
     auto tree = outline("T1", 500);
@@ -312,7 +311,6 @@ TEST_F(OutlineRowCellTest, AMissingExcerptPictureLoadsInTheBackgroundIntoTheCach
 
 TEST_F(OutlineRowCellTest, WhileTheOutlineIsRenderedAMissingPictureLoadsAtOnce)
 {
-    vltest::FakeOutlineHost host;
     host.syncLoad = true;
     QImage picture(40, 20, QImage::Format_ARGB32);
     picture.fill(Qt::blue);

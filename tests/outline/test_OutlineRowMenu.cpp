@@ -133,7 +133,6 @@ protected:
     }
 
     Texts texts;
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<DigestTableView> table;

@@ -297,7 +297,6 @@ TEST_F(OutlineRowsTest, EpubComponentsAndTheIdRuleOrderUnlistedRoots)
 
 TEST_F(OutlineRowsTest, NotebooksShownTogetherKeepThePanesOrder)
 {
-    vltest::FakeOutlineHost host;
     for (const QStringList &order : { QStringList { "T2", "T1" }, QStringList { "T1", "T2" } }) {
         SCOPED_TRACE(qPrintable(order.join(",")));
         host.topics = order;
@@ -313,7 +312,6 @@ TEST_F(OutlineRowsTest, NotebooksShownTogetherKeepThePanesOrder)
 
 TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
 {
-    vltest::FakeOutlineHost host;
     QList<int> posted;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(mindmap::kMindMapSelChanged, nullptr,
         [&](const fnd::Notification &n) { posted.append(n.value("syncIndex").toInt()); });

@@ -79,7 +79,6 @@ protected:
         ASSERT_TRUE(tool()->savedb());
     }
 
-    vltest::FakeOutlineHost host;
     vltest::FakeNoteEditability editability;
 };
 

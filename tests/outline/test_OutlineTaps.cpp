@@ -143,7 +143,6 @@ protected:
         return ids;
     }
 
-    vltest::FakeOutlineHost host;
     vltest::FakeAppServices services;
     vltest::FakeNoteEditability editability;
     std::shared_ptr<ui::Window> window;

@@ -116,7 +116,6 @@ TEST_F(OutlineDisplay, TheCommentAreaShowsTextsPicturesLinksAndAudio)
 {
     ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
         << "needs X (ctest runs it under Xvfb with the xvfb label)";
-    vltest::FakeOutlineHost host;
     host.syncLoad = true; // pictures in place when the rows are drawn
     QImage red(200, 80, QImage::Format_ARGB32);
     red.fill(Qt::red);

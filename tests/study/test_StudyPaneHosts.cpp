@@ -1,6 +1,7 @@
-// The workspace installs the hosts that the notebook pane, its outline and its mind map ask the
-// workspace through, and takes them off when it goes; a host installed after it (a test's fake)
-// stays installed when the workspace goes.
+// What the panes ask the workspace reaches the panes that answer it: the notebook pane's outline
+// hears the reader pane's note line, and the popover comment editor docks its voice recorder over
+// the workspace.
+#include "StudyBoardInWindow.h"
 #include "model/ModelTestSupport.h"
 
 #include "notebook/NoteSearchViewController.h"
@@ -8,14 +9,14 @@
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/NoteEditHost.h"
 #include "notes/comments/NotePopoverEditor.h"
+#include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/media/FakeAudioRecorder.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
-#include "support/FakeMindMapHost.h"
-#include "support/FakeOutlineHost.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -24,66 +25,33 @@
 
 namespace {
 
-class StudyPaneHostsTest : public modeltest::StoreTest
+class StudyPaneHostsTest : public modeltest::StoreTest, protected studytest::StudyBoardInWindow
 {
+protected:
+    void TearDown() override
+    {
+        closeBoard();
+        modeltest::StoreTest::TearDown();
+    }
 };
 
-template <class Host, class Fake> void checkInstalledForTheWorkspacesLife(const char *pane)
-{
-    SCOPED_TRACE(pane);
-    ASSERT_EQ(Host::current(), nullptr) << "no host before the workspace is made";
-    auto workspace = std::make_shared<CvUIRidovezuzeController>();
-    EXPECT_NE(Host::current(), nullptr) << "the workspace installs its host";
-    workspace.reset();
-    EXPECT_EQ(Host::current(), nullptr) << "and takes it off when it goes";
-
-    workspace = std::make_shared<CvUIRidovezuzeController>();
-    Fake fake;
-    workspace.reset();
-    EXPECT_EQ(Host::current(), &fake) << "a host installed later stays when the workspace goes";
-}
-
-TEST_F(StudyPaneHostsTest, TheWorkspaceInstallsEachPaneHostForItsLife)
-{
-    checkInstalledForTheWorkspacesLife<MindMapHost, vltest::FakeMindMapHost>("the mind map");
-    checkInstalledForTheWorkspacesLife<OutlineHost, vltest::FakeOutlineHost>("the outline");
-}
-
-TEST_F(StudyPaneHostsTest, TheOutlineHearsTheWorkspacesNotebookPane)
-{
-    auto workspace = std::make_shared<CvUIRidovezuzeController>();
-    OutlineHost *host = OutlineHost::current();
-    ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(host->topicList().isEmpty()) << "one notebook shown";
-    EXPECT_FALSE(host->syncLoadImages());
-    EXPECT_FALSE(host->isMixMode()) << "the pane has no side-by-side layout";
-    workspace->fSearchViewController->setTopicList({ "T2", "T1" });
-    workspace->fSearchViewController->setSyncLoadImages(true);
-    EXPECT_EQ(host->topicList(), QStringList({ "T2", "T1" }));
-    EXPECT_TRUE(host->syncLoadImages());
-    workspace->fSearchViewController.reset();
-    EXPECT_TRUE(host->topicList().isEmpty()) << "no pane: nothing shown together";
-    EXPECT_FALSE(host->syncLoadImages());
-}
-
-TEST_F(StudyPaneHostsTest, TheOutlineHearsWhetherTheNoteLineReviews)
-{
-    auto workspace = std::make_shared<CvUIRidovezuzeController>();
-    OutlineHost *host = OutlineHost::current();
-    ASSERT_NE(host, nullptr);
-    EXPECT_FALSE(host->reviewMode()) << "no reader pane";
-    EXPECT_FALSE(host->syncmode()) << "no reader pane";
-    workspace->setDetailController(std::make_shared<CvUIDetailViewController>());
-    ASSERT_TRUE(workspace->detailController()->fNoteLineController);
-    EXPECT_FALSE(host->reviewMode());
-    EXPECT_FALSE(host->syncmode()) << "no book drawn into a file";
-    workspace->detailController()->fNoteLineController->setReviewMode(1);
-    EXPECT_TRUE(host->reviewMode());
-    workspace->detailController()->fNoteLineController->setReviewMode(0);
-    EXPECT_FALSE(host->reviewMode());
-}
-
 } // namespace
+
+TEST_F(StudyPaneHostsTest, TheNotebookPanesOutlineTakesNoPasteWhileTheNoteLineReviewsCards)
+{
+    makeBoard(1200);
+    board->setDisplayMode(StudyDisplayMode::SideBySide);
+    DigestTableView *outline = board->fSearchViewController->noteTableView();
+    ASSERT_TRUE(outline);
+    ASSERT_TRUE(pane->fNoteLineController);
+    ui::Pasteboard::generalPasteboard()->setString(QStringLiteral("pasted"));
+    EXPECT_TRUE(outline->canProcessKeyDown(QStringLiteral("EditPaste"), 0, nullptr));
+    pane->fNoteLineController->setReviewMode(1);
+    EXPECT_FALSE(outline->canProcessKeyDown(QStringLiteral("EditPaste"), 0, nullptr))
+        << "a paste would take the user out of the review";
+    pane->fNoteLineController->setReviewMode(0);
+    EXPECT_TRUE(outline->canProcessKeyDown(QStringLiteral("EditPaste"), 0, nullptr));
+}
 
 TEST_F(StudyPaneHostsTest, TheWorkspaceDocksOneVoiceRecorderWithAShadowAndLetsThePreviousGo)
 {

@@ -1,13 +1,11 @@
-// The node menu's Link and Cut on the workspace's map: the workspace hands them to its notebook
-// pane, so the clicked node's note link (beside its text), or its cut link, is on the clipboard.
+// The node menu's Link and Cut on the pane's map: the map hands them to the pane that shows it, so
+// the clicked node's note link (beside its text), or its cut link, is on the clipboard.
 #include "notebook/NotebookPaneFixture.h"
 
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
-#include "study/CvUIDetailViewController.h"
-#include "study/StudyMindMapHost.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +13,7 @@ using notebooktest::NotebookPaneTest;
 
 namespace {
 
-class StudyMindMapHostCommandsTest : public NotebookPaneTest
+class NotebookPaneMapMenuTest : public NotebookPaneTest
 {
 protected:
     void SetUp() override
@@ -24,18 +22,11 @@ protected:
         fnd::UserDefaults::standardUserDefaults().setInteger(1, NoteSearchViewController::kNoteViewModeKey);
         ui::Pasteboard::generalPasteboard()->setString(QStringLiteral("before"));
     }
-    void TearDown() override
-    {
-        mapHost.reset();
-        NotebookPaneTest::TearDown();
-    }
-    // The pane on the map and the workspace's map host over it; `id`'s node selected, as a click
-    // on it that opens its menu selects it.
+    // The pane on the map; `id`'s node selected, as a click on it that opens its menu selects it.
     MindMapCanvas &mapWithSelected(const QString &id)
     {
         NoteSearchViewController &p = open(800);
         advance(1000);
-        mapHost = std::make_unique<StudyMindMapHost>(pane, detail, p);
         MindMapCanvas *canvas = p.mindmapView();
         EXPECT_NE(canvas, nullptr);
         for (const auto &node : canvas->notes())
@@ -44,14 +35,11 @@ protected:
         EXPECT_EQ(canvas->selViewLst().size(), 1);
         return *canvas;
     }
-
-    std::shared_ptr<CvUIDetailViewController> detail;
-    std::unique_ptr<StudyMindMapHost> mapHost;
 };
 
 } // namespace
 
-TEST_F(StudyMindMapHostCommandsTest, TheNodeMenusLinkAndCutPutTheNoteOnTheClipboard)
+TEST_F(NotebookPaneMapMenuTest, TheNodeMenusLinkAndCutPutTheNoteOnTheClipboard)
 {
     const struct
     {
@@ -79,6 +67,5 @@ TEST_F(StudyMindMapHostCommandsTest, TheNodeMenusLinkAndCutPutTheNoteOnTheClipbo
             EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.text))) << text.toStdString();
         else
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
-        mapHost.reset();
     }
 }
