@@ -145,8 +145,6 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
     CoachingCounters::setCurrent(&CvCoachTaskManager::sharedInstance());
-    // Labels drawn while a page renderer has the flag set write their text into the PDF as text.
-    CvUILabel::setPdfRenderingReader([this] { return m_pdfRendering; });
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
     m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
@@ -168,7 +166,6 @@ AppDelegate::~AppDelegate()
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
     if (qApp)
         qApp->removeEventFilter(this);
-    CvUILabel::setPdfRenderingReader({});
     CvModelTool::setReplaceAlert({});
     CvModelTool::setFileDeletionFailedHandler({});
     if (EditCommit::failureHost() == this)

@@ -153,7 +153,7 @@ public:
     void goRootInner();
     bool disableMargin() const { return m_disableMargin; }
     void setDisableMargin(bool disable) { m_disableMargin = disable; }
-    bool pdfRendering() const { return m_pdfRendering; }
+    bool pdfRendering() const override { return m_pdfRendering; }
     void setPdfRendering(bool rendering) override { m_pdfRendering = rendering; }
     // Keeps the display awake (the desktop's screen saver inhibited) while set.
     void setIdleTimerDisabled(bool disabled) override;

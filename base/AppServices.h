@@ -37,6 +37,7 @@ public:
     virtual void importQuickGuide() = 0;
     // Set while a page is being drawn into a PDF file (labels then draw their text as text).
     virtual void setPdfRendering(bool rendering) { (void)rendering; }
+    virtual bool pdfRendering() const = 0;
     // Keeps the display awake while set (a long export runs without touches).
     virtual void setIdleTimerDisabled(bool disabled) { (void)disabled; }
 

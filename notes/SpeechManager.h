@@ -15,12 +15,12 @@
 // Invariant: speechSynthesizerCanceled is set whenever the player was stopped for a stop or a
 // move, so the end of that note does not advance the index; it is cleared when a note starts.
 // Thread contract: main thread only; delayed steps are delayed calls on the manager.
+#include "notes/SpeechHost.h"
 #include "notes/SpeechPlayer.h"
 #include "notes/SpeechPlayerDelegate.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class CvBookNote;
@@ -48,10 +48,10 @@ public:
     SpeechManager(const SpeechManager &) = delete;
     SpeechManager &operator=(const SpeechManager &) = delete;
 
-    // Whether a flashcard study review runs with the open card editor on a question-and-answer
-    // card (the note line's review mode nonzero and the editor's Q/A mode). The workspace installs
-    // it; without one no review runs.
-    void setStudyReviewProbe(std::function<bool()> probe) { m_studyReview = std::move(probe); }
+    // What the manager asks of the workspace that reads notes aloud (SpeechHost.h); it outlives
+    // its use. Null: no study review runs.
+    void setHost(SpeechHost *host) { m_host = host; }
+    SpeechHost *host() const { return m_host; }
 
     // ---- Reading a list ---------------------------------------------------------------------
     // Stops any reading (keeping a note-switch lock), then reads `notes` from `startNote`
@@ -99,10 +99,10 @@ private:
     void delayFlip();
     void changeSpeechIndex(const QString &noteid);
     void observeNotes();
-    bool inStudyReview() const { return m_studyReview && m_studyReview(); }
+    bool inStudyReview() const { return m_host && m_host->inStudyReview(); }
 
     SpeechPlayer m_player;
-    std::function<bool()> m_studyReview;
+    SpeechHost *m_host = nullptr;
     bool m_reading = false; // speechNotes is not nil
     NoteList m_speechNotes;
     int m_speechingIndex = 0;

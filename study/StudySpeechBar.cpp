@@ -18,8 +18,6 @@
 namespace {
 // The note line's review mode while questions and answers are studied (1 is browsing).
 constexpr int kStudyingReviewMode = 2;
-// The newest bar answers the speech manager (tests make several workspaces).
-StudySpeechBar *s_current = nullptr;
 // The bar: its size, its distance from the workspace's foot, its buttons' size and places.
 constexpr QSizeF kBarSize(250, 50);
 constexpr qreal kAboveFoot = 120;
@@ -39,15 +37,14 @@ StudySpeechBar::StudySpeechBar(CvUIRidovezuzeController &workspace)
         self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) { setVisible(false); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr,
         [this](const fnd::Notification &) { refreshTheme(); });
-    s_current = this;
-    speech.setStudyReviewProbe([] { return s_current && s_current->inStudyReview(); });
+    speech.setHost(this);
 }
 
 StudySpeechBar::~StudySpeechBar()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
-    if (s_current == this)
-        s_current = nullptr;
+    if (SpeechManager::sharedInstance().host() == this)
+        SpeechManager::sharedInstance().setHost(nullptr);
 }
 
 void StudySpeechBar::install(ui::View &board)

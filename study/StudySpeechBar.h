@@ -1,9 +1,12 @@
 #pragma once
 // The study workspace's floating speech bar while text to speech reads notes: stop, play or
 // pause, back and forward, 250 x 50 pt centred 120 pt above the workspace's foot. It shows from
-// SpeechStarted to SpeechStopped of the shared speech manager, and tells the speech manager
-// whether a study review runs, so that reading flips the card after its question.
+// SpeechStarted to SpeechStopped of the shared speech manager, and is the manager's host while it
+// lives: it tells whether a study review runs, so that reading flips the card after its question
+// (the newest workspace's bar, when tests make several).
 // Thread contract: main thread only.
+#include "notes/SpeechHost.h"
+
 #include <memory>
 
 class CvUIRidovezuzeController;
@@ -12,11 +15,11 @@ class Button;
 class View;
 } // namespace ui
 
-class StudySpeechBar
+class StudySpeechBar : public SpeechHost
 {
 public:
     explicit StudySpeechBar(CvUIRidovezuzeController &workspace);
-    ~StudySpeechBar();
+    ~StudySpeechBar() override;
     StudySpeechBar(const StudySpeechBar &) = delete;
     StudySpeechBar &operator=(const StudySpeechBar &) = delete;
 
@@ -25,7 +28,7 @@ public:
     bool isVisible() const { return m_visible; }
     // A study review of questions and answers runs with the card editor open in the reader
     // pane's note line.
-    bool inStudyReview() const;
+    bool inStudyReview() const override;
 
     // The bar and its buttons (null before install).
     ui::View *speechToolbar() const { return m_toolbar.get(); }

@@ -1,30 +1,19 @@
 #include "base/views/CvUILabel.h"
 
+#include "base/AppServices.h"
 #include "platform/uikit/GraphicsContext.h"
 
 #include <QPainter>
-
-namespace {
-std::function<bool()> &pdfRenderingReader()
-{
-    static std::function<bool()> reader;
-    return reader;
-}
-} // namespace
 
 CvUILabel::CvUILabel(const QRectF &frame)
     : ui::Label(frame)
 {
 }
 
-void CvUILabel::setPdfRenderingReader(std::function<bool()> reader)
-{
-    pdfRenderingReader() = std::move(reader);
-}
-
 bool CvUILabel::pdfRendering()
 {
-    return pdfRenderingReader() && pdfRenderingReader()();
+    const AppServices *services = AppServices::current();
+    return services && services->pdfRendering();
 }
 
 bool CvUILabel::drawLayerInContext(QPainter &painter)

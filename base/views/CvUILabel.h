@@ -5,8 +5,6 @@
 // Thread contract: main thread only.
 #include "platform/uikit/Label.h"
 
-#include <functional>
-
 class QPainter;
 
 class CvUILabel : public ui::Label
@@ -14,9 +12,8 @@ class CvUILabel : public ui::Label
 public:
     explicit CvUILabel(const QRectF &frame = {});
 
-    // The application's pdfRendering flag (set by the page-to-PDF renderers). The application
-    // installs the reader at start; without one the flag reads NO.
-    static void setPdfRenderingReader(std::function<bool()> reader);
+    // The application's pdfRendering flag (AppServices, set by the page-to-PDF renderers); NO
+    // without the application's services.
     static bool pdfRendering();
 
     bool shouldRasterize() const { return m_shouldRasterize; }

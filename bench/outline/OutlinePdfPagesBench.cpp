@@ -6,7 +6,6 @@
 //   Reference: the same pages, the table sized and scrolled to each in turn, drawn into raster
 //              images of the page's size at scale 1.
 // Goal: within 2x of the reference (counter "ratio").
-#include "base/views/CvUILabel.h"
 #include "bench/AgainstReference.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
@@ -16,6 +15,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "support/FakePdfRenderingServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,11 +63,8 @@ void BM_PdfPages(benchmark::State &state)
     }
     // As in the application while it writes a PDF: labels go into the file as text (a raster
     // painter draws them as always).
-    CvUILabel::setPdfRenderingReader([] { return true; });
-    struct Unset
-    {
-        ~Unset() { CvUILabel::setPdfRenderingReader(nullptr); }
-    } unset;
+    vltest::FakePdfRenderingServices services;
+    services.rendering = true;
     auto table = std::make_shared<DigestTableView>(QRectF(QPointF(0, 0), kPage));
     table->initTemplate();
     table->setRowNotes(notes);

@@ -275,7 +275,12 @@ TEST_F(SpeechManagerTest, ChoosingAnotherNoteStopsAtOnceAndStartsItAfterFourTent
 
 TEST_F(SpeechManagerTest, InAStudyReviewTheCardFlipsAfterTheQuestionAndTheAnswerFollows)
 {
-    manager->setStudyReviewProbe([] { return true; });
+    // A workspace whose note line studies a question-and-answer card.
+    struct Reviewing : SpeechHost
+    {
+        bool inStudyReview() const override { return true; }
+    } reviewing;
+    manager->setHost(&reviewing);
     manager->startSpeechNotes({ note("q", "Question", {}, { "Answer" }) });
     advanceTo(1200); // the question ends
     advanceTo(1999);
@@ -285,6 +290,7 @@ TEST_F(SpeechManagerTest, InAStudyReviewTheCardFlipsAfterTheQuestionAndTheAnswer
     advanceTo(5000);
     EXPECT_EQ(saidAt(), (QList<qint64> { 200, 2200 }));
     EXPECT_EQ(posted.filter("FlipFlashcard").size(), 1) << "only the first line flips";
+    manager->setHost(nullptr);
 }
 
 TEST_F(SpeechManagerTest, PausingBetweenLinesAndContinuingStartsTheNextLineHalfASecondLater)

@@ -38,6 +38,8 @@ public:
     bool cmdPressed() const override { return false; }
     bool appStarted() const override { return started; }
     double marginPanelWidth() const override { return margin; }
+    // Pages are drawn into PDF files only under FakePdfRenderingServices.
+    bool pdfRendering() const override { return false; }
     void importQuickGuide() override { ++quickGuideImports; }
 
     double scale = 1;

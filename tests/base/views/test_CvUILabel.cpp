@@ -1,6 +1,7 @@
 // The label base draws its text straight into a PDF page only while a PDF page is being rendered.
 #include "base/views/CvUILabel.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "support/FakePdfRenderingServices.h"
 #include "support/TestHome.h"
 
 #include <QBuffer>
@@ -27,31 +28,34 @@ TEST(CvUILabel, DirectTextOnlyForPdfRendering)
         { "an image painter: the cached drawing", true, false, false, false },
         { "a rasterizing layer: the cached drawing", true, true, true, false },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        CvUILabel::setPdfRenderingReader([&] { return c.pdfRendering; });
-        CvUILabel label(QRectF(0, 0, 300, 30));
-        label.setText("Words in a label");
-        label.setShouldRasterize(c.rasterize);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QImage image(300, 30, QImage::Format_ARGB32_Premultiplied);
-        bool direct = false;
-        if (c.toPdf) {
-            QPdfWriter writer(&buffer);
-            QPainter painter(&writer);
-            direct = label.drawLayerInContext(painter);
-        } else {
-            QPainter painter(&image);
-            direct = label.drawLayerInContext(painter);
-        }
-        EXPECT_EQ(direct, c.direct);
-        if (c.toPdf) {
-            EXPECT_EQ(buffer.data().contains("/Subtype /Image"), !c.direct) << "no bitmap when drawn as text";
+    {
+        vltest::FakePdfRenderingServices services;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.why);
+            services.rendering = c.pdfRendering;
+            CvUILabel label(QRectF(0, 0, 300, 30));
+            label.setText("Words in a label");
+            label.setShouldRasterize(c.rasterize);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(300, 30, QImage::Format_ARGB32_Premultiplied);
+            bool direct = false;
+            if (c.toPdf) {
+                QPdfWriter writer(&buffer);
+                QPainter painter(&writer);
+                direct = label.drawLayerInContext(painter);
+            } else {
+                QPainter painter(&image);
+                direct = label.drawLayerInContext(painter);
+            }
+            EXPECT_EQ(direct, c.direct);
+            if (c.toPdf) {
+                EXPECT_EQ(buffer.data().contains("/Subtype /Image"), !c.direct)
+                    << "no bitmap when drawn as text";
+            }
         }
     }
-    CvUILabel::setPdfRenderingReader(nullptr);
-    EXPECT_FALSE(CvUILabel::pdfRendering()) << "without a reader the flag reads NO";
+    EXPECT_FALSE(CvUILabel::pdfRendering()) << "without the application's services the flag reads NO";
 }
 
 // What a PDF reader can extract from a page the view renderer wrote: the label's words only when
@@ -75,9 +79,10 @@ TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
     };
     const QString dir = QString::fromStdString(vltest::makeTempDir("pdf"));
     int n = 0;
+    vltest::FakePdfRenderingServices services;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        CvUILabel::setPdfRenderingReader([&] { return c.pdfRendering; });
+        services.rendering = c.pdfRendering;
         auto root = std::make_shared<ui::View>(QRectF(0, 0, 400, 200));
         auto box = std::make_shared<ui::View>(QRectF(40, 60, 320, 60));
         root->addSubview(box);
@@ -102,5 +107,4 @@ TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
         const QString text = QString::fromUtf8(extract.readAllStandardOutput()).simplified();
         EXPECT_EQ(text.contains("Cells make energy"), c.textFound) << text.toStdString();
     }
-    CvUILabel::setPdfRenderingReader(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "support/FakePdfRenderingServices.h"
 #include "support/PopplerTools.h"
 #include "support/TestHome.h"
 
@@ -43,7 +44,8 @@ TEST(ViewTreePdf, TextPictureTableWidgetAndLayersReachThePage)
 {
     if (!vltest::hasPopplerTools())
         GTEST_SKIP() << "poppler-utils is not installed";
-    CvUILabel::setPdfRenderingReader([] { return true; });
+    vltest::FakePdfRenderingServices services;
+    services.rendering = true;
     auto root = std::make_shared<ui::View>(QRectF(0, 0, 400, 500));
     root->setBackgroundColor(Qt::white);
     auto heading = std::make_shared<CvUILabel>(QRectF(20, 10, 360, 30));
@@ -94,7 +96,6 @@ TEST(ViewTreePdf, TextPictureTableWidgetAndLayersReachThePage)
         painter.translate(shape->frame().topLeft());
         renderer.renderLayerTree(*shape, painter);
     }
-    CvUILabel::setPdfRenderingReader(nullptr);
 
     const QString text = vltest::runPopplerTool("pdftotext", { "-layout", pdf, "-" }).simplified();
     const QStringList expected { "Heading above everything", "Body text under the heading", "Table row one",
