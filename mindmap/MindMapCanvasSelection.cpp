@@ -4,13 +4,12 @@
 #include "base/views/CvThemeColors.h"
 #include "mindmap/CommentButton.h"
 #include "mindmap/MindMapCanvas.h"
+#include "mindmap/MindMapHost.h"
 #include "mindmap/MindMapNote.h"
-#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Image.h"
 
 #include "base/InterfaceTheme.h"
@@ -261,9 +260,8 @@ void MindMapCanvas::setSelViewLst(QList<MindMapSelEntry> entries, bool sort)
         edit->commit();
     m_selViewLst = selected;
     m_focusNote = selected.size() == 1 ? selected.first().note : nullptr;
-    if (compareIds ? newIds != oldIds : !selected.isEmpty())
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
-            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+    if ((compareIds ? newIds != oldIds : !selected.isEmpty()) && m_host)
+        m_host->mapSelectionChanged();
 }
 
 void MindMapCanvas::updateZoomOfSelViewLst()

@@ -25,4 +25,7 @@ public:
     // selected notes as links, or cuts them, to the clipboard.
     virtual void copylink() = 0;
     virtual void cutnote() = 0;
+    // The map's selection changed: the outline beside it takes the same notes, and the pane's
+    // selection tools follow.
+    virtual void mapSelectionChanged() = 0;
 };

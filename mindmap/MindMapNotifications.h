@@ -11,8 +11,6 @@ inline const QString kShowBookTips = QStringLiteral("ShowBookTips");
 inline const QString kDoubleClickRidovezuze = QStringLiteral("DoubleClickRidovezuze");
 // The notebook pane enters or leaves multi-selection (edit) mode.
 inline const QString kToggleEditMode = QStringLiteral("ToggleEditMode");
-// {"syncIndex": 0 copy the outline's selection to the mind map, -1 nothing to copy}.
-inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
 // The notebook's focus note was cleared so that a note asked for could be shown.
 inline const QString kUpdateFromFocusChanged = QStringLiteral("UpdateFromFocusChanged");
 // {"note"}: a note picked for a discussion attachment.

@@ -224,8 +224,8 @@ void MindMapScrollView::keyDown(const QString &key, unsigned flags)
 
 void MindMapScrollView::delaySelChange()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        mindmap::kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+    if (m_host)
+        m_host->mapSelectionChanged();
     const auto &selection = m_canvas->selViewLst();
     const auto note
         = selection.isEmpty() || !selection.first().note ? nullptr : selection.first().note->note();

@@ -72,8 +72,6 @@ NoteSearchViewController::NoteSearchViewController()
         [this](const fnd::Notification &notice) { EvernoteImportFinished(notice); });
     center.addObserver(
         self, notif::kEscapeCommand, nullptr, [this](const fnd::Notification &) { EscapeCommand(); });
-    center.addObserver(self, mindmap::kMindMapSelChanged, nullptr,
-        [this](const fnd::Notification &notice) { MindMapSelChanged(notice); });
     center.addObserver(self, mindmap::kShowBookTips, nullptr,
         [this](const fnd::Notification &notice) { showBookTips(notice.userInfo()); });
     center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) {

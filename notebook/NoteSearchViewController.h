@@ -230,10 +230,10 @@ public:
     // ---- What the outline asks of the pane ----------------------------------------------------
     // Switches the multi-edit mode (the edit button's action): the map's multi-selection and the
     // outline's editing follow, the button reads "Done" or "MultiEdit", and the outline reloads
-    // 0.2 s later. Outside the hybrid layout entering refreshes only the tools (MindMapSelChanged
-    // -1); in it the map's selection is handed to the outline 0.2 s later.
+    // 0.2 s later. Outside the hybrid layout entering refreshes only the tools; in it the map's
+    // selection is handed to the outline 0.2 s later.
     void edit();
-    // MindMapSelChanged {syncIndex 1}: the map's selection is copied to the outline.
+    // The map's selection is copied to the outline.
     void delayUpdateSelection();
     // A view scrolled: the positions are recorded for the hand-off.
     void updateScrollPos();
@@ -314,10 +314,12 @@ public:
     bool performDragOperation(const QVariantMap &) override { return false; }
 
     // ---- The selection of the outline and the map (NoteSearchViewControllerSelection.cpp) -------
-    // MindMapSelChanged {syncIndex}: 0 copies the outline's selection to the map (selected and
-    // zoomed to), 1 the map's to the outline (its last row current, scrolled into view), any other
-    // value neither; then the tools follow the selection and, 0.2 s later, the indent buttons.
-    void MindMapSelChanged(const fnd::Notification &notice);
+    // A selection changed (the outline and the map tell it through their hosts): OutlineToMap
+    // copies the outline's selection to the map (selected and zoomed to), MapToOutline the map's
+    // to the outline (its last row current, scrolled into view), ToolsOnly neither; then the tools
+    // follow the selection and, 0.2 s later, the indent buttons.
+    enum class SelectionSync { ToolsOnly, OutlineToMap, MapToOutline };
+    void selectionChanged(SelectionSync sync);
     // Whether every selected note (the outline's selected rows in multi-edit mode, else its current
     // row; the map's selected nodes) may be edited in the reader; YES for no selection.
     bool isSelectionEditable() const;

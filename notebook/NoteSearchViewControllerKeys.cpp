@@ -10,7 +10,6 @@
 //      (its tick shows the mode); 5. "EditSelAll" with any modifiers unless the note line reviews;
 //   6. with the pane's popover open or its filter field edited, nothing else;
 //   7. the outline's answer, then the map's.
-#include "mindmap/MindMapNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/InterfaceTheme.h"
@@ -27,7 +26,6 @@
 #include "outline/DigestTableView.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
@@ -136,8 +134,6 @@ void NoteSearchViewController::edit()
     const bool was = isEditing();
     const bool hybrid = isMixMode();
     const void *self = static_cast<const void *>(this);
-    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    const QVariantMap toolsOnly { { QStringLiteral("syncIndex"), -1 } };
     const auto title = [this](const char *key) {
         if (m_views.editBtn)
             m_views.editBtn->setTitle(
@@ -147,7 +143,7 @@ void NoteSearchViewController::edit()
         canvas->setShiftMode(!was);
         title(was ? "MultiEdit" : "Done");
         if (!was && !hybrid)
-            center.post(mindmap::kMindMapSelChanged, self, toolsOnly);
+            selectionChanged(SelectionSync::ToolsOnly);
     }
     if (m_noteTableView) {
         m_noteTableView->setEditing(!was, true);
@@ -158,7 +154,7 @@ void NoteSearchViewController::edit()
         });
         title(was ? "MultiEdit" : "Done");
         if (!was && !hybrid)
-            center.post(mindmap::kMindMapSelChanged, self, toolsOnly);
+            selectionChanged(SelectionSync::ToolsOnly);
     }
     if (hybrid)
         fnd::DelayedCalls::perform(
@@ -191,8 +187,7 @@ void NoteSearchViewController::showEditMenuHint()
 
 void NoteSearchViewController::delayUpdateSelection()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        mindmap::kMindMapSelChanged, static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 1 } });
+    selectionChanged(SelectionSync::MapToOutline);
 }
 
 // ---- Select all --------------------------------------------------------------------------------
@@ -217,8 +212,7 @@ void NoteSearchViewController::selall(ui::View *, bool toggle)
                 outline->selectRowAtIndexPath(
                     ui::IndexPath::forRow(row, 0), false, ui::TableView::ScrollPosition::None);
         }
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
-            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), 0 } });
+        selectionChanged(SelectionSync::OutlineToMap);
         return;
     }
     MindMapCanvas *canvas = mindmapView();

@@ -1,8 +1,8 @@
 // The outline's and the map's selections kept in step, and the selection tools following them.
-// MindMapSelChanged {syncIndex} arrives from the outline (0: copy its selection to the map), the
-// canvas and the map (1: copy the map's to the outline) and the pane itself (-1: the tools only).
-// Selecting here makes those views post again; the handler ignores what it causes while it runs,
-// so a copy never bounces back.
+// The outline tells of its selection through its host (copied to the map, or the tools only), the
+// map through its own (copied to the outline), and the pane's own commands tell the tools.
+// Selecting here makes those views tell again; what they tell while a copy runs is ignored, so a
+// copy never bounces back.
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/Localized.h"
@@ -14,23 +14,21 @@
 #include "model/NoteInfo.h"
 #include "outline/DigestTableView.h"
 #include "platform/foundation/DelayedCalls.h"
-#include "platform/foundation/Notification.h"
 #include "platform/uikit/Button.h"
 
 #include <QHash>
 
-void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice)
+void NoteSearchViewController::selectionChanged(SelectionSync sync)
 {
     if (m_inSelectionChange)
         return;
     m_inSelectionChange = true;
     DigestTableView *outline = m_noteTableView.get();
     MindMapCanvas *canvas = mindmapView();
-    const int syncIndex = notice.userInfo().value(QStringLiteral("syncIndex"), -1).toInt();
     qsizetype n
         = canvas ? canvas->selViewLst().size() : (outline ? outline->indexPathsForSelectedRows().size() : 0);
 
-    if (syncIndex == 0 && canvas && outline) {
+    if (sync == SelectionSync::OutlineToMap && canvas && outline) {
         n = outline->indexPathsForSelectedRows().size();
         // The records the outline's rows hold, in row order: thousands of selected rows are
         // handed over without a reference taken to each.
@@ -42,7 +40,7 @@ void NoteSearchViewController::MindMapSelChanged(const fnd::Notification &notice
             notes.append(focus.get());
         }
         m_noteMindMap->zoomSelectionSetOfRecords(notes);
-    } else if (syncIndex == 1 && outline && canvas) {
+    } else if (sync == SelectionSync::MapToOutline && outline && canvas) {
         n = canvas->selViewLst().size();
         copyMapSelectionToOutline(*outline, *canvas);
     }

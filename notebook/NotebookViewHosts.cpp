@@ -37,6 +37,12 @@ void NotebookOutlineHost::dismissBookTips()
     m_pane.dismissBookTips();
 }
 
+void NotebookOutlineHost::outlineSelectionChanged(bool mapTakesIt)
+{
+    m_pane.selectionChanged(mapTakesIt ? NoteSearchViewController::SelectionSync::OutlineToMap
+                                       : NoteSearchViewController::SelectionSync::ToolsOnly);
+}
+
 bool NotebookMapHost::isMixMode() const
 {
     return m_pane.isMixMode();
@@ -65,4 +71,9 @@ void NotebookMapHost::copylink()
 void NotebookMapHost::cutnote()
 {
     m_pane.cutnote(nullptr);
+}
+
+void NotebookMapHost::mapSelectionChanged()
+{
+    m_pane.selectionChanged(NoteSearchViewController::SelectionSync::MapToOutline);
 }

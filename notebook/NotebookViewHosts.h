@@ -21,6 +21,7 @@ public:
     void edit() override;
     void updateScrollPos() override;
     void dismissBookTips() override;
+    void outlineSelectionChanged(bool mapTakesIt) override;
 
 private:
     NoteSearchViewController &m_pane;
@@ -39,6 +40,7 @@ public:
     void updateScrollPos() override;
     void copylink() override;
     void cutnote() override;
+    void mapSelectionChanged() override;
 
 private:
     NoteSearchViewController &m_pane;

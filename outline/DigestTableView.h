@@ -409,6 +409,9 @@ public:
     // Announces the selection: the mind map follows it (unless the table lists hidden notes), and
     // while notebook and document show side by side the selected note becomes the active one.
     void delaySelChange();
+    // Tells the pane that shows the outline that its selection changed (OutlineHost); with
+    // `mapTakesIt` the map beside it takes the same notes. Nothing without a host.
+    void tellSelectionChanged(bool mapTakesIt);
     // The note of selIndexPath; null when none.
     std::shared_ptr<CvBookNote> getFocusNote();
     static constexpr double kEditPromptSeconds = 3.0;

@@ -85,11 +85,16 @@ void DigestTableView::scrollViewWillBeginDragging(ui::ScrollView *)
         host->dismissBookTips();
 }
 
+void DigestTableView::tellSelectionChanged(bool mapTakesIt)
+{
+    if (m_host)
+        m_host->outlineSelectionChanged(mapTakesIt);
+}
+
 void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath)
 {
     if (!m_showHidden) {
-        fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
+        tellSelectionChanged(true);
     }
     const auto row = rowAt(indexPath);
     if (row && row->note && !row->note->noteid().isEmpty())
@@ -105,8 +110,7 @@ void DigestTableView::didSelectRowAtIndexPath(ui::TableView *, const ui::IndexPa
 void DigestTableView::didDeselectRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath)
 {
     if (!m_showHidden) {
-        fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
+        tellSelectionChanged(true);
     }
     const auto row = rowAt(indexPath);
     if (row && row->note)

@@ -6,7 +6,6 @@
 // returns: a child list that names a note twice or loops is rewritten (only without filter text),
 // the notes above a filter match are expanded (only with filter text), and duplicate records of
 // one note id are removed (the newest stays).
-#include "mindmap/MindMapNotifications.h"
 #include "outline/DigestTableView.h"
 
 #include "model/CorvaneSchema.h"
@@ -20,7 +19,6 @@
 #include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QTimeZone>
@@ -279,14 +277,10 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
         }
     }
 
-    // 24. The mind map copies the outline's selection (0) only when a note was given and it shows
-    // beside the outline; otherwise it keeps its own (-1).
-    if (!m_showHidden) {
-        const OutlineHost *host = m_host;
-        const int syncIndex = note && host && host->isMixMode() ? 0 : -1;
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
-            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), syncIndex } });
-    }
+    // 24. The mind map takes the outline's selection only when a note was given and it shows
+    // beside the outline; otherwise it keeps its own.
+    if (!m_showHidden && m_host)
+        tellSelectionChanged(note && m_host->isMixMode());
 
     // 25. The root list follows the root rows when they no longer match in number.
     if (!clear)

@@ -157,7 +157,7 @@ void DigestTableView::handleTapGesture(ui::GestureRecognizer &recognizer)
     if (path)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden)
-        center.post(mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
+        tellSelectionChanged(true);
 }
 
 void DigestTableView::handleDTapGesture(ui::GestureRecognizer &recognizer)
@@ -194,8 +194,7 @@ void DigestTableView::rightClick(const QPointF &point)
     if (path)
         selectRowAtIndexPath(*path, false, ScrollPosition::None);
     if (!m_showHidden) {
-        fnd::NotificationCenter::defaultCenter().post(
-            mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
+        tellSelectionChanged(true);
     }
 }
 
@@ -250,7 +249,7 @@ void DigestTableView::delaySelChange()
 {
     auto &center = fnd::NotificationCenter::defaultCenter();
     if (!m_showHidden)
-        center.post(mindmap::kMindMapSelChanged, senderKey(this), { { QStringLiteral("syncIndex"), 0 } });
+        tellSelectionChanged(true);
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
     if (!selIndexPath() || !workspace || workspace->displayMode() != StudyDisplayMode::SideBySide)
         return;

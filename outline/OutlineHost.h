@@ -31,4 +31,7 @@ public:
     virtual void updateScrollPos() = 0;
     // The pane takes down its book tips.
     virtual void dismissBookTips() = 0;
+    // The outline's selection changed: the pane's selection tools follow, and with `mapTakesIt`
+    // the map beside the outline selects the same notes (and zooms to them).
+    virtual void outlineSelectionChanged(bool mapTakesIt) = 0;
 };

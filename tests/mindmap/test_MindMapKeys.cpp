@@ -3,7 +3,6 @@
 // store, on the clipboard and on screen.
 #include "MindMapTapsFixture.h"
 
-#include "mindmap/MindMapNotifications.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -227,19 +226,17 @@ TEST_F(MindMapKeysTest, ArrowKeysMoveTheSelectionAndTellThePaneOnceAfterwards)
 {
     makeTree();
     show(0.5);
-    int changes = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(
-        this, mindmap::kMindMapSelChanged, m_view.get(), [&](const fnd::Notification &) { ++changes; });
     select({ "p" });
+    const int changes = m_host.selectionChanges;
     press(ui::KeyCommand::kInputRightArrow);
     ASSERT_EQ(selectedIds().size(), 1);
     EXPECT_NE(selectedIds().first(), "p") << "a neighbour";
     EXPECT_EQ(nodeOf(selectedIds().first())->parentNote(), nodeOf("p"));
     press(ui::KeyCommand::kInputDownArrow);
     wait(0.2);
-    EXPECT_EQ(changes, 0) << "not while the keys go on";
+    EXPECT_EQ(m_host.selectionChanges, changes) << "not while the keys go on";
     wait(0.4);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m_host.selectionChanges, changes + 1);
 }
 
 TEST_F(MindMapKeysTest, AWheelTurnedWithAModifierZoomsAboutTheNodeUnderThePointer)

@@ -7,11 +7,10 @@
 #include "mindmap/CommentButton.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
-#include "mindmap/MindMapNotifications.h"
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/SelContainView.h"
 #include "model/CvModelTool.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "support/FakeMindMapHost.h"
 
 using namespace mindmaptest;
 
@@ -31,15 +30,10 @@ protected:
         m_view = std::make_shared<MindMapScrollView>(QRectF(0, 0, 1000, 800));
         m_view->setCurrBook(kBook);
         m_view->setCurrTopic("T1");
-        fnd::NotificationCenter::defaultCenter().addObserver(
-            this, mindmap::kMindMapSelChanged, nullptr, [this](const fnd::Notification &n) {
-                ++m_changes;
-                EXPECT_EQ(n.userInfo().value("syncIndex").toInt(), 1);
-            });
+        m_view->setHost(&m_host);
     }
     void TearDown() override
     {
-        fnd::NotificationCenter::defaultCenter().removeObserver(this);
         m_view.reset();
         ui::View::setAnimationsEnabled(true);
         MindMapDrawTest::TearDown();
@@ -86,24 +80,24 @@ protected:
     ui::Layer *markFrame(int entry) { return canvas().selViewLst().at(entry).view->layer(); }
 
     std::shared_ptr<MindMapScrollView> m_view;
-    int m_changes = 0;
+    vltest::FakeMindMapHost m_host; // the pane, told of each change of the selection
 };
 
 TEST_F(MindMapSelectionTest, KeptNodesComeFirstAndOnlyANewSetOfNotesIsTold)
 {
     m_view->initTemplate();
     select({ "a", "c" });
-    EXPECT_EQ(m_changes, 1);
+    EXPECT_EQ(m_host.selectionChanges, 1);
     select({ "a", "g", "c" });
     EXPECT_EQ(selected(), (QStringList { "a", "c", "g" }));
-    EXPECT_EQ(m_changes, 2);
+    EXPECT_EQ(m_host.selectionChanges, 2);
     select({ "g", "c", "a" });
     EXPECT_EQ(selected(), (QStringList { "a", "c", "g" }));
-    EXPECT_EQ(m_changes, 2) << "the same notes in another order";
+    EXPECT_EQ(m_host.selectionChanges, 2) << "the same notes in another order";
     EXPECT_EQ(canvas().subviews().size(), 1 + 3) << "the tiles and one mark per node";
     EXPECT_FALSE(canvas().focusNote());
     select({});
-    EXPECT_EQ(m_changes, 3);
+    EXPECT_EQ(m_host.selectionChanges, 3);
     EXPECT_EQ(canvas().subviews().size(), 1) << "every mark gone";
 }
 

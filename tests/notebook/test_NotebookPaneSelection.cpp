@@ -1,14 +1,12 @@
 // The outline's and the map's selections side by side: rows selected in the outline select the same
 // notes on the map (and no copy bounces back), a map node the outline does not list clears its
 // current row, and the selection tools follow what is selected and whether it may be edited.
-#include "mindmap/MindMapNotifications.h"
 #include "notebook/NotebookPaneFixture.h"
 
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
 #include "model/CvModelTool.h"
 #include "outline/OutlineNotifications.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeNoteEditability.h"
 
@@ -35,14 +33,16 @@ protected:
         advance(1000);
         return p;
     }
+    // The rows selected as clicks in the multi-selection mode select them: the outline selects
+    // each and tells its pane.
     void selectRows(std::initializer_list<int> rows)
     {
         DigestTableView &outline = *pane->noteTableView();
-        for (int row : rows)
-            outline.selectRowAtIndexPath(
-                ui::IndexPath::forRow(row, 0), false, ui::TableView::ScrollPosition::None);
-        fnd::NotificationCenter::defaultCenter().post(mindmap::kMindMapSelChanged,
-            static_cast<const void *>(&outline), { { QStringLiteral("syncIndex"), 0 } });
+        for (int row : rows) {
+            const ui::IndexPath path = ui::IndexPath::forRow(row, 0);
+            outline.selectRowAtIndexPath(path, false, ui::TableView::ScrollPosition::None);
+            outline.didSelectRowAtIndexPath(&outline, path);
+        }
     }
     QStringList mapSelection() const
     {

@@ -3,7 +3,6 @@
 // the delete confirmation and the answers that keep every note.
 #include "OutlineFixture.h"
 
-#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -369,8 +368,7 @@ TEST_F(OutlineCommandsTest, ACommandRefreshesOnTheNextPassAndAGroupAnnouncesItsN
     auto &center = fnd::NotificationCenter::defaultCenter();
     const auto refresh = center.addHandler(
         notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &) { posted.append("refresh"); });
-    const auto sel = center.addHandler(
-        mindmap::kMindMapSelChanged, nullptr, [&](const fnd::Notification &) { posted.append("selection"); });
+    host.onSelectionChanged = [&] { posted.append("selection"); };
     select({ "e2", "e1" });
     table->multiHide();
     EXPECT_TRUE(posted.isEmpty()) << "not inside the command";
@@ -389,5 +387,5 @@ TEST_F(OutlineCommandsTest, ACommandRefreshesOnTheNextPassAndAGroupAnnouncesItsN
     fnd::Clock::advance(1);
     EXPECT_EQ(posted, QStringList { "selection" }) << "announced 0.4 s later";
     center.removeObserverById(refresh);
-    center.removeObserverById(sel);
+    host.onSelectionChanged = {};
 }

@@ -28,8 +28,8 @@ protected:
         note("a3", 32, { { "mindlinks", "a4" }, { "mindclose", true } });
         note("a4", 33, { { "notetitle", "deep" } });
         ASSERT_TRUE(tool()->savedb());
-        for (const QString &name :
-            { mindmap::kMindMapSelChanged, mindmap::kUpdateFromFocusChanged, notif::kRefreshAfterDBChange }) {
+        host.onSelectionChanged = [this] { posted.append(vltest::FakeOutlineHost::kSelectionTold); };
+        for (const QString &name : { mindmap::kUpdateFromFocusChanged, notif::kRefreshAfterDBChange }) {
             m_observers.append(fnd::NotificationCenter::defaultCenter().addHandler(
                 name, nullptr, [this, name](const fnd::Notification &) { posted.append(name); }));
         }
@@ -101,7 +101,7 @@ TEST_F(OutlineFocusTest, OpeningTheAncestorsRebuildsOnce)
     table->initTemplate();
     posted.clear();
     table->FocusNoteInDigestView(tool()->getNoteFromId("a4"), false);
-    EXPECT_EQ(posted, QStringList { mindmap::kMindMapSelChanged }) << "one rebuild";
+    EXPECT_EQ(posted, QStringList { vltest::FakeOutlineHost::kSelectionTold }) << "one rebuild";
     EXPECT_EQ(selected(*table), "a4");
 }
 

@@ -3,7 +3,6 @@
 // arrow keys do to the clipboard, the store and the selection.
 #include "OutlineFixture.h"
 
-#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "outline/OutlineNotifications.h"
@@ -40,8 +39,12 @@ public:
         host.onEdit = [this] { table->setEditing(true, false); };
         ui::Pasteboard::generalPasteboard()->setItems({});
         auto &center = fnd::NotificationCenter::defaultCenter();
-        for (const QString &name : { notif::kShowHUD, notif::kDragToNote, notif::kEditTagOfNote,
-                 notif::kChangeNoteColor, mindmap::kMindMapSelChanged }) {
+        host.onSelectionChanged = [this] {
+            posted.append(vltest::FakeOutlineHost::kSelectionTold);
+            infos.append({});
+        };
+        for (const QString &name :
+            { notif::kShowHUD, notif::kDragToNote, notif::kEditTagOfNote, notif::kChangeNoteColor }) {
             observers.append(center.addHandler(name, nullptr, [this, name](const fnd::Notification &n) {
                 posted.append(name);
                 infos.append(n.userInfo());
@@ -364,9 +367,9 @@ TEST_F(OutlineKeysTest, ArrowsStopAtTheEndsPageKeysFallBackToRowsAndTheSelection
         table->keyDown(c.key, 0);
         EXPECT_EQ(focusId(), c.to);
         fnd::Clock::advance(DigestTableView::kSelChangeDelayMs - 1);
-        EXPECT_FALSE(posted.contains(mindmap::kMindMapSelChanged));
+        EXPECT_FALSE(posted.contains(vltest::FakeOutlineHost::kSelectionTold));
         fnd::Clock::advance(1);
-        EXPECT_TRUE(posted.contains(mindmap::kMindMapSelChanged)) << "told 0.4 s after the key";
+        EXPECT_TRUE(posted.contains(vltest::FakeOutlineHost::kSelectionTold)) << "told 0.4 s after the key";
     }
 
     // Page up that lands on the focus row acts as up: one row above it.

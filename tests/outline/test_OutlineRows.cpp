@@ -3,7 +3,6 @@
 // their sections, levels, and bad input.
 #include "OutlineFixture.h"
 
-#include "mindmap/MindMapNotifications.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "outline/OutlineNotifications.h"
@@ -312,22 +311,19 @@ TEST_F(OutlineRowsTest, NotebooksShownTogetherKeepThePanesOrder)
 
 TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
 {
-    QList<int> posted;
-    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(mindmap::kMindMapSelChanged, nullptr,
-        [&](const fnd::Notification &n) { posted.append(n.value("syncIndex").toInt()); });
     struct Case
     {
         const char *why;
         bool mixMode;
         bool withNote;
         bool hidden;
-        std::vector<int> expected;
+        std::vector<bool> expected; // what the pane was told, in turn: whether the map takes it
     };
     const Case cases[] = {
-        { "beside the outline, a note given: the map copies", true, true, false, { 0 } },
-        { "beside the outline, no note: the map keeps its own", true, false, false, { -1 } },
-        { "alone, a note given: the map keeps its own", false, true, false, { -1 } },
-        { "hidden notes: nothing is posted", true, true, true, {} },
+        { "beside the outline, a note given: the map copies", true, true, false, { true } },
+        { "beside the outline, no note: the map keeps its own", true, false, false, { false } },
+        { "alone, a note given: the map keeps its own", false, true, false, { false } },
+        { "hidden notes: nothing is told", true, true, true, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -335,11 +331,10 @@ TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
         auto table = outline();
         table->setShowHidden(c.hidden);
         table->initTemplate();
-        posted.clear();
+        host.selectionChanges.clear();
         table->loadBookNotes(c.withNote ? tool()->getNoteFromId("c1") : nullptr);
         // Compared as a standard vector: Qt's own comparison of two empty lists hands memcmp a
         // null pointer, which the undefined-behaviour checker stops on.
-        EXPECT_EQ(std::vector<int>(posted.begin(), posted.end()), c.expected);
+        EXPECT_EQ(std::vector<bool>(host.selectionChanges.begin(), host.selectionChanges.end()), c.expected);
     }
-    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }

@@ -41,10 +41,13 @@ protected:
         window->addSubview(table);
         host.onEdit = [this] { table->setEditing(true, false); };
         auto &center = fnd::NotificationCenter::defaultCenter();
-        for (const QString &name :
-            { mindmap::kMindMapSelChanged, mindmap::kToggleEditMode, notif::kActiveDigestNote,
-                notif::kResetFirstResponderNS, notif::kShowHUD, mindmap::kShowBookTips,
-                notif::kOpenBookDigestView, notif::kCancelEditNote, notif::kUpdateSearch }) {
+        host.onSelectionChanged = [this] {
+            posted.append(vltest::FakeOutlineHost::kSelectionTold);
+            infos.append({});
+        };
+        for (const QString &name : { mindmap::kToggleEditMode, notif::kActiveDigestNote,
+                 notif::kResetFirstResponderNS, notif::kShowHUD, mindmap::kShowBookTips,
+                 notif::kOpenBookDigestView, notif::kCancelEditNote, notif::kUpdateSearch }) {
             observers.append(center.addHandler(name, nullptr, [this, name](const fnd::Notification &n) {
                 posted.append(name);
                 infos.append(n.userInfo());
@@ -168,7 +171,7 @@ TEST_F(OutlineTapsTest, AClickSelectsTheRowAndTellsTheMindMapUnlessHiddenNotesAr
         ASSERT_TRUE(table->getFocusNote());
         EXPECT_EQ(table->getFocusNote()->noteid(), id);
         EXPECT_EQ(selectedIds(), QStringList { id });
-        EXPECT_EQ(posted.count(mindmap::kMindMapSelChanged), hidden ? 0 : 1);
+        EXPECT_EQ(posted.count(vltest::FakeOutlineHost::kSelectionTold), hidden ? 0 : 1);
         EXPECT_EQ(posted.count(notif::kResetFirstResponderNS), 1);
     }
 }
@@ -217,7 +220,7 @@ TEST_F(OutlineTapsTest, TheRowsFoldButtonKeepsItsClick)
     posted.clear();
     click(at);
     EXPECT_FALSE(table->getFocusNote()) << "the outline's click did not run";
-    EXPECT_EQ(posted.count(mindmap::kMindMapSelChanged), 0);
+    EXPECT_EQ(posted.count(vltest::FakeOutlineHost::kSelectionTold), 0);
 }
 
 TEST_F(OutlineTapsTest, ARightClickSelectsTheRowWithoutLookingAtEditing)
@@ -228,7 +231,7 @@ TEST_F(OutlineTapsTest, ARightClickSelectsTheRowWithoutLookingAtEditing)
     ui::PopupMenu::dismissShownMenu(false);
     EXPECT_EQ(table->getFocusNote()->noteid(), "e1");
     // The row's own handling makes its note the active one first.
-    EXPECT_EQ(posted, (QStringList { notif::kActiveDigestNote, mindmap::kMindMapSelChanged }));
+    EXPECT_EQ(posted, (QStringList { notif::kActiveDigestNote, vltest::FakeOutlineHost::kSelectionTold }));
 }
 
 TEST_F(OutlineTapsTest, OnlyMainlyHorizontalSwipesOnRowsOfAnEditableTreeBegin)
@@ -286,7 +289,7 @@ TEST_F(OutlineTapsTest, TheSelectionReachesTheNoteLineOnlyWithNotebookAndDocumen
         table->delaySelChange();
         const bool side = mode == StudyDisplayMode::SideBySide;
         EXPECT_EQ(posted.count(notif::kActiveDigestNote), side ? 1 : 0);
-        EXPECT_EQ(posted.first(), mindmap::kMindMapSelChanged);
+        EXPECT_EQ(posted.first(), vltest::FakeOutlineHost::kSelectionTold);
         if (side)
             EXPECT_EQ(infos.last().value("noteid").toString(), "e1");
     }

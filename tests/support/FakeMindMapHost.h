@@ -19,6 +19,7 @@ public:
     void updateScrollPos() override { ++scrollPosUpdates; }
     void copylink() override { ++linkCopies; }
     void cutnote() override { ++cuts; }
+    void mapSelectionChanged() override { ++selectionChanges; }
 
     bool mixMode = false;
     int editToggles = 0;
@@ -26,6 +27,7 @@ public:
     int scrollPosUpdates = 0;
     int linkCopies = 0;
     int cuts = 0;
+    int selectionChanges = 0; // how often the map told the pane its selection changed
 
     FakeMindMapHost(const FakeMindMapHost &) = delete;
     FakeMindMapHost &operator=(const FakeMindMapHost &) = delete;

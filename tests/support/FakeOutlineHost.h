@@ -28,6 +28,12 @@ public:
     }
     void updateScrollPos() override { ++scrollReports; }
     void dismissBookTips() override { ++tipDismissals; }
+    void outlineSelectionChanged(bool mapTakesIt) override
+    {
+        selectionChanges.append(mapTakesIt);
+        if (onSelectionChanged)
+            onSelectionChanged();
+    }
 
     QStringList topics;
     bool mixMode = false;
@@ -37,6 +43,12 @@ public:
     std::function<void()> onEdit;
     int scrollReports = 0;
     int tipDismissals = 0;
+    // What the outline told of its selection, in turn: whether the map beside it was to take it.
+    QList<bool> selectionChanges;
+    // Run as the outline tells (a test records it beside the notices it sees).
+    std::function<void()> onSelectionChanged;
+    // The name a test records such a telling under.
+    static inline const QString kSelectionTold = QStringLiteral("the pane told of the selection");
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
