@@ -267,6 +267,10 @@ public:
     // Applies the filter text to the outline, the map and the note line; a workspace showing the
     // document alone brings the notebook beside it (not while the note line reviews cards).
     void loadNotes();
+    // True while the note line beside the document reviews flashcards (StudyPaneQuestions): its
+    // filter is the review's, so the pane's filter neither replaces it nor brings the notebook
+    // beside the document.
+    static bool noteLineReviews();
     // True while the field is being edited.
     bool searchBarEditing() const { return m_searchBarEditing; }
     // The hashtags offered for the field's text, in a popover under the field: an empty list closes

@@ -7,6 +7,7 @@
 #include "base/Localized.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/JDFTooltipView.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "notebook/NotebookPaneHost.h"
@@ -64,9 +65,10 @@ QString NoteSearchViewController::bookTitleStringForNote(
     const CvBookNote &note, const QString &bookTitle) const
 {
     QString author;
-    if (const NotebookPaneHost *host = m_host; host && !note.author().isEmpty()) {
+    if (const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
+        workspace && !note.author().isEmpty()) {
         const QString name
-            = host->userGroupMap().value(note.author()).toMap().value(QStringLiteral("name")).toString();
+            = workspace->userGroupMap().value(note.author()).toMap().value(QStringLiteral("name")).toString();
         if (!name.isEmpty())
             author = name + QLatin1Char('\n');
     }

@@ -7,6 +7,7 @@
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapNote.h"
@@ -134,8 +135,8 @@ void NoteSearchViewController::comment(ui::View *)
     }
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    const NotebookPaneHost *host = m_host;
-    if (host && host->cardEditorOpen()) {
+    const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
+    if (workspace && workspace->cardEditorOpen()) {
         center.post(notif::kCancelEditNote, self);
         return;
     }

@@ -6,6 +6,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/views/CvUIPopoverController.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "mindmap/MindMapScrollView.h"
 #include "notebook/NotebookPaneHost.h"
@@ -89,13 +90,18 @@ void NoteSearchViewController::searchBarCancelButtonClicked(ui::SearchBar *bar)
         bar->resignFirstResponder();
 }
 
+bool NoteSearchViewController::noteLineReviews()
+{
+    const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
+    return workspace && workspace->reviewMode();
+}
+
 void NoteSearchViewController::loadNotes()
 {
     const QString text = searchText();
     NotebookPaneHost *host = m_host;
     StudyWorkspaceState *workspace = StudyWorkspaceState::current();
-    if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly
-        && !(host && host->noteLineReviews()))
+    if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly && !noteLineReviews())
         workspace->setDisplayMode(StudyDisplayMode::SideBySide);
     m_lastUpdateTopic = m_currTopic;
     if (m_noteTableView) {
@@ -110,8 +116,7 @@ void NoteSearchViewController::loadNotes()
 
 void NoteSearchViewController::BookTopicSwitch()
 {
-    NotebookPaneHost *host = m_host;
-    if (!(host && host->noteLineReviews()) && m_lastUpdateTopic != m_currTopic && !searchText().isEmpty()) {
+    if (!noteLineReviews() && m_lastUpdateTopic != m_currTopic && !searchText().isEmpty()) {
         setSearchText(QString());
         loadNotes();
     }

@@ -3,6 +3,7 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/views/CvUIPopoverController.h"
+#include "base/views/StudyPaneQuestions.h"
 #include "notebook/NotebookPaneHost.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
@@ -58,6 +59,6 @@ void NoteSearchViewController::speech(ui::View *)
 
 bool NoteSearchViewController::speaking() const
 {
-    const NotebookPaneHost *host = m_host;
-    return host && host->speaking();
+    const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
+    return workspace && workspace->speaking();
 }

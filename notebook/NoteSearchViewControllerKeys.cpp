@@ -74,7 +74,7 @@ bool NoteSearchViewController::canProcessKeyDown(const QString &command, unsigne
             *checked = isEditing();
         return true;
     }
-    if (is(command, "EditSelAll") && !(m_host && m_host->noteLineReviews()))
+    if (is(command, "EditSelAll") && !noteLineReviews())
         return true;
     if (m_popover || m_searchBarEditing)
         return false;

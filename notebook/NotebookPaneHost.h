@@ -3,7 +3,8 @@
 // workspace that owns the pane sets its host on it (NoteSearchViewController::setHost); tests set
 // a fake. Without a host the pane asks nothing and answers as if it stood alone (nothing to undo
 // or redo). Each operation that needs the workspace adds a pure virtual question here, never a
-// default that answers nothing.
+// default that answers nothing. What the panes ask the workspace alike (the card editor, the
+// note line's review, speech, a shared notebook's participants) the pane asks StudyPaneQuestions.
 // Thread contract: main thread only.
 #include <QString>
 #include <QVariantMap>
@@ -74,11 +75,6 @@ public:
     // The workspace's board panel: the way to the library, the notebook's books and the other
     // notebooks (the pane's back button).
     virtual void showBoardPanel() = 0;
-    // Whether the note line beside the document has its card editor open.
-    virtual bool cardEditorOpen() const = 0;
-    // True while the note line beside the document reviews flashcards: its filter is the review's,
-    // so the pane's filter neither replaces it nor brings the notebook beside the document.
-    virtual bool noteLineReviews() const = 0;
     // The note line lists the notes that pass the pane's filter text.
     virtual void setNoteLineSearchFilter(const QString &text) = 0;
     // Whether the reader pane shows its note line (its note mode is on).
@@ -90,8 +86,6 @@ public:
     // The pane recorded new positions of its views (scrollPos): the hand-off activity becomes
     // current and is marked for saving, so it is filled again before it is handed on.
     virtual void scrollPositionsRecorded() = 0;
-    // The participants of a shared notebook by author id, each with its "name"; empty otherwise.
-    virtual QVariantMap userGroupMap() const = 0;
     // The reader pane presents `controller` over the workspace, animated, with the presentation
     // and transition the controller carries.
     virtual void presentFromReaderPane(const std::shared_ptr<ui::ViewController> &controller) = 0;
@@ -104,8 +98,6 @@ public:
     // Reads the note line's cards aloud (those of the pane's filter text unless it reviews), or
     // stops reading while cards are read.
     virtual void speech() = 0;
-    // True while cards are read aloud.
-    virtual bool speaking() const = 0;
 
     // The notes of the note line's cards in list order, the list made first when it has none (it
     // lists the filter the pane last handed on).

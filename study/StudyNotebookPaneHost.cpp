@@ -8,7 +8,6 @@
 #include "notes/CvInputSuggestionController.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "reader/ActiveReader.h"
@@ -64,18 +63,6 @@ void StudyNotebookPaneHost::showCloudSettings(ui::View *)
     // The reader pane's cloud and sync settings popover is not built yet: the store is saved, as
     // before it opens (a failure told to the user), and nothing shows.
     EditCommit::save();
-}
-
-bool StudyNotebookPaneHost::cardEditorOpen() const
-{
-    const CvUIDetailViewController *pane = m_workspace.detailController().get();
-    return pane && pane->fNoteLineController && pane->fNoteLineController->noteEditView();
-}
-
-bool StudyNotebookPaneHost::noteLineReviews() const
-{
-    const CvUIDetailViewController *pane = m_workspace.detailController().get();
-    return pane && pane->fNoteLineController && pane->fNoteLineController->reviewMode() != 0;
 }
 
 void StudyNotebookPaneHost::setNoteLineSearchFilter(const QString &text)
@@ -146,11 +133,6 @@ void StudyNotebookPaneHost::scrollPositionsRecorded()
     m_workspace.refreshUserActivity();
 }
 
-QVariantMap StudyNotebookPaneHost::userGroupMap() const
-{
-    return m_workspace.userGroupMap();
-}
-
 std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagEditor(
     const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
 {
@@ -184,11 +166,6 @@ void StudyNotebookPaneHost::studyFlashCards(bool study, bool onlyDue)
 void StudyNotebookPaneHost::speech()
 {
     NotebookSpeech::speech(m_workspace);
-}
-
-bool StudyNotebookPaneHost::speaking() const
-{
-    return SpeechManager::sharedInstance().speaking();
 }
 
 QList<std::shared_ptr<CvBookNote>> StudyNotebookPaneHost::noteLineCards()

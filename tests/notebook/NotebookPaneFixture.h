@@ -1,7 +1,7 @@
 #pragma once
 // The notebook pane in a workspace view of a chosen width, over a store with notebook T1 and a
-// few notes; the workspace's display mode, its answers to the pane (host) and the coaching
-// counters are the test's. Time is
+// few notes; the workspace's display mode, its answers to the pane (host), what it answers the
+// panes alike (shared) and the coaching counters are the test's. Time is
 // manual, so the pane's delayed steps run only when the test steps the clock.
 #include "model/ModelTestSupport.h"
 
@@ -15,6 +15,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "support/FakeCoachingCounters.h"
+#include "support/FakeNotebookPaneHost.h"
+#include "support/FakeStudyPaneQuestions.h"
 #include "support/FakeStudyWorkspace.h"
 
 #include <QCoreApplication>
@@ -87,6 +89,8 @@ protected:
 
     vltest::FakeStudyWorkspace study { StudyDisplayMode::NotebookOnly };
     vltest::FakeCoachingCounters coach;
+    vltest::FakeNotebookPaneHost host;
+    vltest::FakeStudyPaneQuestions shared; // what the panes ask the workspace alike
     std::shared_ptr<ui::View> workspace;
     std::shared_ptr<NoteSearchViewController> pane;
 };

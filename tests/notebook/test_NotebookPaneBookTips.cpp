@@ -50,7 +50,7 @@ protected:
         for (const auto &[md5, title] : { std::pair { kMain, "Botany" }, { kExtra1, "Herbs" },
                  { kExtra2, "Trees of Europe" }, { kStranger, "Moss" } })
             insert(QStringLiteral("BookConfig"), { { "md5", md5 }, { "title", title } });
-        host.userGroup = { { "u7", QVariantMap { { "name", "Ada" } } } };
+        shared.participants = { { "u7", QVariantMap { { "name", "Ada" } } } };
         m_opened = fnd::NotificationCenter::defaultCenter().addHandler(notif::kOpenBookDigestView, nullptr,
             [this](const fnd::Notification &n) { opened << n.userInfo(); });
     }

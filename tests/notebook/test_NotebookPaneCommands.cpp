@@ -143,7 +143,7 @@ TEST_F(NotebookPaneCommandsTest, CommentOpensTheCardOfTheCurrentRowBesideTheDocu
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().value("note").value<std::shared_ptr<CvBookNote>>()->noteid(), "n2");
 
-    host.cardEditor = true;
+    shared.cardEditor = true;
     p.comment(nullptr);
     EXPECT_EQ(closed.size(), 1) << "an open card editor closes";
     EXPECT_EQ(opened.size(), 1);

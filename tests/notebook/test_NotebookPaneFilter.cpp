@@ -73,7 +73,7 @@ TEST_F(NotebookPaneFilterTest, AFilterBringsTheNotebookBesideADocumentUnlessTheN
     for (const bool reviews : { true, false }) {
         SCOPED_TRACE(reviews);
         study.mode = StudyDisplayMode::DocumentOnly;
-        host.reviews = reviews;
+        shared.reviewing = reviews;
         pane->setSearchText("Elm");
         pane->loadNotes();
         EXPECT_EQ(study.mode, reviews ? StudyDisplayMode::DocumentOnly : StudyDisplayMode::SideBySide);
@@ -96,7 +96,7 @@ TEST_F(NotebookPaneFilterTest, ANotebookSwitchEmptiesTheFilterUnlessTheNoteLineR
     NoteSearchViewController &p = openWithField(800);
     for (const bool reviews : { true, false }) {
         SCOPED_TRACE(reviews);
-        host.reviews = reviews;
+        shared.reviewing = reviews;
         field->setText("Oak");
         advance(500);
         p.setCurrTopic("T2");

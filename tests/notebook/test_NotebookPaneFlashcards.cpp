@@ -116,7 +116,7 @@ TEST_F(NotebookPaneFlashcardsTest, NoDueCardHidesTheRepetitionAndTheSpeechButton
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        host.speakingNow = c.speaking;
+        shared.speechReading = c.speaking;
         FlashcardsSettingController *panel = openPanel();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(shownCommands(*panel), c.commands);

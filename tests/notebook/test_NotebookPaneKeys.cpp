@@ -94,7 +94,7 @@ TEST_F(NotebookPaneKeysTest, TheCommandsThePaneTakesFollowItsState)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         NoteSearchViewController &p = openOutline();
-        host.reviews = c.reviewing;
+        shared.reviewing = c.reviewing;
         editability.editable = c.editable;
         DigestTableView &outline = *p.noteTableView();
         if (c.editing) {

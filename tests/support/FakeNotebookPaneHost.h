@@ -22,8 +22,6 @@ public:
     void showNotebookSwitcher(ui::View *sender) override { switcherAnchors.append(sender); }
     void showCloudSettings(ui::View *sender) override { cloudSettingAnchors.append(sender); }
     void showBoardPanel() override { ++boardPanelShown; }
-    bool cardEditorOpen() const override { return cardEditor; }
-    bool noteLineReviews() const override { return reviews; }
     void setNoteLineSearchFilter(const QString &text) override { noteLineFilter = text; }
     bool noteLineShown() const override { return noteLine; }
     void refreshNoteLine(int delayMs) override { noteLineRefreshes << delayMs; }
@@ -44,7 +42,6 @@ public:
     }
     bool readerIsLoadingPage(int page) const override { return loadingPages.contains(page); }
     void scrollPositionsRecorded() override { ++recordedPositions; }
-    QVariantMap userGroupMap() const override { return userGroup; }
     void startDraggingAtPoint(const QPointF &windowPoint, bool cut) override
     {
         drags.append({ windowPoint, cut });
@@ -73,7 +70,6 @@ public:
 
     void studyFlashCards(bool study, bool onlyDue) override { studies.append({ study, onlyDue }); }
     void speech() override { ++speeches; }
-    bool speaking() const override { return speakingNow; }
     // The note line's cards: what `listCards` answers for the filter the pane handed on.
     QList<std::shared_ptr<CvBookNote>> noteLineCards() override
     {
@@ -103,17 +99,14 @@ public:
     };
     QList<Study> studies; // the flashcard studies the pane asked for, in turn
     int speeches = 0; // how often the pane asked to read aloud (or stop)
-    bool speakingNow = false;
     std::shared_ptr<ui::ViewController> presentedFromReader;
     bool undo = false;
     bool redo = false;
-    bool reviews = false;
     int undone = 0; // how often the undo (redo) button asked the workspace
     int redone = 0;
     QList<ui::View *> switcherAnchors; // where the notebook switcher was asked to point, in turn
     QList<ui::View *> cloudSettingAnchors; // where the cloud and sync settings were asked to point
     int boardPanelShown = 0; // how often the back button asked for the board panel
-    bool cardEditor = false;
     QString noteLineFilter;
     bool noteLine = false;
     QList<int> noteLineRefreshes; // the delays the note line was asked to list its notes again after
@@ -123,7 +116,6 @@ public:
     std::shared_ptr<ui::ViewController> suggestions;
     QList<int> loadingPages; // pages the reader is still loading
     int recordedPositions = 0; // how often the pane told of new positions
-    QVariantMap userGroup; // the participants by author id
     struct Drag
     {
         QPointF point;
