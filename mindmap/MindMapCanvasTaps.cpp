@@ -337,7 +337,8 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
         const auto note = node->note();
         if (!note)
             return;
-        ui::View *board = host ? host->workspaceView() : nullptr;
+        const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
+        ui::View *board = workspace ? workspace->workspaceView() : nullptr;
         if (!board)
             board = window();
         const bool wide = board && board->bounds().width() >= kNarrowBoardWidth;
