@@ -337,8 +337,8 @@ void MindMapCanvas::handleDTapGesture(ui::GestureRecognizer &recognizer)
         const auto note = node->note();
         if (!note)
             return;
-        const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
-        ui::View *board = workspace ? workspace->workspaceView() : nullptr;
+        const StudyPaneQuestions *panes = StudyPaneQuestions::current();
+        ui::View *board = panes ? panes->workspaceView() : nullptr;
         if (!board)
             board = window();
         const bool wide = board && board->bounds().width() >= kNarrowBoardWidth;

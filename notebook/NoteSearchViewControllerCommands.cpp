@@ -135,8 +135,8 @@ void NoteSearchViewController::comment(ui::View *)
     }
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    const StudyPaneQuestions *workspace = StudyPaneQuestions::current();
-    if (workspace && workspace->cardEditorOpen()) {
+    const StudyPaneQuestions *panes = StudyPaneQuestions::current();
+    if (panes && panes->cardEditorOpen()) {
         center.post(notif::kCancelEditNote, self);
         return;
     }
