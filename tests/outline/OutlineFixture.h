@@ -158,6 +158,7 @@ protected:
         return ids;
     }
 
+public:
     // The notebook pane around the outlines made here, and the workspace's shared answers.
     vltest::FakeOutlineHost host;
 };

@@ -41,7 +41,7 @@ public:
         auto &center = fnd::NotificationCenter::defaultCenter();
         host.onSelectionChanged = [this] {
             posted.append(vltest::FakeOutlineHost::kSelectionTold);
-            infos.append({});
+            infos.append(QVariantMap());
         };
         for (const QString &name :
             { notif::kShowHUD, notif::kDragToNote, notif::kEditTagOfNote, notif::kChangeNoteColor }) {

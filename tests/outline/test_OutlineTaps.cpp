@@ -43,7 +43,7 @@ protected:
         auto &center = fnd::NotificationCenter::defaultCenter();
         host.onSelectionChanged = [this] {
             posted.append(vltest::FakeOutlineHost::kSelectionTold);
-            infos.append({});
+            infos.append(QVariantMap());
         };
         for (const QString &name : { mindmap::kToggleEditMode, notif::kActiveDigestNote,
                  notif::kResetFirstResponderNS, notif::kShowHUD, mindmap::kShowBookTips,
