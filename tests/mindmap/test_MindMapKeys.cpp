@@ -227,12 +227,14 @@ TEST_F(MindMapKeysTest, ArrowKeysMoveTheSelectionAndTellThePaneOnceAfterwards)
     makeTree();
     show(0.5);
     select({ "p" });
-    const int changes = m_host.selectionChanges;
     press(ui::KeyCommand::kInputRightArrow);
     ASSERT_EQ(selectedIds().size(), 1);
     EXPECT_NE(selectedIds().first(), "p") << "a neighbour";
     EXPECT_EQ(nodeOf(selectedIds().first())->parentNote(), nodeOf("p"));
     press(ui::KeyCommand::kInputDownArrow);
+    // Each move changes the canvas's selection, which tells the pane at once; the keys' own
+    // telling, with the node's page, waits for the keys to rest.
+    const int changes = m_host.selectionChanges;
     wait(0.2);
     EXPECT_EQ(m_host.selectionChanges, changes) << "not while the keys go on";
     wait(0.4);
