@@ -37,6 +37,14 @@ EPubPageTemplate::Resources probeResources()
     return { probeTemplate(), QStringLiteral("BUILTIN"), QStringLiteral("FORMAT") };
 }
 
+EPubPageTemplate::Inputs inputs(const QString &text, const QSizeF &size)
+{
+    EPubPageTemplate::Inputs in;
+    in.text = text;
+    in.size = size;
+    return in;
+}
+
 const QString kEnglish = QStringLiteral(
     "<html><head><title>c</title></head><body><p>The history of the river valley and the towns "
     "along its banks, told from the old records of the county and the letters of its people.</p>"
@@ -110,11 +118,10 @@ TEST(EPubPageTemplate, MarginsAndColumnRuleFollowTheViewAndTheReadersMargin)
         EXPECT_EQ(raw, c.raw);
         EXPECT_EQ(EPubPageTemplate::effectiveMargin(raw), c.effective);
         EXPECT_EQ(EPubPageTemplate::columnRule(c.layout, c.size, c.effective), c.rule);
-        EPubPageTemplate::Inputs in { .text = kEnglish,
-            .size = c.size,
-            .pageLayout = c.layout,
-            .marginPro = c.marginPro,
-            .smallMargin = c.small };
+        EPubPageTemplate::Inputs in = inputs(kEnglish, c.size);
+        in.pageLayout = c.layout;
+        in.marginPro = c.marginPro;
+        in.smallMargin = c.small;
         const QString page = EPubPageTemplate::build(in, probeResources()).html;
         EXPECT_EQ(slot(page, "T15"), c.rule);
         EXPECT_EQ(slot(page, "N1"), QString::number(c.effective, 'f', 6));
@@ -157,7 +164,8 @@ TEST(EPubPageTemplate, FontsLineHeightsAndTheChineseFontSwap)
     r.pageTemplate += QStringLiteral("F[x \"STHeitiSC\", serif; \"STHeitiSCX]\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EPubPageTemplate::Inputs in { .text = c.text, .size = QSizeF(1000, 700), .fontName = c.fontName };
+        EPubPageTemplate::Inputs in = inputs(c.text, QSizeF(1000, 700));
+        in.fontName = c.fontName;
         const EPubPageTemplate::Page page = EPubPageTemplate::build(in, r);
         EXPECT_EQ(slot(page.html, "T14"), c.family);
         EXPECT_EQ(slot(page.html, "N4"), c.lineHeight);
@@ -191,7 +199,7 @@ TEST(EPubPageTemplate, TheChaptersHeadBodyAndOwnStyles)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(EPubPageTemplate::head(c.text), c.head);
         EXPECT_EQ(EPubPageTemplate::body(c.text), c.body);
-        EPubPageTemplate::Inputs in { .text = c.text, .size = QSizeF(1000, 700) };
+        const EPubPageTemplate::Inputs in = inputs(c.text, QSizeF(1000, 700));
         EXPECT_EQ(slot(EPubPageTemplate::build(in, probeResources()).html, "T6"),
             c.builtIn ? QStringLiteral("BUILTIN") : QString());
     }

@@ -120,6 +120,10 @@ TEST(EPubWebView, ColumnsCountTheirScreensAndPercentsMoveByWholePages)
     EXPECT_TRUE(f.view->loaded());
     EXPECT_FALSE(f.view->inLoading());
     EXPECT_EQ(f.view->innerScrollView()->contentSize().width(), 3000);
+    EXPECT_EQ(f.view->resPath(), f.book.file("OEBPS/"));
+    for (const char *icon : { "trash50@2x.png", "loudspeaker-symbol.png", "loudspeaker-symbol-active.gif" })
+        EXPECT_FALSE(QImage(f.book.file(QStringLiteral("OEBPS/") + icon)).isNull())
+            << icon << " beside the chapter";
 
     struct Case
     {
@@ -186,6 +190,15 @@ TEST(EPubWebView, AnchorsAndBookmarksOfTheLaidOutPage)
         *f.view, QStringLiteral("notePosPercent(%1, %2)").arg(ui::WebScriptCall::literal(parts[0]), parts[1]))
                           .toDouble();
     EXPECT_NEAR(at, b2, 0.001) << mark.toStdString();
+    // The word under a point of the screen: the third block's first line.
+    QString word;
+    bool told = false;
+    f.view->getTextAtPoint(QPointF(80, 80), [&](const QString &text) {
+        word = text;
+        told = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return told; }));
+    EXPECT_EQ(word, QStringLiteral("Block"));
     const QString lower = f.view->currentBookMarkStringFromPos(400);
     EXPECT_EQ(lower.split('|').size(), 3) << lower.toStdString();
 }
@@ -298,7 +311,9 @@ TEST(EPubWebView, AFileThatCannotBeReadFailsAndCountsNoPages)
 {
     PageFixture f;
     ASSERT_TRUE(loadPage(*f.view, f.reader, f.book.file("missing.xhtml")));
-    EXPECT_EQ(f.reader.loads, std::vector<bool>({ false }));
+    // A spine entry whose href left the book keeps its place with no path: it fails the same way.
+    ASSERT_TRUE(loadPage(*f.view, f.reader, QString()));
+    EXPECT_EQ(f.reader.loads, std::vector<bool>({ false, false }));
     EXPECT_EQ(f.view->pageCount(), 0u);
     EXPECT_TRUE(f.view->loaded());
     EXPECT_TRUE(f.view->isUserInteractionEnabled());
@@ -338,4 +353,19 @@ TEST(EPubWebView, ChangingTheFontReloadsTheSamePlace)
     ASSERT_TRUE(waitFor([&] { return f.reader.loads.size() == 3; }));
     EXPECT_EQ(
         inPage(*f.view, "getComputedStyle(document.body).fontSize").toString(), QStringLiteral("22.4px"));
+}
+
+TEST(EPubWebView, TheReadersSearchIsMarkedAsTextNeverAsScript)
+{
+    PageFixture f;
+    f.reader.search = QStringLiteral("don't");
+    writeBytes(f.book.file("c.html"), "<html><body><p>I don't know; don't ask.</p></body></html>");
+    ASSERT_TRUE(loadPage(*f.view, f.reader, f.book.file("c.html")));
+    EXPECT_TRUE(waitFor([&] {
+        return inPage(*f.view,
+                   "Array.from(document.querySelectorAll('span.tarnel-search')).map(function (s) "
+                   "{ return s.textContent; }).join(',')")
+                   .toString()
+            == QStringLiteral("don't,don't");
+    }));
 }

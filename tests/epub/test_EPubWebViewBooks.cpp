@@ -5,8 +5,13 @@
 #include "base/ZipExtractor.h"
 #include "epub/EPubWebView.h"
 #include "epub/EpubPackage.h"
+#include "epub/EpubXML.h"
+#include "epub/EpubXMLRequest.h"
 #include "model/CvBookNote.h"
+#include "model/EditCommit.h"
 #include "model/ModelTestSupport.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Window.h"
@@ -245,4 +250,55 @@ TEST_F(EPubWebViewNotes, NotesOfThePageKeepTheirDrawingOrder)
         ids << n->noteid();
     EXPECT_EQ(ids, QStringList({ "f1", "f3", "m0", "m2" }))
         << "notes without a merge leader first, each by z level";
+}
+
+TEST_F(EPubWebViewNotes, AnEditedNoteIsDatedAndItsNotebookMarkedForSync)
+{
+    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "syncdirty", false } });
+    insert(QStringLiteral("BookNote"), { { "noteid", "n1" }, { "topicid", "T1" } });
+    ASSERT_TRUE(EditCommit::save().isStored());
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2026-03-04T05:06:07Z"), Qt::ISODate);
+    fnd::Clock::setManual(when);
+    EPubWebView::setSyncDirty(*tool()->getNoteFromId(QStringLiteral("n1")));
+    fnd::Clock::setSystem();
+    const auto note = noteOnDisk(QStringLiteral("n1"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->dateValue("note_date"), when);
+    const auto topic = topicOnDisk(QStringLiteral("T1"));
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(topic->boolValue("syncdirty"));
+}
+
+namespace {
+
+// A reader whose page view lies in its own view: the view builds the fragment text map of what it
+// loads on the reader's link queue, and the reader refreshes its note line when it is ready.
+class LinkingReader : public LoadCounter
+{
+public:
+    bool viewIsInReader(const EPubWebView &) const override { return true; }
+    fnd::OperationQueue *linkQueue() override { return &queue; }
+    void refreshNotelineAsync() override { ++refreshes; }
+    fnd::OperationQueue queue { QStringLiteral("link") };
+    int refreshes = 0;
+};
+
+} // namespace
+
+TEST(EPubWebViewBooks, APageInTheReaderMapsItsFragmentsForFootNotes)
+{
+    QTemporaryDir dir;
+    writeBookFile(dir.filePath("c.xhtml"),
+        "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='n1'>The first note.</p></body></html>");
+    LinkingReader reader;
+    reader.queue.setMaxConcurrentOperationCount(1);
+    auto view = std::make_shared<EPubWebView>(QRectF(0, 0, 600, 400));
+    view->setControllerThatObserves(&reader);
+    ASSERT_TRUE(loadBookPage(*view, reader, dir.filePath("c.xhtml")));
+    ASSERT_TRUE(view->epubXml());
+    ASSERT_TRUE(waitBooks([&] { return reader.refreshes == 1; }));
+    ASSERT_TRUE(view->epubXml()->xml());
+    EXPECT_EQ(
+        view->epubXml()->xml()->getTextByFragment(QStringLiteral("n1")), QStringLiteral("The first note."));
+    view->setControllerThatObserves(nullptr);
 }
