@@ -22,13 +22,13 @@ QString readResource(const char *name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// A number as a printf specifier writes it; `spec` is the whole specifier ("%.0f", "%d").
-QString formatNumber(const QString &spec, double value)
+// A number as a printf specifier writes it; `specifier` is the whole of it ("%.0f", "%d").
+QString formatNumber(const QString &specifier, double value)
 {
-    const QChar conversion = spec.back();
+    const QChar conversion = specifier.back();
     if (conversion == QLatin1Char('d') || conversion == QLatin1Char('i'))
-        return QString::asprintf(qPrintable(spec), int(value));
-    return QString::asprintf(qPrintable(spec), value);
+        return QString::asprintf(qPrintable(specifier), int(value));
+    return QString::asprintf(qPrintable(specifier), value);
 }
 
 } // namespace
@@ -182,8 +182,8 @@ QString EPubPageTemplate::fill(
         while (j < n && QStringLiteral("-+ #0123456789.").contains(pageTemplate[j]))
             ++j;
         if (j < n && QStringLiteral("dfgieFG").contains(pageTemplate[j])) {
-            const QString spec = pageTemplate.mid(i, j - i + 1);
-            out += formatNumber(spec, number < numbers.size() ? numbers[number] : 0);
+            const QString specifier = pageTemplate.mid(i, j - i + 1);
+            out += formatNumber(specifier, number < numbers.size() ? numbers[number] : 0);
             ++number;
             i = j;
             continue;
