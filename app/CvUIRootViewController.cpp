@@ -89,6 +89,7 @@ CvUIRootViewController::CvUIRootViewController()
           [this](ui::View *sender) { addBook(sender); },
           [this](ui::View *sender) { setting(sender); },
           [this](ui::View *sender) { userManual(sender); },
+          [this](ui::View *sender) { m_tagFilter->showTags(sender); },
       }))
     , m_scanner(makeLibraryScanner())
     , m_popovers(std::make_unique<RootPopoverSlot>())

@@ -178,6 +178,8 @@ constexpr Row kRows[] = {
     // The hashtag editor's row menu: its button, and renaming a hashtag.
     { "menu70", "open-menu-symbolic", 0 },
     { "rename50", "document-edit-symbolic", 0 },
+    // The tag tree's add button.
+    { "newfolder50", "folder-new-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)
