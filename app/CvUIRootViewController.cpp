@@ -401,6 +401,12 @@ void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &boo
     m_browserOverlay->webViewDownloadOK(bookmd5);
 }
 
+std::optional<QRectF> CvUIRootViewController::browserRegion(
+    CIALBrowserViewController &, CIALBrowserObserver::Region region)
+{
+    return m_browserOverlay->browserRegion(region);
+}
+
 bool CvUIRootViewController::webViewWillDownloadFile(CIALBrowserViewController &, const QString &bookmd5)
 {
     return m_browserOverlay->webViewWillDownloadFile(false, bookmd5);
