@@ -55,6 +55,7 @@ set(VL_TEST_UNITY_ALONE
     tests/journeys/journey_tools.cpp
     tests/journeys/journey_undo.cpp
     tests/journeys/journey_voice_comment.cpp
+    tests/journeys/journey_web_browser.cpp
     tests/journeys/journey_web_lookup.cpp
     tests/mindmap/test_MindMapScrollView.cpp
     tests/notes/test_display_NoteEditViewController.cpp
