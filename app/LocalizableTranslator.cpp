@@ -119,6 +119,7 @@ constexpr Entry kEnglish[] = {
     { "BookHomeUser", "Signed in as %@" },
     { "NoteListHtml", "%@" },
     { "CannotDownload", "The file could not be downloaded." },
+    { "DownloadingPrompt", "Downloading…" },
     { "Would you like to review it now?", "%d note cards are due. Would you like to review them now?" },
     { "FreeSpaceNotify", "%@ MB of storage space was freed." },
     { "WebDragPrompt2", "Drop it on a notebook, a note or the shelf." },
