@@ -101,7 +101,8 @@ TEST(RootLibraryPage, OnlyAddTagsSettingsAndHelpHaveActionsOfTheirOwnEachNamingI
     for (ui::Button *b : { page.addFileButton(), page.editShelfButton(), page.tagsButton(),
              page.settingsButton(), page.helpButton(), page.supportButton(), page.dropboxButton() })
         b->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    const QList<std::pair<QString, ui::View *>> expected = { { "add", page.addFileButton() },
-        { "tags", page.tagsButton() }, { "settings", page.settingsButton() }, { "guide", page.helpButton() } };
+    const QList<std::pair<QString, ui::View *>> expected
+        = { { "add", page.addFileButton() }, { "tags", page.tagsButton() },
+              { "settings", page.settingsButton() }, { "guide", page.helpButton() } };
     EXPECT_EQ(p.chosen, expected) << "edit, support and Dropbox belong to the shelf and dialogs";
 }

@@ -29,7 +29,8 @@ protected:
     {
         host.reset();
         // The view mode is a setting: the next case in this process starts on the outline again.
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(NoteSearchViewController::kNoteViewModeKey);
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
+            NoteSearchViewController::kNoteViewModeKey);
         NotebookPaneTest::TearDown();
     }
     // The pane on the map and the workspace's map host over it; `id`'s node selected, as a click
