@@ -239,33 +239,34 @@ void CvBookTagTableView::deleteTagTree(const QString &tagId)
     updateDirty();
 }
 
-void CvBookTagTableView::increaseLineLevel(const QString &tagId)
+namespace {
+
+// Changes a tag's level with its children shown, so they move with it, and folds it again after.
+void changeLevelUnfolded(CvBookTagTableView &view, const QString &tagId, const std::function<void()> &change)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
     const auto tag = tool ? tool->getBookTag(tagId) : nullptr;
-    if (tag) {
-        const bool fold = BookTagRows::hasChildren(*tag) && !BookTagRows::isFolded(*tag);
-        if (fold)
-            expandOrCollapseTag(tag);
-        increaseLevel(tagId);
-        if (fold && BookTagRows::isFolded(*tag))
-            expandOrCollapseTag(tag);
-    }
+    if (!tag)
+        return;
+    const bool fold = BookTagRows::hasChildren(*tag) && !BookTagRows::isFolded(*tag);
+    if (fold)
+        view.expandOrCollapseTag(tag);
+    change();
+    if (fold && BookTagRows::isFolded(*tag))
+        view.expandOrCollapseTag(tag);
+}
+
+} // namespace
+
+void CvBookTagTableView::increaseLineLevel(const QString &tagId)
+{
+    changeLevelUnfolded(*this, tagId, [&] { increaseLevel(tagId); });
     removePopover();
 }
 
 void CvBookTagTableView::decreaseLineLevel(const QString &tagId)
 {
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const auto tag = tool ? tool->getBookTag(tagId) : nullptr;
-    if (tag) {
-        const bool fold = BookTagRows::hasChildren(*tag) && !BookTagRows::isFolded(*tag);
-        if (fold)
-            expandOrCollapseTag(tag);
-        decreaseLevel(tagId);
-        if (fold && BookTagRows::isFolded(*tag))
-            expandOrCollapseTag(tag);
-    }
+    changeLevelUnfolded(*this, tagId, [&] { decreaseLevel(tagId); });
     removePopover();
 }
 

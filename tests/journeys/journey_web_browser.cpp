@@ -79,7 +79,8 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     const QImage typed = j.shot("typed-address");
     ASSERT_FALSE(typed.isNull());
     EXPECT_GT(vltest::darkPixels(typed, s.label(front)), 20) << "the field's address is drawn";
-    EXPECT_GT(vltest::tintedPixels(typed, s.label(QStringLiteral("Close"))), 10) << "the bar's Close is drawn";
+    EXPECT_GT(vltest::tintedPixels(typed, s.label(QStringLiteral("Close"))), 10)
+        << "the bar's Close is drawn";
     EXPECT_GT(vltest::tintedPixels(typed, s.namedControl(QStringLiteral("Go Back"))), 5)
         << "the back arrow is drawn";
 
