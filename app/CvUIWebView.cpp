@@ -30,10 +30,6 @@ const QString kFriendPrefix = kActionBase + QStringLiteral("friend/");
 const QString kFriendsIndex = kActionBase + QStringLiteral("friendsindex");
 const QString kHomeIndex = kActionBase + QStringLiteral("homeindex");
 const QString kBooksView = kActionBase + QStringLiteral("booksview");
-// Types a page shows itself: never taken as downloads.
-const QStringList kShownTypes
-    = { QStringLiteral("text/html"), QStringLiteral("text/xml"), QStringLiteral("image/gif"),
-          QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/bmp") };
 
 } // namespace
 
@@ -255,7 +251,7 @@ void CvUIWebView::webViewOffersDownload(ui::WebView *, const ui::WebDownloadCand
 
 bool CvUIWebView::presentDownloadDialog(const ui::WebDownloadCandidate &candidate)
 {
-    if (kShownTypes.contains(candidate.mimeType.toLower()))
+    if (WebBookDownload::isShownType(candidate.mimeType))
         return false;
     m_download = candidate;
     const std::weak_ptr<bool> alive = m_alive;

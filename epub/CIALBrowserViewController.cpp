@@ -550,11 +550,6 @@ void CIALBrowserViewController::viewWillDisappear(bool)
 
 namespace {
 
-// Types a page shows itself: never taken as downloads.
-const QStringList kShownTypes
-    = { QStringLiteral("text/html"), QStringLiteral("text/xml"), QStringLiteral("image/gif"),
-          QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/bmp") };
-
 } // namespace
 
 void CIALBrowserViewController::webViewOffersDownload(
@@ -568,7 +563,7 @@ void CIALBrowserViewController::webViewOffersDownload(
 
 bool CIALBrowserViewController::presentDownloadDialog(const ui::WebDownloadCandidate &candidate)
 {
-    if (kShownTypes.contains(candidate.mimeType.toLower()))
+    if (WebBookDownload::isShownType(candidate.mimeType))
         return false;
     m_download = candidate;
     const std::weak_ptr<bool> alive = m_alive;

@@ -14,6 +14,14 @@ WebBookDownload::WebBookDownload(ui::WebView &view, const ui::WebDownloadCandida
 {
 }
 
+bool WebBookDownload::isShownType(const QString &mimeType)
+{
+    static const QStringList shown
+        = { QStringLiteral("text/html"), QStringLiteral("text/xml"), QStringLiteral("image/gif"),
+              QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/bmp") };
+    return shown.contains(mimeType.toLower());
+}
+
 bool WebBookDownload::isBookName(const QString &name)
 {
     const QString extension = QFileInfo(name).suffix().toLower();

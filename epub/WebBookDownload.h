@@ -43,6 +43,9 @@ public:
     void cancel() { m_dialog.cancel(); }
 
     static bool isBookName(const QString &name);
+    // Whether a page shows a response of `mimeType` itself (pages and common pictures): never a
+    // download.
+    static bool isShownType(const QString &mimeType);
     // Copies `downloaded` into the documents folder under a free form of `name`; its path, or empty
     // when the copy failed (nothing then stays).
     static QString placeInLibrary(const QString &downloaded, const QString &name);
