@@ -67,6 +67,7 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     // 2. An address typed into the field with Return: that page shows and the field holds it.
     const QRect field = s.label(start);
     j.click(field.center());
+    ASSERT_TRUE(j.waitForQuiet()) << "the field has the keyboard before its text is selected";
     j.key(QStringLiteral("ctrl+a"));
     j.type(front);
     j.key(QStringLiteral("Return"));
@@ -107,6 +108,7 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     // session; the page shows.
     const QString auth = site.url(QStringLiteral("/auth")).toString();
     j.click(s.label(front).center());
+    ASSERT_TRUE(j.waitForQuiet()) << "the field has the keyboard before its text is selected";
     j.key(QStringLiteral("ctrl+a"));
     j.type(auth);
     j.key(QStringLiteral("Return"));
@@ -158,6 +160,7 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     EXPECT_EQ(kept.value(0).toMap().value(QStringLiteral("url")).toString(), auth);
     s = j.screen();
     j.click(s.label(auth).center());
+    ASSERT_TRUE(j.waitForQuiet()) << "the field has the keyboard before its text is selected";
     j.key(QStringLiteral("ctrl+a"));
     j.type(start);
     j.key(QStringLiteral("Return"));
@@ -183,6 +186,7 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     ASSERT_TRUE(secure.start(vltest::LoopbackSite::Tls::SelfSigned)) << secure.failure().toStdString();
     const QString secureFront = secure.url(QStringLiteral("/")).toString();
     j.click(s.label(auth).center());
+    ASSERT_TRUE(j.waitForQuiet()) << "the field has the keyboard before its text is selected";
     j.key(QStringLiteral("ctrl+a"));
     j.type(secureFront);
     j.key(QStringLiteral("Return"));
