@@ -9,7 +9,6 @@
 #include "app/DatabaseMigration.h"
 #include "app/LocalizableTranslator.h"
 #include "app/RovudozevAppDelegate.h"
-#include "app/ScreenSaverInhibitor.h"
 #include "app/StoreErrorAlerts.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
@@ -38,6 +37,7 @@
 #include "platform/services/DBusReminderPresenter.h"
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/ReminderCenter.h"
+#include "platform/services/ScreenSaverInhibitor.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/HostWidget.h"
@@ -804,7 +804,8 @@ void AppDelegate::setIdleTimerDisabled(bool disabled)
     if (disabled == bool(m_idleInhibitor))
         return;
     if (disabled)
-        m_idleInhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Exporting a PDF file"));
+        m_idleInhibitor
+            = std::make_unique<services::ScreenSaverInhibitor>(QStringLiteral("Exporting a PDF file"));
     else
         m_idleInhibitor.reset();
 }

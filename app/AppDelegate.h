@@ -34,7 +34,9 @@ class CvUIKitView;
 class CvWindow;
 class DropboxSyncManager;
 class RovudozevAppDelegate;
+namespace services {
 class ScreenSaverInhibitor;
+}
 class StoreErrorAlerts;
 class EverNoteSyncManager;
 class LocalizableTranslator;
@@ -239,5 +241,5 @@ private:
     bool m_terminated = false;
     bool m_disableMargin = false;
     bool m_pdfRendering = false;
-    std::unique_ptr<ScreenSaverInhibitor> m_idleInhibitor;
+    std::unique_ptr<services::ScreenSaverInhibitor> m_idleInhibitor;
 };

@@ -89,6 +89,7 @@ CvUIRootViewController::CvUIRootViewController()
           [this](ui::View *sender) { addBook(sender); },
           [this](ui::View *sender) { setting(sender); },
           [this](ui::View *sender) { userManual(sender); },
+          [this](ui::View *sender) { m_tagFilter->showTags(sender); },
       }))
     , m_scanner(makeLibraryScanner())
     , m_popovers(std::make_unique<RootPopoverSlot>())
@@ -398,6 +399,12 @@ bool CvUIRootViewController::webViewWillDownloadFile(CvUIWebView &view, const QS
 void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &bookmd5)
 {
     m_browserOverlay->webViewDownloadOK(bookmd5);
+}
+
+std::optional<QRectF> CvUIRootViewController::browserRegion(
+    CIALBrowserViewController &, CIALBrowserObserver::Region region)
+{
+    return m_browserOverlay->browserRegion(region);
 }
 
 bool CvUIRootViewController::webViewWillDownloadFile(CIALBrowserViewController &, const QString &bookmd5)

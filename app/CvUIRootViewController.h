@@ -143,6 +143,8 @@ public:
     // The home web view's and the browser's download questions and reports (RootBrowserOverlay).
     bool webViewWillDownloadFile(CvUIWebView &view, const QString &bookmd5) override;
     void webViewDownloadOK(CvUIWebView &view, const QString &bookmd5) override;
+    std::optional<QRectF> browserRegion(
+        CIALBrowserViewController &browser, CIALBrowserObserver::Region region) override;
     bool webViewWillDownloadFile(CIALBrowserViewController &browser, const QString &bookmd5) override;
     void webViewDownloadOK(CIALBrowserViewController &browser, const QString &bookmd5) override;
     // The contents panel's expand button.

@@ -2,21 +2,17 @@
 
 #include "app/AppNotifications.h"
 #include "app/HomePageBuilder.h"
-#include "app/ScreenSaverInhibitor.h"
-#include "app/TKADownloadDialog.h"
-#include "base/BookIdentity.h"
 #include "base/Localized.h"
+#include "epub/WebBookDownload.h"
 #include "library/LibraryNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/StandardFolders.h"
+#include "platform/services/ScreenSaverInhibitor.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
-#include "platform/web/DownloadFileName.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/TKAURLProtocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +30,6 @@ const QString kFriendPrefix = kActionBase + QStringLiteral("friend/");
 const QString kFriendsIndex = kActionBase + QStringLiteral("friendsindex");
 const QString kHomeIndex = kActionBase + QStringLiteral("homeindex");
 const QString kBooksView = kActionBase + QStringLiteral("booksview");
-// Types a page shows itself: never taken as downloads.
-const QStringList kShownTypes
-    = { QStringLiteral("text/html"), QStringLiteral("text/xml"), QStringLiteral("image/gif"),
-          QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/bmp") };
 
 } // namespace
 
@@ -46,7 +38,7 @@ CvUIWebView::CvUIWebView(const QRectF &frame)
     , m_navigationURL(QUrl())
 {
     setDelegate(this);
-    TKAURLProtocol::registerClass();
+    TKAURLProtocol::registerProtocol();
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const std::weak_ptr<bool> alive = m_alive;
     const auto observe = [&](const QString &name, void (CvUIWebView::*handler)(const fnd::Notification &)) {
@@ -71,8 +63,8 @@ CvUIWebView::~CvUIWebView()
     if (m_hud)
         m_hud->removeFromSuperview();
     if (!m_mainRequest.isEmpty())
-        TKAURLProtocol::removeDelegatesForRequest(m_mainRequest);
-    TKAURLProtocol::unregisterClass();
+        TKAURLProtocol::removePage(m_mainRequest);
+    TKAURLProtocol::unregisterProtocol();
     setDelegate(nullptr);
 }
 
@@ -133,9 +125,9 @@ bool CvUIWebView::webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::Web
         if (url.scheme() != QLatin1String("corvane")) {
             // Outside pages go through the request protocol; our generated pages need none.
             if (!m_mainRequest.isEmpty())
-                TKAURLProtocol::removeDelegatesForRequest(m_mainRequest);
+                TKAURLProtocol::removePage(m_mainRequest);
             m_mainRequest = url;
-            TKAURLProtocol::setDelegatesForRequest(m_mainRequest);
+            TKAURLProtocol::addPage(this, this, m_mainRequest);
         }
         return true;
     }
@@ -259,7 +251,7 @@ void CvUIWebView::webViewOffersDownload(ui::WebView *, const ui::WebDownloadCand
 
 bool CvUIWebView::presentDownloadDialog(const ui::WebDownloadCandidate &candidate)
 {
-    if (kShownTypes.contains(candidate.mimeType.toLower()))
+    if (WebBookDownload::isShownType(candidate.mimeType))
         return false;
     m_download = candidate;
     const std::weak_ptr<bool> alive = m_alive;
@@ -281,54 +273,28 @@ void CvUIWebView::DoDownload()
     if (!m_download)
         return;
     const ui::WebDownloadCandidate candidate = *std::exchange(m_download, std::nullopt);
-    const QString extension = QFileInfo(candidate.safeName).suffix().toLower();
-    if (extension != QLatin1String("pdf") && extension != QLatin1String("epub")) {
+    if (!WebBookDownload::isBookName(candidate.safeName))
         return;
-    }
-    const ScreenSaverInhibitor awake(QStringLiteral("Downloading a book"));
-    TKADownloadDialog dialog(*this, candidate);
-    dialog.downloadToFolder(fnd::StandardFolders::temporaryFolder());
-    const QString downloaded = dialog.filePath();
-    const QString md5 = dialog.FileMD5();
-    const bool whole = !downloaded.isEmpty() && !md5.isEmpty()
-        && (dialog.expectedBytes() < 0 || QFileInfo(downloaded).size() >= dialog.expectedBytes());
-    bool done = false;
-    bool refused = false;
-    if (whole) {
-        if (!willDownloadFile(md5)) {
-            refused = true;
-        } else {
-            const QString placed = placeInLibrary(downloaded, candidate.safeName);
-            if (!placed.isEmpty()) {
-                removeIdentitySidecar(placed);
-                done = true;
-            }
-        }
-    }
-    if (!downloaded.isEmpty())
-        QFile::remove(downloaded);
-    if (done) {
+    const std::weak_ptr<bool> alive = m_alive;
+    const services::ScreenSaverInhibitor awake(QStringLiteral("Downloading a book"));
+    WebBookDownload download(*this, candidate);
+    download.setDelegate(this);
+    const WebBookDownload::Outcome outcome = download.run();
+    if (!alive.lock())
+        return;
+    switch (outcome.result) {
+    case WebBookDownload::Result::Placed:
         if (m_observer)
-            m_observer->webViewDownloadOK(*this, md5);
-    } else if (!refused) {
+            m_observer->webViewDownloadOK(*this, outcome.md5);
+        break;
+    case WebBookDownload::Result::Refused: // the observer tells the user itself
+    case WebBookDownload::Result::NotABook:
+        break;
+    case WebBookDownload::Result::Failed:
+    case WebBookDownload::Result::Busy:
         showAlert(localized("CannotDownload"));
+        break;
     }
-}
-
-QString CvUIWebView::placeInLibrary(const QString &downloaded, const QString &name)
-{
-    const QString folder = fnd::StandardFolders::documentsFolder();
-    if (!QDir().mkpath(folder))
-        return {};
-    const QString target = QDir(folder).filePath(ui::DownloadFileName::uniqueName(folder, name));
-    // QFile::copy never overwrites: a file that appeared under the name meanwhile makes it fail.
-    if (!QFile::copy(downloaded, target))
-        return {};
-    if (QFileInfo(target).size() != QFileInfo(downloaded).size()) {
-        QFile::remove(target);
-        return {};
-    }
-    return target;
 }
 
 void CvUIWebView::showAlert(const QString &message)

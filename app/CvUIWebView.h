@@ -19,13 +19,15 @@
 // reloads the page it last showed).
 //
 // Downloads: a candidate the page cannot show is taken only for a ".pdf" or ".epub" name (any
-// case); it is transferred to the temporary folder with the display kept awake, then copied into
-// the documents folder under a free name (never over a file there), the stale ".md5" sidecar of
-// that name is removed, and the observer is told the identity. A transfer that fails or ends short
-// of the announced length, or a copy that fails, shows "CannotDownload" and reports nothing.
+// case) and brought into the library with the display kept awake (WebBookDownload): the observer
+// is asked about the first part's hash before the file counts (a refusal is the observer's to
+// tell), and told the placed book's. A transfer that fails or ends short of the announced length,
+// a copy that fails, or a download asked for while another runs shows "CannotDownload".
 // Certificate problems are refused (the platform's default); no self-signed exception is made.
 // Thread contract: main thread only.
 #include "app/CvUIWebViewDelegate.h"
+#include "epub/TKADownloadDialog.h"
+#include "epub/TKAURLProtocol.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -45,7 +47,10 @@ class AlertController;
 class ProgressHud;
 }
 
-class CvUIWebView : public ui::WebView, private ui::WebViewDelegate
+class CvUIWebView : public ui::WebView,
+                    private ui::WebViewDelegate,
+                    public TKAURLProtocolDelegate,
+                    public TKADownloadDialogDelegate
 {
 public:
     static constexpr double kPromptSeconds = 2.0;
@@ -82,9 +87,9 @@ public:
     // A text-only message over the top half of the view for 2 s.
     void showPrompt(const QString &text);
     // Asks the observer; true without one.
-    bool willDownloadFile(const QString &bookmd5);
+    bool willDownloadFile(const QString &bookmd5) override;
     // Takes a candidate the page cannot show; answers false for types a page shows itself.
-    bool presentDownloadDialog(const ui::WebDownloadCandidate &candidate);
+    bool presentDownloadDialog(const ui::WebDownloadCandidate &candidate) override;
     // Runs the kept download to its end.
     void DoDownload();
 
@@ -106,9 +111,6 @@ private:
     void openFriendsPage();
     void hideDisplay(bool animated);
     void postRefresh();
-    // Copies a downloaded file into the documents folder under a free name; answers its path or
-    // empty.
-    static QString placeInLibrary(const QString &downloaded, const QString &name);
     void showAlert(const QString &message);
 
     CvUIWebViewDelegate *m_observer = nullptr;

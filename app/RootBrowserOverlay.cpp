@@ -87,6 +87,31 @@ QRectF RootBrowserOverlay::region(int mode) const
     return r;
 }
 
+std::optional<QRectF> RootBrowserOverlay::browserRegion(CIALBrowserObserver::Region which) const
+{
+    using Region = CIALBrowserObserver::Region;
+    ui::View *rootView = m_panes.rootViewController().view();
+    switch (which) {
+    case Region::Workspace: {
+        if (!workspaceShows())
+            return std::nullopt;
+        ui::View *study = m_panes.workspacePane()->view();
+        return study->convertRectTo(study->bounds(), rootView);
+    }
+    case Region::ReaderPane:
+        return region(1);
+    case Region::ReaderPaneBesideMargin:
+        return region(0);
+    case Region::NoteLine: {
+        CvUIDetailViewController *reader = m_panes.readerPane();
+        if (!workspaceShows() || !reader || reader->notemode() == 0 || !reader->fNoteLineController)
+            return std::nullopt;
+        return region(2);
+    }
+    }
+    return std::nullopt;
+}
+
 void RootBrowserOverlay::open(const QVariantMap &info)
 {
     if (m_browser && m_browser->isViewLoaded())

@@ -15,6 +15,7 @@
 // and the user told "BookExistPropmt" 0.3 s later for 1.2 s); a saved book goes to the library,
 // which is rebuilt at once, and opens 1 s later.
 // Thread contract: main thread only.
+#include "epub/CIALBrowserObserver.h"
 #include "platform/foundation/DelayedCalls.h"
 
 #include <QRectF>
@@ -24,7 +25,6 @@
 #include <memory>
 
 class CIALBrowserViewController;
-class CIALBrowserObserver;
 class CvUIProgressDisplay;
 class RootLibrary;
 class RootOverlays;
@@ -75,6 +75,9 @@ public:
     static QUrl startAddress(const QVariantMap &info);
     // Where the overlay goes for `mode`, in the root view's coordinates.
     QRectF region(int mode) const;
+    // What the browser asks when it places itself: the workspace and the note line only while
+    // they show; over the library the reader pane's places are the whole root.
+    std::optional<QRectF> browserRegion(CIALBrowserObserver::Region which) const;
     // The open or closing browser; null when closed.
     const std::shared_ptr<CIALBrowserViewController> &browser() const { return m_browser; }
     // Whether the browser's view is in a window.

@@ -2,6 +2,7 @@
 
 #include "app/RootPanes.h"
 #include "base/AppServices.h"
+#include "library/LibraryNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UbiquitousKeyValueStore.h"
@@ -18,8 +19,6 @@ const QString RootCloudItems::kHiddenBooksKey = QStringLiteral("corvane_hiddenbo
 const QString RootCloudItems::kAppStartedKey = QStringLiteral("corvane_isappstarted");
 
 namespace {
-
-const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 
 fnd::UserDefaults &defaults()
 {
@@ -81,7 +80,7 @@ void RootCloudItems::delayUpdateTagRootLinks()
 
 void RootCloudItems::postTagRootLinks()
 {
-    fnd::NotificationCenter::defaultCenter().post(kUpdateTagRootLinksName, m_owner);
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateTagRootLinks, m_owner);
 }
 
 void RootCloudItems::updateKVStoreItems(const fnd::Notification &n)

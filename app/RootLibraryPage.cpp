@@ -89,6 +89,8 @@ void RootLibraryPage::build(ui::View &root)
         [this](ui::Control &b, ui::Event *) { m_actions.openSettings(&b); }, ui::ControlEventTouchUpInside);
     m_help->addTarget(
         [this](ui::Control &b, ui::Event *) { m_actions.openUserGuide(&b); }, ui::ControlEventTouchUpInside);
+    m_tags->addTarget(
+        [this](ui::Control &b, ui::Event *) { m_actions.openTags(&b); }, ui::ControlEventTouchUpInside);
 
     // The status strips have no thickness until the root's layout gives them one.
     m_statusTop = std::make_shared<ui::View>(QRectF(0, 0, w, 0));

@@ -31,6 +31,7 @@ public:
         std::function<void(ui::View *sender)> addBook; // the import menu
         std::function<void(ui::View *sender)> openSettings; // the preferences window
         std::function<void(ui::View *sender)> openUserGuide; // the user guide menu
+        std::function<void(ui::View *sender)> openTags; // the tag tree
     };
 
     explicit RootLibraryPage(Actions actions);

@@ -52,11 +52,26 @@ RootLibraryScanner::~RootLibraryScanner()
 
 void RootLibraryScanner::installCoverView(ui::View &rootView)
 {
+    // The cover view's owner hears only the end of its loads.
+    class CoverDelegate : public EPubWebViewDelegate
+    {
+    public:
+        explicit CoverDelegate(RootLibraryScanner &scanner)
+            : m_scanner(scanner)
+        {
+        }
+        void webViewLoadedWithSuccess(EPubWebView &, bool) override
+        {
+            fnd::DelayedCalls::perform(m_scanner.m_owner, "finishLoadingThumbnail", {}, kCoverDrawDelayMs,
+                [s = &m_scanner] { s->finishLoadingThumbnail(); });
+        }
+
+    private:
+        RootLibraryScanner &m_scanner;
+    };
+    m_coverDelegate = std::make_unique<CoverDelegate>(*this);
     m_coverView = std::make_shared<EPubWebView>(kCoverViewFrame);
-    m_coverView->setControllerThatObserves([this](EPubWebView &, bool) {
-        fnd::DelayedCalls::perform(
-            m_owner, "finishLoadingThumbnail", {}, kCoverDrawDelayMs, [this] { finishLoadingThumbnail(); });
-    });
+    m_coverView->setControllerThatObserves(m_coverDelegate.get());
     rootView.insertSubview(m_coverView, 0);
     m_coverQueue.clear();
     m_loadingCover = false;

@@ -31,6 +31,7 @@
 
 class BookInfoLoader;
 class EPubWebView;
+class EPubWebViewDelegate;
 class LibraryRefresh;
 namespace services {
 class FolderWatch;
@@ -115,6 +116,7 @@ private:
     quint64 m_loaderGeneration = 0;
     QVariantMap m_passwords;
     std::shared_ptr<EPubWebView> m_coverView;
+    std::unique_ptr<EPubWebViewDelegate> m_coverDelegate; // hears the cover view's load end
     QVariantList m_coverQueue;
     bool m_loadingCover = false;
     // The refusals told in this run ("name/identity"): a refused file stays in the folder, and

@@ -25,6 +25,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
@@ -58,6 +59,43 @@ RootTagFilter::~RootTagFilter()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_popovers.forgetDelegate(this);
+}
+
+void RootTagFilter::setChooser(std::shared_ptr<CvBookTagViewController> chooser)
+{
+    m_chooser = std::move(chooser);
+    if (m_chooser)
+        m_chooser->tagsView()->setHost(this);
+}
+
+void RootTagFilter::showTags(ui::View *sender)
+{
+    CvUIBookShelfViewController *shelf = m_panes.shelfPane();
+    if (!shelf || !shelf->fTagsController || !m_panes.rootViewController().isViewLoaded())
+        return;
+    ui::View *rootView = m_panes.rootViewController().view();
+    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
+    dismissPopover();
+    const std::shared_ptr<CvBookTagViewController> &tags = shelf->fTagsController;
+    CvBookTagTableView *tree = tags->tagsView();
+    tree->setHost(this);
+    tree->setTagsSelecting(false);
+    tree->setSelectedBooks(std::nullopt);
+    tags->view();
+    tags->enableEditMode();
+    tree->loadTags();
+    auto popover = std::make_shared<CvUIPopoverController>(tags);
+    // The tree works while it shows: its counts, its name editor and its swipes run on delays.
+    if (popover->popover())
+        popover->popover()->setHoldsDelayedCalls(false);
+    // The two fixed rows, the tags and the bar; never taller than the window leaves room for.
+    const qreal rows = kPopoverRowHeight * (tree->infoLst().size() + 2) + CvBookTagViewController::kBarHeight;
+    const qreal height
+        = std::min(rows, std::max<qreal>(kPopoverRowHeight * 4, rootView->bounds().height() - 120));
+    popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
+    popover->setDelegate(this);
+    tags->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
+    m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
 }
 
 void RootTagFilter::setCurrentTag(const QString &tag)

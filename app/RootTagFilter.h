@@ -11,6 +11,7 @@
 // two never run at once and never on the main thread.
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
+#include "library/BookTagTreeHost.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -20,8 +21,11 @@ class CvBookTagViewController;
 class RootLibrary;
 class RootPanes;
 class RootPopoverSlot;
+namespace ui {
+class View;
+}
 
-class RootTagFilter : public CvUIPopoverControllerDelegate
+class RootTagFilter : public CvUIPopoverControllerDelegate, public BookTagTreeHost
 {
 public:
     static const QString kUncategorized; // "Uncategorized"
@@ -47,15 +51,18 @@ public:
     // The tag chooser the tags button opens in the root's popover (null until the launch sets
     // it; without one the button shows nothing).
     const std::shared_ptr<CvBookTagViewController> &chooser() const { return m_chooser; }
-    void setChooser(std::shared_ptr<CvBookTagViewController> chooser) { m_chooser = std::move(chooser); }
+    void setChooser(std::shared_ptr<CvBookTagViewController> chooser);
 
-    QString currentTag() const { return m_currentTag; }
+    QString currentTag() const override { return m_currentTag; }
     // Stores the filter and retitles the tags button.
     void setCurrentTag(const QString &tag);
     // The tags button shows the filter's tag name, or "ViewAllBooks" for none, "Uncategorized"
     // and a tag the store does not know.
     void refreshTagButton();
 
+    // The Tags button: the shelf's tag tree in the root's popover, in edit mode, the filter's row
+    // highlighted.
+    void showTags(ui::View *sender);
     void switchTag(const QVariantMap &info);
     void shelfEditTags(const QVariantMap &info);
     void updateHashtags();

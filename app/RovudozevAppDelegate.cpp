@@ -21,6 +21,7 @@
 #include "exchange/ExportAnkiViewController.h"
 #include "exchange/ExportPDFViewController.h"
 #include "exchange/SampleNotebookImport.h"
+#include "library/CvBookTagTableView.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIBookSwitchController.h"
@@ -265,6 +266,7 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fNotesController = make<CvUIHomeNotesController>();
     shelf->fTagsController = make<CvBookTagViewController>();
     shelf->fTagsController->view();
+    shelf->fTagsController->tagsView()->setHost(&root->tagFilter());
     if (m_appDelegate) {
         root->setICloudSyncManager(m_appDelegate->icloudSyncManager());
         // The root's dialogs reach the engines and the preferences window through the delegate.

@@ -69,8 +69,7 @@ void collectLabels(
             }
         }
     }
-    // Text a view draws itself counts as a label: a badge's count, a label's text, and the
-    // placeholder an empty field shows.
+    // Text a view draws itself counts as a label: a badge's count, a label's text, a field's text.
     // The family the font resolves to on this machine: a label asking for no family may get any
     // installed face, a maths font among them.
     const auto drawnText = [&](const QString &text, const QFont &font = QFont()) {
@@ -102,8 +101,10 @@ void collectLabels(
         drawnText(badge->text(), badge->font());
     if (auto *label = dynamic_cast<const ui::Label *>(view))
         drawnText(label->text(), label->font());
-    if (auto *field = dynamic_cast<const ui::TextField *>(view); field && field->text().isEmpty())
-        drawnText(field->placeholder());
+    // A field shows its text (never a secure one's), or its placeholder while empty.
+    if (auto *field = dynamic_cast<const ui::TextField *>(view))
+        drawnText(field->text().isEmpty() ? field->placeholder()
+                                          : (field->isSecureTextEntry() ? QString() : field->text()));
     for (const ui::ViewPtr &sub : view->subviews())
         collectLabels(sub.get(), host, clip, out, sliders);
 }

@@ -16,3 +16,9 @@ if(TARGET vl_library)
     vl_add_bench(NAME bench_library_hashtags SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/HashtagCollectionBench.cpp
                  LIBS vl_library Qt6::Gui)
 endif()
+# Showing the library's tags: loading 2,000 nested tags, and folding and unfolding a 500-tag
+# subtree, against the tags read with raw SQLite and sorted by path keys.
+if(TARGET vl_library)
+    vl_add_bench(NAME bench_library_tags SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/TagTreeBench.cpp
+                 LIBS vl_library SQLite::SQLite3 Qt6::Gui)
+endif()

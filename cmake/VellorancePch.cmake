@@ -85,6 +85,8 @@ function(vl_use_pane_test_pch target)
     if(NOT TARGET vl_pane_test_pch)
         # Test programs are executables (-fPIE), but Qt's -fPIC comes after it and wins, as here.
         vl_make_pch_host(vl_pane_test_pch "${VL_PANE_TEST_PCH_HEADERS}" Qt6::Widgets GTest::gtest)
+        # Built with the test programs' own optimisation flags, which GCC checks before reuse.
+        target_compile_options(vl_pane_test_pch PRIVATE ${VL_TEST_OPT})
     endif()
     target_precompile_headers(${target} REUSE_FROM vl_pane_test_pch)
 endfunction()

@@ -32,6 +32,18 @@ endfunction()
 
 option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
 
+# Test programs are most of what a build compiles, and each is linked and run once per change. They
+# are compiled with -Og (VL_TEST_OPT): about a third less compiler time than -O2, and they still
+# run at nearly the speed of optimised code; the libraries they test keep the build type's flags,
+# so the code under test is the code that ships. -O0 is slower to compile than -Og here.
+set(VL_TEST_OPT "-Og" CACHE STRING "Optimisation flags of the test programs' own sources")
+# Each test program compiles its sources in batches of VL_TEST_UNITY_BATCH (CMake's unity build):
+# the headers a batch shares are parsed once instead of once a source. 0 compiles each alone.
+set(VL_TEST_UNITY_BATCH 6 CACHE STRING "Test sources compiled as one unit (0: each alone)")
+# Test sources whose file-local names (helpers, fixtures, fakes in an anonymous namespace) clash with
+# a neighbour's in the same program are compiled alone: tests/UnityAlone.cmake lists them.
+include(${PROJECT_SOURCE_DIR}/tests/UnityAlone.cmake)
+
 # How CTest runs a GoogleTest program's cases. Starting a process (and for many programs a
 # QApplication, an X server or a sound server) costs about a second, so a program's cases run in a few
 # processes, not one each: the program is split into shards (GoogleTest's GTEST_TOTAL_SHARDS and
@@ -119,6 +131,19 @@ function(vl_add_test)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_options(${T_NAME} PRIVATE ${VL_TEST_OPT})
+    if(VL_TEST_UNITY_BATCH GREATER 0)
+        set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VL_TEST_UNITY_BATCH})
+        foreach(src IN LISTS T_SOURCES)
+            get_filename_component(full ${src} ABSOLUTE)
+            file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${full})
+            if(rel IN_LIST VL_TEST_UNITY_ALONE)
+                set_source_files_properties(${src} TARGET_DIRECTORY ${T_NAME}
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endif()
     # A program of a pane library reuses the one precompiled header of all of them; another
     # precompiles its own, which pays for itself from about four sources on.
     list(LENGTH T_SOURCES source_count)

@@ -1,67 +1,219 @@
 #pragma once
-// The view that shows one spine file of an EPUB book in a web view. Built so far: the load of a
-// file as it is (type 1, a book's cover), or of the cover page naming it when the file is no text
-// (a picture); the load's end told to the observer; and the settled picture of what it shows.
-// The page template of type 0 is not built yet: type 0 loads as type 1 does.
+// The view that shows one spine file of an EPUB book in a web view, with the reader's layout:
+// paged in CSS columns one screen wide (the page scrolls sideways, page by page) or one column
+// that scrolls down. Readers, page counting, search and the library's covers each keep their own.
 //
-// The page is restricted (WebRestriction): no script of the book runs, nothing outside the book's
-// folder is reached. Its site serves the whole book folder, so a chapter in "OEBPS/Text" shows
-// "../Images/…", and the page parses as HTML whatever its file's extension (a book's ".xhtml" is
-// often no well-formed XML).
-// The web view fills this view: in a window it is this view's subview (these views, covers now,
-// page counting and search later, lie out of sight); outside any window it is shown off screen at
-// this view's size, so it draws all the same.
-// States: idle -> loading (loadUrl) -> loaded (the observer told) ; clear() or a newer load
-// replaces a load that has not ended, which is then never told.
+// Loads: type 0 fills the page template (EPubPageTemplate) with the chapter's head and body; any
+// other type (a book's cover) shows the file as it is. A file that is no UTF-8 text (a picture)
+// shows as a cover page naming it. The page is restricted (WebRestriction): only our four bundled
+// page scripts run (none with type 1), never the book's; nothing outside the book's folder is
+// reached, but a book made from a web page (setRemotePicturesAllowed) may show its web pictures.
+// The site serves the whole book folder ("../Images" from "OEBPS/Text"), and the page parses as
+// HTML whatever its file's extension.
+//
+// States: idle -> loading (loadUrl) -> loaded (the delegate told, either way). A load asked for
+// while one runs waits (the latest one) and starts at most 0.5 s after the running one ends. A
+// load that takes longer than 1.2 s shows the progress display until it ends; touches are off
+// while it runs.
+//
+// Positions (while not loaded they are kept and applied at the load's end: percent, page offset,
+// anchor, note): the percent is the centre of the visible area as a fraction of the content
+// (width paged, height scrolling), capped at 1; the page offset the index of the screen page.
+// Sizes and offsets are the web view's scroll view's (innerScrollView): reading them never waits
+// for the page. Answers a caller needs at once (bookmarks, anchor fractions) wait for the page.
+//
+// The web view fills this view: in a window it is this view's subview; outside any window it is
+// shown off screen at this view's size, so it lays out and draws all the same.
 // Thread contract: main thread only.
+#include "epub/EPubWebViewDelegate.h"
 #include "platform/uikit/View.h"
 #include "platform/web/WebView.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QList>
 #include <functional>
 #include <memory>
+
+class CvBookNote;
+class EpubXMLRequest;
+class EUIHighlightingView;
+class EUIWebView;
+namespace ui {
+class ProgressHud;
+class ScrollView;
+}
 
 class EPubWebView : public ui::View
 {
 public:
-    // Told when a load has finished; `success` is false when the file could not be read.
-    using LoadObserver = std::function<void(EPubWebView &view, bool success)>;
+    static constexpr int kRetryMs = 500; // a waiting load is tried again this often
+    static constexpr int kProgressDelayMs = 1200; // a load longer than this shows progress
+    static constexpr int kHiddenNotesDelayMs = 1000; // notes of a page not shown are drawn later
+    static constexpr int kResetScrollMs = 300;
 
     explicit EPubWebView(const QRectF &frame = {});
     ~EPubWebView() override;
 
-    void setControllerThatObserves(LoadObserver observer) { m_observer = std::move(observer); }
+    // Weak: the delegate clears itself before it dies.
+    EPubWebViewDelegate *controllerThatObserves() const { return m_delegate; }
+    void setControllerThatObserves(EPubWebViewDelegate *delegate) { m_delegate = delegate; }
+
+    // ---- Configuration (before loadUrl) ------------------------------------------------------
+    unsigned index() const { return m_index; }
+    void setIndex(unsigned index) { m_index = index; }
+    unsigned pageNo() const { return m_pageNo; }
+    void setPageNo(unsigned pageNo) { m_pageNo = pageNo; }
+    // "Family|scale" (EPubPageTemplate::font); changing it reloads a loaded page.
+    QString fontName() const { return m_fontName; }
+    void setFontName(const QString &name);
+    // Percent; changing it reloads a loaded page.
+    qreal fontSize() const { return m_fontSize; }
+    void setFontSize(qreal size);
+    // "#RRGGBB".
+    QString backGroundColor() const { return m_backGroundColor; }
+    void setBackGroundColor(const QString &color) { m_backGroundColor = color; }
+    // 1 paged, 0 scrolling.
+    int pageLayout() const { return m_pageLayout; }
+    void setPageLayout(int layout);
+    // Points; 0 the default by orientation. Takes effect at the next load or rePaginate().
+    qreal marginPro() const { return m_marginPro; }
+    void setMarginPro(qreal margin) { m_marginPro = margin; }
     // The book's folder: the site of each load serves it whole. Empty: the file's own folder.
     void setBookFolder(const QString &folder) { m_bookFolder = folder; }
-    // Type 1 loads the file as it is, without the EPUB page template.
-    void loadUrl(const QString &path, int type);
-    void clear();
-    // Whether the last load has ended (and was told).
-    bool loaded() const { return m_loaded; }
-    QString currentUrl() const { return m_currentUrl; }
+    // A book made from a web page may show its pictures from the web.
+    void setRemotePicturesAllowed(bool allowed) { m_remotePictures = allowed; }
+    // The notes of the book on this page, kept sorted: notes without a merge leader first, then
+    // by ascending z level.
+    const QList<std::shared_ptr<CvBookNote>> &bookNotes() const { return m_bookNotes; }
+    void setBookNotes(const QList<std::shared_ptr<CvBookNote>> &notes);
+    static void sortBookNotes(QList<std::shared_ptr<CvBookNote>> &notes);
 
-    // The settled picture of the whole view at `size` pixels; null when it shows nothing. Not
-    // called once the view is gone.
+    // ---- Loads -----------------------------------------------------------------------------
+    // Type 0 wraps the file in the page template; any other type shows the file as it is.
+    void loadUrl(const QString &path, int type);
+    // The retry of a waiting load.
+    void checkLoadingOver();
+    bool loaded() const { return m_loaded; }
+    bool inLoading() const { return m_inLoading; }
+    QString currentUrl() const { return m_currentUrl; }
+    int currentUrlType() const { return m_currentUrlType; }
+    QString pageFile() const;
+    // The loaded file's folder, ending in "/".
+    QString resPath() const { return m_resPath; }
+    // The first two letters of the loaded chapter's language ("zh" for Chinese).
+    QString textLan() const { return m_textLan; }
+    // Screen pages of the loaded file: 0 while loading and after a failed load.
+    unsigned pageCount() const { return m_pageCount; }
+    // The fragment text map of the loaded file (views in the reader only).
+    const std::shared_ptr<EpubXMLRequest> &epubXml() const { return m_epubXml; }
+    // The progress display shown while a load takes long, or null.
+    ui::ProgressHud *HUD() const { return m_hud.get(); }
+
+    // Counts the screen pages again from the content width and tells the delegate.
+    void refreshPageCount();
+    // Pins the content size to the layout: no vertical scroll when paged.
+    void resetScroll();
+
+    // ---- Positions ---------------------------------------------------------------------------
+    qreal percent();
+    void setPercent(qreal percent);
+    void lockPercent();
+    void unlockPercent() { m_percentLock = false; }
+    int pageOff();
+    void setPageOff(int page);
+    // The viewport, margins, layout and highlights again, for the view's size now.
+    void rePaginate();
+    // Empties the page.
+    void clear();
+    void setAnchor(const QString &anchor);
+    qreal percentOfAnchor(const QString &anchor);
+    void setAnchorNote(const QString &noteId, bool noselect, bool hasMenu);
+    // Where the page is now, and at a height of the view, as a note position ("path|offset|fraction").
+    QString currentBookMarkString();
+    QString currentBookMarkStringFromPos(qreal y);
+    // The word at a point of the view; "" (null) when not loaded.
+    void getTextAtPoint(const QPointF &point, std::function<void(const QString &text)> done);
+
+    // ---- The page ----------------------------------------------------------------------------
+    EUIWebView *uiWebView() const { return m_web.get(); }
+    ui::WebView *sysWebView() const;
+    EUIHighlightingView *highlightingView() const { return m_highlightingView.get(); }
+    ui::ScrollView *innerScrollView() const;
+    // A page function with JSON arguments; `done` is not called without a page or once the view
+    // is gone.
+    void call(const QString &function, const QJsonArray &args = {}, ui::WebView::ScriptResult done = {});
+    QString callAndWait(const QString &function, const QJsonArray &args = {});
+    // The settled picture of the whole view at `size` pixels; null when it shows nothing.
     void settledPicture(const QSize &size, ui::WebView::PictureResult done);
+
+    // Marks an edited note's notebook for sync, dated now.
+    static void setSyncDirty(CvBookNote &note);
+    // The language of a chapter's HTML (EPubPageTemplate::languageForString).
+    static QString languageForString(const QString &html);
+    // Copies `from` over `to` unless both have the same modification date; errors ignored.
+    static void copyItemAtPath(const QString &from, const QString &to);
 
     // The page a file that is no text shows: the picture `fileName`, as high as the page.
     static QString coverPage(const QString &fileName);
-    // What a file of `bytes` shows as a page: its text (with the book fixes applied), or, when
-    // it is no UTF-8 text, the cover page of `fileName`.
+    // What a file of `bytes` shows: its text with the book fixes applied, or the cover page.
     static QString pageText(const QByteArray &bytes, bool readable, const QString &fileName);
     // Whether `bytes` are UTF-8 text (a picture is not).
     static bool isText(const QByteArray &bytes);
 
-private:
-    class Delegate;
-    void loadEnded(bool finished);
+    void removeFromSuperview() override;
 
-    LoadObserver m_observer;
+private:
+    class WebDelegate;
+    void ensureWebView();
+    void loadEnded(bool finished);
+    void loadFinished();
+    void loadFailed();
+    void settled(const QString &answer);
+    void doLoadHighlights();
+    void applyStoredPosition();
+    void delayHUD();
+    void hideHUD();
+    qreal frameScrollCorrection() const;
+    bool smallMargin() const { return false; } // a desktop window is no phone
+    void reloadSameFile();
+
+    EPubWebViewDelegate *m_delegate = nullptr;
+    std::unique_ptr<WebDelegate> m_webDelegate;
+    std::shared_ptr<EUIWebView> m_web;
+    std::shared_ptr<EUIHighlightingView> m_highlightingView;
+    std::shared_ptr<ui::ProgressHud> m_hud;
+    std::shared_ptr<EpubXMLRequest> m_epubXml;
+    QList<std::shared_ptr<CvBookNote>> m_bookNotes;
+
+    unsigned m_index = ~0u;
+    unsigned m_pageNo = 0;
+    QString m_fontName = QStringLiteral("");
+    qreal m_fontSize = 120;
+    QString m_backGroundColor;
+    int m_pageLayout = 1;
+    qreal m_marginPro = 0;
     QString m_bookFolder;
-    QString m_currentUrl;
-    bool m_readable = false;
-    bool m_loading = false;
+    bool m_remotePictures = false;
+
+    unsigned m_pageCount = 0;
     bool m_loaded = false;
-    std::unique_ptr<Delegate> m_delegate;
-    std::shared_ptr<ui::WebView> m_web;
+    bool m_inLoading = false;
+    bool m_readable = false;
+    QString m_currentUrl;
+    int m_currentUrlType = 0;
+    QString m_resPath;
+    QString m_textLan;
+    QString m_delayUrl;
+    int m_delayUrlType = 0;
+    bool m_delayWaiting = false;
+
+    qreal m_percent = 0;
+    int m_pageOff = 0;
+    bool m_percentLock = false;
+    QString m_loadAnchor;
+    QString m_loadAnchorNote;
+    bool m_loadAnchorNoteNoselect = false;
+    bool m_loadAnchorNoteNomenu = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

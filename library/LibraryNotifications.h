@@ -36,4 +36,12 @@ inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
 // that embeds it filters its notes.
 inline const QString kUpdateHashtagSearch = QStringLiteral("UpdateHashtagSearch");
 
+// The library's tag filter changed ({"tag": a BookTag record} or {"uncategorized": true} or nothing
+// for the whole library): the root switches the shelf to it.
+inline const QString kSwitchTag = QStringLiteral("SwitchTag");
+// The root order of the tags (corvane_roottaglinks) changed from outside: the tag trees reload.
+inline const QString kUpdateTagRootLinks = QStringLiteral("UpdateTagRootLinks");
+// A tag was renamed, or put on or taken off items: the shelf reloads its list.
+inline const QString kRefreshTagOnShelf = QStringLiteral("RefreshTagOnShelf");
+
 } // namespace notif

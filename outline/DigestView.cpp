@@ -2,6 +2,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/NoteEditability.h"
+#include "base/views/NotePageIcons.h"
 #include "base/views/StudyPaneQuestions.h"
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CvBookNote.h"
@@ -46,13 +47,6 @@ const QString kExpandBookView = QStringLiteral("ExpandBookView");
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
-}
-
-// Writes the picture unless the folder has a file of that name already.
-void writeIcon(const QString &path, const QImage &image)
-{
-    if (!QFileInfo::exists(path) && !image.isNull())
-        image.save(path, "PNG");
 }
 
 // Whether `sender` is this view or one inside it (compared as addresses only: the sender may be
@@ -165,16 +159,7 @@ QString DigestView::prepareResourceFolder()
     if (dir.isEmpty())
         return {};
     // The icons and the scripts: copied (or drawn) into the folder once.
-    const RgbaColor t = InterfaceTheme::defaultTextColor();
-    const QColor text = QColor::fromRgbF(t.red, t.green, t.blue, t.alpha);
-    writeIcon(dir + key("/trash50@2x.png"),
-        ui::Image::imageNamed(key("trash50")).imageWithTintColor(text).qimage());
-    writeIcon(
-        dir + key("/loudspeaker-symbol.png"), ui::Image::imageNamed(key("loudspeaker-symbol.png")).qimage());
-    // The playing speaker: the loudest frame of the card's speaker (PNG bytes; the page shows
-    // pictures by their content, whatever the name says).
-    writeIcon(
-        dir + key("/loudspeaker-symbol-active.gif"), ui::Image::imageNamed(key("loudspeaker3.png")).qimage());
+    NotePageIcons::writeInto(dir);
     for (const QString &script : DigestViewPage::kScripts) {
         const QString target = dir + QLatin1Char('/') + script;
         if (!QFileInfo::exists(target))

@@ -12,6 +12,7 @@
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/ResearchAddress.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "notes/NotesNotifications.h"
@@ -25,7 +26,6 @@
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
-#include "study/ResearchAddress.h"
 
 #include <QUrl>
 

@@ -137,6 +137,11 @@ constexpr Row kRows[] = {
     { "multiview50", "view-dual-symbolic", 0 },
     { "left50", "go-previous-symbolic", 0 },
     { "domain50", "web-browser-symbolic", 0 },
+    // The in-app browser: its page in the desktop's own browser, and the address field's reload
+    // and stop.
+    { "safari50", "document-send-symbolic", 0 },
+    { "CIALBrowser.bundle/images/AddressViewReload.png", "view-refresh-symbolic", 16 },
+    { "CIALBrowser.bundle/images/AddressViewStop.png", "process-stop-symbolic", 16 },
     { "texthighlight50", "highlight-text", 0 },
     { "recthighlight50", "highlight-rect", 0 },
     { "lasso50", "highlight-lasso", 0 },
@@ -178,6 +183,8 @@ constexpr Row kRows[] = {
     // The hashtag editor's row menu: its button, and renaming a hashtag.
     { "menu70", "open-menu-symbolic", 0 },
     { "rename50", "document-edit-symbolic", 0 },
+    // The tag tree's add button.
+    { "newfolder50", "folder-new-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)

@@ -147,6 +147,8 @@ void WebDownload::onReadyRead()
         end(State::Failed, QStringLiteral("the file cannot be written: ") + m_file.errorString());
         return;
     }
+    if (m_head.size() < m_headLimit)
+        m_head.append(chunk.left(m_headLimit - m_head.size()));
     m_received += chunk.size();
     // Counted here rather than from the reply's own progress signal, which Qt sends only now and
     // then: the display follows what is on disk.

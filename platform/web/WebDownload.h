@@ -43,6 +43,10 @@ public:
     void setCookies(const QList<QNetworkCookie> &cookies);
     // Longest silence of the server before the transfer fails.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    // How many of the first bytes of the body are kept in memory as they arrive (head()), so a
+    // caller can look at the start of the file before the file counts; 0 (the default) keeps none.
+    void setHeadLimit(qint64 bytes) { m_headLimit = bytes; }
+    const QByteArray &head() const { return m_head; }
 
     // Starts the transfer into `folder` (DownloadFileName::isAllowedFolder()). Answers false, with
     // the state Failed and finished() emitted a turn later, when the folder is not allowed or the
@@ -80,6 +84,8 @@ private:
     QFile m_file;
     qint64 m_received = 0;
     qint64 m_expected = -1;
+    qint64 m_headLimit = 0;
+    QByteArray m_head;
     QString m_error;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QNetworkReply *m_reply = nullptr;

@@ -12,6 +12,7 @@
 #include "app/RootLibraryPage.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
+#include "epub/CIALBrowserViewController.h"
 #include "exchange/CvUIFileImportViewController.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -26,6 +27,7 @@
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -79,9 +81,13 @@ protected:
         m_store = std::make_unique<AppStoreServices>(QString::fromStdString(vltest::makeTempDir("lone-root"))
             + QStringLiteral("/Tessaly.VelloranceMac"));
         AppStoreServices::setCurrent(m_store.get());
+        // Browsers opened here fetch nothing beyond this machine.
+        CIALBrowserViewController::setAddressGate(
+            [](const QUrl &url) { return QHostAddress(url.host()).isLoopback(); });
     }
     void TearDown() override
     {
+        CIALBrowserViewController::setAddressGate({});
         AppStoreServices::setCurrent(nullptr);
         m_store.reset();
         fnd::Clock::setSystem();

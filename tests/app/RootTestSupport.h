@@ -5,6 +5,7 @@
 #include "RootStandIns.h"
 #include "app/CvUIRootViewController.h"
 #include "app/RootTagFilter.h"
+#include "library/CvBookTagTableView.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUITopicSelectController.h"
@@ -38,6 +39,7 @@ protected:
             std::make_shared<CvUIDetailViewController>(), std::make_shared<CvUIBookShelfViewController>() });
         root->ridovezuzeController()->view()->setHidden(true);
         root->shelfController()->fTagsController = std::make_shared<CvBookTagViewController>();
+        root->shelfController()->fTagsController->tagsView()->setHost(&root->tagFilter());
         root->shelfController()->fTopicsController = std::make_shared<CvUITopicSelectController>();
         root->tagFilter().setChooser(std::make_shared<CvBookTagViewController>());
         root->setInitialFrame(QRectF(0, 0, 1200, 800));

@@ -96,6 +96,10 @@ struct Menu
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // A window shown after none were brings the app to the foreground, which restarts the
+        // root's sharing server; the cases look at what their own keys and items do.
+        QCoreApplication::processEvents();
+        calls.take();
     }
 
     AppDelegate delegate { nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")) };

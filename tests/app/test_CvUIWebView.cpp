@@ -5,9 +5,10 @@
 #include "app/AppNotifications.h"
 #include "app/CvUIWebView.h"
 #include "app/HomePageBuilder.h"
-#include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
 #include "base/MediaCacheFile.h"
+#include "epub/TKADownloadDialog.h"
+#include "epub/TKAURLProtocol.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -21,7 +22,6 @@
 #include "platform/web/LocalHttpServer.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebTestSupport.h"
-#include "reader/TKAURLProtocol.h"
 #include "support/PngBytes.h"
 #include "support/TestHome.h"
 
@@ -297,7 +297,8 @@ TEST_F(CvUIWebViewTest, TheDevicesLinkShowsThePeersPageOnlyForAnAddressLiteral)
         const QUrl peer(QStringLiteral("http://%1:8080/corvane_home.html").arg(c.ip));
         if (c.peerPage) {
             view->loadRequest(QUrl(QStringLiteral("corvane://corvane/friendsindex")));
-            EXPECT_TRUE(webtest::waitUntil([&] { return TKAURLProtocol::hasDelegatesForRequest(peer); }));
+            EXPECT_TRUE(
+                webtest::waitUntil([&] { return TKAURLProtocol::hasDownloadDelegateForRequest(peer); }));
         } else {
             ASSERT_TRUE(open(QStringLiteral("corvane://corvane/friendsindex")));
             EXPECT_EQ(js("document.title").toString(), "Nearby devices");
@@ -368,7 +369,8 @@ TEST_F(CvUIWebViewTest, DownloadsTakeBooksOnlyWholeAndUnderAFreeName)
         ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
         EXPECT_EQ(placed.readAll(), c.body);
         EXPECT_FALSE(QFile::exists(identitySidecarPath(placed.fileName()))) << "the stale sidecar is gone";
-        EXPECT_EQ(observer.reported, QStringList { BookFileMD5(placed.fileName()) });
+        EXPECT_EQ(observer.reported, QStringList { BookFileMD5(placed.fileName()).left(32) })
+            << "the first part's hash of the book in the library";
         QFile kept(docs + "/Book.PDF");
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), old) << "a download never replaces a library file";

@@ -235,6 +235,7 @@ namespace {
 // the case says so. The browser asks nothing of its observer here.
 struct SilentDownloads : CIALBrowserObserver
 {
+    std::optional<QRectF> browserRegion(CIALBrowserViewController &, Region) override { return std::nullopt; }
     bool webViewWillDownloadFile(CIALBrowserViewController &, const QString &) override
     {
         ADD_FAILURE() << "the browser asked about a download";

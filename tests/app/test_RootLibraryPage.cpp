@@ -27,6 +27,9 @@ struct Page
               [this](ui::View *sender) {
                   chosen.append({ QStringLiteral("guide"), sender });
               },
+              [this](ui::View *sender) {
+                  chosen.append({ QStringLiteral("tags"), sender });
+              },
           })
     {
         page.build(*root);
@@ -91,14 +94,15 @@ TEST(RootLibraryPage, ARefreshRepaintsThePageAndItsStatusStripsOnlyWhenTheLibrar
     InterfaceTheme::setCurrentTheme("Default", nullptr);
 }
 
-TEST(RootLibraryPage, OnlyAddSettingsAndHelpHaveActionsOfTheirOwnEachNamingItsButton)
+TEST(RootLibraryPage, OnlyAddTagsSettingsAndHelpHaveActionsOfTheirOwnEachNamingItsButton)
 {
     Page p({ 1200, 800 });
     RootLibraryPage &page = p.page;
     for (ui::Button *b : { page.addFileButton(), page.editShelfButton(), page.tagsButton(),
              page.settingsButton(), page.helpButton(), page.supportButton(), page.dropboxButton() })
         b->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    const QList<std::pair<QString, ui::View *>> expected = { { "add", page.addFileButton() },
-        { "settings", page.settingsButton() }, { "guide", page.helpButton() } };
-    EXPECT_EQ(p.chosen, expected) << "edit, tags, support and Dropbox belong to the shelf and dialogs";
+    const QList<std::pair<QString, ui::View *>> expected
+        = { { "add", page.addFileButton() }, { "tags", page.tagsButton() },
+              { "settings", page.settingsButton() }, { "guide", page.helpButton() } };
+    EXPECT_EQ(p.chosen, expected) << "edit, support and Dropbox belong to the shelf and dialogs";
 }

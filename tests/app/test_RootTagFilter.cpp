@@ -8,8 +8,11 @@
 #include "app/RootPopoverSlot.h"
 #include "app/RootTagFilter.h"
 #include "base/views/CvUIPopoverController.h"
+#include "library/CvAllBooksTableCell.h"
+#include "library/CvBookTagTableCell.h"
 #include "library/CvBookTagTableView.h"
 #include "library/HashtagUpdateOperation.h"
+#include "model/CvBookTag.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -73,6 +76,21 @@ TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRule
         { "no key clears the filter and rebuilds the library", {}, QString(), kAllBooks, kAllBooks, true },
     };
     addBookFile(QStringLiteral("waiting.pdf"));
+    // The shelf's tag tree shows its rows; the filter's row is the highlighted one.
+    CvBookTagTableView *shelfTree = root->shelfController()->fTagsController->tagsView();
+    shelfTree->setFrame(QRectF(0, 0, 300, 600));
+    shelfTree->loadTags();
+    const auto highlighted = [shelfTree] {
+        shelfTree->layoutIfNeeded();
+        QStringList rows;
+        for (ui::TableViewCell *cell : shelfTree->visibleCells()) {
+            if (auto *all = dynamic_cast<CvAllBooksTableCell *>(cell); all && all->currentSelect())
+                rows << (all->uncategorized ? "Uncategorized" : "");
+            if (auto *row = dynamic_cast<CvBookTagTableCell *>(cell); row && row->currentSelect())
+                rows << row->tag()->tagid();
+        }
+        return rows;
+    };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         defaults().setObject(QStringLiteral("stale"), RootTagFilter::kCurrentTagKey);
@@ -88,7 +106,7 @@ TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRule
         EXPECT_EQ(buttonTitle(), c.button);
         EXPECT_EQ(libraryHolds(QStringLiteral("waiting.pdf")), c.rescans);
         EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 1);
-        EXPECT_EQ(trace.count("CvBookTagTableView::refreshSelection"), 1);
+        EXPECT_EQ(highlighted(), QStringList { c.filter }) << "only the filter's row is highlighted";
         if (!c.rescans) {
             fnd::Clock::advance(50);
             EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 2)
@@ -125,7 +143,8 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
     const store::RecordPtr book = insert(QStringLiteral("Book"), { { "md5", "b1" } });
     const store::RecordPtr topic = insert(QStringLiteral("Topic"), { { "topicid", "t1" } });
     CvBookTagTableView *tree = root->tagFilter().chooser()->tagsView();
-    tree->setInfoLst({ 1, 2, 3, 4 });
+    for (const char *id : { "tag-2", "tag-3", "tag-4" }) // with tag-1, four rows
+        insert(QStringLiteral("BookTag"), { { "tagid", id }, { "tagname", id } });
     struct Case
     {
         const char *why;
@@ -283,7 +302,7 @@ TEST_F(RootTagFilterOnItsOwn, TheTagEditorShowsInTheRootsPopoverOnlyOnceTheRootH
 
     filter.setChooser(std::make_shared<CvBookTagViewController>());
     CvBookTagTableView *tree = filter.chooser()->tagsView();
-    tree->setInfoLst({ 1, 2 });
+    insert(QStringLiteral("BookTag"), { { "tagid", "tag-2" }, { "tagname", "Chemistry" } }); // two rows
     filter.shelfEditTags({ { "book", QVariant::fromValue(book) } });
     ASSERT_FALSE(popovers.isEmpty());
     EXPECT_TRUE(tree->tagsSelecting());

@@ -261,6 +261,9 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
     const std::string path = (folder.path() + QStringLiteral("/book.pdf")).toStdString();
     ASSERT_TRUE(vltest::PdfBuilder::writeFile(path, vltest::PdfBuilder::textDocument(1, 2)));
     vltest::Bridge engine(path);
+    // The browser opened here fetches nothing beyond this machine.
+    CIALBrowserViewController::setAddressGate(
+        [](const QUrl &url) { return url.host() == QLatin1String("127.0.0.1"); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
@@ -281,4 +284,5 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
         EXPECT_EQ(info.value("draggingLocation").toPointF(), QPointF(120, 80)) << "in window coordinates";
         EXPECT_TRUE(ui::DragInfo::pasteboard(info)) << "the general pasteboard";
     }
+    CIALBrowserViewController::setAddressGate({});
 }

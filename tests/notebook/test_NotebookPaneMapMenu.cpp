@@ -22,6 +22,13 @@ protected:
         fnd::UserDefaults::standardUserDefaults().setInteger(1, NoteSearchViewController::kNoteViewModeKey);
         ui::Pasteboard::generalPasteboard()->setString(QStringLiteral("before"));
     }
+    void TearDown() override
+    {
+        // The view mode is a setting: the next case in this process starts on the outline again.
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
+            NoteSearchViewController::kNoteViewModeKey);
+        NotebookPaneTest::TearDown();
+    }
     // The pane on the map; `id`'s node selected, as a click on it that opens its menu selects it.
     MindMapCanvas &mapWithSelected(const QString &id)
     {

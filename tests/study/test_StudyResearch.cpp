@@ -8,6 +8,7 @@
 
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
+#include "base/views/ResearchAddress.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/ModelNotifications.h"
@@ -22,7 +23,6 @@
 #include "platform/uikit/SearchBar.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIRidovezuzeController.h"
-#include "study/ResearchAddress.h"
 #include "sync/CvUIEvernoteSettingController.h"
 
 #include <QJsonArray>

@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+namespace services {
+
 class ScreenSaverInhibitor
 {
 public:
@@ -26,3 +28,5 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+} // namespace services

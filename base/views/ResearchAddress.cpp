@@ -1,4 +1,4 @@
-#include "study/ResearchAddress.h"
+#include "base/views/ResearchAddress.h"
 
 #include "platform/foundation/LocalTimeZone.h"
 #include "platform/foundation/LocaleTerritory.h"

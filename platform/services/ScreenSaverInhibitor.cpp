@@ -1,9 +1,11 @@
-#include "app/ScreenSaverInhibitor.h"
+#include "platform/services/ScreenSaverInhibitor.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+namespace services {
 
 namespace {
 
@@ -66,3 +68,5 @@ bool ScreenSaverInhibitor::isActive() const
 {
     return m_state && m_state->cookie != 0;
 }
+
+} // namespace services

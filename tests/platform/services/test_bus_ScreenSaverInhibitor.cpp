@@ -1,6 +1,6 @@
 // Keeping the display awake over a real session bus: this program runs under dbus-run-session,
 // with a screen saver of its own on a second bus connection that records Inhibit and UnInhibit.
-#include "app/ScreenSaverInhibitor.h"
+#include "platform/services/ScreenSaverInhibitor.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -59,7 +59,7 @@ protected:
 TEST_F(ScreenSaverBusTest, TheDisplayStaysAwakeWhileTheInhibitorLivesAndIsReleasedAfter)
 {
     {
-        ScreenSaverInhibitor awake(QStringLiteral("Downloading a book"));
+        services::ScreenSaverInhibitor awake(QStringLiteral("Downloading a book"));
         ASSERT_TRUE(waitFor([&] { return awake.isActive(); }));
         EXPECT_EQ(m_saver.inhibited, QStringList { "Downloading a book" });
         EXPECT_TRUE(m_saver.released.isEmpty());
@@ -71,7 +71,7 @@ TEST_F(ScreenSaverBusTest, TheDisplayStaysAwakeWhileTheInhibitorLivesAndIsReleas
 TEST_F(ScreenSaverBusTest, AnAnswerArrivingAfterTheInhibitorWentIsWithdrawn)
 {
     {
-        ScreenSaverInhibitor awake(QStringLiteral("short"));
+        services::ScreenSaverInhibitor awake(QStringLiteral("short"));
         EXPECT_FALSE(awake.isActive()) << "the call does not block for its answer";
     }
     ASSERT_TRUE(waitFor([&] { return !m_saver.released.isEmpty(); }));
@@ -82,7 +82,7 @@ TEST(ScreenSaverNoBus, WithoutABusNothingIsInhibitedAndNothingFails)
 {
     const QDBusConnection none(QStringLiteral("not-connected"));
     ASSERT_FALSE(none.isConnected());
-    ScreenSaverInhibitor awake(QStringLiteral("x"), none);
+    services::ScreenSaverInhibitor awake(QStringLiteral("x"), none);
     QCoreApplication::processEvents();
     EXPECT_FALSE(awake.isActive());
 }

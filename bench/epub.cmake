@@ -1,0 +1,8 @@
+# The book page: a 300 KB chapter opened to its page count through the EPUB page view, against a
+# bare hidden web view loading the same file through our scheme and reading its scroll width, in
+# one run. Its own main: the web set-up runs before the QApplication exists.
+if(TARGET vl_epub)
+    add_executable(bench_epub ${CMAKE_CURRENT_LIST_DIR}/epub/EpubPageBench.cpp)
+    target_link_libraries(bench_epub PRIVATE vl_epub vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_epub PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

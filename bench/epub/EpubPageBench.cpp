@@ -1,0 +1,104 @@
+// A 300 KB chapter opened to its page count:
+//   ChapterPageCount: through the EPUB page view (template, page scripts, columns, the count),
+//                     against a bare hidden web view loading the same file through our scheme and
+//                     reading its scroll width.
+// The page view must take at most 1.5 times the bare load (ratio at most 1.5).
+#include "bench/AgainstReference.h"
+#include "bench/WebBenchRun.h"
+#include "epub/EPubWebView.h"
+#include "platform/web/WebRestriction.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+struct Chapter
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("chapter.xhtml"));
+    Chapter()
+    {
+        QByteArray body;
+        for (int i = 0; body.size() < 300 * 1024; ++i)
+            body += "<p id='p" + QByteArray::number(i) + "'>Paragraph " + QByteArray::number(i)
+                + ": the river runs past the old mill and the town beyond it, under the bridge and on to "
+                  "the sea, as it did when the first houses stood on its banks.</p>\n";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml'><head>"
+                "<title>c</title></head><body>"
+            + body + "</body></html>");
+    }
+};
+
+struct Counted : EPubWebViewDelegate
+{
+    bool done = false;
+    void webViewLoadedWithSuccess(EPubWebView &, bool) override { done = true; }
+};
+
+struct Finished : ui::WebViewDelegate
+{
+    bool done = false;
+    void webViewDidFinishLoad(ui::WebView *) override { done = true; }
+    void webViewDidFailLoad(ui::WebView *, const QString &) override { done = true; }
+};
+
+void BM_ChapterPageCount(benchmark::State &state)
+{
+    Chapter &chapter = vlbench::keptForTheRun<Chapter>();
+    unsigned pages = 0;
+    int width = 0;
+    vlbench::againstReference(
+        state,
+        [&] {
+            Counted counted;
+            EPubWebView view(QRectF(0, 0, 1000, 700));
+            view.setControllerThatObserves(&counted);
+            view.loadUrl(chapter.path, 0);
+            vlbench::waitForPage([&] { return counted.done; });
+            pages = view.pageCount();
+            view.setControllerThatObserves(nullptr);
+        },
+        [&] {
+            Finished finished;
+            ui::WebView view;
+            view.setDelegate(&finished);
+            view.showOffScreen(QSizeF(1000, 700));
+            QFile f(chapter.path);
+            f.open(QIODevice::ReadOnly);
+            ui::WebRestriction bundled;
+            bundled.scripts = ui::WebRestriction::Scripts::Bundled;
+            view.loadRestrictedHtml(
+                QString::fromUtf8(f.readAll()), chapter.path, bundled, { .servedRoot = {}, .html = true });
+            vlbench::waitForPage([&] { return finished.done; });
+            bool answered = false;
+            view.call(
+                QStringLiteral("document.documentElement.scrollWidth.valueOf"), {}, [&](const QString &w) {
+                    width = w.toInt();
+                    answered = true;
+                });
+            vlbench::waitForPage([&] { return answered; });
+            view.setDelegate(nullptr);
+        },
+        "bare_load_ms");
+    state.counters["pages"] = pages;
+    std::printf("page view at most 1.5 times the bare load: %s\n",
+        state.counters["ratio"] <= 1.5 ? "holds" : "DOES NOT HOLD");
+}
+
+} // namespace
+
+BENCHMARK(BM_ChapterPageCount)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    vlbench::runWebBenchmarks(argc, argv);
+    return 0;
+}

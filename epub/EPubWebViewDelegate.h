@@ -1,0 +1,91 @@
+#pragma once
+// What a book page view (EPubWebView) tells its owner and asks of the reader around it. Every
+// operation is optional: the defaults are the answers the view goes on with when no owner answers
+// (NO, nil, nothing). The reader answers all of them; the page counting, the search renderer and
+// the library's cover view only hear webViewLoadedWithSuccess().
+// The questions after the nine operations are the reader's, answered here so that the view needs
+// no pane: with no reader there is no highlight mode, no search text, no note line and no link
+// queue.
+// Thread contract: main thread only.
+#include <QPointF>
+#include <QString>
+#include <memory>
+
+class CvBookNote;
+class EPubWebView;
+namespace fnd {
+class OperationQueue;
+}
+
+class EPubWebViewDelegate
+{
+public:
+    virtual ~EPubWebViewDelegate() = default;
+
+    // Once per load: true after the page counted its pages, false when the load failed.
+    virtual void webViewLoadedWithSuccess(EPubWebView &view, bool success)
+    {
+        (void)view;
+        (void)success;
+    }
+    // Whether the view shows the reader's current page; false draws its notes a second later.
+    virtual bool webViewIsVisible(EPubWebView &view)
+    {
+        (void)view;
+        return false;
+    }
+    // The page count changed (read pageCount() and index()).
+    virtual void webViewRefreshPageCount(EPubWebView &view) { (void)view; }
+    // A new note for a highlight the page made, with this id; null: none is made.
+    virtual std::shared_ptr<CvBookNote> webViewNewBookNote(EPubWebView &view, const QString &noteId)
+    {
+        (void)view;
+        (void)noteId;
+        return nullptr;
+    }
+    virtual void webViewDeleteBookNote(EPubWebView &view, const std::shared_ptr<CvBookNote> &note)
+    {
+        (void)view;
+        (void)note;
+    }
+    virtual void webViewTap(EPubWebView &view, const QPointF &point)
+    {
+        (void)view;
+        (void)point;
+    }
+    virtual bool webViewCanHighlight(EPubWebView &view)
+    {
+        (void)view;
+        return false;
+    }
+    // The spine file that shows the picture `fileName`, or "".
+    virtual QString webViewFindImage(EPubWebView &view, const QString &fileName)
+    {
+        (void)view;
+        (void)fileName;
+        return {};
+    }
+    // Go to the spine file of `path` at `anchor` ("" its start).
+    virtual void webViewOpenLinkWithPath(EPubWebView &view, const QString &path, const QString &anchor)
+    {
+        (void)view;
+        (void)path;
+        (void)anchor;
+    }
+
+    // ---- The reader's answers ---------------------------------------------------------------
+    // 1 while the reader highlights by dragging over text.
+    virtual int highlightMode() const { return 0; }
+    // The reader's search text, marked in every page it loads.
+    virtual QString searchText() const { return {}; }
+    // Whether the view lies in the reader's own view (it then builds its fragment text map).
+    virtual bool viewIsInReader(const EPubWebView &view) const
+    {
+        (void)view;
+        return false;
+    }
+    // The reader pane's serial queue for fragment text maps; null: none is built.
+    virtual fnd::OperationQueue *linkQueue() { return nullptr; }
+    // A fragment text map is ready: the reader refreshes its note line.
+    virtual void refreshNotelineAsync() { }
+};

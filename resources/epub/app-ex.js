@@ -1,0 +1,47 @@
+// The page's settings and the view's compound steps, each one function the view calls with JSON
+// arguments (no script text is ever put together from values).
+'use strict';
+
+var allReadOnly = false;
+var panHighlight = false;
+var defaultCss = 'tarnel-annotation0';
+var dragHighlightEnable = true;
+var lockHighlightChangedEvent = false;
+var verticalMargin = null; // null: the template's margin
+var highlightList = [];
+
+function setAllReadOnly(on) { allReadOnly = !!on; }
+function setPanHighlight(on) { panHighlight = !!on; }
+function setDefaultCss(css) { defaultCss = String(css); }
+function setDragHighlightEnable(on) { dragHighlightEnable = !!on; }
+
+// The end of a load: the settings, then the layout; answers the number of screen pages and the
+// laid-out size as JSON [count, width, height].
+function loadSettle(css, dragEnable) {
+  setDefaultCss(css);
+  if (!dragEnable) setDragHighlightEnable(false);
+  paginate();
+  return [Number(pageCount()), document.documentElement.scrollWidth, document.documentElement.scrollHeight];
+}
+
+// A new size of the view: the viewport, the margins, the layout and the highlights again; answers
+// as loadSettle does.
+function relayout(viewport, vMargin, sideMargin) {
+  var mvp = document.getElementById('corvane_viewport');
+  if (mvp) mvp.setAttribute('content', String(viewport) + ',user-scalable=no,initial-scale=1.0');
+  verticalMargin = Number(vMargin);
+  var inner = document.getElementById('tarnel-bookinner');
+  if (inner) {
+    inner.style.marginLeft = Number(sideMargin) + 'px';
+    inner.style.marginRight = Number(sideMargin) + 'px';
+  }
+  paginate();
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+  return [Number(pageCount()), document.documentElement.scrollWidth, document.documentElement.scrollHeight];
+}
+
+function clearPage() {
+  document.body.innerHTML = '';
+}
