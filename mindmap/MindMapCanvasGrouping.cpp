@@ -12,6 +12,7 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTreeEdit.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -120,7 +121,7 @@ void MindMapCanvas::mergeChildren()
             if (id == leader->noteid())
                 continue;
             if (const auto n = tool->getNoteFromId(id)) {
-                n->removeFromParent();
+                NoteTreeEdit::detach(n, &edit);
                 members.append(n);
             }
         }

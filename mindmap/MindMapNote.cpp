@@ -6,6 +6,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/NoteTreeEdit.h"
 #include "platform/foundation/Clock.h"
 
 #include <algorithm>
@@ -251,8 +252,8 @@ void MindMapNote::insertChild(
         return;
     if (child->parentNote())
         child->removeFromParent();
-    else if (child->m_note)
-        child->m_note->removeFromParent();
+    else
+        NoteTreeEdit::detach(child->m_note);
     QList<std::shared_ptr<MindMapNote>> list = childNotes();
     const qsizetype at = sibling ? list.indexOf(sibling) : -1;
     if (at >= 0)
@@ -260,8 +261,6 @@ void MindMapNote::insertChild(
     else
         list.append(child);
     setChildNotes(list);
-    if (m_note)
-        m_note->setNote_date(fnd::Clock::now());
     saveMindLinks();
 }
 
@@ -282,7 +281,7 @@ void MindMapNote::removeFromParent()
     // In a focused map the focus note's children are the roots: the note goes there.
     if (const auto topic = CvModelTool::sharedInstance()->getTopicFromId(m_note->topicid())) {
         if (const auto focus = topic->focusNote())
-            focus->addChild(m_note);
+            NoteTreeEdit::move(m_note, *focus, nullptr);
     }
 }
 
@@ -454,11 +453,14 @@ void MindMapNote::saveMindLinks()
         if (child && child->m_note)
             ids.append(child->m_note->noteid());
     }
-    const QString before = m_note->mindlinks();
-    const QString links = CvModelTool::arrayToMindlinks(ids);
-    m_note->setMindlinks(links);
-    if (!before.isNull() && before == links)
-        return;
-    m_note->setNote_date(fnd::Clock::now());
-    CvModelTool::sharedInstance()->setTopicDirty(m_note->topicid());
+    // The map shows every note of its notebook that is no other note's merged part: an id of such
+    // a note that is not among the children has left this list. Any other id is kept.
+    const QString topicid = m_note->topicid();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    NoteTreeEdit::setChildren(*m_note, ids, [&](const QString &id) {
+        if (ids.contains(id))
+            return true;
+        const auto note = tool ? tool->getNoteFromId(id) : nullptr;
+        return note && note->topicid() == topicid && note->groupnoteid().isEmpty();
+    });
 }

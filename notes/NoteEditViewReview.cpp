@@ -6,6 +6,8 @@
 // (reviewMode 1: pages without flip views); studying (reviewMode 2: isQAMode latches, every page
 // filled starts on its question side, the answer side shows the rating). The contents overlay is
 // open while backView exists.
+// The review's writes (ratings, repetition offers) are stored by ReviewSession; the editor shows
+// the cards and tells the other panes.
 // Failure modes: a rating the store refuses still counts for the review and advances; a question
 // picture whose media is missing or unreadable gives an empty question side; a repetition check
 // whose card changed or whose editor left the window does nothing.
@@ -38,6 +40,7 @@
 #include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
 #include "review/FlipView.h"
+#include "review/ReviewSession.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -225,10 +228,7 @@ void NoteEditView::testResult(ui::Control *)
     if (const std::shared_ptr<NoteLineViewController> line = noteLine())
         line->reviewNoteStates().insert(noteid, ease);
     const void *self = this;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    EditCommit edit;
-    if (tool && tool->studyNote(noteid, ease)) {
-        edit.commit();
+    if (ReviewSession::rate(noteid, ease)) {
         notifications().post(notif::kRecalcDueCount, self);
         m_studyDirty = true;
     }
@@ -260,10 +260,7 @@ void NoteEditView::delayCheckRepetition()
     const std::shared_ptr<CvBookNote> note = shownNote();
     if (!note || note->noteid() != m_reviewingNoteId || note->qaPartCount() < 2)
         return;
-    EditCommit edit;
-    if (CvModelTool *tool = CvModelTool::sharedInstance())
-        tool->checkStudyOfNote(m_reviewingNoteId, note->topicid());
-    edit.commit();
+    ReviewSession::offerForRepetition(m_reviewingNoteId, note->topicid());
 }
 
 // ---- Mark mode ----------------------------------------------------------------------------------

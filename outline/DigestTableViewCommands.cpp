@@ -21,6 +21,7 @@
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "model/NoteColorRequest.h"
+#include "model/NoteTreeEdit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -352,15 +353,15 @@ void DigestTableView::multiGroup(bool merge)
         made->setNotetitle(QStringLiteral("Group"));
     edit.markTopicDirty(m_currTopic);
     if (firstParent && sameParent)
-        firstParent->insertChild(made, first);
+        NoteTreeEdit::move(made, *firstParent, first, &edit);
     else if (!firstParent)
         tool->replaceAllMindLinkers(first->noteid(), noteid);
     for (const auto &note : std::as_const(notes)) {
         if (merge) {
-            note->removeFromParent();
+            NoteTreeEdit::detach(note, &edit);
             made->addNoteLink(note);
         } else {
-            made->addChild(note);
+            NoteTreeEdit::move(note, *made, nullptr, &edit);
         }
     }
     if (made->qaPartCount() > 1)
@@ -405,7 +406,7 @@ void DigestTableView::mergeChildren()
         }
     }
     for (const auto &each : std::as_const(ordered))
-        each->removeFromParent();
+        NoteTreeEdit::detach(each, &edit);
     for (const auto &each : std::as_const(ordered))
         note->addNoteLink(each);
     if (note->qaPartCount() > 1)

@@ -2,9 +2,8 @@
 // in memory and mark what is now wrong; updateDirty writes the marked child lists and the root list
 // from the full row list (infoLstBack: tree order, folded rows included).
 //
-// A stored list may hold ids the outline has no row for (hidden, filtered out, merged into
-// another note, of another notebook, never fetched). Such an id is never dropped: it stays right
-// after the id that preceded it in the stored list, or at the front when none of those is left.
+// The lists are written by the note tree's own operation (NoteTreeEdit), which keeps the ids the
+// outline has no row for where they were and dates the notes whose list changed.
 //
 // Every write is saved through the commit path before the call returns; the commands open their
 // undo group around the whole edit, so one undo takes the rows and the lists back together.
@@ -20,9 +19,9 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteTreeEdit.h"
 #include "outline/DigestTableViewCell.h"
 #include "outline/OutlineHost.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Uuid.h"
@@ -75,28 +74,8 @@ int DigestTableView::indexInBackArray(const NoteInfo &row) const
 
 QString DigestTableView::keptList(const QString &stored, const QStringList &rowIds) const
 {
-    QStringList result = rowIds;
-    QString anchor;
-    int front = 0;
-    for (const QString &id : CvModelTool::mindlinksToArray(stored)) {
-        if (id.isEmpty())
-            continue;
-        if (m_noteMap.contains(id)) {
-            // An id with a row is placed by the rows; it anchors what follows only if it is
-            // still in this list.
-            if (result.contains(id))
-                anchor = id;
-            continue;
-        }
-        if (result.contains(id))
-            continue;
-        if (anchor.isEmpty())
-            result.insert(front++, id);
-        else
-            result.insert(result.indexOf(anchor) + 1, id);
-        anchor = id;
-    }
-    return result.join(QLatin1Char('|'));
+    return NoteTreeEdit::keptList(
+        stored, rowIds, [this](const QString &id) { return m_noteMap.contains(id); });
 }
 
 void DigestTableView::scheduleReadOnlyWarning()
@@ -125,6 +104,7 @@ void DigestTableView::updateDirty()
     }
     EditCommit edit;
     bool wrote = false;
+    const NoteTreeEdit::IsShown hasRow = [this](const QString &id) { return m_noteMap.contains(id); };
     for (qsizetype i = 0; i < m_infoLstBack.size(); ++i) {
         const auto &row = m_infoLstBack[i];
         if (!row->dirty)
@@ -137,14 +117,7 @@ void DigestTableView::updateDirty()
             if (m_infoLstBack[j]->level == level + 1)
                 children.append(m_infoLstBack[j]->note->noteid());
         }
-        CvBookNote &note = *row->note;
-        const QString before = note.mindlinks();
-        const QString after = keptList(before, children);
-        if (after == before && !before.isNull())
-            continue;
-        note.setMindlinks(after);
-        note.setNote_date(fnd::Clock::now());
-        edit.markTopicDirty(note.topicid());
+        NoteTreeEdit::setChildren(*row->note, children, hasRow, &edit);
     }
     if (m_topicLinksDirty) {
         wrote = true;
@@ -155,12 +128,7 @@ void DigestTableView::updateDirty()
                 if (row->level == 0)
                     roots.append(row->note->noteid());
             }
-            const QString before = topic->focusMindlinks();
-            const QString after = keptList(before, roots);
-            if (after != before) {
-                topic->setFocusMindlinks(after);
-                edit.markTopicDirty(m_currTopic);
-            }
+            NoteTreeEdit::setRoots(*topic, roots, hasRow, &edit);
         }
     }
     edit.commit();
@@ -188,15 +156,9 @@ void DigestTableView::checkTopicDirty()
         if (row->level == 0)
             roots.append(row->note->noteid());
     }
-    if (roots.size() == withRows)
+    if (roots.size() == withRows || keptList(stored, roots) == stored)
         return;
-    const QString after = keptList(stored, roots);
-    if (after == stored)
-        return;
-    EditCommit edit;
-    topic->setFocusMindlinks(after);
-    edit.markTopicDirty(m_currTopic);
-    edit.commit();
+    NoteTreeEdit::setRoots(*topic, roots, [this](const QString &id) { return m_noteMap.contains(id); });
 }
 
 bool DigestTableView::increaseLevel(const QString &noteid)

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <climits>
 
 using vltest::Journey;
@@ -261,10 +265,26 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         return vltest::darkPixels(shot, middle) < 200 && inkPixels(shot, ratings) > 200
             && vltest::darkPixels(shot, top) > 300;
     })) << "the answer side shows the ratings";
+    const qint64 ratedAt = QDateTime::currentMSecsSinceEpoch();
     j.key("2");
     EXPECT_TRUE(j.waitForRows("select count(*) from e_Activity where action = 'SpacedRepetition'",
         [](const QStringList &rows) { return rows.value(0).toInt() >= 1; }))
         << "the review row is stored";
+    // A first rating, whatever its ease, only enters the note into review: one pending row, due a
+    // day after the rating, with the interval 5 and the factor 1.3 for its next review; no review
+    // is recorded as done.
+    const QStringList stored = j.rows("select info || ';' || ifnull(visited, 0) || ';' || time "
+                                      "from e_Activity where action = 'SpacedRepetition'");
+    ASSERT_EQ(stored.size(), 1) << stored.join(' ').toStdString();
+    const QStringList fields = stored.first().split(';');
+    ASSERT_EQ(fields.size(), 3) << stored.first().toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(fields[0].toUtf8()).object();
+    EXPECT_EQ(info.value(QStringLiteral("ivl")).toInt(-1), 5) << fields[0].toStdString();
+    EXPECT_NEAR(info.value(QStringLiteral("factor")).toDouble(), 1.3, 1e-9) << fields[0].toStdString();
+    EXPECT_EQ(fields[1], QStringLiteral("0")) << "pending, not a review done";
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    EXPECT_NEAR(double(fields[2].toLongLong() - ratedAt), double(kDayMs), 60 * 1000.0)
+        << "due a day after the rating";
     j.shot("rated");
     j.kill();
     EXPECT_GE(reviewRows(j), 1) << "the review row survived a SIGKILL right after the rating";

@@ -26,6 +26,8 @@ using vltest::yellowBox;
 namespace {
 
 const QString kTitle = QStringLiteral("Field Notes");
+// The width of a node whose size the user never set, in map points.
+constexpr double kUnsizedNodeWidth = 500;
 
 } // namespace
 
@@ -86,6 +88,17 @@ TEST(Journey, TheMindMapRetitlesANodeInPlaceAndMakesANoteByDoubleClick)
             return widened.width() > node.width() + 80 && qAbs(widened.left() - node.left()) < 8;
         }))
         << "the node grew to the right: " << vltest::describeRect(widened);
+    // The stored size is the one drawn: the width in map points at the zoom the node showed at
+    // (an unsized node is 500 points wide), and the text scale a sideways drag leaves at 1.
+    const QString storedSize = j.rows("select mindpos from e_BookNote where noteid = '" + noteid + "'")
+                                   .value(0)
+                                   .section(QStringLiteral(";;;"), 1, 1);
+    const QStringList widthAndScale = storedSize.split(',');
+    ASSERT_EQ(widthAndScale.size(), 2) << "a width and a text scale: " << storedSize.toStdString();
+    const double storedWidth = widthAndScale[0].toDouble();
+    const double drawnWidth = kUnsizedNodeWidth * widened.width() / node.width();
+    EXPECT_NEAR(storedWidth, drawnWidth, drawnWidth * 0.06) << storedSize.toStdString();
+    EXPECT_NEAR(widthAndScale[1].toDouble(), 1.0, 0.02) << storedSize.toStdString();
 
     // A double click on the title strip (its three dots: no title yet) edits the title over it.
     ASSERT_TRUE(j.waitForQuiet());
