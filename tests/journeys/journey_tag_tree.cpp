@@ -15,7 +15,7 @@ namespace {
 using vltest::Journey;
 using vltest::Screen;
 
-const QString kTitle = QStringLiteral("Garden Tags Book");
+const QString kTagBookTitle = QStringLiteral("Garden Tags Book");
 const QString kAllBooks = QStringLiteral("All books");
 
 // The library's Tags button (titled with the filter: "Tags" at first, a tag's name once filtered).
@@ -76,7 +76,7 @@ bool newTag(Journey &j, const QString &name)
 TEST(Journey, TheTagTreeMakesNestsFoldsAndFiltersTags)
 {
     Journey j("tag-tree");
-    ASSERT_TRUE(j.addBook("Garden Tags Book.pdf", vltest::journeyBook({ .title = kTitle })));
+    ASSERT_TRUE(j.addBook("Garden Tags Book.pdf", vltest::journeyBook({ .title = kTagBookTitle })));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
 
