@@ -21,6 +21,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
+#include "platform/services/FakeSavePanel.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Popover.h"
@@ -102,8 +103,6 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
     const Case cases[] = {
         { notif::kOmniOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } },
             "OutlineExportOperation::main", { { "topicid", "ACTIVE" } } },
-        { notif::kWordOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } }, "WordExportOperation::main",
-            { { "topicid", "ACTIVE" } } },
         { notif::kEvernoteExport, { { "topic", "OTHER" }, { "notebookGuid", "GUID" } },
             "EverNoteSyncManager::exportNotebook:", { { "topicid", "OTHER" }, { "notebookGuid", "GUID" } } },
         { notif::kDropboxExport, { { "storePath", "/Apps/Vellorance" }, { "topicid", "OTHER" } },
@@ -121,6 +120,21 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
         ASSERT_EQ(calls.named(c.exporter).size(), 1);
         EXPECT_EQ(calls.last(c.exporter), c.given);
     }
+}
+
+TEST_F(ExportDispatch, WordExportsTheActiveNotebookIntoTheSaveDialog)
+{
+    services::FakeSavePanel panel;
+    services::SavePanel::setCurrent(&panel);
+    openExportMenu();
+    post(notif::kWordOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } });
+    EXPECT_EQ(pane->popoverTopicSwitch(), nullptr) << "the export menu closes first";
+    modeltest::pumpUntil([&] { return panel.isOpen(); });
+    EXPECT_EQ(panel.requests().last().fileType, QStringLiteral("docx"));
+    EXPECT_TRUE(panel.requests().last().fileName.startsWith(QStringLiteral("Active(")))
+        << "the reader's notebook";
+    panel.complete({});
+    services::SavePanel::setCurrent(nullptr);
 }
 
 TEST_F(ExportDispatch, DevonThinkExportsTheNotebookPanesNotebook)
