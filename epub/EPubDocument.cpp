@@ -102,20 +102,19 @@ void EPubDocument::refreshPages(
 {
     stopRefresh();
     m_layout = { QRectF(QPointF(0, 0), size), qreal(fontSize), fontName, marginPro };
-    m_webView = EpubPassView::make(m_layout, m_fileURL, this);
-    m_layout = EpubPassView::layoutOf(*m_webView); // as the view keeps them
     m_startIndex += pageCount();
     m_anyFailed = false;
 
+    // A cache hit needs no counting view at all.
     store::Context *store = context();
     if (store && m_book) {
         if (auto cached = EpubRangeCache::lookup(*store, cacheKey(), pageCount())) {
             m_pageRangeLst = *cached;
             m_pageRangeOK = true;
-            EpubPassView::close(m_webView);
             return;
         }
     }
+    m_webView = EpubPassView::make(m_layout, m_fileURL, this);
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "startRefresh", {},
         int(std::lround(delaySeconds * 1000)), [this] { startRefresh(); });
 }

@@ -3,7 +3,8 @@
 // address, the translation between stored pages and list positions, and the count of every spine
 // file's screen pages for the reader's layout (its page slider and labels span the whole book).
 //
-// Counting: refreshPages() looks the layout up in the store's cache (EpubRangeCache); on a miss,
+// Counting: refreshPages() looks the layout up in the store's cache (EpubRangeCache; a hit makes
+// no view and loads no file); on a miss,
 // after the caller's delay, a pass thread (EpubPassThread) has one spine file after another
 // loaded into a hidden page view, and each load appends a range (a file that fails adds length 0).
 // When every file is in, pageRangeOK() holds and the ranges are cached, unless a file failed (its
