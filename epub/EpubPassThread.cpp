@@ -7,6 +7,8 @@
 
 #include <QThread>
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 struct EpubPassThread::Pass
 {
@@ -19,6 +21,51 @@ struct EpubPassThread::Pass
     // Main thread only: cleared when the pass stops, so its late steps find no owner.
     EpubPassSteps *steps = nullptr;
 };
+
+namespace {
+
+// The steps pass threads ask of the main thread, in the order asked. They go through this queue
+// under its own lock rather than inside the queued call, so the hand-over is one a race checker
+// sees; the queued call itself carries nothing.
+struct Request
+{
+    std::shared_ptr<EpubPassThread::Pass> pass;
+    int number; // the file to load; -1: finish the pass
+};
+std::mutex requestsLock;
+std::deque<Request> requests;
+
+void runRequests()
+{
+    for (;;) {
+        Request request;
+        {
+            std::lock_guard<std::mutex> lock(requestsLock);
+            if (requests.empty())
+                return;
+            request = std::move(requests.front());
+            requests.pop_front();
+        }
+        EpubPassSteps *steps = request.pass->steps;
+        if (!steps)
+            continue; // a stopped pass
+        if (request.number >= 0)
+            steps->passLoadPage(request.number);
+        else
+            steps->passOver();
+    }
+}
+
+void ask(const std::shared_ptr<EpubPassThread::Pass> &pass, int number)
+{
+    {
+        std::lock_guard<std::mutex> lock(requestsLock);
+        requests.push_back({ pass, number });
+    }
+    fnd::MainThread::async(&runRequests);
+}
+
+} // namespace
 
 EpubPassThread::EpubPassThread(EpubPassSteps &steps)
     : m_steps(steps)
@@ -40,10 +87,7 @@ void EpubPassThread::start(int count, int first)
         for (int i = 0; i < count; ++i) {
             if (pass->quit.load())
                 break;
-            fnd::MainThread::async([pass, number = first + i] {
-                if (pass->steps)
-                    pass->steps->passLoadPage(number);
-            });
+            ask(pass, first + i);
             if (pass->quit.load()) {
                 SleepMs(kPollMs);
                 continue;
@@ -60,10 +104,7 @@ void EpubPassThread::start(int count, int first)
             }
         }
         if (!pass->quit.load()) {
-            fnd::MainThread::async([pass] {
-                if (pass->steps)
-                    pass->steps->passOver();
-            });
+            ask(pass, -1);
             while (!pass->over.load() && !pass->quit.load())
                 SleepMs(kPollMs);
         }

@@ -47,8 +47,9 @@ public:
     // The finishing step ran: the thread ends.
     void overDone();
 
+    struct Pass; // one pass's state, shared with its thread
+
 private:
-    struct Pass;
     EpubPassSteps &m_steps;
     std::shared_ptr<Pass> m_pass;
     QThread *m_thread = nullptr;
