@@ -22,12 +22,12 @@ const QString kHeron = QStringLiteral(
 const QString kPlain = QStringLiteral(
     "The river runs past the old mill and the town beyond it, under the bridge and on to the sea.");
 
-// Reading order: 0 "long" (spine 1), 1 "plain" (spine 2), 2 "quoted" (spine 4), 3 the cover
-// (spine 0, no page scripts), 4 "notes" (spine 3, non-linear).
+// Reading order: 0 "long" (spine 1, five screen pages at 1000 x 700), 1 "plain" (spine 2), 2 "quoted" (spine
+// 4), 3 the cover (spine 0, no page scripts), 4 "notes" (spine 3, non-linear).
 std::vector<passbook::Chapter> searchedChapters()
 {
     return {
-        { QStringLiteral("long.xhtml"), kPlain, 30 },
+        { QStringLiteral("long.xhtml"), kPlain, 50 },
         { QStringLiteral("plain.xhtml"), kPlain, 2 },
         { QStringLiteral("notes.xhtml"), QStringLiteral("A note on the heron."), 1, false },
         { QStringLiteral("quoted.xhtml"), QStringLiteral("She said \"stop\" \\ and the heron flew."), 1 },
@@ -215,7 +215,7 @@ TEST_F(EpubSearchTest, ASkimPicturesEveryScreenPageInBookOrder)
         for (int i = 0; i < n; ++i, ++at)
             EXPECT_NEAR(results.list[at].value("_percent").toDouble(), double(i) / n, 1e-9);
     }
-    EXPECT_GT(pagesOfFile.first(), 2) << "the long file has several screen pages";
+    EXPECT_EQ(pagesOfFile.first(), 5) << "the long file takes five screen pages";
     EXPECT_EQ(results.list.front().value("page").toInt(), 2);
 }
 
