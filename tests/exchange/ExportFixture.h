@@ -80,6 +80,15 @@ inline vltest::ToolRun outside(const QString &name, const QStringList &args)
     return vltest::runOutsideTool(name, args);
 }
 
+// A note id in the UUID form: n in its first and last groups, so that both the ids' starts (the
+// short forms) and their ends (bookmark names) differ.
+inline QString uuid(int n)
+{
+    return QStringLiteral("%1-0000-4000-8000-%2")
+        .arg(n, 8, 10, QLatin1Char('0'))
+        .arg(n, 12, 10, QLatin1Char('0'));
+}
+
 inline QByteArray readFile(const QString &path)
 {
     QFile f(path);

@@ -18,11 +18,6 @@ namespace {
 
 using namespace exporttest;
 
-QString uuid(int n)
-{
-    return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
-}
-
 class WordExport : public ExportTest
 {
 protected:

@@ -1,7 +1,8 @@
 // A notebook leaves for other programs: two passages highlighted by mouse (the second titled in its
 // comment editor), then the notebook pane's export button, its Word row, the save dialog and
-// Return leave a Word document whose headings are the two notes, complete on disk when the
-// process is killed right after.
+// Return leave a Word document whose headings are the two notes; the MindManager row asks whether
+// the links go too, Yes, Return, and the map the process leaves behind when it is killed at once
+// is a sound zip archive.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -65,7 +66,7 @@ QString pickExportMenuRow(Journey &j, const QString &row)
 
 } // namespace
 
-TEST(Journey, TheNotebookLeavesAsAWordDocument)
+TEST(Journey, TheNotebookLeavesAsAWordDocumentAndAMindManagerMap)
 {
     Journey j("exports");
     ASSERT_TRUE(j.addBook(kExportBookTitle + QStringLiteral(".pdf"),
@@ -120,9 +121,25 @@ TEST(Journey, TheNotebookLeavesAsAWordDocument)
     EXPECT_TRUE(found.filter(QStringLiteral("Heading1\t") + kExportSecondTitle).size() == 1)
         << headings.out.toStdString();
 
-    // Killed right after: the document at the chosen place is complete already.
+    // 2. The MindManager row asks about the links first; Yes, then the save dialog; Return.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QString map = pickExportMenuRow(j, QStringLiteral("MindManager Map"));
+    ASSERT_TRUE(map.isEmpty()) << map.toStdString();
+    const QRect yes = j.waitForLabel(QStringLiteral("Yes"));
+    ASSERT_FALSE(yes.isEmpty()) << "the links question: " << j.screen().describe().toStdString();
+    EXPECT_FALSE(j.screen().labelsContaining(QStringLiteral("links between notes")).isEmpty())
+        << j.screen().describe().toStdString();
+    EXPECT_FALSE(j.shot("links-question").isNull());
+    j.click(yes.center());
+    ASSERT_TRUE(j.waitForScreen(exportSaveDialogActive))
+        << "the save dialog: " << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("Return");
+    const QString mmap = waitForExported(saveFolder, QStringLiteral(".mmap"));
+    ASSERT_FALSE(mmap.isEmpty()) << "no map was saved: " << j.screen().describe().toStdString();
+    // Killed right after: the map at the chosen place is complete already.
     j.kill();
     const vltest::ToolRun test
-        = vltest::runOutsideTool(QStringLiteral("unzip"), { QStringLiteral("-t"), docx });
+        = vltest::runOutsideTool(QStringLiteral("unzip"), { QStringLiteral("-t"), mmap });
     EXPECT_TRUE(test.ok()) << test.out.toStdString() << test.err.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "support/FakeNotebookPaneHost.h"
 #include "support/PdfBuilder.h"
 
+#include "base/ZipExtractor.h"
 #include "base/views/CvUIPopoverController.h"
 #include "exchange/CvUIFileExportViewController.h"
 #include "exchange/DevonExportOperation.h"
@@ -101,8 +102,6 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
         QVariantMap given;
     };
     const Case cases[] = {
-        { notif::kOmniOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } },
-            "OutlineExportOperation::main", { { "topicid", "ACTIVE" } } },
         { notif::kEvernoteExport, { { "topic", "OTHER" }, { "notebookGuid", "GUID" } },
             "EverNoteSyncManager::exportNotebook:", { { "topicid", "OTHER" }, { "notebookGuid", "GUID" } } },
         { notif::kDropboxExport, { { "storePath", "/Apps/Vellorance" }, { "topicid", "OTHER" } },
@@ -122,18 +121,22 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
     }
 }
 
-TEST_F(ExportDispatch, WordExportsTheActiveNotebookIntoTheSaveDialog)
+TEST_F(ExportDispatch, WordAndOmniOutlinerExportTheActiveNotebookIntoTheSaveDialog)
 {
     services::FakeSavePanel panel;
     services::SavePanel::setCurrent(&panel);
-    openExportMenu();
-    post(notif::kWordOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } });
-    EXPECT_EQ(pane->popoverTopicSwitch(), nullptr) << "the export menu closes first";
-    modeltest::pumpUntil([&] { return panel.isOpen(); });
-    EXPECT_EQ(panel.requests().last().fileType, QStringLiteral("docx"));
-    EXPECT_TRUE(panel.requests().last().fileName.startsWith(QStringLiteral("Active(")))
-        << "the reader's notebook";
-    panel.complete({});
+    for (const auto &[request, type] : { std::pair { notif::kWordOutlinerExport, "docx" },
+             std::pair { notif::kOmniOutlinerExport, "oo3" } }) {
+        SCOPED_TRACE(type);
+        openExportMenu();
+        post(request, { { "topic", "OTHER" }, { "arrow", 3 } });
+        EXPECT_EQ(pane->popoverTopicSwitch(), nullptr) << "the export menu closes first";
+        modeltest::pumpUntil([&] { return panel.isOpen(); });
+        EXPECT_EQ(panel.requests().last().fileType, QLatin1String(type));
+        EXPECT_TRUE(panel.requests().last().fileName.startsWith(QStringLiteral("Active(")))
+            << "the reader's notebook";
+        panel.complete({});
+    }
     services::SavePanel::setCurrent(nullptr);
 }
 
@@ -153,21 +156,29 @@ TEST_F(ExportDispatch, DevonThinkExportsTheNotebookPanesNotebook)
 
 TEST_F(ExportDispatch, TheMapPromptsFirstButtonExportsLinksAndTheSecondNone)
 {
+    services::FakeSavePanel panel;
+    services::SavePanel::setCurrent(&panel);
+    const QString folder = QString::fromStdString(vltest::makeTempDir("maps"));
     for (const int index : { 0, 1 }) {
         SCOPED_TRACE(index);
-        calls.clear();
         post(notif::kMindManagerExport);
         ASSERT_NE(pane->exportAlert(), nullptr);
         EXPECT_EQ(pane->exportAlert()->message(), QStringLiteral("ExportHyperLinks"));
         EXPECT_EQ(pane->exportAlert()->actions().at(0).title, QStringLiteral("YesButton"));
         EXPECT_EQ(pane->exportAlert()->actions().at(1).title, QStringLiteral("NoButton"));
         settle();
-        EXPECT_EQ(calls.count("MindMapExportOperation::main"), 0) << "nothing before the answer";
+        EXPECT_FALSE(panel.isOpen()) << "nothing before the answer";
         pane->exportAlert()->dismissWithButtonIndex(index);
-        settle();
-        EXPECT_EQ(calls.last("MindMapExportOperation::main"),
-            QVariantMap({ { "topicid", "ACTIVE" }, { "exportLinks", index == 0 } }));
+        modeltest::pumpUntil([&] { return panel.isOpen(); });
+        EXPECT_EQ(panel.requests().last().fileType, QStringLiteral("mmap"));
+        const QString map = folder + QStringLiteral("/map%1.mmap").arg(index);
+        panel.complete(map);
+        const QByteArray document
+            = ZipExtractor::readEntry(map, QStringLiteral("Document.xml"), ZipExtractor::Limits()).data;
+        ASSERT_FALSE(document.isEmpty());
+        EXPECT_EQ(document.contains("revuvivudivud://notebook/ACTIVE"), index == 0) << "links only after Yes";
     }
+    services::SavePanel::setCurrent(nullptr);
 }
 
 TEST_F(ExportDispatch, PdfExportNeedsNotesAndOnlyTheCommandSwitchesToTheDocument)
