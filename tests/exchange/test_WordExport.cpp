@@ -9,6 +9,9 @@
 #include "exchange/ExportTemplate.h"
 #include "exchange/WordExportOperation.h"
 #include "model/CvBookNote.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/Uuid.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -240,4 +243,27 @@ TEST(ExportTemplate, ValuesFillTheMarksInOrderAndAreNeverReadForMarks)
     for (const char *key :
         { "0123456789ABCDEF0123456789abcdef", "../../etc/passwd", "", "0123456789abcdef0123456789abcde" })
         EXPECT_FALSE(ExportTemplate::isMediaKey(QLatin1String(key))) << key;
+}
+
+TEST_F(WordExport, AZipThatFailsOffersNothingAndLeavesNoFiles)
+{
+    addTopic(QStringLiteral("Blocked"));
+    addNote(uuid(1), { { attr::kNotetitle, "Alpha" } });
+    save();
+    // The working folder and the export name are known beforehand: a folder already standing
+    // where the document is zipped makes the zip fail after every part was written.
+    fnd::Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(21, 0, 0)));
+    const QString work = fnd::StandardFolders::temporaryFolder() + QStringLiteral("/WORK-FOLDER");
+    fnd::Uuid::setGeneratorForTesting([] { return QStringLiteral("WORK-FOLDER"); });
+    const QString name = QStringLiteral("Blocked")
+        + fnd::Clock::now().toLocalTime().toString(QStringLiteral("(yyyy-MM-dd-HH-mm-ss)"));
+    ASSERT_TRUE(QDir().mkpath(work + QLatin1Char('/') + name + QStringLiteral(".docx/in the way")));
+    auto operation = std::make_shared<WordExportOperation>(kTopic, QVariantMap());
+    const int before = stops;
+    run(operation);
+    fnd::Uuid::setGeneratorForTesting({});
+    fnd::Clock::setSystem();
+    EXPECT_EQ(stops, before + 1) << "the wait display stops";
+    EXPECT_TRUE(panel.requests().isEmpty()) << "nothing is offered";
+    EXPECT_FALSE(QFileInfo::exists(work)) << "the parts written so far are removed";
 }
