@@ -357,6 +357,9 @@ constexpr Entry kEnglish[] = {
     { "BookAttachPrompt", "Put the books of “%@” into the package as well?" },
     { "NotebookPackageFailed", "The notebook package could not be written. Nothing was saved." },
     { "ExportHyperLinks", "Export the links between notes as well?" },
+    // The links of a MindManager map back into the application.
+    { "OpenInVellorance", "Open in Vellorance" },
+    { "OpenNoteInVellorance", "Open Note in Vellorance" },
     // The rows of the export menu.
     { "ExportAnki", "Anki Deck…" },
     { "ExportPDF", "PDF with Notes…" },

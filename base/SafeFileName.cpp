@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -56,6 +57,16 @@ QString shortened(const QString &name)
 }
 
 } // namespace
+
+QString SafeFileName::fittedExportName(const QString &exportName, int suffixBytes)
+{
+    static const QRegularExpression stamp(QStringLiteral("\\(\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}\\)$"));
+    constexpr int kStampChars = 21; // "(yyyy-MM-dd-HH-mm-ss)"
+    const QString kept = stamp.match(exportName).hasMatch() ? exportName.right(kStampChars) : QString();
+    const QString title = exportName.left(exportName.size() - kept.size());
+    const int room = kMaxFileNameBytes - suffixBytes - int(kept.toUtf8().size());
+    return cutToUtf8Bytes(title, qMax(0, room)) + kept;
+}
 
 QString SafeFileName::cutToUtf8Bytes(const QString &text, int bytes)
 {

@@ -23,6 +23,12 @@ public:
     // One file name without folders, at most kMaxNameBytes; never empty, ".", "..", hidden or a
     // device name: `fallback` when nothing of `suggested` is left.
     static QString component(const QString &suggested, const QString &fallback);
+    // Longest file name of common file systems, in UTF-8 bytes.
+    static constexpr int kMaxFileNameBytes = 255;
+    // An export name (a title, then usually the time stamp "(yyyy-MM-dd-HH-mm-ss)") with its title
+    // cut between whole characters so that the name followed by `suffixBytes` more bytes (the
+    // extension, a journal's suffix) fits kMaxFileNameBytes; the stamp is kept whole.
+    static QString fittedExportName(const QString &exportName, int suffixBytes);
     // The longest start of `text` that fits in `bytes` of UTF-8, cut between whole characters.
     static QString cutToUtf8Bytes(const QString &text, int bytes);
     // `name` (already safe) when no entry of `folder` has it, else "stem (n).ext" with the lowest

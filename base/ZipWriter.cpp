@@ -1,6 +1,8 @@
 #include "base/ZipWriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <minizip/zip.h>
 
@@ -41,6 +43,44 @@ bool ZipWriter::isPlainEntryName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+bool ZipWriter::isSafeEntryPath(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (!isPlainEntryName(part))
+            return false;
+    }
+    return true;
+}
+
+bool ZipWriter::addFolder(const QString &folder)
+{
+    // Depth first with an explicit stack: each folder's files, then its subfolders, by name.
+    QList<QString> pending { QString() };
+    while (!pending.isEmpty()) {
+        const QString relative = pending.takeFirst();
+        const QDir dir(relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative);
+        if (!dir.exists())
+            return fail(Status::CannotReadSource);
+        const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
+        const QFileInfoList files
+            = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!addFile(prefix + file.fileName(), file.filePath()))
+                return false;
+        }
+        const QFileInfoList folders = dir.entryInfoList(
+            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+        QList<QString> below;
+        for (const QFileInfo &sub : folders)
+            below.append(prefix + sub.fileName());
+        pending = below + pending;
+    }
+    return m_status == Status::Ok;
+}
+
 bool ZipWriter::fail(Status status)
 {
     if (m_status == Status::Ok)
@@ -63,7 +103,7 @@ bool ZipWriter::openEntry(const QString &entryName, const QDateTime &stamp, qint
 {
     if (m_status != Status::Ok)
         return false;
-    if (!isPlainEntryName(entryName))
+    if (!isSafeEntryPath(entryName))
         return fail(Status::BadEntryName);
     if (m_names.contains(entryName))
         return fail(Status::DuplicateEntry);

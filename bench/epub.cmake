@@ -6,3 +6,13 @@ if(TARGET vl_epub)
     target_link_libraries(bench_epub PRIVATE vl_epub vl_platform_web Qt6::Widgets benchmark::benchmark)
     target_include_directories(bench_epub PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# A book of about 1,000 screen pages counted through the EPUB document against bare loads of its
+# files, and reopened from the page-range cache against reading its row with SQLite's C API.
+if(TARGET vl_epub)
+    add_executable(bench_epub_count ${CMAKE_CURRENT_LIST_DIR}/epub/EpubCountBench.cpp)
+    target_link_libraries(bench_epub_count PRIVATE vl_epub vl_platform_web Qt6::Widgets SQLite::SQLite3
+        benchmark::benchmark)
+    target_include_directories(bench_epub_count PRIVATE ${PROJECT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_count)
+endif()

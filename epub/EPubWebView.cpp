@@ -481,6 +481,14 @@ void EPubWebView::clear()
     m_pageCount = 0;
 }
 
+void EPubWebView::terminate()
+{
+    if (!m_web)
+        return;
+    m_web->setDelegate(nullptr);
+    m_web->stopLoading();
+}
+
 // ---- The page -------------------------------------------------------------------------------------
 
 void EPubWebView::call(const QString &function, const QJsonArray &args, ui::WebView::ScriptResult done)

@@ -126,6 +126,8 @@ public:
     void rePaginate();
     // Empties the page.
     void clear();
+    // Detaches the web view early (a view being dropped): its reports stop and its load stops.
+    void terminate();
     void setAnchor(const QString &anchor);
     qreal percentOfAnchor(const QString &anchor);
     void setAnchorNote(const QString &noteId, bool noselect, bool hasMenu);

@@ -1,24 +1,18 @@
 #pragma once
-// The OmniOutliner outline export of a notebook (".oo3"), offered in a save panel.
-// A stand-in until the export is built: made with a notebook and no configuration like the real
-// one, it records what it was asked to export (CallTrace) when it runs, and writes nothing.
+// The OmniOutliner 3 export of a notebook (".oo3"): a document folder "<export name>.oo3" in the
+// working folder holding "contents.xml" (our template ":/export/omni/outlinertemplate.xml" filled
+// with the attachment list and the items of OutlineItemWriter, gzipped) and the attachments; the
+// folder is handed over (NotebookExportOperation). A missing template or any failed write or gzip
+// ends the export with nothing offered.
 // Thread contract: made on the main thread; run on one queue thread.
-#include "platform/foundation/Operation.h"
+#include "exchange/NotebookExportOperation.h"
 
-#include <QString>
-#include <QVariantMap>
-
-class OutlineExportOperation : public fnd::Operation
+class OutlineExportOperation : public NotebookExportOperation
 {
 public:
     OutlineExportOperation(const QString &topicid, const QVariantMap &config);
 
-    const QString &topicid() const { return m_topicid; }
-
 protected:
-    void main() override;
-
-private:
-    QString m_topicid;
-    QVariantMap m_config;
+    Written writeExport(const QString &workFolder, const ExportNoteTable &table) override;
+    QString fileType() const override { return QStringLiteral("oo3"); }
 };

@@ -1,24 +1,17 @@
 #pragma once
-// The Word document export of a notebook (".docx"), offered in a save panel.
-// A stand-in until the export is built: made with a notebook and no configuration like the real
-// one, it records what it was asked to export (CallTrace) when it runs, and writes nothing.
+// The Word document export of a notebook (".docx"): the document folder is made in the working
+// folder from our templates (":/export/word/...") and the three parts WordNoteWriter generates,
+// then zipped into "<export name>.docx" beside it and handed over (NotebookExportOperation).
+// A missing template or any failed write or zip ends the export with nothing offered.
 // Thread contract: made on the main thread; run on one queue thread.
-#include "platform/foundation/Operation.h"
+#include "exchange/NotebookExportOperation.h"
 
-#include <QString>
-#include <QVariantMap>
-
-class WordExportOperation : public fnd::Operation
+class WordExportOperation : public NotebookExportOperation
 {
 public:
     WordExportOperation(const QString &topicid, const QVariantMap &config);
 
-    const QString &topicid() const { return m_topicid; }
-
 protected:
-    void main() override;
-
-private:
-    QString m_topicid;
-    QVariantMap m_config;
+    Written writeExport(const QString &workFolder, const ExportNoteTable &table) override;
+    QString fileType() const override { return QStringLiteral("docx"); }
 };

@@ -7,6 +7,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvBookTag.h"
 #include "model/CvCloudObject.h"
+#include "model/CvEpubRange.h"
 #include "model/CvMedia.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
@@ -133,9 +134,12 @@ std::shared_ptr<const store::StoreModel> buildMain()
     setting.setRecordClass<CvSetting>();
     model->addEntity(std::move(setting));
 
-    model->addEntity(describe(entity::kEpubRange,
-        { { u"bookmd5", S, true }, { u"viewwidth", D }, { u"viewheight", D }, { u"fontsize", D },
-            { u"fontname", S }, { u"version", I32 }, { u"rangedata", Bin } }));
+    EntityDescription epubRange = describe(entity::kEpubRange,
+        { { attr::kBookmd5, S, true }, { attr::kViewwidth, D }, { attr::kViewheight, D },
+            { attr::kFontsize, D }, { attr::kRangeFontname, S }, { attr::kVersion, D },
+            { attr::kRangedata, Bin } });
+    epubRange.setRecordClass<CvEpubRange>();
+    model->addEntity(std::move(epubRange));
 
     // Kept so that stores written when these were in use still open; nothing reads them.
     model->addEntity(describe(

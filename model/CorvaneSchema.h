@@ -5,13 +5,14 @@
 // Records point at each other by string keys only (noteid, topicid, book md5, media md5, tagid);
 // there are no relationships. Entities no live code uses (BookMark, BookComment, User) stay so
 // that existing stores keep opening. Adding an attribute is safe (older stores gain the column,
-// reading nil); removing one or changing its type is not.
+// reading nil), and so is widening an integer to a double (older stores keep their rows); removing
+// one or any other change of its type is not.
 //
 // The names below are the one spelling of every entity and attribute the code reads or writes:
 // they are table and column names of stores, packages and backups already on disk, so they never
 // change. The models are built from them too, so a record key and its column cannot drift apart.
-// Attributes of the entities nothing reads (EpubRange and the kept ones above) are spelled only
-// where the model is built. Predicate format strings name their keys inline, as query text; the
+// Attributes of the entities nothing reads (the kept ones above) are spelled only where the model
+// is built. Predicate format strings name their keys inline, as query text; the
 // store checks those keys against the entity when a fetch runs.
 // This header stays cheap to include (every model file does): literals and declarations only.
 //
@@ -61,7 +62,7 @@ inline constexpr SchemaName kCloudObject = u"CloudObject"; // of the CloudCache 
 
 // Attribute names, one constant per spelling whichever entities carry it. The constant is the
 // spelling in camel case ("note_date" -> kNoteDate). kFontName is BookConfig's "fontName"; the
-// "fontname" of EpubRange is spelled only where the model is built.
+// "fontname" of EpubRange is kRangeFontname.
 namespace attr {
 // Keys that link records.
 inline constexpr SchemaName kNoteid = u"noteid";
@@ -161,6 +162,14 @@ inline constexpr SchemaName kLastpromptinfo = u"lastpromptinfo";
 inline constexpr SchemaName kUistatus = u"uistatus";
 inline constexpr SchemaName kLastbookmd5 = u"lastbookmd5";
 inline constexpr SchemaName kBookopening = u"bookopening";
+
+// EpubRange. Its font name is lower case, unlike BookConfig's kFontName.
+inline constexpr SchemaName kViewwidth = u"viewwidth";
+inline constexpr SchemaName kViewheight = u"viewheight";
+inline constexpr SchemaName kFontsize = u"fontsize";
+inline constexpr SchemaName kRangeFontname = u"fontname";
+inline constexpr SchemaName kVersion = u"version";
+inline constexpr SchemaName kRangedata = u"rangedata";
 
 // CloudObject.
 inline constexpr SchemaName kType = u"type";

@@ -13,6 +13,10 @@ inline const QString kBookMetaDirty = QStringLiteral("BookMetaDirty");
 
 // {"noteid", "topicid"}: the note line and the study workspace make that note the active one.
 inline const QString kActiveDigestNote = QStringLiteral("ActiveDigestNote");
+// A book search (PDF or EPUB) starts (no user info) and finds one hit or page picture (its
+// record); the reader pane lists them.
+inline const QString kAppendSearchResult = QStringLiteral("AppendSearchResult");
+inline const QString kInitSearchResult = QStringLiteral("InitSearchResult");
 // A NoteColorRequest: the note line's colour picker opens for the notes.
 inline const QString kChangeNoteColor = QStringLiteral("ChangeNoteColor");
 inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");

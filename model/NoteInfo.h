@@ -8,7 +8,7 @@
 // Invariants of a list the listing made: every parentNote is an entry of the same list; following
 // parentNote from any entry ends at a root (the tree repair breaks loops); minInfo is set on root
 // entries only.
-// Thread contract: main thread only, like the notes it holds.
+// Thread contract: the thread of the notes it holds (their context's).
 #include <QList>
 #include <QtGlobal>
 

@@ -20,7 +20,7 @@
 // Truncated differences make book order intransitive (y 0.6 apart ties, 1.2 apart does not), which
 // std::stable_sort does not allow (it may then read outside the list), so the list is sorted with
 // mergeSort, which stays inside it for any comparison and keeps ties in fetch order.
-// Thread contract: main thread only (reads the entries' notes).
+// Thread contract: the thread of the entries' notes (their context's).
 #include "model/NoteInfo.h"
 
 #include <QByteArray>

@@ -84,7 +84,7 @@ QList<std::shared_ptr<CvBookNote>> fetchNotes(const NoteListing::Request &reques
 // Links every listed child to its parent and drops, from the stored child lists, the ids that
 // would give a note a second parent or close a loop.
 bool linkAndRepair(
-    const NoteInfoList &list, const QHash<QString, std::shared_ptr<NoteInfo>> &byId, bool write)
+    const NoteInfoList &list, const QHash<QString, std::shared_ptr<NoteInfo>> &byId, bool write, bool stamp)
 {
     bool repaired = false;
     const QLatin1Char bar('|');
@@ -109,7 +109,8 @@ bool linkAndRepair(
         }
         if (changed && write) {
             entry->note->setMindlinks(kept.join(bar));
-            entry->note->setNote_date(fnd::Clock::now());
+            if (stamp)
+                entry->note->setNote_date(fnd::Clock::now());
             repaired = true;
         }
     }
@@ -177,7 +178,8 @@ NoteListing::Result NoteListing::list(const Request &request)
         list.append(std::move(entry));
     }
 
-    result.repaired = linkAndRepair(list, result.byId, request.repairWithFilter || request.filter.isEmpty());
+    result.repaired = linkAndRepair(
+        list, result.byId, request.repairWithFilter || request.filter.isEmpty(), request.stampRepairs);
 
     for (const auto &entry : list) {
         const qsizetype at = request.topicOrder.indexOf(entry->note->topicid());

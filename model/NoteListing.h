@@ -6,13 +6,15 @@
 //
 // On the way it repairs child lists (`mindlinks`) that would make the tree a graph: a child
 // already listed under an earlier parent (fetch order) and a child that would close a loop are
-// dropped from the later parent's list, whose `note_date` becomes now. The repair writes to the
-// main context outside any undo group; the next save stores it. Ids of children that are not
+// dropped from the later parent's list, whose `note_date` becomes now unless the request says
+// otherwise. The repair writes to the calling thread's context outside any undo group; the next
+// save stores it. Ids of children that are not
 // listed (hidden, merged, filtered out, or naming no note) stay in the lists.
 //
 // Failures: a fetch that fails lists nothing; with several notebooks at most 1000 notes are
 // fetched.
-// Thread contract: main thread only (the main context).
+// Thread contract: any thread, reading and repairing that thread's context (the main context on the
+// main thread, an export's own context on its queue thread); the entries stay on that thread.
 #include "model/NoteInfo.h"
 
 #include <QHash>
@@ -53,6 +55,8 @@ public:
         Order order = Order::Stored;
         // Child lists are repaired in the store also while a filter text is in force.
         bool repairWithFilter = true;
+        // A rewritten child list gets `note_date` now (the exports leave the date alone).
+        bool stampRepairs = true;
         // With a review word the notes come latest review first before they are linked.
         bool reviewTimeOrder = false;
         // Sort the entries in outline order (else they stay in fetch order).

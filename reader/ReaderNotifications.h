@@ -11,14 +11,12 @@ namespace notif {
 inline const QString kActiveBookViewController = QStringLiteral("ActiveBookViewController");
 inline const QString kAddForumComment = QStringLiteral("AddForumComment");
 inline const QString kAnnotationFound = QStringLiteral("AnnotationFound");
-inline const QString kAppendSearchResult = QStringLiteral("AppendSearchResult");
 inline const QString kBrowseHistoryChanged = QStringLiteral("browseHistoryChanged");
 inline const QString kClearContentsView = QStringLiteral("ClearContentsView");
 inline const QString kCreateDraggingAtPoint = QStringLiteral("CreateDraggingAtPoint");
 inline const QString kGoBackAnchorHistory = QStringLiteral("goBackAnchorHistory");
 inline const QString kGoForwardAnchorHistory = QStringLiteral("goForwardAnchorHistory");
 inline const QString kHighlightModeChanged = QStringLiteral("highlightModeChanged");
-inline const QString kInitSearchResult = QStringLiteral("InitSearchResult");
 inline const QString kOpenBookByInfo = QStringLiteral("openBookByInfo");
 inline const QString kOpenBookByNote = QStringLiteral("openBookByNote");
 inline const QString kPopulateShelf = QStringLiteral("PopulateShelf");

@@ -25,8 +25,8 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
-#include "platform/foundation/Uuid.h"
 #include "platform/services/FileReveal.h"
+#include "platform/services/SafeReplace.h"
 #include "platform/services/SavePanel.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/BarButtonItem.h"
@@ -42,10 +42,8 @@
 #include "study/StudyNotifications.h"
 #include "sync/CvUIEvernoteSettingController.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -68,23 +66,6 @@ ui::View *viewIn(const QVariantMap &info, const char *key)
 void clearBackground(ui::ViewController &content)
 {
     content.view()->setBackgroundColor(Qt::transparent);
-}
-
-// Puts `result` at `chosen`, replacing what is there only once the new file is complete: a rename
-// when both lie on one file system, else a copy beside `chosen` renamed over it.
-bool replaceFile(const QString &result, const QString &chosen)
-{
-    if (std::rename(QFile::encodeName(result).constData(), QFile::encodeName(chosen).constData()) == 0)
-        return true;
-    const QString part = QFileInfo(chosen).absolutePath() + QStringLiteral("/.vellorance-")
-        + fnd::Uuid::createString() + QStringLiteral(".part");
-    if (!QFile::copy(result, part)
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(chosen).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    QFile::remove(result);
-    return true;
 }
 
 // An export reads the store file from a context of its own, so the user's changes go to disk
@@ -379,8 +360,9 @@ void CvUIDetailViewController::writeNotebookPackage(const QString &topicid, bool
     services::SavePanel::current().open(request, [this, alive, written](const QString &chosen) {
         if (chosen.isEmpty())
             return;
-        if (!replaceFile(written.path, chosen)) {
-            NotebookPackageWriter::discard(written);
+        const bool replaced = services::SafeReplace::replace(written.path, chosen);
+        NotebookPackageWriter::discard(written);
+        if (!replaced) {
             if (alive.lock())
                 showExportAlert(localized("NotebookPackageFailed"));
             return;

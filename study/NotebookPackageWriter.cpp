@@ -11,16 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
-
-bool isStamp(const QString &name)
-{
-    static const QRegularExpression stamp(QStringLiteral("\\(\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}\\)$"));
-    return stamp.match(name).hasMatch();
-}
 
 constexpr const char *kJournalSuffix = "-journal";
 
@@ -38,11 +31,7 @@ QString NotebookPackageWriter::fittedExportName(const QString &exportName)
     const int extensionBytes = 1
         + int(qMax(kStoreExtension.toUtf8().size(), kPackageExtension.toUtf8().size()))
         + int(qstrlen(kJournalSuffix));
-    constexpr int kStampChars = 21; // "(yyyy-MM-dd-HH-mm-ss)"
-    const QString stamp = isStamp(exportName) ? exportName.right(kStampChars) : QString();
-    const QString title = exportName.left(exportName.size() - stamp.size());
-    const int room = kMaxFileNameBytes - extensionBytes - int(stamp.toUtf8().size());
-    return SafeFileName::cutToUtf8Bytes(title, room) + stamp;
+    return SafeFileName::fittedExportName(exportName, extensionBytes);
 }
 
 NotebookPackageWriter::Result NotebookPackageWriter::write(const QString &topicid, bool withBooks)

@@ -42,6 +42,16 @@ const char *columnAffinity(AttributeType type)
     return "BLOB";
 }
 
+// An attribute stored as an integer that the model now declares a double still reads: every
+// integer its rows hold is the same number as a double, and its column takes fractions as well.
+bool widensTo(const QString &stored, AttributeType type)
+{
+    return type == AttributeType::Double
+        && (stored == attributeTypeName(AttributeType::Integer16)
+            || stored == attributeTypeName(AttributeType::Integer32)
+            || stored == attributeTypeName(AttributeType::Integer64));
+}
+
 bool exec(
     sqlite3 *db, const QByteArray &sql, StoreError *error, StoreError::Code code = StoreError::Code::Sqlite)
 {
@@ -233,7 +243,7 @@ bool StoreSchema::inspect(
     for (const EntityDescription *e : model.entities()) {
         for (const auto &a : e->attributes()) {
             const QString stored = types.value(e->name() + '.' + a.name);
-            if (!stored.isEmpty() && stored != attributeTypeName(a.type)) {
+            if (!stored.isEmpty() && stored != attributeTypeName(a.type) && !widensTo(stored, a.type)) {
                 StoreError::set(error, StoreError::Code::SchemaConflict,
                     QStringLiteral("attribute %1.%2 is stored as %3, the model says %4")
                         .arg(e->name(), a.name, stored, attributeTypeName(a.type)));
@@ -292,9 +302,9 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
 {
     // First a read-only pass that lists what is missing, so that opening an up-to-date store
     // writes nothing at all.
-    QSet<QString> recorded;
-    if (!query(db, "SELECT entity, name FROM vl_store_attributes", error,
-            [&](sqlite3_stmt *s) { recorded.insert(text(s, 0) + '.' + text(s, 1)); }))
+    QHash<QString, QString> recorded; // "Entity.attr" -> type name
+    if (!query(db, "SELECT entity, name, type FROM vl_store_attributes", error,
+            [&](sqlite3_stmt *s) { recorded.insert(text(s, 0) + '.' + text(s, 1), text(s, 2)); }))
         return false;
     QSet<QString> indexes;
     if (!query(db, "SELECT name FROM sqlite_schema WHERE type = 'index'", error,
@@ -328,7 +338,8 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
             if (!columns.contains(a.name))
                 statements.append("ALTER TABLE " + quoted(e->tableName()) + " ADD COLUMN " + quoted(a.name)
                     + ' ' + columnAffinity(a.type));
-            if (!recorded.contains(e->name() + '.' + a.name))
+            // A missing record, or a widened type (recorded again as the model's).
+            if (recorded.value(e->name() + '.' + a.name) != attributeTypeName(a.type))
                 needsRecord = true;
             if (a.indexed && !indexes.contains("i_" + e->name() + '_' + a.name))
                 needsRecord = true; // createIndexes below adds it

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the store: the on-disk schema. Checks an existing file before anything is written,
-// creates the tables of a new store and adds what an older store lacks.
+// creates the tables of a new store and adds what an older store lacks. An attribute an older store
+// keeps as an integer may be a double in the model: it opens, and its type is recorded anew.
 //
 // Layout of a store file:
 //   PRAGMA application_id = kApplicationId, user_version = kFormatVersion

@@ -200,14 +200,15 @@ function clearSearchResults() {
   }
 }
 
-function highlightSearchResultList(text) {
+// Marks every occurrence of the text (case ignored); no text clears the marks. Answers how many.
+function highlightSearchResults(text) {
   clearSearchResults();
-  var needle = String(text).toLowerCase();
-  var found = [];
-  if (!needle) return found;
+  var needle = text === undefined || text === null ? '' : String(text).toLowerCase();
+  if (!needle) return 0;
   var walker = document.createTreeWalker(bookInner(), NodeFilter.SHOW_TEXT, null);
   var nodes = [];
   while (walker.nextNode()) nodes.push(walker.currentNode);
+  var count = 0;
   for (var i = 0; i < nodes.length; ++i) {
     var node = nodes[i];
     var at = node.data.toLowerCase().indexOf(needle);
@@ -218,16 +219,25 @@ function highlightSearchResultList(text) {
       mark.className = 'tarnel-search';
       hit.parentNode.insertBefore(mark, hit);
       mark.appendChild(hit);
-      found.push(rectFraction(mark.getBoundingClientRect()));
+      ++count;
       node = rest;
       at = node.data.toLowerCase().indexOf(needle);
     }
   }
-  return found;
+  return count;
 }
 
-function highlightSearchResults(text) {
-  return highlightSearchResultList(text).length;
+// The marked hits in reading order, each {"_offset": {left, top, width, height}}: its box in the
+// content's coordinates (paged: "left" runs across every screen page of the file).
+function highlightSearchResultList() {
+  var marks = document.querySelectorAll('span.tarnel-search');
+  var found = [];
+  for (var i = 0; i < marks.length; ++i) {
+    var r = marks[i].getBoundingClientRect();
+    found.push({ _offset: { left: r.left + window.pageXOffset, top: r.top + window.pageYOffset,
+                            width: r.width, height: r.height } });
+  }
+  return found;
 }
 
 // Draws the page's highlight list again (the list is the view's; nothing to draw without one).

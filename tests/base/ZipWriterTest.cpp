@@ -86,16 +86,17 @@ TEST(ZipWriter, EntriesOfFilesAndBytesStandAtTheRootAndPassOutsideChecks)
         text);
 }
 
-TEST(ZipWriter, RefusesEveryEntryNameThatIsNoPlainFileNameAndLeavesNoArchive)
+TEST(ZipWriter, RefusesEveryEntryNameThatIsNoSafeRelativePathAndLeavesNoArchive)
 {
     const QString dir = sandbox("zwname");
     writeFile(dir + "/f", "x");
-    const QString names[] = { QStringLiteral("../x.pdf"), QStringLiteral("a/b.pdf"), QStringLiteral(".."),
+    const QString names[] = { QStringLiteral("../x.pdf"), QStringLiteral("a/../b.pdf"), QStringLiteral(".."),
         QStringLiteral("."), QString(), QStringLiteral("a\\b.pdf"), QStringLiteral("/etc/x"),
+        QStringLiteral("a//b"), QStringLiteral("a/"), QStringLiteral("a/./b"),
         QStringLiteral("a") + QChar(0) + QStringLiteral("b") };
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(ZipWriter::isPlainEntryName(name));
+        EXPECT_FALSE(ZipWriter::isSafeEntryPath(name));
         const QString zip = dir + "/bad.zip";
         ZipWriter writer(zip);
         ASSERT_TRUE(writer.addData(QStringLiteral("first"), "1"));
@@ -106,8 +107,50 @@ TEST(ZipWriter, RefusesEveryEntryNameThatIsNoPlainFileNameAndLeavesNoArchive)
         EXPECT_FALSE(QFileInfo::exists(zip)) << "the partial archive is removed";
     }
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({ QStringLiteral("f") }));
-    for (const char *plain : { "a.pdf", "..a", "a..", "笔记.epub", ".hidden" })
+    for (const char *plain : { "a.pdf", "..a", "a..", "笔记.epub", ".hidden" }) {
         EXPECT_TRUE(ZipWriter::isPlainEntryName(QString::fromUtf8(plain))) << plain;
+        EXPECT_TRUE(ZipWriter::isSafeEntryPath(QString::fromUtf8(plain))) << plain;
+    }
+    for (const char *path : { "a/b.pdf", "word/_rels/document.xml.rels", "_rels/.rels" }) {
+        EXPECT_FALSE(ZipWriter::isPlainEntryName(QString::fromUtf8(path))) << path;
+        EXPECT_TRUE(ZipWriter::isSafeEntryPath(QString::fromUtf8(path))) << path;
+    }
+}
+
+TEST(ZipWriter, AFolderAddsEveryFileBelowItByItsRelativePath)
+{
+    const QString dir = sandbox("zwfolder");
+    const QString root = dir + "/doc";
+    ASSERT_TRUE(QDir().mkpath(root + "/word/_rels"));
+    ASSERT_TRUE(QDir().mkpath(root + "/word/media"));
+    ASSERT_TRUE(QDir().mkpath(root + "/_rels"));
+    writeFile(root + "/[Content_Types].xml", "<Types/>");
+    writeFile(root + "/_rels/.rels", "<Relationships/>");
+    writeFile(root + "/word/document.xml", "<w:document/>");
+    writeFile(root + "/word/_rels/document.xml.rels", "<Relationships/>");
+    writeFile(root + "/word/media/笔记.png", noise(1000, 3));
+    ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(root + "/word/link").constData()), 0);
+    const QString zip = dir + "/out.docx";
+
+    ZipWriter writer(zip);
+    ASSERT_TRUE(writer.addFolder(root));
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(zipinfoNames(zip),
+        QStringList({ QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+            QStringLiteral("word/document.xml"), QStringLiteral("word/_rels/document.xml.rels"),
+            QStringLiteral("word/media/笔记.png") }))
+        << "files before subfolders, by name; no symbolic link";
+    const vltest::ToolRun test
+        = vltest::runOutsideTool(QStringLiteral("unzip"), { QStringLiteral("-t"), zip });
+    EXPECT_TRUE(test.ok()) << test.out.toStdString() << test.err.toStdString();
+    EXPECT_EQ(
+        ZipExtractor::readEntry(zip, QStringLiteral("word/media/笔记.png"), ZipExtractor::Limits()).data,
+        noise(1000, 3));
+
+    ZipWriter missing(dir + "/missing.zip");
+    EXPECT_FALSE(missing.addFolder(dir + "/nowhere"));
+    EXPECT_EQ(missing.status(), ZipWriter::Status::CannotReadSource);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/missing.zip"));
 }
 
 TEST(ZipWriter, EveryFailureIsReportedAndLeavesNoFile)

@@ -2,6 +2,7 @@
 
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
+#include "model/CvEpubRange.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "platform/store/StoreModel.h"
@@ -165,4 +166,50 @@ TEST_F(SchemaStore, CloudCacheLivesInItsOwnFile)
     auto wrong = store::StoreCoordinator::open(CorvaneSchema::mainModel(), path, {}, &error);
     EXPECT_FALSE(wrong);
     EXPECT_EQ(error.code, store::StoreError::Code::WrongModel);
+}
+
+TEST_F(SchemaStore, AStoreThatKeptTheRangeVersionAsAnIntegerOpensAndKeepsItsRows)
+{
+    // The page-range cache once declared its layout version a 32-bit integer (1.7 became 1).
+    QDir().mkpath(m_folder);
+    {
+        auto old = std::make_shared<store::StoreModel>("Corvane");
+        store::EntityDescription range("EpubRange");
+        range.addAttribute("bookmd5", store::AttributeType::String, true);
+        range.addAttribute("version", store::AttributeType::Integer32);
+        old->addEntity(std::move(range));
+        store::StoreError error;
+        auto coordinator = store::StoreCoordinator::open(old, m_services->storePath(), {}, &error);
+        ASSERT_TRUE(coordinator) << error.message.toStdString();
+        store::Context context(coordinator, store::Context::MergePolicy::StoreWins);
+        auto r = context.insertNewObject("EpubRange");
+        r->setValue("bookmd5", "B-old");
+        r->setValue("version", 1);
+        ASSERT_TRUE(context.save());
+    }
+    ASSERT_TRUE(main()) << "the older store opens";
+    const auto rows = main()->fetchObjects(FetchRequest("EpubRange"));
+    ASSERT_EQ(rows.size(), 1);
+    auto range = store::recordCast<CvEpubRange>(rows.first());
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->bookmd5(), "B-old");
+    EXPECT_EQ(range->version(), 1.0);
+    range->setVersion(1.7);
+    ASSERT_TRUE(tool()->savedb());
+    const auto again = reopened()->fetchObjects(FetchRequest("EpubRange"));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.first()->value("version").toDouble(), 1.7);
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(m_services->storePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT type FROM vl_store_attributes WHERE entity = 'EpubRange' AND name = 'version'", -1, &stmt,
+        nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "double");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }

@@ -7,6 +7,7 @@
 #include "support/FakeNotebookPaneHost.h"
 #include "support/PdfBuilder.h"
 
+#include "base/ZipExtractor.h"
 #include "base/views/CvUIPopoverController.h"
 #include "exchange/CvUIFileExportViewController.h"
 #include "exchange/DevonExportOperation.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
+#include "platform/services/FakeSavePanel.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Popover.h"
@@ -102,10 +104,6 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
         QVariantMap given;
     };
     const Case cases[] = {
-        { notif::kOmniOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } },
-            "OutlineExportOperation::main", { { "topicid", "ACTIVE" } } },
-        { notif::kWordOutlinerExport, { { "topic", "OTHER" }, { "arrow", 3 } }, "WordExportOperation::main",
-            { { "topicid", "ACTIVE" } } },
         { notif::kEvernoteExport, { { "topic", "OTHER" }, { "notebookGuid", "GUID" } },
             "EverNoteSyncManager::exportNotebook:", { { "topicid", "OTHER" }, { "notebookGuid", "GUID" } } },
         { notif::kDropboxExport, { { "storePath", "/Apps/Vellorance" }, { "topicid", "OTHER" } },
@@ -123,6 +121,25 @@ TEST_F(ExportDispatch, EachRequestReachesItsExportWithItsNotebookAndClosesTheMen
         ASSERT_EQ(calls.named(c.exporter).size(), 1);
         EXPECT_EQ(calls.last(c.exporter), c.given);
     }
+}
+
+TEST_F(ExportDispatch, WordAndOmniOutlinerExportTheActiveNotebookIntoTheSaveDialog)
+{
+    services::FakeSavePanel panel;
+    services::SavePanel::setCurrent(&panel);
+    for (const auto &[request, type] : { std::pair { notif::kWordOutlinerExport, "docx" },
+             std::pair { notif::kOmniOutlinerExport, "oo3" } }) {
+        SCOPED_TRACE(type);
+        openExportMenu();
+        post(request, { { "topic", "OTHER" }, { "arrow", 3 } });
+        EXPECT_EQ(pane->popoverTopicSwitch(), nullptr) << "the export menu closes first";
+        modeltest::pumpUntil([&] { return panel.isOpen(); });
+        EXPECT_EQ(panel.requests().last().fileType, QLatin1String(type));
+        EXPECT_TRUE(panel.requests().last().fileName.startsWith(QStringLiteral("Active(")))
+            << "the reader's notebook";
+        panel.complete({});
+    }
+    services::SavePanel::setCurrent(nullptr);
 }
 
 TEST_F(ExportDispatch, DevonThinkExportsTheNotebookPanesNotebook)
@@ -145,21 +162,29 @@ TEST_F(ExportDispatch, DevonThinkExportsTheNotebookPanesNotebook)
 
 TEST_F(ExportDispatch, TheMapPromptsFirstButtonExportsLinksAndTheSecondNone)
 {
+    services::FakeSavePanel panel;
+    services::SavePanel::setCurrent(&panel);
+    const QString folder = QString::fromStdString(vltest::makeTempDir("maps"));
     for (const int index : { 0, 1 }) {
         SCOPED_TRACE(index);
-        calls.clear();
         post(notif::kMindManagerExport);
         ASSERT_NE(pane->exportAlert(), nullptr);
         EXPECT_EQ(pane->exportAlert()->message(), QStringLiteral("ExportHyperLinks"));
         EXPECT_EQ(pane->exportAlert()->actions().at(0).title, QStringLiteral("YesButton"));
         EXPECT_EQ(pane->exportAlert()->actions().at(1).title, QStringLiteral("NoButton"));
         settle();
-        EXPECT_EQ(calls.count("MindMapExportOperation::main"), 0) << "nothing before the answer";
+        EXPECT_FALSE(panel.isOpen()) << "nothing before the answer";
         pane->exportAlert()->dismissWithButtonIndex(index);
-        settle();
-        EXPECT_EQ(calls.last("MindMapExportOperation::main"),
-            QVariantMap({ { "topicid", "ACTIVE" }, { "exportLinks", index == 0 } }));
+        modeltest::pumpUntil([&] { return panel.isOpen(); });
+        EXPECT_EQ(panel.requests().last().fileType, QStringLiteral("mmap"));
+        const QString map = folder + QStringLiteral("/map%1.mmap").arg(index);
+        panel.complete(map);
+        const QByteArray document
+            = ZipExtractor::readEntry(map, QStringLiteral("Document.xml"), ZipExtractor::Limits()).data;
+        ASSERT_FALSE(document.isEmpty());
+        EXPECT_EQ(document.contains("revuvivudivud://notebook/ACTIVE"), index == 0) << "links only after Yes";
     }
+    services::SavePanel::setCurrent(nullptr);
 }
 
 TEST_F(ExportDispatch, PdfExportNeedsNotesAndOnlyTheCommandSwitchesToTheDocument)
