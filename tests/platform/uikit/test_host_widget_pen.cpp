@@ -42,15 +42,18 @@ struct PenProbe : View
     void touchesEnded(const TouchSet &t, Event &e) override { note("ended", t, e); }
 };
 
+// The application owns the devices, so they go before it does.
 const QPointingDevice *penDevice(QPointingDevice::PointerType end)
 {
-    static QPointingDevice tip(QStringLiteral("pen"), 7001, QInputDevice::DeviceType::Stylus,
-        QPointingDevice::PointerType::Pen,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-    static QPointingDevice eraser(QStringLiteral("eraser"), 7002, QInputDevice::DeviceType::Stylus,
-        QPointingDevice::PointerType::Eraser,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-    return end == QPointingDevice::PointerType::Eraser ? &eraser : &tip;
+    static const QPointingDevice *tip = new QPointingDevice(QStringLiteral("pen"), 7001,
+        QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3, QString(),
+        QPointingDeviceUniqueId(), qApp);
+    static const QPointingDevice *eraser = new QPointingDevice(QStringLiteral("eraser"), 7002,
+        QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3, QString(),
+        QPointingDeviceUniqueId(), qApp);
+    return end == QPointingDevice::PointerType::Eraser ? eraser : tip;
 }
 
 void sendTablet(
