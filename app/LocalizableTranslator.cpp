@@ -214,6 +214,9 @@ constexpr Entry kEnglish[] = {
     { "EvernoteLogin", "Sign In" },
     { "EvernoteLogout", "Sign Out" },
     { "Done", "Done" },
+    // The coach-mark tours' overlay: its skip button and the line under the marks.
+    { "Skip", "Skip" },
+    { "Tap to continue", "Tap to continue" },
     { "MenuGoLibrary", "Library" },
     // The clone pane's title: copying the given number of notes, or importing a notebook file.
     { "CloneNotesTitle", "Copy %d Notes to a Notebook" },

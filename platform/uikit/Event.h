@@ -34,6 +34,11 @@ public:
     // Touches of this event (all touches of the sequence, any phase).
     const QList<Touch *> &allTouches() const { return m_touches; }
     QList<Touch *> touchesForView(const View *view) const;
+    // The samples a touch's latest move stands for, oldest first, each as a touch of its own
+    // (location, force, time; the touch's type, view and phase): several for a pen whose tablet
+    // sent more than one sample in a frame, else the touch itself. Predicted touches: none.
+    QList<Touch> coalescedTouchesForTouch(const Touch *touch) const;
+    QList<Touch> predictedTouchesForTouch(const Touch *touch) const;
     void setAllTouches(QList<Touch *> touches) { m_touches = std::move(touches); }
 
     // Scroll and right click: the pointer in window coordinates and, for Scroll, the wheel delta

@@ -8,6 +8,7 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/PaintedRegion.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/PenInput.h"
 #include "platform/uikit/ToolTip.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/ViewAnimator.h"
@@ -466,24 +467,36 @@ void HostWidget::mouseReleaseEvent(QMouseEvent *event)
     m_mouseTouch = 0;
 }
 
+// Every tablet event is a stylus touch, the eraser end included; positions keep their fractions.
 void HostWidget::tabletEvent(QTabletEvent *event)
 {
     const QPointF pos = event->position();
+    const qreal force = PenInput::forceForPressure(event->pressure());
     fnd::NotificationCenter &centre = fnd::NotificationCenter::defaultCenter();
+    if (!m_pen)
+        m_pen = std::make_unique<PenInput>([this](std::vector<Touch::Sample> samples) {
+            if (!m_penTouch)
+                return;
+            const Touch::Sample last = samples.back();
+            m_window->moveTouch(
+                m_penTouch, last.windowLocation, last.timestamp, last.force, std::move(samples));
+        });
     switch (event->type()) {
     case QEvent::TabletPress:
         if (!m_penTouch) {
             centre.post(kPencilDrawName, this, { { QStringLiteral("start"), true } });
-            m_penTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Stylus, event->pressure(),
-                KeyCommand::flagsFromQt(event->modifiers()));
+            m_pen->clear();
+            m_penTouch = m_window->beginTouch(
+                pos, inputTime(), Touch::Type::Stylus, force, KeyCommand::flagsFromQt(event->modifiers()));
         }
         break;
     case QEvent::TabletMove:
         if (m_penTouch)
-            m_window->moveTouch(m_penTouch, pos, inputTime(), event->pressure());
+            m_pen->addMove({ pos, force, inputTime() });
         break;
     case QEvent::TabletRelease:
         if (m_penTouch) {
+            m_pen->flush();
             m_window->endTouch(m_penTouch, pos, inputTime());
             m_penTouch = 0;
             centre.post(kPencilDrawName, this, { { QStringLiteral("end"), true } });

@@ -133,6 +133,7 @@ private:
     bool m_syncScheduled = false;
     int m_mouseTouch = 0;
     int m_penTouch = 0;
+    std::unique_ptr<class PenInput> m_pen; // paces the pen's moves to the frames
     // Wheel turns waiting to be delivered as one: a fast wheel sends more events than a long book
     // can scroll through one by one, and queued turns would go on scrolling after the wheel stops.
     struct PendingWheel

@@ -60,19 +60,105 @@ void Layer::setAnchorPoint(const QPointF &unitPoint)
     invalidate();
 }
 
+namespace {
+
+// True when the matrix moves points of the z = 0 plane within it and leaves z alone: what a
+// QTransform can hold.
+bool isPlanar(const QMatrix4x4 &m)
+{
+    return m(0, 2) == 0 && m(1, 2) == 0 && m(2, 0) == 0 && m(2, 1) == 0 && m(2, 2) == 1 && m(2, 3) == 0
+        && m(3, 2) == 0;
+}
+
+} // namespace
+
 void Layer::setTransform(const QTransform &t)
 {
-    if (t == extras().transform)
+    if (t == extras().transform && !extras().transform3D)
         return;
     invalidate();
     writableExtras().transform = t;
+    writableExtras().transform3D.reset();
     invalidate();
+}
+
+QMatrix4x4 Layer::transform3D() const
+{
+    return extras().transform3D ? *extras().transform3D : QMatrix4x4(extras().transform);
+}
+
+void Layer::setTransform3D(const QMatrix4x4 &m)
+{
+    if (isPlanar(m)) {
+        setTransform(m.toTransform(0));
+        return;
+    }
+    if (extras().transform3D == m)
+        return;
+    invalidate();
+    writableExtras().transform3D = m;
+    writableExtras().transform = m.toTransform(0);
+    invalidate();
+}
+
+void Layer::setSublayerTransform(const QMatrix4x4 &m)
+{
+    if (extras().sublayerTransform == m)
+        return;
+    writableExtras().sublayerTransform = m;
+    invalidate();
+}
+
+void Layer::setDoubleSided(bool doubleSided)
+{
+    if (extras().doubleSided == doubleSided)
+        return;
+    writableExtras().doubleSided = doubleSided;
+    invalidate();
+}
+
+QMatrix4x4 Layer::presentationTransform3D() const
+{
+    if (m_pres && m_pres->transform3D)
+        return *m_pres->transform3D;
+    if (m_pres && m_pres->transform)
+        return QMatrix4x4(*m_pres->transform);
+    return transform3D();
+}
+
+QMatrix4x4 Layer::matrixToParent(bool presentation) const
+{
+    const QRectF b = presentation ? presentationBounds() : m_bounds;
+    const QPointF pos = presentation ? presentationPosition() : m_position;
+    QMatrix4x4 m;
+    m.translate(float(pos.x()), float(pos.y()), float(m_zPosition));
+    m *= presentation ? presentationTransform3D() : transform3D();
+    m.translate(float(-(b.x() + m_anchor.x() * b.width())), float(-(b.y() + m_anchor.y() * b.height())));
+    return m;
+}
+
+QMatrix4x4 Layer::sublayerMatrix(bool presentation) const
+{
+    const QMatrix4x4 &s = extras().sublayerTransform;
+    if (s.isIdentity())
+        return s;
+    const QRectF b = presentation ? presentationBounds() : m_bounds;
+    const QPointF anchor(b.x() + m_anchor.x() * b.width(), b.y() + m_anchor.y() * b.height());
+    QMatrix4x4 m;
+    m.translate(float(anchor.x()), float(anchor.y()));
+    m *= s;
+    m.translate(float(-anchor.x()), float(-anchor.y()));
+    return m;
 }
 
 QTransform Layer::transformToParent(bool presentation) const
 {
     const QRectF b = presentation ? presentationBounds() : m_bounds;
     const QPointF pos = presentation ? presentationPosition() : m_position;
+    const bool threeD = presentation && m_pres && m_pres->transform ? bool(m_pres->transform3D)
+                                                                    : bool(extras().transform3D);
+    if (threeD)
+        return matrixToParent(presentation).toTransform(0);
     const QTransform t = presentation ? presentationTransform() : extras().transform;
     const QPointF anchorInBounds(b.x() + m_anchor.x() * b.width(), b.y() + m_anchor.y() * b.height());
     if (t.isIdentity())
@@ -179,6 +265,25 @@ void Layer::setContents(const QImage &image)
     if (m_extras || !image.isNull())
         writableExtras().contents = image;
     invalidate();
+}
+
+void Layer::setContentsGravity(ContentsGravity gravity)
+{
+    if (extras().contentsGravity == gravity)
+        return;
+    writableExtras().contentsGravity = gravity;
+    invalidate();
+}
+
+QRectF Layer::contentsTargetRect(const QRectF &bounds) const
+{
+    const QRectF source = contentsSourceRect();
+    if (source.isEmpty())
+        return {};
+    if (extras().contentsGravity == ContentsGravity::Resize)
+        return bounds;
+    const QSizeF fit = source.size().scaled(bounds.size(), Qt::KeepAspectRatio);
+    return QRectF(bounds.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
 }
 
 void Layer::setContentsRect(const QRectF &unitRect)
@@ -314,6 +419,26 @@ void Layer::setPresentationTransform(const std::optional<QTransform> &t)
     invalidate();
     if (t || m_pres) {
         presentation().transform = t;
+        presentation().transform3D.reset();
+        dropIdlePresentation();
+    }
+    invalidate();
+}
+
+void Layer::setPresentationTransform3D(const std::optional<QMatrix4x4> &m)
+{
+    invalidate();
+    if (m || m_pres) {
+        if (m) {
+            presentation().transform = m->toTransform(0);
+            if (isPlanar(*m))
+                presentation().transform3D.reset();
+            else
+                presentation().transform3D = m;
+        } else {
+            presentation().transform.reset();
+            presentation().transform3D.reset();
+        }
         dropIdlePresentation();
     }
     invalidate();

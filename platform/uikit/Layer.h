@@ -1,8 +1,8 @@
 #pragma once
 // The look and geometry of a view (or of a free-standing sublayer): position, bounds, anchor
-// point, affine transform, opacity, corner radius, border, shadow, clipping, contents image,
-// z position and sublayers. A view's frame, bounds, center, transform, alpha, hidden and
-// clipsToBounds are this layer's values. Every layer keeps its model values and, while a view
+// point, affine or 3-D transform, sublayer transform, opacity, corner radius, border, shadow,
+// clipping, contents image, z position and sublayers. A view's frame, bounds, center, transform, alpha,
+// hidden and clipsToBounds are this layer's values. Every layer keeps its model values and, while a view
 // animation or a keyed layer animation runs, presentation values that the renderer draws instead.
 // Thread contract: main thread only.
 #include "platform/uikit/Image.h"
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
+#include <QMatrix4x4>
 #include <QPainterPath>
 #include <QRectF>
 #include <QStringList>
@@ -35,6 +36,10 @@ public:
     // first composed on its own, so overlapping marks of one view never multiply each other.
     // Subviews and free-standing sublayers are composed normally.
     enum class CompositingFilter { None, Multiply };
+
+    // How the contents image fills the bounds: stretched over them, or scaled to fit inside
+    // them keeping its aspect ratio, centred.
+    enum class ContentsGravity { Resize, ResizeAspect };
 
     // Properties a view animation can move; each animates independently.
     enum class Property { Position, Bounds, Opacity, Transform, ShadowOpacity, ShadowOffset };
@@ -60,6 +65,24 @@ public:
     void setFrame(const QRectF &f);
     qreal zPosition() const { return m_zPosition; }
     void setZPosition(qreal z);
+
+    // The 3-D transform, applied about the anchor point, in Qt's column-vector form: a
+    // perspective seen from depth d has -1/d at row 3, column 2 (the touch interface's m34 in
+    // its row-vector form). transform() is its 2-D case; setting either sets both, and a 3-D
+    // transform reads back through transform() flattened (its z dropped).
+    QMatrix4x4 transform3D() const;
+    void setTransform3D(const QMatrix4x4 &m);
+    // Applied to every sublayer, about this layer's anchor point, after their own transforms
+    // (where a perspective for the sublayers goes). Identity by default.
+    QMatrix4x4 sublayerTransform() const { return extras().sublayerTransform; }
+    void setSublayerTransform(const QMatrix4x4 &m);
+    // A single-sided layer is not drawn while its back faces the viewer (its projected outline
+    // turns clockwise). Double-sided by default.
+    bool isDoubleSided() const { return extras().doubleSided; }
+    void setDoubleSided(bool doubleSided);
+    // A plain layer flattens its sublayers into its own plane; a transform layer
+    // (TransformLayer) keeps them in 3-D, drawn far to near, and draws nothing of its own.
+    virtual bool preservesDepth() const { return false; }
 
     // Look.
     qreal opacity() const { return m_opacity; }
@@ -91,9 +114,13 @@ public:
     // Empty path: the shadow follows the (rounded) bounds.
     QPainterPath shadowPath() const { return extras().shadowPath; }
     void setShadowPath(const QPainterPath &p);
-    // Contents image, stretched over the bounds (contents gravity "resize").
+    // Contents image, placed in the bounds by the contents gravity (stretched by default).
     QImage contents() const { return extras().contents; }
     void setContents(const QImage &image);
+    ContentsGravity contentsGravity() const { return extras().contentsGravity; }
+    void setContentsGravity(ContentsGravity gravity);
+    // Where the shown part of the contents lands in bounds coordinates (empty: nothing shown).
+    QRectF contentsTargetRect(const QRectF &bounds) const;
     // The part of the contents image shown, in unit coordinates of the image (0, 0, 1, 1: all of
     // it); it is what gets stretched over the bounds. A rectangle reaching outside the unit square
     // is cut to it; an empty one shows nothing.
@@ -145,6 +172,11 @@ public:
     // Affine map from this layer's bounds coordinates to its superlayer's (or superview's)
     // coordinates, from model values or from presentation values.
     QTransform transformToParent(bool presentation = false) const;
+    // The same in 3-D: from bounds coordinates (z 0) to the superlayer's space before the
+    // superlayer's sublayer transform; position and z position place the anchor point.
+    QMatrix4x4 matrixToParent(bool presentation = false) const;
+    // This layer's sublayer transform taken about its anchor point, in its bounds coordinates.
+    QMatrix4x4 sublayerMatrix(bool presentation = false) const;
 
     // Presentation values, written by view animations; equal to the model values when none runs.
     QPointF presentationPosition() const
@@ -157,6 +189,7 @@ public:
     {
         return m_pres ? m_pres->transform.value_or(extras().transform) : extras().transform;
     }
+    QMatrix4x4 presentationTransform3D() const;
     qreal presentationShadowOpacity() const
     {
         return m_pres ? m_pres->shadowOpacity.value_or(extras().shadowOpacity) : extras().shadowOpacity;
@@ -169,6 +202,7 @@ public:
     void setPresentationBounds(const std::optional<QRectF> &b);
     void setPresentationOpacity(const std::optional<qreal> &o);
     void setPresentationTransform(const std::optional<QTransform> &t);
+    void setPresentationTransform3D(const std::optional<QMatrix4x4> &m);
     void setPresentationShadowOpacity(const std::optional<qreal> &o);
     void setPresentationShadowOffset(const std::optional<QSizeF> &o);
 
@@ -197,6 +231,11 @@ private:
         QRectF contentsRect { 0, 0, 1, 1 };
         qreal contentsScale = 1;
         CompositingFilter compositingFilter = CompositingFilter::None;
+        ContentsGravity contentsGravity = ContentsGravity::Resize;
+        // Set only while the transform is not a 2-D one; `transform` then holds it flattened.
+        std::optional<QMatrix4x4> transform3D;
+        QMatrix4x4 sublayerTransform;
+        bool doubleSided = true;
     };
     static const Extras &defaultExtras();
     const Extras &extras() const { return m_extras ? *m_extras : defaultExtras(); }
@@ -225,6 +264,8 @@ private:
         std::optional<QRectF> bounds;
         std::optional<qreal> opacity;
         std::optional<QTransform> transform;
+        // Set with `transform` (flattened) while an animation shows a 3-D transform.
+        std::optional<QMatrix4x4> transform3D;
         std::optional<qreal> shadowOpacity;
         std::optional<QSizeF> shadowOffset;
         bool isEmpty() const

@@ -45,6 +45,8 @@ QVariant LayerAnimator::presentationValue(const Layer &layer, LayerAnimation::Ke
         return layer.presentationShadowOpacity();
     case LayerAnimation::KeyPath::ShadowOffset:
         return layer.presentationShadowOffset();
+    case LayerAnimation::KeyPath::Transform:
+        return 0.0;
     }
     return {};
 }
@@ -60,13 +62,15 @@ QVariant LayerAnimator::modelValue(const Layer &layer, LayerAnimation::KeyPath p
         return layer.shadowOpacity();
     case LayerAnimation::KeyPath::ShadowOffset:
         return layer.shadowOffset();
+    case LayerAnimation::KeyPath::Transform:
+        return 0.0;
     }
     return {};
 }
 
-void LayerAnimator::apply(Layer &layer, LayerAnimation::KeyPath path, const QVariant &value)
+void LayerAnimator::apply(Layer &layer, const LayerAnimation &spec, const QVariant &value)
 {
-    switch (path) {
+    switch (spec.keyPath) {
     case LayerAnimation::KeyPath::RotationZ: {
         // Only the angle moves: scale, shear and translation stay the model's.
         AnimationMath::Parts parts = AnimationMath::decompose(layer.transform());
@@ -83,6 +87,12 @@ void LayerAnimator::apply(Layer &layer, LayerAnimation::KeyPath path, const QVar
     case LayerAnimation::KeyPath::ShadowOffset:
         layer.setPresentationShadowOffset(value.toSizeF());
         break;
+    case LayerAnimation::KeyPath::Transform: {
+        QMatrix4x4 m = spec.base;
+        m.rotate(float(value.toDouble() * 180 / M_PI), spec.axis);
+        layer.setPresentationTransform3D(m);
+        break;
+    }
     }
 }
 
@@ -101,7 +111,26 @@ void LayerAnimator::clear(Layer &layer, LayerAnimation::KeyPath path)
     case LayerAnimation::KeyPath::ShadowOffset:
         layer.setPresentationShadowOffset(std::nullopt);
         break;
+    case LayerAnimation::KeyPath::Transform:
+        layer.setPresentationTransform3D(std::nullopt);
+        break;
     }
+}
+
+void LayerAnimator::fill(Anim &a, const QVariant &value, bool holds)
+{
+    if (holds) {
+        apply(*a.layer, a.spec, value);
+        a.shown = true;
+    } else if (a.shown) {
+        clear(*a.layer, a.spec.keyPath);
+        a.shown = false;
+    }
+}
+
+int LayerAnimator::runningCount() const
+{
+    return int(std::count_if(m_anims.begin(), m_anims.end(), [](const Anim &a) { return !a.ended; }));
 }
 
 void LayerAnimator::add(Layer *layer, const LayerAnimation &animation, const QString &key)
@@ -118,6 +147,10 @@ void LayerAnimator::add(Layer *layer, const LayerAnimation &animation, const QSt
     if (!a.spec.to.isValid())
         a.spec.to = modelValue(*layer, animation.keyPath);
     a.begin = AnimationClock::shared().now() + std::max(0.0, animation.delay);
+    const bool backwards = animation.fillMode == LayerAnimation::FillMode::Backwards
+        || animation.fillMode == LayerAnimation::FillMode::Both;
+    if (backwards && animation.delay > 0)
+        fill(a, a.spec.from, true);
     m_anims.push_back(std::move(a));
     updateSubscription();
     for (auto &stop : stops)
@@ -168,9 +201,9 @@ std::vector<std::function<void(bool)>> LayerAnimator::take(
         }
         Anim a = std::move(m_anims[i]);
         m_anims.erase(m_anims.begin() + qsizetype(i));
-        if (clearShown && a.started)
+        if (clearShown && a.shown)
             clear(*a.layer, a.spec.keyPath);
-        if (a.spec.didStop)
+        if (a.spec.didStop && !a.ended)
             stops.push_back(std::move(a.spec.didStop));
     }
     return stops;
@@ -182,6 +215,10 @@ void LayerAnimator::tick(double now)
     std::vector<std::function<void(bool)>> stops;
     for (size_t i = 0; i < m_anims.size();) {
         Anim &a = m_anims[i];
+        if (a.ended) {
+            ++i;
+            continue;
+        }
         if (now < a.begin) {
             ++i;
             continue;
@@ -195,15 +232,30 @@ void LayerAnimator::tick(double now)
         const double repeats = a.spec.repeatCount > 0 ? a.spec.repeatCount : 1;
         const double elapsed = now - a.begin;
         if (d <= 0 || elapsed >= d * repeats) {
-            clear(*a.layer, a.spec.keyPath);
             if (a.spec.didStop)
-                stops.push_back(std::move(a.spec.didStop));
-            m_anims.erase(m_anims.begin() + qsizetype(i));
+                stops.push_back(a.spec.didStop);
+            if (a.spec.removedOnCompletion) {
+                if (a.shown)
+                    clear(*a.layer, a.spec.keyPath);
+                m_anims.erase(m_anims.begin() + qsizetype(i));
+                continue;
+            }
+            // Kept: it ends where its last repetition stops, showing that with a forwards fill.
+            a.ended = true;
+            const double last = std::isfinite(repeats) ? repeats - std::ceil(repeats - 1) : 1;
+            const QVariant end = last >= 1 || d <= 0
+                ? a.spec.to
+                : interpolate(a.spec.from, a.spec.to, AnimationMath::ease(a.spec.curve, last));
+            fill(a, end,
+                a.spec.fillMode == LayerAnimation::FillMode::Forwards
+                    || a.spec.fillMode == LayerAnimation::FillMode::Both);
+            ++i;
             continue;
         }
         const double local = std::fmod(elapsed, d) / d;
-        apply(*a.layer, a.spec.keyPath,
-            interpolate(a.spec.from, a.spec.to, AnimationMath::ease(a.spec.curve, local)));
+        apply(
+            *a.layer, a.spec, interpolate(a.spec.from, a.spec.to, AnimationMath::ease(a.spec.curve, local)));
+        a.shown = true;
         ++i;
     }
     updateSubscription();
@@ -216,9 +268,11 @@ void LayerAnimator::tick(double now)
 void LayerAnimator::updateSubscription()
 {
     auto &clock = AnimationClock::shared();
-    if (!m_anims.empty() && m_subscription == 0)
+    // Kept ended animations need no ticks.
+    const bool running = runningCount() > 0;
+    if (running && m_subscription == 0)
         m_subscription = clock.subscribe([this](double now) { tick(now); });
-    else if (m_anims.empty() && m_subscription != 0) {
+    else if (!running && m_subscription != 0) {
         clock.unsubscribe(m_subscription);
         m_subscription = 0;
     }

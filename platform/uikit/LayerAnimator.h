@@ -28,7 +28,8 @@ public:
     QStringList keys(const Layer *layer) const;
     // Called by a dying layer: its animations stop unfinished, without touching the layer.
     void forgetLayer(Layer *layer);
-    int runningCount() const { return int(m_anims.size()); }
+    // Animations not yet ended (kept ended ones do not count).
+    int runningCount() const;
 
 private:
     struct Anim
@@ -38,6 +39,8 @@ private:
         LayerAnimation spec;
         double begin = 0;
         bool started = false;
+        bool ended = false; // kept after its end (removedOnCompletion false)
+        bool shown = false; // it wrote a presentation value that removal must clear
     };
 
     LayerAnimator() = default;
@@ -45,8 +48,10 @@ private:
     // Takes the animations matching `match` out, clears what they showed unless the layer is
     // dying, and answers their didStop callbacks to run.
     std::vector<std::function<void(bool)>> take(const std::function<bool(const Anim &)> &match, bool clear);
-    static void apply(Layer &layer, LayerAnimation::KeyPath path, const QVariant &value);
+    static void apply(Layer &layer, const LayerAnimation &spec, const QVariant &value);
     static void clear(Layer &layer, LayerAnimation::KeyPath path);
+    // Shows what the animation's fill asks for outside its active time, or clears it.
+    static void fill(Anim &a, const QVariant &value, bool holds);
     static QVariant presentationValue(const Layer &layer, LayerAnimation::KeyPath path);
     static QVariant modelValue(const Layer &layer, LayerAnimation::KeyPath path);
     void updateSubscription();

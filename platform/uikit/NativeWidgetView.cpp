@@ -76,10 +76,21 @@ bool NativeWidgetView::showsStandIn() const
     return false;
 }
 
+// Like the screen, the picture leaves what the widget does not paint (a field's rounded corners)
+// to what lies beneath; only a widget that fills its background brings it along.
 void NativeWidgetView::takeStandIn()
 {
-    if (m_widget)
-        m_standIn = m_widget->grab();
+    if (!m_widget)
+        return;
+    const qreal dpr = m_widget->devicePixelRatioF();
+    QPixmap picture(m_widget->size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QWidget::RenderFlags flags = QWidget::DrawChildren;
+    if (m_widget->autoFillBackground())
+        flags |= QWidget::DrawWindowBackground;
+    m_widget->render(&picture, QPoint(), QRegion(), flags);
+    m_standIn = picture;
 }
 
 void NativeWidgetView::paintStandIn(QPainter &painter)

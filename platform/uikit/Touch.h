@@ -2,7 +2,10 @@
 // One finger (mouse) or pen contact during one touch sequence. The window keeps a Touch alive
 // from its began phase until the ended/cancelled delivery returns; receivers that need it longer
 // copy what they need. Locations are stored in window coordinates and converted on request.
+// A pen's moves come at most once a frame; the samples the tablet sent since the last delivered
+// move ride along as the move's coalesced samples.
 #include <QPointF>
+#include <vector>
 
 namespace ui {
 
@@ -15,12 +18,29 @@ public:
     enum class Phase { Began, Moved, Stationary, Ended, Cancelled };
     enum class Type { Direct, Stylus };
 
+    // The force a pen reaches at full pressure (force = pressure x this), so stroke widths made
+    // for a pen's range span it as intended.
+    static constexpr qreal kPenMaximumForce = 4.17;
+
+    // One tablet sample: where, how hard and when (seconds).
+    struct Sample
+    {
+        QPointF windowLocation;
+        qreal force = 0;
+        double timestamp = 0;
+    };
+
     Phase phase() const { return m_phase; }
     Type type() const { return m_type; }
     double timestamp() const { return m_timestamp; }
     int tapCount() const { return m_tapCount; }
-    // Pen pressure from 0 to 1 (1 for a mouse); maximumPossibleForce is 1.
+    // A pen's force, 0 to kPenMaximumForce; a mouse reports the fixed force its sender gave (1).
     qreal force() const { return m_force; }
+    qreal maximumPossibleForce() const { return m_type == Type::Stylus ? kPenMaximumForce : 1; }
+    // The samples of the latest move, oldest first, the last one being this touch's own place;
+    // empty when the move stands for itself alone. See Event::coalescedTouchesForTouch.
+    const std::vector<Sample> &coalescedSamples() const { return m_coalesced; }
+    void setCoalescedSamples(std::vector<Sample> samples) { m_coalesced = std::move(samples); }
     // The view the touch began in (the hit-test result), and its window.
     View *view() const { return m_view; }
     Window *window() const { return m_window; }
@@ -52,6 +72,7 @@ private:
     Window *m_window = nullptr;
     QPointF m_location;
     QPointF m_previous;
+    std::vector<Sample> m_coalesced;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/LayerProjection.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/ShadowCache.h"
 #include "platform/uikit/View.h"
@@ -11,6 +12,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVector4D>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -33,9 +36,54 @@ bool isDrawn(const Layer &layer)
     return !layer.isHidden() && layer.presentationOpacity() > 0;
 }
 
+// Sublayers in drawing order: by z position, equal ones in list order.
+QList<Layer *> sublayersByZ(const Layer &layer)
+{
+    QList<Layer *> out;
+    out.reserve(layer.sublayers().size());
+    for (const LayerPtr &l : layer.sublayers())
+        out.append(l.get());
+    std::stable_sort(out.begin(), out.end(),
+        [](const Layer *a, const Layer *b) { return a->zPosition() < b->zPosition(); });
+    return out;
+}
+
+// A sublayer of a transform layer, with its whole matrix to the plane the transform layer is
+// flattened into.
+struct DepthFace
+{
+    Layer *layer;
+    QMatrix4x4 matrix;
+    qreal opacity;
+    qreal depth;
+};
+
+void collectFaces(const Layer &holder, const QMatrix4x4 &toPlane, qreal opacity, std::vector<DepthFace> &out)
+{
+    const QMatrix4x4 inner = toPlane * holder.sublayerMatrix(true);
+    for (Layer *sub : sublayersByZ(holder)) {
+        if (!isDrawn(*sub))
+            continue;
+        const QMatrix4x4 m = inner * sub->matrixToParent(true);
+        const qreal alpha = opacity * sub->presentationOpacity();
+        if (sub->preservesDepth()) {
+            collectFaces(*sub, m, alpha, out);
+            continue;
+        }
+        // Depth before the perspective divide: larger z lies nearer the eye.
+        const QPointF c = sub->presentationBounds().center();
+        const QVector4D v = m * QVector4D(float(c.x()), float(c.y()), 0, 1);
+        out.push_back({ sub, m, alpha, qreal(v.z()) });
+    }
+}
+
 } // namespace
 
 namespace {
+// Open renderToImage calls: a picture of a subtree shows its native widgets as fresh grabs, as the
+// screen shows the widgets themselves (on the screen they lie over the painted tree instead).
+thread_local int t_snapshots = 0;
+
 // Past this many rectangles one walk over their bounding rectangle is cheaper than one per rect.
 constexpr int kMaxSeparateRects = 12;
 // Rectangles covering this much of their bounding rectangle are painted as that rectangle.
@@ -164,7 +212,9 @@ QImage ViewRenderer::renderToImage(View &view, qreal scale)
     m_painted = 0;
     m_plane = Plane::Both;
     BackingImageBudget::shared().beginPass();
+    ++t_snapshots;
     paintView(view, p, b, false, false);
+    --t_snapshots;
     BackingImageBudget::shared().trim();
     m_scale = saved;
     return image;
@@ -278,7 +328,7 @@ void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, con
     }
     paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
-        p.drawImage(b, layer.contents(), source);
+        p.drawImage(layer.contentsTargetRect(b), layer.contents(), source);
     paintViewContent(view, p, b, dirty);
 }
 
@@ -323,10 +373,17 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
     }
     if (view.drawsContent())
         paintScreenContent(view, p, bounds, dirty);
-    // A native widget that cannot follow a transform or fade shows as its picture.
-    if (Window *w = view.window(); w && !w->nativeWidgetViews().isEmpty())
+    // A native widget that cannot follow a transform or fade shows as its picture; in a picture
+    // of the tree every native widget does, as it is now.
+    if (t_snapshots > 0) {
+        if (auto *nv = dynamic_cast<NativeWidgetView *>(&view); nv && nv->widget()) {
+            nv->takeStandIn();
+            nv->paintStandIn(p);
+        }
+    } else if (Window *w = view.window(); w && !w->nativeWidgetViews().isEmpty()) {
         if (auto *nv = dynamic_cast<NativeWidgetView *>(&view); nv && nv->showsStandIn())
             nv->paintStandIn(p);
+    }
 }
 
 void ViewRenderer::paintScreenContent(View &view, QPainter &p, const QRectF &bounds, const QRectF &dirty)
@@ -355,23 +412,81 @@ void ViewRenderer::renderLayerTree(Layer &layer, QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(painter.opacity() * layer.presentationOpacity());
-    if (isDrawn(layer))
-        paintLayerLook(layer, painter, layer.presentationBounds());
+    if (isDrawn(layer)) {
+        if (layer.preservesDepth())
+            paintDepthSorted(layer, QMatrix4x4(), painter);
+        else
+            paintLayerLook(layer, painter, layer.presentationBounds());
+    }
     painter.restore();
 }
 
 void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
 {
-    for (const LayerPtr &sub : layer.sublayers()) {
+    if (layer.sublayers().isEmpty())
+        return;
+    const QMatrix4x4 inner = layer.sublayerMatrix(true);
+    const qreal opacity = p.opacity();
+    for (Layer *sub : sublayersByZ(layer)) {
         if (!isDrawn(*sub))
             continue;
-        const QRectF b = sub->presentationBounds();
-        p.save();
-        p.setTransform(sub->transformToParent(true), true);
-        p.setOpacity(p.opacity() * sub->presentationOpacity());
-        paintLayerLook(*sub, p, b);
-        p.restore();
+        const QMatrix4x4 m = inner * sub->matrixToParent(true);
+        if (sub->preservesDepth()) {
+            p.save();
+            p.setOpacity(opacity * sub->presentationOpacity());
+            paintDepthSorted(*sub, m, p);
+            p.restore();
+        } else {
+            // Without a sublayer transform the layer's own map (kept in double precision) is m.
+            const QTransform flat = inner.isIdentity() ? sub->transformToParent(true) : m.toTransform(0);
+            paintFace(*sub, m, flat, opacity * sub->presentationOpacity(), p);
+        }
     }
+}
+
+// The sublayers of a transform layer, gathered through nested transform layers and drawn far to
+// near; faces at equal depth keep their sublayer order.
+void ViewRenderer::paintDepthSorted(Layer &holder, const QMatrix4x4 &toPlane, QPainter &p)
+{
+    std::vector<DepthFace> faces;
+    collectFaces(holder, toPlane, p.opacity(), faces);
+    std::stable_sort(
+        faces.begin(), faces.end(), [](const DepthFace &a, const DepthFace &b) { return a.depth < b.depth; });
+    for (const DepthFace &f : faces)
+        paintFace(*f.layer, f.matrix, f.matrix.toTransform(0), f.opacity, p);
+}
+
+// One layer flattened through `m` into the painter's plane: single-sided layers showing their
+// back are skipped, and a layer reaching behind the eye is cut at the near w first.
+void ViewRenderer::paintFace(
+    Layer &layer, const QMatrix4x4 &m, const QTransform &flat, qreal opacity, QPainter &p)
+{
+    const QRectF b = layer.presentationBounds();
+    const bool planar = m(3, 0) == 0 && m(3, 1) == 0 && m(3, 3) > 0;
+    const bool cut = !planar && LayerProjection::reachesBehindEye(b, m);
+    QPolygonF visible;
+    if (cut) {
+        visible = LayerProjection::visiblePart(b, m);
+        if (visible.isEmpty())
+            return;
+    }
+    if (!layer.isDoubleSided()) {
+        const QPolygonF outline
+            = cut ? visible : QPolygonF({ b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft() });
+        if (LayerProjection::signedArea(LayerProjection::project(outline, m)) <= 0)
+            return;
+    }
+    p.save();
+    p.setTransform(flat, true);
+    if (cut) {
+        QPainterPath clip;
+        clip.addPolygon(visible);
+        clip.closeSubpath();
+        p.setClipPath(clip, Qt::IntersectClip);
+    }
+    p.setOpacity(opacity);
+    paintLayerLook(layer, p, b);
+    p.restore();
 }
 
 // A free-standing layer: shadow, clip, background, contents, own drawing, sublayers, border.
@@ -386,7 +501,7 @@ void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
         p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
     paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
-        p.drawImage(b, layer.contents(), source);
+        p.drawImage(layer.contentsTargetRect(b), layer.contents(), source);
     {
         GraphicsContext::Scope scope(&p);
         layer.drawInContext(p);

@@ -2,10 +2,13 @@
 // Paints a view tree with QPainter: per view its shadow, background, border and corner clipping
 // from the layer, its contents image, its cached drawRect image (multiplied onto the backdrop when
 // the layer's compositing filter asks), its sublayers, then its subviews by z position. Uses presentation
-// values, so what is painted is what animations show. Views marked to paint above native widgets are left out
-// of the lower plane and painted alone on the upper plane. Thread contract: main thread only.
+// values, so what is painted is what animations show. Free-standing sublayers may carry 3-D
+// transforms: a plain layer flattens them into its plane, a transform layer keeps them in depth. Views marked
+// to paint above native widgets are left out of the lower plane and painted alone on the upper plane. Thread
+// contract: main thread only.
 #include <QImage>
 #include <QList>
+#include <QMatrix4x4>
 #include <QRectF>
 #include <QRegion>
 
@@ -52,6 +55,9 @@ private:
         View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly, bool insideUpper);
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
+    void paintDepthSorted(Layer &holder, const QMatrix4x4 &toPlane, QPainter &painter);
+    void paintFace(
+        Layer &layer, const QMatrix4x4 &m, const QTransform &flat, qreal opacity, QPainter &painter);
     void paintOwnContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
     static void paintBackgroundPattern(const Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintMultiplied(View &view, QPainter &painter, const QRectF &bounds, const QRectF &area);

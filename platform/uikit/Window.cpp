@@ -178,7 +178,8 @@ int Window::beginTouch(
     return id;
 }
 
-void Window::moveTouch(int id, const QPointF &windowPoint, double time, qreal force)
+void Window::moveTouch(
+    int id, const QPointF &windowPoint, double time, qreal force, std::vector<Touch::Sample> coalesced)
 {
     auto it = m_touches.find(id);
     if (it == m_touches.end())
@@ -186,6 +187,7 @@ void Window::moveTouch(int id, const QPointF &windowPoint, double time, qreal fo
     noteInput(time);
     it->second->moveTo(windowPoint);
     it->second->setForce(force);
+    it->second->setCoalescedSamples(std::move(coalesced));
     it->second->setTimestamp(time);
     deliver(id, Touch::Phase::Moved, time, 0);
 }
@@ -199,6 +201,7 @@ void Window::endTouch(int id, const QPointF &windowPoint, double time)
     Touch *t = it->second.get();
     if (t->windowLocation() != windowPoint)
         t->moveTo(windowPoint);
+    t->setCoalescedSamples({});
     t->setTimestamp(time);
     m_lastTapTime = time;
     m_lastTapPoint = windowPoint;

@@ -53,7 +53,10 @@ public:
     // Begins a touch at a window point; answers its id. type Stylus carries pen pressure.
     int beginTouch(const QPointF &windowPoint, double time, Touch::Type type = Touch::Type::Direct,
         qreal force = 1, KeyModifierFlags flags = 0);
-    void moveTouch(int id, const QPointF &windowPoint, double time, qreal force = 1);
+    // `coalesced`: the samples this move stands for, oldest first, ending at this one (a pen's
+    // samples of one frame); empty: just this move.
+    void moveTouch(int id, const QPointF &windowPoint, double time, qreal force = 1,
+        std::vector<Touch::Sample> coalesced = {});
     void endTouch(int id, const QPointF &windowPoint, double time);
     void cancelTouch(int id, double time);
     // Cancels every touch in flight (the host window lost the mouse, a modal took over).

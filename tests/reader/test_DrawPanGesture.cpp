@@ -288,9 +288,12 @@ TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
         QApplication::sendEvent(&host, &event);
     };
 
+    // A frame passes after each sample, so each reaches the editor as a move of its own.
     tablet(QEvent::TabletPress, { 100, 100 }, Qt::LeftButton);
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
         tablet(QEvent::TabletMove, QPointF(100, 100) + QPointF(20, 13) * i, Qt::LeftButton);
+        next();
+    }
     tablet(QEvent::TabletRelease, { 160, 139 }, Qt::NoButton);
     EXPECT_TRUE(pane->applePencilMode()) << "the tablet's pen is a stylus touch";
     EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }));

@@ -5,6 +5,7 @@
 #include "platform/uikit/Window.h"
 
 #include <QLabel>
+#include <QMatrix4x4>
 #include <QTransform>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,6 +42,14 @@ TEST(NativeStandIn, TransformedOrFadedWidgetsShowAsTheirPicture)
             false },
         { "rotated: its picture", [&] { field->setTransform(QTransform().rotate(10)); }, true },
         { "scaled: its picture", [&] { field->setTransform(QTransform::fromScale(1.5, 1.5)); }, true },
+        { "turned in depth: its picture",
+            [&] {
+                QMatrix4x4 turn;
+                turn(3, 2) = -1.0f / 500;
+                turn.rotate(35, 0, 1, 0);
+                field->layer()->setTransform3D(turn);
+            },
+            true },
         { "a fading ancestor: its picture",
             [&] {
                 field->setTransform(QTransform());
