@@ -152,6 +152,16 @@ void WordNoteWriter::writeNote(int index)
         writeComments(note, level);
 
     // The spacer paragraph.
+    startNoteParagraph(level);
+    d.startElement(QStringLiteral("w:r"));
+    d.endElement();
+    d.endElement();
+}
+
+// Opens a paragraph in the note style, indented to the note's level.
+void WordNoteWriter::startNoteParagraph(int level)
+{
+    xml::XmlWriter &d = m_w.document;
     d.startElement(QStringLiteral("w:p"));
     d.startElement(QStringLiteral("w:pPr"));
     d.startElement(QStringLiteral("w:pStyle"));
@@ -159,9 +169,6 @@ void WordNoteWriter::writeNote(int index)
     d.endElement();
     d.startElement(QStringLiteral("w:ind"));
     d.writeAttribute(QStringLiteral("w:left"), QString::number(240 * level + 320));
-    d.endElement();
-    d.endElement();
-    d.startElement(QStringLiteral("w:r"));
     d.endElement();
     d.endElement();
 }
@@ -170,15 +177,7 @@ void WordNoteWriter::writeComments(const CvBookNote &note, int level)
 {
     xml::XmlWriter &d = m_w.document;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    d.startElement(QStringLiteral("w:p"));
-    d.startElement(QStringLiteral("w:pPr"));
-    d.startElement(QStringLiteral("w:pStyle"));
-    d.writeAttribute(QStringLiteral("w:val"), QStringLiteral("NoteStyle"));
-    d.endElement();
-    d.startElement(QStringLiteral("w:ind"));
-    d.writeAttribute(QStringLiteral("w:left"), QString::number(240 * level + 320));
-    d.endElement();
-    d.endElement();
+    startNoteParagraph(level);
     const QVariantList items = note.notes();
     for (qsizetype k = 0; k < items.size() && ok(); ++k) {
         if (k > 0)

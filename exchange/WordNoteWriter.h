@@ -54,6 +54,7 @@ private:
     void writeNote(int index);
     void writeHeadingProperties(int index, int level);
     void writeComments(const CvBookNote &note, int level);
+    void startNoteParagraph(int level);
     void writeExcerptRuns(const QString &text, const RgbaColor &color, bool link);
     void writeNoteLink(const CvBookNote &note);
     void writeFieldRun(const QString &element, const QString &value);
