@@ -153,6 +153,10 @@ public:
     static void setSyncDirty(CvBookNote &note);
     // The language of a chapter's HTML (EPubPageTemplate::languageForString).
     static QString languageForString(const QString &html);
+    // Text selected in the page as one text again: the page's layout lines joined by a space (none
+    // after a character beyond Latin-1, as between Chinese lines), a sentence end kept as a line
+    // break when the lines average at least five characters, each line trimmed.
+    static QString correctSelectionText(const QString &text);
     // Copies `from` over `to` unless both have the same modification date; errors ignored.
     static void copyItemAtPath(const QString &from, const QString &to);
 
