@@ -167,6 +167,8 @@ void EPubWebView::setBookNotes(const QList<std::shared_ptr<CvBookNote>> &notes)
 {
     m_bookNotes = notes;
     sortBookNotes(m_bookNotes);
+    if (m_loaded && !m_inLoading)
+        loadHighlights();
 }
 
 void EPubWebView::setFontSize(qreal size)
@@ -259,6 +261,7 @@ void EPubWebView::loadUrl(const QString &path, int type)
                   });
         }
     }
+    cancelHighlightTimer(); // the list it waits with belongs to the page being replaced
     m_inLoading = true;
     m_pageCount = 0;
     m_loaded = false;
@@ -445,6 +448,7 @@ void EPubWebView::settled(const QString &answer)
 
 void EPubWebView::doLoadHighlights()
 {
+    loadHighlights();
     applyStoredPosition();
     if (m_loadAnchorNote.isEmpty())
         return;

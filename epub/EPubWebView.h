@@ -34,6 +34,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CvBookNote;
 class EpubXMLRequest;
@@ -149,6 +150,48 @@ public:
     // The settled picture of the whole view at `size` pixels; null when it shows nothing.
     void settledPicture(const QSize &size, ui::WebView::PictureResult done);
 
+    // ---- Highlights (EPubWebViewHighlights.cpp) --------------------------------------------------
+    // The page's highlight list and the notes of bookNotes() are kept in step: loadHighlights()
+    // sends the range notes to the page; refreshHighlights() reads the page's list back and
+    // reconciles it after a delay, so a burst of page changes reconciles once: an entry without a
+    // note becomes one (undo group "newNote", through the delegate), a range note the page no
+    // longer lists is deleted through the delegate, and every note takes its entry's style, range
+    // and place in the list. An answer that is no list of entries changes nothing.
+    void loadHighlights();
+    // Compact UTF-8 JSON text of the array.
+    static QByteArray arrayToJSON(const QJsonArray &array);
+    // Waits `delaySeconds` (none: 1 s; 0: reconciles before it returns).
+    void refreshHighlights(std::optional<double> delaySeconds = std::nullopt);
+    // The reconciliation of the page's list `list`.
+    void delayRefresh(const QJsonArray &list);
+    bool highlightRefreshWaiting() const { return m_highlightTimer != 0; }
+    // The index of the first note with this id, -1 when none.
+    static int findHighlight(const QList<std::shared_ptr<CvBookNote>> &notes, const QString &noteId);
+    // The page's current note becomes the reader's focus note and the notebook pane's.
+    void focusCurrNote();
+    // The reader's search text marked in the page again (cleared when it has none).
+    void refreshSearchResult();
+    // Style names: HighlightStyle::styleName() and HighlightStyle::colorIndexOfStyle().
+    static QString getHighlightStyleFromColorType(int colorType, int fillType);
+    static int highStyleColorType(const QString &style);
+    // Colour slot 0-3 of the colour queue for the current note (keeping its fill type) and for new
+    // highlights; with `refreshNote` false only for new highlights.
+    void setColorType(int slot, bool refreshNote = true);
+    // The colour commands of the note menu: right away with a current note, else 0.2 s later (the
+    // note of a highlight just made exists once the page's list is reconciled).
+    void highStyleColor(int slot);
+    // The current note's fill type (0 fill and border, 1 fill, 2 border), keeping its colour.
+    void setFillType(int fillType);
+    // The style of the last style command, for 0.5 s after it.
+    QString tempHighlightStyle() const { return m_tempHighlightStyle; }
+
+    // ---- Focus (EPubWebViewFocus.cpp) ------------------------------------------------------------
+    // The note whose highlight has the page's focus, as the page mirrors it (no wait), or null;
+    // kept as currNoteCache().
+    std::shared_ptr<CvBookNote> currNote();
+    std::shared_ptr<CvBookNote> currNoteCache() const { return m_currNoteCache; }
+    std::shared_ptr<CvBookNote> findNote(const QString &noteId) const;
+
     // Marks an edited note's notebook for sync, dated now.
     static void setSyncDirty(CvBookNote &note);
     // The language of a chapter's HTML (EPubPageTemplate::languageForString).
@@ -183,6 +226,8 @@ private:
     qreal frameScrollCorrection() const;
     bool smallMargin() const { return false; } // a desktop window is no phone
     void reloadSameFile();
+    void cancelHighlightTimer();
+    void restyleCurrentNote(int colorType, int fillType);
 
     EPubWebViewDelegate *m_delegate = nullptr;
     std::unique_ptr<WebDelegate> m_webDelegate;
@@ -221,5 +266,8 @@ private:
     QString m_loadAnchorNote;
     bool m_loadAnchorNoteNoselect = false;
     bool m_loadAnchorNoteNomenu = false;
+    quint64 m_highlightTimer = 0; // the waiting reconciliation's delayed call
+    QString m_tempHighlightStyle;
+    std::shared_ptr<CvBookNote> m_currNoteCache;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -9,6 +9,7 @@
 // Thread contract: main thread only.
 #include <QPointF>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class CvBookNote;
@@ -88,4 +89,16 @@ public:
     virtual fnd::OperationQueue *linkQueue() { return nullptr; }
     // A fragment text map is ready: the reader refreshes its note line.
     virtual void refreshNotelineAsync() { }
+    // The notebook the reader shows: new highlights become its notes.
+    virtual QString currTopicId() const { return {}; }
+    // The note that has the page's focus becomes the reader's focus note.
+    virtual void setEpubFocusNote(EPubWebView &view, const std::shared_ptr<CvBookNote> &note)
+    {
+        (void)view;
+        (void)note;
+    }
+    // The note the notebook pane shows focused (a new note may go after it), or null.
+    virtual std::shared_ptr<CvBookNote> visibleFocusNote() const { return nullptr; }
+    // The writers of a shared notebook, writer id -> {"name"}; empty outside one.
+    virtual QVariantMap participants() const { return {}; }
 };

@@ -47,6 +47,13 @@ void CvCoachTaskManager::setTaskPDFHighlightCount(int count)
         { { QStringLiteral("count"), count } });
 }
 
+void CvCoachTaskManager::setTaskEPUBHighlightCount(int count)
+{
+    m_epubHighlightCount = count;
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskEPUBHighlightCount:"),
+        { { QStringLiteral("count"), count } });
+}
+
 void CvCoachTaskManager::setTaskHighlightSketchCount(int count)
 {
     m_highlightSketchCount = count;
@@ -89,6 +96,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     switch (task) {
     case CoachingTask::PDFHighlight:
         setTaskPDFHighlightCount(m_pdfHighlightCount + 1);
+        return;
+    case CoachingTask::EPUBHighlight:
+        setTaskEPUBHighlightCount(m_epubHighlightCount + 1);
         return;
     case CoachingTask::HighlightSketch:
         setTaskHighlightSketchCount(m_highlightSketchCount + 1);
@@ -140,6 +150,8 @@ int CvCoachTaskManager::count(CoachingTask task) const
     switch (task) {
     case CoachingTask::PDFHighlight:
         return m_pdfHighlightCount;
+    case CoachingTask::EPUBHighlight:
+        return m_epubHighlightCount;
     case CoachingTask::HighlightSketch:
         return m_highlightSketchCount;
     case CoachingTask::NoteTitle:

@@ -27,6 +27,8 @@ public:
     // the stand-in; each setting is recorded).
     int taskPDFHighlightCount() const { return m_pdfHighlightCount; }
     void setTaskPDFHighlightCount(int count);
+    int taskEPUBHighlightCount() const { return m_epubHighlightCount; }
+    void setTaskEPUBHighlightCount(int count);
     int taskHighlightSketchCount() const { return m_highlightSketchCount; }
     void setTaskHighlightSketchCount(int count);
 
@@ -93,6 +95,7 @@ private:
     bool m_tempShow = false;
     int m_addFileCount = 0;
     int m_pdfHighlightCount = 0;
+    int m_epubHighlightCount = 0;
     int m_highlightSketchCount = 0;
     int m_noteTitleCount = 0;
     int m_noteCommentCount = 0;

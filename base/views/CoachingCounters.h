@@ -10,6 +10,7 @@ class QString;
 
 enum class CoachingTask {
     PDFHighlight, // a highlight made in a PDF book
+    EPUBHighlight, // a highlight made in an EPUB book
     HighlightSketch, // a drawing made over a highlight
     NoteTitle, // a title given to a note
     NoteComment, // a comment added on the note line

@@ -9,6 +9,8 @@ var dragHighlightEnable = true;
 var lockHighlightChangedEvent = false;
 var verticalMargin = null; // null: the template's margin
 var highlightList = [];
+var focusItem = null;
+var curr_playinfo = null;
 
 function setAllReadOnly(on) { allReadOnly = !!on; }
 function setPanHighlight(on) { panHighlight = !!on; }
@@ -41,6 +43,26 @@ function relayout(viewport, vMargin, sideMargin) {
   lockHighlightChangedEvent = false;
   return [Number(pageCount()), document.documentElement.scrollWidth, document.documentElement.scrollHeight];
 }
+
+// Replaces the page's highlight list (Base64 of its JSON text) and draws it, reporting nothing.
+function loadHighlightList(base64) {
+  lockHighlightChangedEvent = true;
+  focusItem = null;
+  var tmp = Base64.decode(base64);
+  highlightList = JSON.parse(tmp);
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+}
+
+// The search marks cleared and the highlights drawn again.
+function clearSearchAndRedraw() {
+  highlightSearchResults();
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+}
+
+function removeSelection() { window.getSelection().removeAllRanges(); }
 
 function clearPage() {
   document.body.innerHTML = '';

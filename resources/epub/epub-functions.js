@@ -83,55 +83,174 @@ function anchorPercent(anchor) {
 
 function bookInner() { return document.getElementById('tarnel-bookinner') || document.body; }
 
-function nodeAtPath(path) {
-  var node = bookInner();
+// Our own marks in the chapter: highlight spans and search spans wrap the chapter's text, the notes
+// shown under a highlight are boxes of their own. Each carries a property no book markup can set.
+function isOurWrapper(n) { return n.nodeType === 1 && (n.tarnelMark === 'note' || n.tarnelMark === 'search'); }
+function isOurBox(n) { return n.nodeType === 1 && n.tarnelMark === 'box'; }
+function insideOurBox(n) {
+  for (; n && n !== document.body; n = n.parentNode) if (isOurBox(n)) return true;
+  return false;
+}
+
+// The chapter's own children of an element, as positions count them: our wrappers are seen
+// through, our boxes are not there, and text nodes side by side (a text our marks split) are one
+// text. Items are {node} or {texts: [text nodes]}.
+function logicalChildren(el) {
+  var out = [];
+  (function walk(parent) {
+    for (var c = parent.firstChild; c; c = c.nextSibling) {
+      if (isOurBox(c)) continue;
+      if (isOurWrapper(c)) { walk(c); continue; }
+      if (c.nodeType === 3) {
+        var last = out.length ? out[out.length - 1] : null;
+        if (last && last.texts) last.texts.push(c);
+        else out.push({ texts: [c] });
+      } else {
+        out.push({ node: c });
+      }
+    }
+  })(el);
+  return out;
+}
+
+function logicalParent(node) {
+  var p = node.parentNode;
+  while (p && isOurWrapper(p)) p = p.parentNode;
+  return p;
+}
+
+// The path of a chapter element ("" for the chapter itself), null outside it.
+function pathOfElement(el) {
+  var root = bookInner(), parts = [];
+  while (el && el !== root) {
+    var parent = logicalParent(el);
+    if (!parent) return null;
+    var kids = logicalChildren(parent), at = -1;
+    for (var i = 0; i < kids.length; ++i) if (kids[i].node === el) { at = i; break; }
+    if (at < 0) return null;
+    parts.unshift(at);
+    el = parent;
+  }
+  return el === root ? parts.join('/') : null;
+}
+
+function joinPath(path, index) { return path === '' ? String(index) : path + '/' + index; }
+
+// A DOM position as the chapter's own: {path, offset}, the offset in characters of a text or in
+// children of an element. Null outside the chapter or inside our boxes.
+function logicalPosition(node, offset) {
+  if (!node || insideOurBox(node) || !bookInner().contains(node)) return null;
+  if (node.nodeType === 3) {
+    var parent = logicalParent(node), base = pathOfElement(parent);
+    if (base === null) return null;
+    var kids = logicalChildren(parent);
+    for (var i = 0; i < kids.length; ++i) {
+      if (!kids[i].texts) continue;
+      var sum = 0;
+      for (var j = 0; j < kids[i].texts.length; ++j) {
+        if (kids[i].texts[j] === node) return { path: joinPath(base, i), offset: sum + offset };
+        sum += kids[i].texts[j].length;
+      }
+    }
+    return null;
+  }
+  // A boundary between children: the text it touches when there is one, else the element's count.
+  var child = node.childNodes[offset];
+  if (child && child.nodeType === 3) return logicalPosition(child, 0);
+  if (child && isOurWrapper(child)) {
+    var first = child;
+    while (first && first.nodeType !== 3) first = first.firstChild;
+    if (first) return logicalPosition(first, 0);
+  }
+  var el = isOurWrapper(node) ? logicalParent(node) : node;
+  var path = pathOfElement(el);
+  if (path === null) return null;
+  var items = logicalChildren(el), count = items.length;
+  if (child) {
+    for (var k = 0; k < items.length; ++k) if (items[k].node === child) { count = k; break; }
+  }
+  return { path: path, offset: count };
+}
+
+// The chapter item a path names: {element} or {texts}; null when the path names nothing.
+function itemAtPath(path) {
+  var el = bookInner(), item = { node: el };
   var parts = String(path).split('/');
   for (var i = 0; i < parts.length; ++i) {
     if (parts[i] === '') continue;
+    if (!item.node) return null;
     var index = parseInt(parts[i], 10);
-    if (!(index >= 0) || !node.childNodes || index >= node.childNodes.length) return null;
-    node = node.childNodes[index];
+    var kids = logicalChildren(item.node);
+    if (!(index >= 0) || index >= kids.length) return null;
+    item = kids[index];
   }
-  return node;
+  return item;
 }
 
-function pathOfNode(node) {
-  var root = bookInner();
-  var parts = [];
-  while (node && node !== root) {
-    var parent = node.parentNode;
-    if (!parent) return null;
-    parts.unshift(Array.prototype.indexOf.call(parent.childNodes, node));
-    node = parent;
+// A stored position as a DOM position {node, offset}; `atEnd` prefers the end of a text piece to
+// the start of the next one. Null when the path names nothing.
+function resolvePosition(path, offset, atEnd) {
+  var item = itemAtPath(path);
+  if (!item) return null;
+  offset = Math.max(0, Number(offset) || 0);
+  if (item.texts) {
+    var texts = item.texts;
+    for (var i = 0; i < texts.length; ++i) {
+      var len = texts[i].length, last = i === texts.length - 1;
+      if (offset < len || (offset === len && (atEnd || last))) return { node: texts[i], offset: offset };
+      offset -= len;
+    }
+    var end = texts[texts.length - 1];
+    return { node: end, offset: end.length };
   }
-  return node === root ? parts.join('/') : null;
+  var kids = logicalChildren(item.node);
+  if (offset >= kids.length) return { node: item.node, offset: item.node.childNodes.length };
+  var at = kids[offset];
+  if (at.texts) return { node: at.texts[0], offset: 0 };
+  return { node: at.node.parentNode, offset: Array.prototype.indexOf.call(at.node.parentNode.childNodes, at.node) };
 }
 
 // The fraction of a text position, -1 when the path names no node.
 function notePosPercent(path, offset) {
-  var node = nodeAtPath(path);
-  if (!node) return -1;
+  var at = resolvePosition(path, offset, false);
+  if (!at) return -1;
   var range = document.createRange();
   try {
-    var length = node.nodeType === 3 ? node.length : node.childNodes.length;
-    range.setStart(node, Math.min(Math.max(0, Number(offset) || 0), length));
+    range.setStart(at.node, at.offset);
     range.collapse(true);
   } catch (e) {
-    range.selectNode(node);
+    range.selectNode(at.node);
   }
   var rects = range.getClientRects();
   var rect = rects.length ? rects[0] : range.getBoundingClientRect();
-  if (!rects.length && node.nodeType === 1) rect = node.getBoundingClientRect();
+  if (!rects.length && at.node.nodeType === 1 && at.offset < at.node.childNodes.length) {
+    var child = at.node.childNodes[at.offset];
+    if (child.nodeType === 1) rect = child.getBoundingClientRect();
+  }
   return rectFraction(rect);
 }
 
 // The fraction of a note's highlight, -1 when the page shows none.
 function anchorNotePercent(noteId) {
-  var id = String(noteId);
-  var marks = document.querySelectorAll('[data-tarnel-note]');
-  for (var i = 0; i < marks.length; ++i)
-    if (marks[i].getAttribute('data-tarnel-note') === id) return rectFraction(marks[i].getBoundingClientRect());
-  return -1;
+  var marks = noteMarks(String(noteId));
+  return marks.length ? rectFraction(marks[0].getBoundingClientRect()) : -1;
+}
+
+// The fractions of many notes' highlights at once, in the order of the ids (-1: not shown).
+function anchorNotePercents(ids) {
+  var first = {};
+  var marks = document.querySelectorAll('span[data-tarnel-note]');
+  for (var i = 0; i < marks.length; ++i) {
+    if (marks[i].tarnelMark !== 'note') continue;
+    var id = marks[i].getAttribute('data-tarnel-note');
+    if (!(id in first)) first[id] = marks[i];
+  }
+  var out = [];
+  for (var k = 0; k < ids.length; ++k) {
+    var mark = first[String(ids[k])];
+    out.push(mark ? rectFraction(mark.getBoundingClientRect()) : -1);
+  }
+  return out;
 }
 
 // The caret position at a viewport point, or null.
@@ -142,9 +261,9 @@ function caretAt(x, y) {
 }
 
 function bookMarkOf(range, fraction) {
-  var path = range ? pathOfNode(range.startContainer) : null;
-  if (path === null) return '';
-  return path + '|' + range.startOffset + '|' + Number(fraction).toFixed(6);
+  var at = range ? logicalPosition(range.startContainer, range.startOffset) : null;
+  if (!at) return '';
+  return at.path + '|' + at.offset + '|' + Number(fraction).toFixed(6);
 }
 
 // The first text position shown, scanning down the visible column.
@@ -194,6 +313,7 @@ function clearSearchResults() {
   var marks = document.querySelectorAll('span.tarnel-search');
   for (var i = 0; i < marks.length; ++i) {
     var m = marks[i], parent = m.parentNode;
+    if (m.tarnelMark !== 'search') continue;
     while (m.firstChild) parent.insertBefore(m.firstChild, m);
     parent.removeChild(m);
     parent.normalize();
@@ -207,7 +327,7 @@ function highlightSearchResults(text) {
   if (!needle) return 0;
   var walker = document.createTreeWalker(bookInner(), NodeFilter.SHOW_TEXT, null);
   var nodes = [];
-  while (walker.nextNode()) nodes.push(walker.currentNode);
+  while (walker.nextNode()) if (!insideOurBox(walker.currentNode)) nodes.push(walker.currentNode);
   var count = 0;
   for (var i = 0; i < nodes.length; ++i) {
     var node = nodes[i];
@@ -217,6 +337,7 @@ function highlightSearchResults(text) {
       var rest = hit.splitText(needle.length);
       var mark = document.createElement('span');
       mark.className = 'tarnel-search';
+      mark.tarnelMark = 'search';
       hit.parentNode.insertBefore(mark, hit);
       mark.appendChild(hit);
       ++count;
@@ -232,6 +353,7 @@ function highlightSearchResults(text) {
 function highlightSearchResultList() {
   var marks = document.querySelectorAll('span.tarnel-search');
   var found = [];
+  marks = Array.prototype.filter.call(marks, function (m) { return m.tarnelMark === 'search'; });
   for (var i = 0; i < marks.length; ++i) {
     var r = marks[i].getBoundingClientRect();
     found.push({ _offset: { left: r.left + window.pageXOffset, top: r.top + window.pageYOffset,
@@ -240,7 +362,246 @@ function highlightSearchResultList() {
   return found;
 }
 
-// Draws the page's highlight list again (the list is the view's; nothing to draw without one).
-function reloadAllHighlights() {
-  return highlightList.length;
+// ---- Highlights ---------------------------------------------------------------------------------
+// The view sends its notes as `highlightList` (entries {_id, _cssName, _startNode, _startOffset,
+// _endNode, _endOffset, _title, _borderstyle, _backgroundstyle, _noteLinks, _onoff, _islink}); the
+// page draws each as spans over the chapter's text, later entries over earlier ones, and the notes'
+// comments in a box under the highlight while `_onoff` is set. Highlights made in the page go into
+// the same list, which the view reads back.
+
+function noteMarks(id) {
+  var marks = document.querySelectorAll('span[data-tarnel-note]'), out = [];
+  for (var i = 0; i < marks.length; ++i)
+    if (marks[i].tarnelMark === 'note' && marks[i].getAttribute('data-tarnel-note') === id) out.push(marks[i]);
+  return out;
 }
+
+function noteBox(id) {
+  var boxes = document.querySelectorAll('div[data-tarnel-box]');
+  for (var i = 0; i < boxes.length; ++i)
+    if (boxes[i].tarnelMark === 'box' && boxes[i].getAttribute('data-tarnel-box') === id) return boxes[i];
+  return null;
+}
+
+function textOf(value) { return typeof value === 'string' ? value : ''; }
+
+// Removes every highlight span and comment box; the chapter's text is as it was loaded.
+function clearHighlightMarks() {
+  var boxes = document.querySelectorAll('div[data-tarnel-box]');
+  for (var i = 0; i < boxes.length; ++i)
+    if (boxes[i].tarnelMark === 'box') boxes[i].parentNode.removeChild(boxes[i]);
+  var marks = document.querySelectorAll('span[data-tarnel-note]'), parents = [];
+  for (var k = marks.length - 1; k >= 0; --k) {
+    var m = marks[k];
+    if (m.tarnelMark !== 'note') continue;
+    var parent = m.parentNode;
+    while (m.firstChild) parent.insertBefore(m.firstChild, m);
+    parent.removeChild(m);
+    parents.push(parent);
+  }
+  for (var p = 0; p < parents.length; ++p) parents[p].normalize();
+}
+
+// Wraps the text of one entry's range in spans; answers the spans (none when the range names
+// nothing on this page).
+function drawHighlight(entry) {
+  var id = textOf(entry._id), css = textOf(entry._cssName);
+  var s = resolvePosition(textOf(entry._startNode), entry._startOffset, false);
+  var e = resolvePosition(textOf(entry._endNode), entry._endOffset, true);
+  if (!id || !s || !e) return [];
+  var range = document.createRange();
+  try {
+    range.setStart(s.node, s.offset);
+    range.setEnd(e.node, e.offset);
+  } catch (err) {
+    return [];
+  }
+  if (range.collapsed) return [];
+  var root = range.commonAncestorContainer;
+  if (root.nodeType === 3) root = root.parentNode;
+  var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null), texts = [];
+  while (walker.nextNode()) {
+    var t = walker.currentNode;
+    if (range.intersectsNode(t) && !insideOurBox(t)) texts.push(t);
+  }
+  var spans = [], pieces = [];
+  for (var i = 0; i < texts.length; ++i) {
+    var piece = texts[i];
+    var from = piece === s.node ? s.offset : 0, to = piece === e.node ? e.offset : piece.length;
+    if (from >= to) continue;
+    if (from > 0) piece = piece.splitText(from);
+    if (to - from < piece.length) piece.splitText(to - from);
+    var span = document.createElement('span');
+    span.className = css;
+    span.setAttribute('data-tarnel-note', id);
+    span.tarnelMark = 'note';
+    piece.parentNode.insertBefore(span, piece);
+    span.appendChild(piece);
+    spans.push(span);
+    pieces.push(piece.data);
+  }
+  if (typeof entry._text !== 'string' && pieces.length) entry._text = pieces.join('');
+  return spans;
+}
+
+// The comments of a note in a box after its last span.
+function drawNoteBox(entry, after) {
+  var links = Array.isArray(entry._noteLinks) ? entry._noteLinks : [];
+  if (!links.length) return;
+  var box = document.createElement('div');
+  box.tarnelMark = 'box';
+  box.setAttribute('data-tarnel-box', textOf(entry._id));
+  box.className = ['tarnel-notebox', textOf(entry._borderstyle), textOf(entry._backgroundstyle)].join(' ');
+  for (var i = 0; i < links.length; ++i) {
+    var link = links[i] && typeof links[i] === 'object' ? links[i] : {};
+    var item = document.createElement('div');
+    item.className = 'tarnel-noteitem';
+    item.setAttribute('data-tarnel-index', String(i));
+    var type = textOf(link._type);
+    if (textOf(link._author)) {
+      var who = document.createElement('span');
+      who.className = 'tarnel-noteauthor';
+      who.textContent = textOf(link._author);
+      item.appendChild(who);
+    }
+    var body = document.createElement('span');
+    // Comment text and rich HTML arrive escaped and cleaned by the view.
+    if (type === 'text') body.innerHTML = textOf(link._text);
+    else if (type === 'html') body.innerHTML = textOf(link._html);
+    else if (type === 'reference') body.innerHTML = textOf(link._htext) || textOf(link._notetext);
+    else if (type === 'paint' && textOf(link._href)) {
+      var img = document.createElement('img');
+      img.setAttribute('src', textOf(link._href));
+      body.appendChild(img);
+    } else if (type === 'audio') {
+      var icon = document.createElement('img');
+      icon.className = 'tarnel-noteicon';
+      icon.setAttribute('src', 'loudspeaker-symbol.png');
+      body.appendChild(icon);
+      var time = document.createElement('span');
+      time.className = 'tarnel-audiotime';
+      time.setAttribute('data-tarnel-audio', textOf(link._href));
+      time.textContent = textOf(link._duration);
+      body.appendChild(time);
+    }
+    item.appendChild(body);
+    box.appendChild(item);
+  }
+  after.parentNode.insertBefore(box, after.nextSibling);
+}
+
+// Draws the page's highlight list again; answers how many entries show.
+function reloadAllHighlights() {
+  clearHighlightMarks();
+  if (!Array.isArray(highlightList)) return 0;
+  var shown = 0, boxes = [];
+  for (var i = 0; i < highlightList.length; ++i) {
+    var entry = highlightList[i];
+    if (!entry || typeof entry !== 'object') continue;
+    var spans = drawHighlight(entry);
+    if (!spans.length) continue;
+    ++shown;
+    if (entry._onoff === true) boxes.push([entry, spans[spans.length - 1]]);
+  }
+  for (var k = 0; k < boxes.length; ++k) drawNoteBox(boxes[k][0], boxes[k][1]);
+  if (focusItem && highlightList.indexOf(focusItem) < 0) focusItem = null;
+  markFocus();
+  return shown;
+}
+
+// ---- Focus ----------------------------------------------------------------------------------------
+// The highlight the user last tapped or made. Its id and points are mirrored to the view.
+
+function markFocus() {
+  var old = document.querySelectorAll('span.tarnel-focus');
+  for (var i = 0; i < old.length; ++i) old[i].classList.remove('tarnel-focus');
+  if (focusItem) {
+    var marks = noteMarks(textOf(focusItem._id));
+    for (var k = 0; k < marks.length; ++k) marks[k].classList.add('tarnel-focus');
+  }
+  mirrorFocus();
+}
+
+function mirrorFocus() {
+  if (!window.vellorance) return;
+  vellorance.mirror('focusItem', focusItem ? { _id: textOf(focusItem._id), points: getFocusPoints() } : null);
+}
+
+// The start of the focused highlight and its end, in the content's coordinates: "x1,y1,x2,y2".
+function getFocusPoints() {
+  if (!focusItem) return '';
+  var marks = noteMarks(textOf(focusItem._id));
+  if (!marks.length) return '';
+  var a = marks[0].getClientRects(), b = marks[marks.length - 1].getClientRects();
+  var first = a.length ? a[0] : marks[0].getBoundingClientRect();
+  var last = b.length ? b[b.length - 1] : marks[marks.length - 1].getBoundingClientRect();
+  var x = window.pageXOffset, y = window.pageYOffset;
+  return [first.left + x, first.top + y, last.right + x, last.bottom + y].join(',');
+}
+
+function entryById(id) {
+  if (!Array.isArray(highlightList)) return null;
+  for (var i = 0; i < highlightList.length; ++i)
+    if (highlightList[i] && highlightList[i]._id === id) return highlightList[i];
+  return null;
+}
+
+function setFocusNote(id) {
+  focusItem = id ? entryById(String(id)) : null;
+  markFocus();
+  return focusItem ? focusItem._id : '';
+}
+
+// The note whose highlight lies at a point of the viewport, "" when none; it takes the focus.
+function noteAtPos(x, y) {
+  var el = document.elementFromPoint(Number(x), Number(y));
+  for (; el && el !== document.body; el = el.parentNode) {
+    if (el.tarnelMark === 'note') return setFocusNote(el.getAttribute('data-tarnel-note'));
+  }
+  return '';
+}
+
+// Restyles the focused highlight: its spans, its comment box, and its entry in the list.
+function setFocusCss(css, border, background) {
+  if (!focusItem) return;
+  var id = textOf(focusItem._id);
+  focusItem._cssName = String(css);
+  focusItem._borderstyle = String(border);
+  focusItem._backgroundstyle = String(background);
+  var marks = noteMarks(id);
+  for (var i = 0; i < marks.length; ++i) marks[i].className = String(css) + ' tarnel-focus';
+  var box = noteBox(id);
+  if (box) box.className = ['tarnel-notebox', String(border), String(background)].join(' ');
+}
+
+// The box of comment `index` under a note's highlight in the content's coordinates, "" when none.
+function getNoteOffset(noteId, index) {
+  var box = noteBox(String(noteId));
+  var item = box ? box.querySelector('[data-tarnel-index="' + (Number(index) | 0) + '"]') : null;
+  if (!item) return '';
+  var r = item.getBoundingClientRect();
+  return { left: r.left + window.pageXOffset, top: r.top + window.pageYOffset, width: r.width, height: r.height };
+}
+
+// The address of the picture at a point of the viewport as the page names it, "" when none.
+function MyAppGetHTMLElementsAtPoint_IMG(x, y) {
+  var el = document.elementFromPoint(Number(x), Number(y));
+  if (!el || el.tagName !== 'IMG' || insideOurBox(el)) return '';
+  return el.getAttribute('src') || '';
+}
+
+// The playback state of a comment's audio, shown beside its audio comments.
+function setPlayInfo(text) {
+  curr_playinfo = String(text).parseJSONX();
+  var times = document.querySelectorAll('span[data-tarnel-audio]');
+  for (var i = 0; i < times.length; ++i) {
+    var on = curr_playinfo && curr_playinfo._currentAudio === times[i].getAttribute('data-tarnel-audio');
+    times[i].classList.toggle('tarnel-playing', !!on);
+    if (on && typeof curr_playinfo._progress === 'string') times[i].textContent = curr_playinfo._progress;
+  }
+}
+
+document.addEventListener('click', function (e) {
+  if (e.button !== 0) return;
+  noteAtPos(e.clientX, e.clientY);
+});
