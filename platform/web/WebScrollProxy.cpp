@@ -1,6 +1,5 @@
 #include "platform/web/WebScrollProxy.h"
 
-#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -58,10 +57,10 @@ const char kPageStyle[] = R"JS(
 })(%1, %2)
 )JS";
 
-// How long a position the page answered with is held at most for its report.
-constexpr int kHoldLimitMs = 500;
+// Where the page is now, asked in our own world (in order with the scrolls we sent before).
+const char kPosition[] = "[window.pageXOffset, window.pageYOffset]";
 
-// Page positions are fractional; a position within this of the held one is that position.
+// Page positions are fractional; a position within this of another is that position.
 constexpr qreal kSamePosition = 0.5;
 
 bool samePosition(const QPointF &a, const QPointF &b)
@@ -78,9 +77,9 @@ WebScrollProxy::WebScrollProxy(QWebEnginePage *page)
     setBounces(false);
     setDelaysContentTouches(false);
     QObject::connect(m_page, &QWebEnginePage::scrollPositionChanged, m_page,
-        [this, alive = std::weak_ptr<bool>(m_alive)](const QPointF &position) {
+        [this, alive = std::weak_ptr<bool>(m_alive)](const QPointF &) {
             if (!alive.expired())
-                pageScrolled(position);
+                pageScrolled();
         });
     QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_page,
         [this, alive = std::weak_ptr<bool>(m_alive)](const QSizeF &size) {
@@ -111,9 +110,9 @@ void WebScrollProxy::setViewportSize(const QSizeF &size)
 
 void WebScrollProxy::pageLoaded()
 {
-    m_held.reset();
     pageResized(m_page->contentsSize());
-    pageScrolled(m_page->scrollPosition());
+    followPage(m_page->scrollPosition());
+    askPosition(); // the engine's position may still be the last document's
     if (!isScrollEnabled() || !showsScrollBars())
         applyPageStyle(); // a new document has its own style
 }
@@ -127,15 +126,46 @@ void WebScrollProxy::pageResized(const QSizeF &size)
     m_following = false;
 }
 
-void WebScrollProxy::pageScrolled(const QPointF &offset)
+void WebScrollProxy::pageScrolled()
 {
-    if (m_held) {
-        if (!samePosition(offset, *m_held))
-            return; // from before our offset reached the page
-        m_held.reset();
+    // The engine reports a position a frame or more after the page took it, and may report
+    // positions from before an offset we sent since: the page itself says where it is now.
+    askPosition();
+}
+
+void WebScrollProxy::askPosition()
+{
+    if (m_asking) {
+        m_askAgain = true; // reports came in while asking: ask once more when answered
         return;
     }
-    followPage(offset);
+    m_asking = true;
+    const quint64 sequence = m_pushSequence;
+    m_page->runJavaScript(QString::fromLatin1(kPosition), QWebEngineScript::ApplicationWorld,
+        [this, sequence, alive = std::weak_ptr<bool>(m_alive)](const QVariant &result) {
+            if (alive.expired())
+                return;
+            m_asking = false;
+            // An offset sent after the question has its own answer, which is newer.
+            if (sequence == m_pushSequence) {
+                const std::optional<QPointF> at = pagePoint(result);
+                if (at && !samePosition(*at, contentOffset()))
+                    followPage(*at);
+            }
+            if (m_askAgain) {
+                m_askAgain = false;
+                askPosition();
+            }
+        });
+}
+
+std::optional<QPointF> WebScrollProxy::pagePoint(const QVariant &answer) const
+{
+    const QVariantList xy = answer.toList();
+    if (xy.size() != 2)
+        return std::nullopt; // the page is gone or has no document yet
+    const qreal z = zoom();
+    return QPointF(xy[0].toDouble() * z, xy[1].toDouble() * z);
 }
 
 void WebScrollProxy::followPage(const QPointF &offset)
@@ -150,39 +180,19 @@ void WebScrollProxy::contentOffsetDidChange()
     if (m_following)
         return;
     const QPointF offset = contentOffset();
-    m_held = offset;
     const quint64 sequence = ++m_pushSequence;
     const qreal z = zoom() > 0 ? zoom() : 1;
     const QString script = QString::fromLatin1(kScrollTo).arg(
         QString::number(offset.x() / z, 'f', 3), QString::number(offset.y() / z, 'f', 3));
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
         [this, sequence, alive = std::weak_ptr<bool>(m_alive)](const QVariant &result) {
-            if (alive.expired() || sequence != m_pushSequence || !m_held)
+            if (alive.expired() || sequence != m_pushSequence)
                 return;
-            const QVariantList xy = result.toList();
-            if (xy.size() != 2) {
-                m_held.reset(); // the page is gone or cannot scroll: stop waiting for it
-                return;
-            }
-            const qreal z = zoom();
-            const QPointF reached(xy[0].toDouble() * z, xy[1].toDouble() * z);
-            // Where the page came to is where it will report; a page that could not get to our
-            // offset (past its end) is followed to where it stopped.
-            m_held = reached;
-            if (!samePosition(reached, contentOffset()))
-                followPage(reached);
-            if (samePosition(m_page->scrollPosition(), reached)) {
-                m_held.reset(); // already reported (or never moved)
-                return;
-            }
-            // Defensive: a page that moves on within the same frame may never report `reached`
-            // itself; the proxy then takes whatever the page reports last.
-            QTimer::singleShot(kHoldLimitMs, m_page, [this, sequence, alive = std::weak_ptr<bool>(m_alive)] {
-                if (alive.expired() || sequence != m_pushSequence || !m_held)
-                    return;
-                m_held.reset();
-                followPage(m_page->scrollPosition());
-            });
+            // A page that could not get to our offset (past its end) is followed to where it
+            // stopped.
+            const std::optional<QPointF> reached = pagePoint(result);
+            if (reached && !samePosition(*reached, contentOffset()))
+                followPage(*reached);
         });
 }
 

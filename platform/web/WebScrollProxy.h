@@ -7,9 +7,10 @@
 // whoever made it (our offsets, the page's own scripts, keys, the scroll bar).
 //
 // Offsets set here (by code, by a wheel burst, by deceleration or a paging settle) go to the page
-// at once, and the proxy answers with the set offset until the page reports that very position
-// (or answers the scroll with where it came to, when it cannot get there): the page scrolls in
-// its own process, a turn or more later, and reports in between are from before the change.
+// at once, and the proxy answers with the set offset (or, when the page cannot get there, with
+// where it came to). The page scrolls in its own process and the engine reports its position a
+// frame or more later, so a report may be from before an offset set since: on a report the proxy
+// asks the page where it is now, and follows the answer unless an offset was set meanwhile.
 //
 // The wheel over the web view drives this scroll view as it drives any other (WheelBurst: will
 // begin, did end, deceleration, paging settles): with paging on, a page laid out in CSS columns
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class QVariant;
 class QWebEnginePage;
 
 namespace ui {
@@ -46,18 +48,23 @@ protected:
 
 private:
     qreal zoom() const;
-    // As the engine reports them, in view points.
-    void pageScrolled(const QPointF &offset);
+    // The engine reports the page scrolled (its position, possibly stale, is not used).
+    void pageScrolled();
+    void askPosition();
+    // A script's [x, y] answer in view points; none when the page could not answer.
+    std::optional<QPointF> pagePoint(const QVariant &answer) const;
+    // As the engine reports it, in view points.
     void pageResized(const QSizeF &size);
     void followPage(const QPointF &offset);
     void applyPageStyle();
     bool showsScrollBars() const;
 
     QWebEnginePage *m_page;
-    // The offset set here that the page has not reported yet.
-    std::optional<QPointF> m_held;
-    // Each push to the page is numbered; only the answer to the latest one ends a hold.
+    // Each offset sent to the page is numbered: an answer given before the latest one was sent
+    // is out of date.
     quint64 m_pushSequence = 0;
+    bool m_asking = false; // a question of where the page is has not been answered yet
+    bool m_askAgain = false; // the page reported scrolling while asked
     bool m_following = false; // the offset changes because the page reported it
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

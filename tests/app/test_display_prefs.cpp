@@ -111,11 +111,13 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
     wm.stop();
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
     ASSERT_EQ(clickExit, 0);
-    std::cout << "library after Gray: " << library.toStdString()
+    std::cout << "library before: " << ready.toStdString()
+              << "\nlibrary after Gray: " << library.toStdString()
               << "\nGeneral pane: " << general.toStdString() << std::endl;
     EXPECT_EQ(app.readDefaults().value("corvane_uitheme").toString(), "Gray");
 
-    // The library's shelf background in the Gray theme's colour (the theme as this process reads it).
+    // The library's background in the Gray theme's colour (the theme as this process reads it), seen
+    // in the strip above the home page (the book list over the shelf has the notebook colour).
     fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
     const QColor defaultShelf = toQColor(InterfaceTheme::defaultBookShelfColor());
     d.setObject("Gray", InterfaceTheme::kThemeKey);
@@ -125,8 +127,14 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
     const QImage before = QImage(ready).convertToFormat(QImage::Format_RGB32);
     const QImage after = QImage(library).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(after.isNull());
-    EXPECT_TRUE(near(before.pixelColor(900, 400), defaultShelf)) << "the shelf started in the default theme";
-    EXPECT_TRUE(near(after.pixelColor(900, 400), grayShelf)) << "the shelf repainted Gray";
+    const QPoint strip(400, 20);
+    ASSERT_TRUE(before.rect().contains(strip) && after.rect().contains(strip))
+        << "the window came up " << before.width() << "x" << before.height() << ", then " << after.width()
+        << "x" << after.height();
+    EXPECT_TRUE(near(before.pixelColor(strip), defaultShelf))
+        << "the library started in the default theme, not " << qPrintable(before.pixelColor(strip).name());
+    EXPECT_TRUE(near(after.pixelColor(strip), grayShelf))
+        << "the library repainted Gray, not " << qPrintable(after.pixelColor(strip).name());
 
     // The General pane's theme group: five indicators; the checked one differs, the rest look alike.
     const QImage pane = QImage(general).convertToFormat(QImage::Format_RGB32);

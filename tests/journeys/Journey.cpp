@@ -333,8 +333,21 @@ void Journey::move(const QPoint &at)
 // with the pointer's arrival as no click on a link.
 const char kHoverPause[] = "0.2";
 
+bool Journey::onScreen(const QPoint &at)
+{
+    // An empty rectangle's centre: the control looked for was not on the screen. A click there
+    // would land on the menu bar and the journey would fail later, far from the cause.
+    if (at.x() > 0 || at.y() > 0)
+        return true;
+    ADD_FAILURE() << "nothing to click at " << at.x() << "," << at.y()
+                  << ": the control was not on the screen";
+    return false;
+}
+
 void Journey::click(const QPoint &at, int button, const QString &mods)
 {
+    if (!onScreen(at))
+        return;
     if (mods.isEmpty()) {
         xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
             QString::number(button) });
@@ -347,6 +360,8 @@ void Journey::click(const QPoint &at, int button, const QString &mods)
 
 void Journey::doubleClick(const QPoint &at)
 {
+    if (!onScreen(at))
+        return;
     xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
         "--repeat", "2", "--delay", "80", "1" });
 }

@@ -208,6 +208,7 @@ public:
 
 private:
     bool activateMain();
+    static bool onScreen(const QPoint &at);
     void xdo(const QStringList &args) const;
 
     QString m_name;

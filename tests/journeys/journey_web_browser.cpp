@@ -175,8 +175,10 @@ TEST(Journey, TheWebBrowserOpensPagesAsksForPasswordsAndCertificatesKeepsBookmar
     j.click(bookmarkRow.center());
     ASSERT_TRUE(j.waitForScreen(
         [&](const Screen &shown) {
+            // The field shows the page's address once its load has ended (until then it may
+            // still show the page before).
             return shown.webText().contains(QStringLiteral("Behind the password"))
-                && !shown.shows(QStringLiteral("Authentication Required"));
+                && !shown.shows(QStringLiteral("Authentication Required")) && shown.shows(auth);
         },
         Journey::kWaitMs, &s))
         << s.describe().toStdString();

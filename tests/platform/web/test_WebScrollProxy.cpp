@@ -1,5 +1,5 @@
 // The page's scroll view (WebView::innerScrollView()): its offset and size are the page's, an
-// offset set on it holds until the page reports it, the page's own scrolling reaches its delegate,
+// offset set on it holds against reports from before it, the page's own scrolling reaches its delegate,
 // and the wheel drives it like any scroll view, paging included.
 #include "WebTestSupport.h"
 #include "platform/uikit/AnimationClock.h"
@@ -102,6 +102,25 @@ TEST(WebScrollProxy, ColumnsPageIsOneScrollViewFiveViewsWide)
     p.scroll->setContentOffset({ 4000, 0 });
     EXPECT_TRUE(waitUntil([&] { return p.scroll->contentOffset() == QPointF(2000, 0); }))
         << p.scroll->contentOffset().x();
+}
+
+TEST(WebScrollProxy, AReportFromBeforeThePagesLastMoveIsNotTakenForWhereItIs)
+{
+    // The engine reports positions frames late: one may come after the page has moved on.
+    ColumnsPage p;
+    ASSERT_TRUE(p.loaded);
+    ASSERT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 2500; }));
+    p.scroll->setContentOffset({ 1000, 0 });
+    ASSERT_TRUE(waitUntil([&] { return p.view.page()->scrollPosition() == QPointF(1000, 0); }));
+    p.scroll->setContentOffset({ 0, 0 });
+    ASSERT_TRUE(waitUntil([&] { return p.view.page()->scrollPosition() == QPointF(0, 0); }));
+
+    Q_EMIT p.view.page()->scrollPositionChanged(QPointF(1000, 0));
+    EXPECT_EQ(p.scroll->contentOffset(), QPointF(0, 0)) << "the page is asked where it is";
+    // So the same offset set again still goes to the page.
+    p.scroll->setContentOffset({ 1000, 0 });
+    EXPECT_TRUE(waitUntil([&] { return p.pageX() == 1000; })) << p.pageX();
+    EXPECT_TRUE(p.shows(kThirdColumn));
 }
 
 TEST(WebScrollProxy, PagesWithoutScriptsScrollToo)
