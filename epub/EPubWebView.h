@@ -191,7 +191,48 @@ public:
     std::shared_ptr<CvBookNote> currNote();
     std::shared_ptr<CvBookNote> currNoteCache() const { return m_currNoteCache; }
     std::shared_ptr<CvBookNote> findNote(const QString &noteId) const;
+    // Where menus and popovers open: from the focused highlight's start point when it lies in the
+    // view at least 70 points below the top (atTop), else from its end point; a point within 30 of
+    // an edge gives the view's centre. Without a focused highlight `done` is never called.
+    QPointF popoverPoint() const { return m_popoverPoint; }
+    void getContextPoint(const std::function<void(bool atTop)> &done);
+    // Opens the note menu at the context point; none for a focused note that may not be edited.
+    void refreshContextMenu();
+    // The box of comment `index` under a note's highlight in view coordinates; a 10 x 10 box at
+    // popoverPoint() when the page shows none.
+    void getNoteContextRect(
+        const QString &noteId, int index, const std::function<void(const QRectF &)> &done);
+    // The popover editor of comment `index` of the current note, pointing at its box.
+    void noteHighlight_i(int index);
+    void paintHighlight_i(int index);
+    void audioHighlight_i(int index);
+    void openTextNoteEditor(int index);
+    // Pushes the audio player's state into the page ("mm:ss", hours dropped); stops the repeating
+    // check once nothing plays.
+    static QString audioProgress(double seconds);
+    void audioPlayCheck();
+    void startAudioPlayTimer();
+    bool audioPlayTimerRunning() const { return m_audioPlayTimer; }
+    // Clears the page's selection and the highlight being made.
+    void removeSelection();
+    const QList<QRectF> &highlightingRects() const { return m_highlightingRects; }
+    void setHighlightingRects(const QList<QRectF> &rects) { m_highlightingRects = rects; }
+    // A tap at `point`: the picture under it opens in the rich viewer (only a picture of the book's
+    // own folder), and the view's pending delayed calls are cancelled; a tap on text does nothing.
+    void handleSingleTap(const QPointF &point);
+    // The picture address of the book's folder that `src` (as the page names it, relative to the
+    // chapter's folder) resolves to; empty for an address outside it, absolute or with a scheme.
+    static QString pictureInBook(const QString &src, const QString &resPath, const QString &bookFolder);
 
+protected:
+    // The note menu at `point` (view coordinates), above the point when `atTop`.
+    virtual void openContextualMenuAt(const QPointF &point, bool atTop)
+    {
+        (void)point;
+        (void)atTop;
+    }
+
+public:
     // Marks an edited note's notebook for sync, dated now.
     static void setSyncDirty(CvBookNote &note);
     // The language of a chapter's HTML (EPubPageTemplate::languageForString).
@@ -269,5 +310,9 @@ private:
     quint64 m_highlightTimer = 0; // the waiting reconciliation's delayed call
     QString m_tempHighlightStyle;
     std::shared_ptr<CvBookNote> m_currNoteCache;
+    QPointF m_popoverPoint;
+    QList<QRectF> m_highlightingRects;
+    bool m_audioPlayTimer = false;
+    void commentEditor(EPubWebViewDelegate::CommentEditor editor, int index);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

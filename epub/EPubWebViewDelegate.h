@@ -8,6 +8,8 @@
 // queue.
 // Thread contract: main thread only.
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -101,4 +103,27 @@ public:
     virtual std::shared_ptr<CvBookNote> visibleFocusNote() const { return nullptr; }
     // The writers of a shared notebook, writer id -> {"name"}; empty outside one.
     virtual QVariantMap participants() const { return {}; }
+
+    // The popover editor of a note's comment opens on comment `index`, pointing at `rect` of the view.
+    enum class CommentEditor { Text, Paint, Audio };
+    virtual void webViewEditComment(EPubWebView &view, CommentEditor editor,
+        const std::shared_ptr<CvBookNote> &note, const QRectF &rect, int index)
+    {
+        (void)view;
+        (void)editor;
+        (void)note;
+        (void)rect;
+        (void)index;
+    }
+    // The shared audio player: the item loaded and the one playing (hashes, empty when none) and
+    // the position in seconds.
+    struct AudioPlayState
+    {
+        QString currentPlay;
+        QString currentAudio;
+        double currentTime = 0;
+    };
+    virtual AudioPlayState audioPlayState() const { return {}; }
+    // The size of the study workspace (pictures open in the rich viewer within it).
+    virtual QSizeF workspaceSize() const { return {}; }
 };

@@ -29,6 +29,9 @@ inline const QString kEscapeCommand = QStringLiteral("EscapeCommand");
 inline const QString kFocusNoteInDigestView = QStringLiteral("FocusNoteInDigestView");
 inline const QString kGoMindMap = QStringLiteral("GoMindMap");
 inline const QString kNoteEditCommand = QStringLiteral("NoteEditCommand");
+// {"html", "respath"}: the rich viewer shows the HTML (a comment, a book's picture) with its
+// pictures resolved in the folder.
+inline const QString kOpenRichView = QStringLiteral("OpenRichView");
 inline const QString kOpenAllFootBadge = QStringLiteral("OpenAllFootBadge");
 // {"noteid"}: open the linked note in its book.
 inline const QString kOpenLinkWithNote = QStringLiteral("openLinkWithNote");

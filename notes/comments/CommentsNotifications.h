@@ -10,10 +10,9 @@ inline const QString kCreateSubNote = QStringLiteral("CreateSubNote");
 inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");
 // The voice recorder's stop button (object: the recorder); the comment editor saves and closes.
 inline const QString kAudioFileRecorded = QStringLiteral("AudioFileRecorded");
-// A rich comment to render off screen (posted from the main thread for a waiting worker), a rich
-// comment to show in the viewer, and the viewer's close button.
+// A rich comment to render off screen (posted from the main thread for a waiting worker), and the
+// viewer's close button (the viewer opens on OpenRichView, model/ModelNotifications.h).
 inline const QString kRenderRichView = QStringLiteral("RenderRichView");
-inline const QString kOpenRichView = QStringLiteral("OpenRichView");
 inline const QString kCloseRichView = QStringLiteral("CloseRichView");
 // The workspace shows its bars again ({show}); the comment editor posts it when an editor closed.
 inline const QString kShowBar = QStringLiteral("ShowBar");

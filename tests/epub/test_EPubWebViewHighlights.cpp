@@ -9,10 +9,13 @@
 #include "model/HighlightColorQueue.h"
 #include "model/ModelTestSupport.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/web/WebPage.h"
 #include "support/FakeCoachingCounters.h"
+#include "support/FakeNoteEditability.h"
 #include "support/OutsideTools.h"
+#include "support/PngBytes.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -56,6 +59,23 @@ public:
     QString currTopicId() const override { return kTopicT1; }
     void setEpubFocusNote(EPubWebView &, const std::shared_ptr<CvBookNote> &note) override { focus = note; }
     std::shared_ptr<CvBookNote> visibleFocusNote() const override { return paneFocus; }
+    void webViewEditComment(EPubWebView &, CommentEditor editor, const std::shared_ptr<CvBookNote> &note,
+        const QRectF &rect, int index) override
+    {
+        opened = { editor, note ? note->noteid() : QString(), rect, index };
+    }
+    AudioPlayState audioPlayState() const override { return player; }
+    QSizeF workspaceSize() const override { return { 1200, 800 }; }
+
+    struct Opened
+    {
+        CommentEditor editor = CommentEditor::Text;
+        QString noteId;
+        QRectF rect;
+        int index = -1;
+    };
+    Opened opened;
+    AudioPlayState player;
 
     std::vector<bool> loads;
     std::shared_ptr<CvBookNote> focus;
@@ -73,6 +93,17 @@ QByteArray fourParagraphs()
            "<p id='p3'>Sigma tau upsilon phi chi psi omega.</p>"
            "</body></html>";
 }
+
+// The page view with the note menu it would open (the menu itself is the page's gestures').
+class MenuPageView : public EPubWebView
+{
+public:
+    using EPubWebView::EPubWebView;
+    std::optional<std::pair<QPointF, bool>> menu;
+
+protected:
+    void openContextualMenuAt(const QPointF &point, bool atTop) override { menu = { point, atTop }; }
+};
 
 class EPubHighlights : public modeltest::StoreTest
 {
@@ -92,7 +123,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(fourParagraphs());
         f.close();
-        view = std::make_shared<EPubWebView>(QRectF(0, 0, 1000, 700));
+        view = std::make_shared<MenuPageView>(QRectF(0, 0, 1000, 700));
         view->setControllerThatObserves(&reader);
         view->setBookFolder(dir.path());
         view->setPageLayout(0);
@@ -193,7 +224,7 @@ protected:
     QTemporaryDir dir;
     QString chapter;
     HighlightReader reader;
-    std::shared_ptr<EPubWebView> view;
+    std::shared_ptr<MenuPageView> view;
     vltest::FakeCoachingCounters coaching;
 };
 
@@ -455,4 +486,176 @@ TEST_F(EPubHighlights, PositionsStayOnTheirTextWhateverElseThePageDraws)
     ASSERT_TRUE(vltest::waitUntil([&] { return reader.loads.size() > loads; }, 60000));
     EXPECT_EQ(drawn(a), "eta theta");
     EXPECT_EQ(drawn(b), "kappa lambda");
+}
+
+TEST_F(EPubHighlights, MenusAndCommentEditorsOpenWhereTheFocusedHighlightIs)
+{
+    const QString a = newId();
+    auto na = stored(a, "1/0|5", "1/0|14");
+    na->setNotes({ QVariantMap { { "type", "TextNote" }, { "text", "first" } },
+        QVariantMap { { "type", "TextNote" }, { "text", "second" } } });
+    ASSERT_TRUE(EditCommit::save().isStored());
+    defaults().setBool(true, QStringLiteral("corvane_epubembedded"));
+    view->setBookNotes({ na });
+    ASSERT_TRUE(load());
+    vltest::FakeNoteEditability editability;
+
+    // The focus as the page reports it: the id and the highlight's start and end points.
+    auto pageFocus = [&](const QString &id, const QString &points) {
+        inPage("vellorance.mirror('focusItem', "
+            + (id.isEmpty() ? QString("null") : "{_id: '" + id + "', points: '" + points + "'}") + ")");
+        vltest::waitUntil(
+            [&] {
+                return view->sysWebView()->mirrorValue("focusItem").toObject().value("points").toString()
+                    == points;
+            },
+            30000);
+    };
+    struct Case
+    {
+        QString points;
+        QPointF at;
+        bool atTop;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "100,50,300,120", { 300, 120 }, false, "a start 50 below the top: the menu goes below the end" },
+        { "100,80,300,150", { 100, 80 }, true, "a start 80 below the top: the menu goes above the start" },
+        { "20,200,300,260", { 500, 350 }, true, "a start within 30 of the left edge: the view's centre" },
+        { "100,40,300,690", { 500, 350 }, false, "an end within 30 of the bottom: the view's centre" },
+        { "-5,300,200,320", { 200, 320 }, false, "a start left of the view: the end" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        pageFocus(a, c.points);
+        std::optional<bool> top;
+        view->getContextPoint([&](bool atTop) { top = atTop; });
+        ASSERT_TRUE(top.has_value());
+        EXPECT_EQ(*top, c.atTop);
+        EXPECT_EQ(view->popoverPoint(), c.at);
+    }
+
+    // The note menu: for an editable note, not while notes are read-only (the note line reviews),
+    // and for a focus the page reports that names no note of the page.
+    pageFocus(a, "100,80,300,150");
+    view->refreshContextMenu();
+    ASSERT_TRUE(view->menu);
+    EXPECT_EQ(*view->menu, std::make_pair(QPointF(100, 80), true));
+    view->menu.reset();
+    editability.editable = false;
+    view->refreshContextMenu();
+    EXPECT_FALSE(view->menu) << "read-only notes open no menu";
+    pageFocus(newId(), "100,90,300,150");
+    view->refreshContextMenu();
+    EXPECT_TRUE(view->menu) << "a focus without a note of the page still opens the menu";
+    view->menu.reset();
+    pageFocus(QString(), QString());
+    bool called = false;
+    view->getContextPoint([&](bool) { called = true; });
+    view->refreshContextMenu();
+    EXPECT_FALSE(called) << "no focus: no completion";
+    EXPECT_FALSE(view->menu) << "no focus: no menu";
+
+    // Comment editors open on the comment's box under the highlight, or on 10 x 10 at the point.
+    editability.editable = true;
+    inPage("setFocusNote('" + a + "')");
+    ASSERT_TRUE(vltest::waitUntil([&] { return view->currNote() == na; }, 30000));
+    view->openTextNoteEditor(1);
+    const QJsonArray box
+        = QJsonDocument::fromJson(inPage("JSON.stringify((function () { var r = noteBox('" + a
+                                      + "').querySelector('[data-tarnel-index=\"1\"]').getBoundingClientRect("
+                                        "); return [r.left, r.top, r.width, r.height]; })())")
+                                      .toString()
+                                      .toUtf8())
+              .array();
+    EXPECT_EQ(reader.opened.noteId, a);
+    EXPECT_EQ(reader.opened.index, 1);
+    EXPECT_EQ(reader.opened.rect,
+        QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble()));
+    view->paintHighlight_i(5);
+    EXPECT_EQ(reader.opened.editor, EPubWebViewDelegate::CommentEditor::Paint);
+    EXPECT_EQ(reader.opened.rect, QRectF(view->popoverPoint(), QSizeF(10, 10)))
+        << "no such comment: a 10 x 10 box";
+}
+
+TEST_F(EPubHighlights, AudioProgressAndPictureTaps)
+{
+    EXPECT_EQ(EPubWebView::audioProgress(3725), "02:05") << "hours are dropped";
+    EXPECT_EQ(EPubWebView::audioProgress(59.9), "00:59");
+
+    QDir().mkpath(dir.filePath("OEBPS/Text"));
+    QDir().mkpath(dir.filePath("OEBPS/Images"));
+    QFile png(dir.filePath("OEBPS/Images/a.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(vltest::solidPng(QSize(20, 20), Qt::red));
+    png.close();
+    chapter = dir.filePath("OEBPS/Text/pics.xhtml");
+    QFile f(chapter);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head><body>"
+            "<p style='margin:0'>Words to tap on.</p>"
+            "<img src='../Images/a.png?x=\"1\"' style='display:block;width:200px;height:100px'/>"
+            "<img src='../../../x.png' style='display:block;width:200px;height:100px'/>"
+            "<img src='/etc/x.png' style='display:block;width:200px;height:100px'/></body></html>");
+    f.close();
+    ASSERT_TRUE(load());
+
+    reader.player = { "m1", "m1", 3725 };
+    view->audioPlayCheck();
+    EXPECT_TRUE(vltest::waitUntil(
+        [&] { return inPage("curr_playinfo && curr_playinfo._progress").toString() == "02:05"; }, 30000));
+    EXPECT_TRUE(view->audioPlayTimerRunning()) << "checked again while it plays";
+    reader.player = {};
+    view->audioPlayCheck();
+    EXPECT_TRUE(vltest::waitUntil([&] { return inPage("curr_playinfo === null").toBool(); }, 30000));
+    EXPECT_FALSE(view->audioPlayTimerRunning());
+
+    QList<QVariantMap> opened;
+    const auto observer = fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kOpenRichView, nullptr, [&](const fnd::Notification &n) { opened << n.userInfo(); });
+    auto centreOf = [&](int index) {
+        const QJsonArray r = QJsonDocument::fromJson(
+            inPage(QStringLiteral("JSON.stringify((function () { var r = "
+                                  "document.images[%1].getBoundingClientRect(); "
+                                  "return [r.left + r.width / 2, r.top + r.height / 2]; })())")
+                       .arg(index))
+                .toString()
+                .toUtf8())
+                                 .array();
+        return QPointF(r[0].toDouble(), r[1].toDouble());
+    };
+    const QPointF text = QPointF(20, 10);
+    fnd::Clock::setManual(QDateTime::currentDateTimeUtc());
+    view->refreshHighlights(); // a reconciliation waits
+    view->handleSingleTap(text);
+    EXPECT_TRUE(opened.isEmpty()) << "a tap on text opens nothing";
+    EXPECT_TRUE(view->highlightRefreshWaiting()) << "and keeps the view's pending calls";
+
+    view->handleSingleTap(centreOf(1));
+    view->handleSingleTap(centreOf(2));
+    EXPECT_TRUE(opened.isEmpty()) << "pictures outside the book open nothing";
+    EXPECT_TRUE(view->highlightRefreshWaiting());
+
+    view->handleSingleTap(centreOf(0));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].value("respath").toString(), dir.filePath("OEBPS/Text/"));
+    EXPECT_EQ(opened[0].value("html").toString(),
+        "<img src=\"../Images/a.png?x=&quot;1&quot;\" style=\"max-width: 1140px; max-height: 690px;overflow: "
+        "scroll; "
+        "-webkit-overflow-scrolling:touch;\" />");
+    EXPECT_FALSE(view->highlightRefreshWaiting()) << "a picture tap cancels the view's pending calls";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
+
+    struct Address
+    {
+        const char *src;
+        bool inBook;
+    };
+    const Address addresses[] = { { "Images/a.png", true }, { "../OEBPS/Images/a.png", true },
+        { "../../x.png", false }, { "/etc/x.png", false }, { "file:///etc/x.png", false },
+        { "http://example.com/x.png", false }, { "a%2F..%2F..%2F..%2Fx.png", false } };
+    for (const Address &a : addresses) {
+        SCOPED_TRACE(a.src);
+        EXPECT_EQ(!EPubWebView::pictureInBook(a.src, dir.filePath("OEBPS/"), dir.path()).isEmpty(), a.inBook);
+    }
 }
