@@ -16,3 +16,12 @@ if(TARGET vl_epub)
     target_include_directories(bench_epub_count PRIVATE ${PROJECT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_count)
 endif()
+
+# A chapter with 500 notes drawn through the EPUB page view against the same chapter with its 500
+# spans in the markup, and the page's list of 500 reconciled against one batched round trip.
+if(TARGET vl_epub)
+    add_executable(bench_epub_highlights ${CMAKE_CURRENT_LIST_DIR}/epub/EpubHighlightBench.cpp)
+    target_link_libraries(bench_epub_highlights PRIVATE vl_epub vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_epub_highlights PRIVATE ${PROJECT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_highlights)
+endif()

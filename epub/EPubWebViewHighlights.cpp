@@ -13,9 +13,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <cmath>
 
@@ -188,8 +190,7 @@ int EPubWebView::findHighlight(const QList<std::shared_ptr<CvBookNote>> &notes, 
 void EPubWebView::refreshHighlights(std::optional<double> delaySeconds)
 {
     refreshPageCount();
-    const std::optional<QJsonArray> list
-        = entryList(callAndWait(QStringLiteral("highlightList.toJSONString")));
+    const std::optional<QJsonArray> list = entryList(callAndWait(QStringLiteral("highlightListForView")));
     if (!list || !m_delegate)
         return;
     cancelHighlightTimer();
@@ -207,7 +208,13 @@ void EPubWebView::refreshHighlights(std::optional<double> delaySeconds)
 void EPubWebView::delayRefresh(const QJsonArray &list)
 {
     cancelHighlightTimer();
-    QList<std::shared_ptr<CvBookNote>> unmatched = m_bookNotes;
+    // The first note of each id, as findHighlight() finds it, and the notes the list names.
+    QHash<QString, std::shared_ptr<CvBookNote>> byId;
+    for (const auto &note : std::as_const(m_bookNotes)) {
+        if (note && !byId.contains(note->noteid()))
+            byId.insert(note->noteid(), note);
+    }
+    QSet<const CvBookNote *> matched;
     QJsonArray ids;
     for (const QJsonValue &v : list)
         ids.append(v.toObject().value(QStringLiteral("_id")).toString());
@@ -233,10 +240,9 @@ void EPubWebView::delayRefresh(const QJsonArray &list)
 
         std::shared_ptr<CvBookNote> note;
         std::optional<EditCommit> newNote;
-        const int found = findHighlight(m_bookNotes, id);
-        if (found >= 0) {
-            note = m_bookNotes.at(found);
-            unmatched.removeAll(note);
+        note = byId.value(id);
+        if (note) {
+            matched.insert(note.get());
         } else {
             // Only an id the page made for a new highlight: a second record with the id of a note
             // that exists elsewhere would corrupt the store.
@@ -252,21 +258,36 @@ void EPubWebView::delayRefresh(const QJsonArray &list)
                 continue;
             }
             m_bookNotes.append(note);
+            byId.insert(id, note);
+            matched.insert(note.get());
             CoachingCounters::raise(CoachingTask::EPUBHighlight);
             anyNew = true;
         }
 
-        const QString before = note->highlight_style() + QLatin1Char('\n') + note->startpos()
-            + QLatin1Char('\n') + note->endpos() + QLatin1Char('\n') + QString::number(note->zLevel())
-            + QLatin1Char('\n') + note->highlight_text();
-        note->setHighlight_style(style);
-        note->setStartpos(
+        // Written only where they differ: a page that changed nothing leaves the notes as stored.
+        bool changed = false;
+        auto update = [&changed](const QString &now, const QString &wanted, auto set) {
+            if (now != wanted) {
+                set(wanted);
+                changed = true;
+            }
+        };
+        CvBookNote *n = note.get();
+        update(n->highlight_style(), style, [n](const QString &v) { n->setHighlight_style(v); });
+        update(n->startpos(),
             QStringLiteral("%1|%2|%3")
-                .arg(startNode, startOffset, QString::asprintf("%f", fractions.at(k).toDouble())));
-        note->setEndpos(endNode + QLatin1Char('|') + endOffset);
-        note->setZLevel(int(k));
-        if (newNote || note->highlight_text().isEmpty())
-            note->setHighlight_text(QString(text).replace(blankLines, QStringLiteral("\n")));
+                .arg(startNode, startOffset, QString::asprintf("%f", fractions.at(k).toDouble())),
+            [n](const QString &v) { n->setStartpos(v); });
+        update(
+            n->endpos(), endNode + QLatin1Char('|') + endOffset, [n](const QString &v) { n->setEndpos(v); });
+        if (n->zLevel() != int(k)) {
+            n->setZLevel(int(k));
+            changed = true;
+        }
+        if (newNote || n->highlight_text().isEmpty()) {
+            update(n->highlight_text(), QString(text).replace(blankLines, QStringLiteral("\n")),
+                [n](const QString &v) { n->setHighlight_text(v); });
+        }
         if (newNote) {
             if (tool) {
                 tool->updateTopicMindlinks(note->topicid(), note);
@@ -276,10 +297,7 @@ void EPubWebView::delayRefresh(const QJsonArray &list)
             newNote->commit();
             continue;
         }
-        const QString after = note->highlight_style() + QLatin1Char('\n') + note->startpos()
-            + QLatin1Char('\n') + note->endpos() + QLatin1Char('\n') + QString::number(note->zLevel())
-            + QLatin1Char('\n') + note->highlight_text();
-        if (after != before && !changedTopics.contains(note->topicid()))
+        if (changed && !changedTopics.contains(note->topicid()))
             changedTopics.append(note->topicid());
     }
     if (!changedTopics.isEmpty()) {
@@ -290,9 +308,10 @@ void EPubWebView::delayRefresh(const QJsonArray &list)
         commit.commit();
     }
 
-    for (const auto &note : std::as_const(unmatched)) {
-        if (!note || note->startpos() == note->endpos())
-            continue; // a point note never shows in the page's list
+    const QList<std::shared_ptr<CvBookNote>> shown = m_bookNotes;
+    for (const auto &note : shown) {
+        if (!note || matched.contains(note.get()) || note->startpos() == note->endpos())
+            continue; // listed, or a point note, which never shows in the page's list
         m_bookNotes.removeAll(note);
         if (m_delegate)
             m_delegate->webViewDeleteBookNote(*this, note);

@@ -96,6 +96,10 @@ function insideOurBox(n) {
 // through, our boxes are not there, and text nodes side by side (a text our marks split) are one
 // text. Items are {node} or {texts: [text nodes]}.
 function logicalChildren(el) {
+  if (childCache) {
+    var cached = childCache.get(el);
+    if (cached) return cached;
+  }
   var out = [];
   (function walk(parent) {
     for (var c = parent.firstChild; c; c = c.nextSibling) {
@@ -110,8 +114,13 @@ function logicalChildren(el) {
       }
     }
   })(el);
+  if (childCache) childCache.set(el, out);
   return out;
 }
+
+// While the highlights are drawn, the children of elements whose text no highlight split yet are
+// read once (drawHighlight forgets the elements it splits text in).
+var childCache = null;
 
 function logicalParent(node) {
   var p = node.parentNode;
@@ -435,6 +444,7 @@ function drawHighlight(entry) {
     span.className = css;
     span.setAttribute('data-tarnel-note', id);
     span.tarnelMark = 'note';
+    if (childCache) childCache.delete(logicalParent(piece));
     piece.parentNode.insertBefore(span, piece);
     span.appendChild(piece);
     spans.push(span);
@@ -495,13 +505,18 @@ function reloadAllHighlights() {
   clearHighlightMarks();
   if (!Array.isArray(highlightList)) return 0;
   var shown = 0, boxes = [];
-  for (var i = 0; i < highlightList.length; ++i) {
-    var entry = highlightList[i];
-    if (!entry || typeof entry !== 'object') continue;
-    var spans = drawHighlight(entry);
-    if (!spans.length) continue;
-    ++shown;
-    if (entry._onoff === true) boxes.push([entry, spans[spans.length - 1]]);
+  childCache = new Map();
+  try {
+    for (var i = 0; i < highlightList.length; ++i) {
+      var entry = highlightList[i];
+      if (!entry || typeof entry !== 'object') continue;
+      var spans = drawHighlight(entry);
+      if (!spans.length) continue;
+      ++shown;
+      if (entry._onoff === true) boxes.push([entry, spans[spans.length - 1]]);
+    }
+  } finally {
+    childCache = null;
   }
   for (var k = 0; k < boxes.length; ++k) drawNoteBox(boxes[k][0], boxes[k][1]);
   if (focusItem && highlightList.indexOf(focusItem) < 0) focusItem = null;
@@ -537,6 +552,18 @@ function getFocusPoints() {
   var last = b.length ? b[b.length - 1] : marks[marks.length - 1].getBoundingClientRect();
   var x = window.pageXOffset, y = window.pageYOffset;
   return [first.left + x, first.top + y, last.right + x, last.bottom + y].join(',');
+}
+
+// The page's list as the view reads it back: per entry the keys of its range, style and text.
+function highlightListForView() {
+  if (!Array.isArray(highlightList)) return null;
+  var keys = ['_id', '_cssName', '_startNode', '_startOffset', '_endNode', '_endOffset', '_text'];
+  return JSON.stringify(highlightList.map(function (e) {
+    if (!e || typeof e !== 'object') return e;
+    var out = {};
+    for (var i = 0; i < keys.length; ++i) if (keys[i] in e) out[keys[i]] = e[keys[i]];
+    return out;
+  }));
 }
 
 function entryById(id) {
