@@ -102,6 +102,13 @@ QString withFirstNoteLink(const QString &markup, const QString &resPath)
     return out.replace(m.capturedStart(), m.capturedLength(), replacement);
 }
 
+// Whether the item holds `name` as text: a missing or wrongly typed key gives no entry key, so a
+// page never shows a number or a list where it expects words or a file name.
+bool hasText(const QVariantMap &item, const char *name)
+{
+    return item.value(key(name)).typeId() == QMetaType::QString;
+}
+
 // Rich HTML with its media in the folder, cleaned of anything active or outside.
 QString resolvedHtml(const QVariantMap &item, const QString &resPath)
 {
@@ -171,50 +178,59 @@ QVariantList CvBookNote::getNoteLinks(
         const QString type = item.value(key("type")).toString();
         QVariantMap entry;
         if (type == kTextNote || type == kHtmlNote) {
-            entry.insert(key("_text"), withFirstNoteLink(hotWordMarkup(itemText(item)), resPath));
+            if (hasText(item, "text"))
+                entry.insert(key("_text"), withFirstNoteLink(hotWordMarkup(itemText(item)), resPath));
             entry.insert(key("_type"), key("text"));
             applyAuthor(item, entry);
             if (type == kHtmlNote) {
-                const QString html = resolvedHtml(item, resPath);
-                entry.insert(key("_html"), html);
-                entry.insert(key("_hash"), DataMD5Hex(html.toUtf8()));
+                if (hasText(item, "html")) {
+                    const QString html = resolvedHtml(item, resPath);
+                    entry.insert(key("_html"), html);
+                    entry.insert(key("_hash"), DataMD5Hex(html.toUtf8()));
+                }
                 entry.insert(key("_type"), key("html"));
             }
         } else if (type == kPaintNote) {
             if (!includingCloze && item.contains(kMultiQuestionKey))
                 continue;
-            entry.insert(key("_href"), paintFileName(item, bookmd5(), resPath));
+            if (hasText(item, "paint"))
+                entry.insert(key("_href"), paintFileName(item, bookmd5(), resPath));
             entry.insert(key("_type"), key("paint"));
             applyAuthor(item, entry);
             const bool clip = item.contains(key("pdf_rect"));
             entry.insert(key("_painttype"), clip ? key("picture") : key("paintbrush"));
-            if (item.contains(key("size"))) {
+            if (item.value(key("size")).canConvert<QSizeF>()) {
                 QSizeF size = item.value(key("size")).toSizeF();
                 if (clip)
                     size = PaintClipPaddedSize(size.width(), size.height());
                 entry.insert(key("_size"), sizeEntry(size));
             }
         } else if (type == kAudioNote) {
-            const QString audio = item.value(key("audio")).toString();
-            entry.insert(key("_href"), audio);
             entry.insert(key("_type"), key("audio"));
+            if (hasText(item, "audio")) {
+                const QString audio = item.value(key("audio")).toString();
+                entry.insert(key("_href"), audio);
+                const int seconds = NoteAudioDurationSeconds(tool->getMediaFromHash(audio));
+                entry.insert(
+                    key("_duration"), QString::asprintf("%02d:%02d", (seconds / 60) % 60, seconds % 60));
+            }
             applyAuthor(item, entry);
-            const int seconds = NoteAudioDurationSeconds(tool->getMediaFromHash(audio));
-            entry.insert(key("_duration"), QString::asprintf("%02d:%02d", (seconds / 60) % 60, seconds % 60));
         } else if (type == kLinkNote) {
-            const QString linkedId = item.value(key("noteid")).toString();
-            entry.insert(key("_noteid"), linkedId);
-            if (item.contains(key("q_notetext"))) {
+            const QString linkedId
+                = hasText(item, "noteid") ? item.value(key("noteid")).toString() : QString();
+            if (hasText(item, "noteid"))
+                entry.insert(key("_noteid"), linkedId);
+            if (hasText(item, "q_notetext")) {
                 QString text = item.value(key("q_notetext")).toString();
                 entry.insert(key("_notetext"), textMarkup(text.remove(QLatin1Char('\r'))));
             }
-            if (item.contains(key("q_htext"))) {
+            if (hasText(item, "q_htext")) {
                 entry.insert(
                     key("_htext"), HighlightText::highlight_text_html(item.value(key("q_htext")).toString()));
-                if (item.contains(key("html")))
+                if (hasText(item, "html"))
                     entry.insert(key("_html"), resolvedHtml(item, resPath));
             }
-            if (item.contains(key("q_hpic"))) {
+            if (item.value(key("q_hpic")).toMap().value(key("paint")).typeId() == QMetaType::QString) {
                 entry.insert(key("_hpic"),
                     CvMedia::pngFileNameFromHash(
                         item.value(key("q_hpic")).toMap().value(key("paint")).toString(), resPath));
@@ -225,7 +241,8 @@ QVariantList CvBookNote::getNoteLinks(
                 entry.insert(key("_hstyle"),
                     QStringLiteral("tarnel-annotation%1")
                         .arg(qMax(0, linked->highStyleColorType()) & 0xf, 0, 16));
-            const QString itemBook = item.value(key("bookmd5")).toString();
+            const QString itemBook
+                = hasText(item, "bookmd5") ? item.value(key("bookmd5")).toString() : QString();
             if (!itemBook.isEmpty() && !isEqualToMd5(itemBook, bookmd5())) {
                 const QString title = bookTitle(itemBook);
                 if (!title.isEmpty())
