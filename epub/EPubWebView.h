@@ -152,9 +152,10 @@ public:
 
     // ---- Highlights (EPubWebViewHighlights.cpp) --------------------------------------------------
     // The page's highlight list and the notes of bookNotes() are kept in step: loadHighlights()
-    // sends the range notes to the page; refreshHighlights() reads the page's list back and
-    // reconciles it after a delay, so a burst of page changes reconciles once: an entry without a
-    // note becomes one (undo group "newNote", through the delegate), a range note the page no
+    // sends the range notes with page positions ("path|offset") to the page; refreshHighlights()
+    // reads the page's list back and reconciles it after a delay, so a burst of page changes
+    // reconciles once: an entry without a note becomes one (undo group "newNote", through the
+    // delegate; only for a well-formed id no other note has), a note sent to the page that it no
     // longer lists is deleted through the delegate, and every note takes its entry's style, range
     // and place in the list. An answer that is no list of entries changes nothing.
     void loadHighlights();

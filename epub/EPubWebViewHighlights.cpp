@@ -75,6 +75,17 @@ bool isWellFormedNoteId(const QString &id)
     return id.size() == 36 && !QUuid::fromString(id).isNull();
 }
 
+// Whether a note is drawn in the page: a range note whose positions are page positions ("path|offset").
+// Point notes show on the note line; a note with other positions is never sent, so its absence
+// from the page's list says nothing about it.
+bool drawnInPage(const CvBookNote &note)
+{
+    const QString start = note.startpos();
+    const QString end = note.endpos();
+    return start != end && start.split(QLatin1Char('|')).size() >= 2
+        && end.split(QLatin1Char('|')).size() >= 2;
+}
+
 QString boxClass(const char *kind, int colorType)
 {
     return QString::asprintf("tarnel-annotation-%s%01x", kind, unsigned(qMax(0, colorType)) & 0xf);
@@ -128,16 +139,10 @@ void EPubWebView::loadHighlights()
     const QVariantMap participants = m_delegate ? m_delegate->participants() : QVariantMap();
     QJsonArray entries;
     for (const auto &note : std::as_const(m_bookNotes)) {
-        if (!note)
+        if (!note || !drawnInPage(*note))
             continue;
-        const QString start = note->startpos();
-        const QString end = note->endpos();
-        if (start == end)
-            continue; // a point note shows on the note line, not in the page
-        const QStringList s = start.split(QLatin1Char('|'));
-        const QStringList e = end.split(QLatin1Char('|'));
-        if (s.size() < 2 || e.size() < 2)
-            continue;
+        const QStringList s = note->startpos().split(QLatin1Char('|'));
+        const QStringList e = note->endpos().split(QLatin1Char('|'));
         const int color = note->highStyleColorType();
         QJsonObject entry;
         entry.insert(QStringLiteral("_id"), note->noteid());
@@ -310,8 +315,8 @@ void EPubWebView::delayRefresh(const QJsonArray &list)
 
     const QList<std::shared_ptr<CvBookNote>> shown = m_bookNotes;
     for (const auto &note : shown) {
-        if (!note || matched.contains(note.get()) || note->startpos() == note->endpos())
-            continue; // listed, or a point note, which never shows in the page's list
+        if (!note || matched.contains(note.get()) || !drawnInPage(*note))
+            continue; // listed, or never sent to the page
         m_bookNotes.removeAll(note);
         if (m_delegate)
             m_delegate->webViewDeleteBookNote(*this, note);

@@ -66,6 +66,7 @@ public:
     }
     AudioPlayState audioPlayState() const override { return player; }
     QSizeF workspaceSize() const override { return { 1200, 800 }; }
+    QString searchText() const override { return search; }
 
     struct Opened
     {
@@ -76,6 +77,7 @@ public:
     };
     Opened opened;
     AudioPlayState player;
+    QString search;
 
     std::vector<bool> loads;
     std::shared_ptr<CvBookNote> focus;
@@ -289,6 +291,8 @@ TEST_F(EPubHighlights, ThePagesListAndTheStoreKeepInStep)
             "a vanished range note is deleted" },
         { "SELECT highlight_text FROM e_BookNote WHERE noteid = '" + point + "'", "a page note",
             "a point note the page never lists stays" },
+        { "SELECT endpos FROM e_BookNote WHERE noteid = '" + pdf + "'", "30,40",
+            "a note with positions the page cannot show was never sent and stays" },
         { "SELECT mindlinks FROM e_Topic WHERE topicid = 'T1'",
             a + "|" + b + "|" + c + "|" + point + "|" + pdf + "|" + fresh,
             "the new note joins the notebook once; found notes are not inserted again (the stand-in reader "
@@ -304,6 +308,16 @@ TEST_F(EPubHighlights, ThePagesListAndTheStoreKeepInStep)
 
     // The new note, focused in the page, becomes the reader's focus note 0.2 s later.
     EXPECT_TRUE(vltest::waitUntil([&] { return reader.focus && reader.focus->noteid() == fresh; }, 30000));
+
+    // With new notes going after the notebook pane's focus note.
+    defaults().setBool(true, QStringLiteral("corvane_insertafterfocus"));
+    reader.paneFocus = na;
+    const QString afterA = newId();
+    pageAdds(afterA, position(2, 0), position(2, 2), "Mu");
+    view->refreshHighlights(0);
+    EXPECT_EQ(sql("SELECT mindlinks FROM e_Topic WHERE topicid = 'T1'"),
+        a + "|" + afterA + "|" + b + "|" + point + "|" + pdf + "|" + fresh)
+        << "the deleted note's id leaves the list as it is rewritten";
 
     // Embedding switched off: the next load draws no comment boxes.
     defaults().setBool(false, QStringLiteral("corvane_epubembedded"));
@@ -472,13 +486,25 @@ TEST_F(EPubHighlights, PositionsStayOnTheirTextWhateverElseThePageDraws)
     EXPECT_EQ(position(1, 20), "1/0|20") << "drawn highlights add no nodes to positions";
     view->refreshHighlights(0);
     EXPECT_EQ(sql("SELECT endpos FROM e_BookNote WHERE noteid = '" + before + "'"), "1/0|4");
-    inPage("highlightSearchResults('theta')");
+    reader.search = QStringLiteral("theta");
+    view->refreshSearchResult();
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return inPage("document.querySelectorAll('span.tarnel-search').length").toInt() == 1; },
+        30000));
     pageRemoves(before);
     view->refreshHighlights(0);
     EXPECT_EQ(sql("SELECT count(*) FROM e_BookNote WHERE noteid = '" + before + "'"), "0");
     EXPECT_EQ(sql("SELECT endpos FROM e_BookNote WHERE noteid IN ('" + a + "','" + b
                   + "') ORDER BY zindex & 65535"),
         "1/0|14\n1/0|32");
+
+    EXPECT_EQ(drawn(a), "eta theta") << "drawn over the search mark";
+    reader.search.clear();
+    view->refreshSearchResult();
+    ASSERT_TRUE(vltest::waitUntil(
+        [&] { return inPage("document.querySelectorAll('span.tarnel-search').length").toInt() == 0; },
+        30000));
+    EXPECT_EQ(drawn(a), "eta theta") << "the search marks go, the highlights stay";
 
     // Reloaded at another font size.
     const size_t loads = reader.loads.size();
