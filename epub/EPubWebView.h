@@ -226,7 +226,8 @@ public:
     static QString pictureInBook(const QString &src, const QString &resPath, const QString &bookFolder);
 
 protected:
-    // The note menu at `point` (view coordinates), above the point when `atTop`.
+    // The note menu at `point` (view coordinates), above the point when `atTop`. Shows nothing
+    // yet: the menu comes with the page's gestures.
     virtual void openContextualMenuAt(const QPointF &point, bool atTop)
     {
         (void)point;
