@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -13,6 +14,22 @@ namespace {
 quint64 dividerKey(ControlState left, ControlState right)
 {
     return (quint64(left) << 32) | right;
+}
+
+// Room kept clear each side of a title within its segment, and how far titles too long for their
+// segments may shrink before an end gives way to an ellipsis.
+constexpr qreal kTitleInset = 4;
+constexpr qreal kMinimumTitleScale = 0.7;
+
+QFont scaled(QFont font, qreal scale)
+{
+    if (scale >= 1)
+        return font;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * scale)));
+    return font;
 }
 } // namespace
 
@@ -196,6 +213,22 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tint = tintColor();
     const bool images = !m_backgrounds.isEmpty();
+    auto attributesFor = [this](ControlState s) {
+        TextAttributes a = m_titleAttributes.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
+        if (!a.font && !a.foregroundColor)
+            a = m_titleAttributes.value(ControlStateNormal);
+        return a;
+    };
+    // Titles too long for their segments shrink, all alike, as far as the longest needs.
+    qreal titleScale = 1;
+    for (int i = 0; i < n; ++i) {
+        const qreal room = rectForSegmentAtIndex(i).width() - 2 * kTitleInset;
+        const QFont font
+            = attributesFor(segmentState(i)).font.value_or(Font::systemFont(m_style.titleFontSize));
+        const qreal width = QFontMetricsF(font, painter.device()).horizontalAdvance(m_titles[i]);
+        if (m_images[i].isNull() && room > 0 && width > room)
+            titleScale = std::min(titleScale, std::max(kMinimumTitleScale, room / width));
+    }
     for (int i = 0; i < n; ++i) {
         const QRectF r = rectForSegmentAtIndex(i);
         const ControlState s = segmentState(i);
@@ -209,9 +242,7 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
             bg.drawInRect(painter, r);
         else if (!images && (s & ControlStateSelected))
             painter.fillRect(r, tint);
-        TextAttributes a = m_titleAttributes.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
-        if (!a.font && !a.foregroundColor)
-            a = m_titleAttributes.value(ControlStateNormal);
+        const TextAttributes a = attributesFor(s);
         QColor color = a.foregroundColor.value_or(
             (s & ControlStateSelected) && !images ? m_style.selectedTitle : tint);
         if (s & ControlStateDisabled)
@@ -227,9 +258,12 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
                 .drawInRect(painter, at, color);
             continue;
         }
-        painter.setFont(a.font.value_or(Font::systemFont(m_style.titleFontSize)));
+        const QFont font = scaled(a.font.value_or(Font::systemFont(m_style.titleFontSize)), titleScale);
+        const QString title = QFontMetricsF(font, painter.device())
+                                  .elidedText(m_titles[i], Qt::ElideRight, r.width() - 2 * kTitleInset);
+        painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(r, Qt::AlignCenter, m_titles[i]);
+        painter.drawText(r, Qt::AlignCenter, title);
     }
     for (int i = 1; i < n; ++i) {
         const QRectF r = rectForSegmentAtIndex(i);

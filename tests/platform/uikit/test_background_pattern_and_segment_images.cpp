@@ -1,6 +1,7 @@
-// Two looks the picker screens need from the view layer: a picture tiled as a view's background
-// (from the bounds' top-left, under the rounded corners, on both planes) and pictures in segments
-// of a segmented control (tinted in the title's colour unless they keep their own).
+// Looks the picker screens and alerts need from the view layer: a picture tiled as a view's
+// background (from the bounds' top-left, under the rounded corners, on both planes), pictures in
+// segments of a segmented control (tinted in the title's colour unless they keep their own), and
+// titles too long for their segments kept clear of the dividers.
 #include "platform/uikit/Image.h"
 #include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/View.h"
@@ -75,4 +76,35 @@ TEST(SegmentImages, ShownCentredInTheTitlesColourOrTheirOwn)
     EXPECT_EQ(shot.pixelColor(45, 15), QColor(0, 128, 0)) << "tinted like the title";
     EXPECT_EQ(shot.pixelColor(75, 15), QColor(Qt::black)) << "kept its own colour";
     EXPECT_NE(shot.pixelColor(37, 9), QColor(0, 128, 0)) << "centred: the corner of the segment is empty";
+}
+
+TEST(SegmentTitles, TitlesTooLongForTheirSegmentsShrinkClearOfTheDividers)
+{
+    // Three choices in an alert's width, as the web password question shows them.
+    auto control = std::make_shared<SegmentedControl>(
+        QStringList {
+            QStringLiteral("Don't Save"), QStringLiteral("This Session"), QStringLiteral("Permanently") },
+        QRectF(0, 0, 225, 29));
+    const QColor tint(0, 0, 255);
+    control->setTintColor(tint);
+    const QImage shot = ViewRenderer(2).renderToImage(*control, 2);
+    // Title pixels: bluish and opaque enough; the outline and dividers are left out by position.
+    auto inked = [&](int x0, int x1) {
+        int count = 0;
+        for (int y = 10; y < 48; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += c.alpha() > 60 && c.blue() > c.red() + 60;
+            }
+        return count;
+    };
+    for (int segment = 0; segment < 3; ++segment) {
+        SCOPED_TRACE(segment);
+        const int left = segment * 150, right = left + 150; // at scale 2
+        EXPECT_GT(inked(left + 20, right - 20), 50) << "the title shows";
+        if (segment > 0)
+            EXPECT_EQ(inked(left + 3, left + 5), 0) << "nothing of a title touches the divider on the left";
+        if (segment < 2)
+            EXPECT_EQ(inked(right - 5, right - 3), 0) << "nor on the right";
+    }
 }
