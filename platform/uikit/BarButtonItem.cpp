@@ -40,6 +40,10 @@ BarButtonItemPtr BarButtonItem::withSystemItem(SystemItem system, Action action)
     item->m_system = system;
     item->m_style = system == SystemItem::Done ? Style::Done : Style::Plain;
     item->m_title = systemTitle(system);
+    // Bookmarks have a picture of their own in the icon theme; the other system items draw their
+    // symbol as text.
+    if (system == SystemItem::Bookmarks)
+        item->m_image = Image::imageNamed(QStringLiteral("bookmark50"));
     item->m_action = std::move(action);
     return item;
 }
@@ -181,7 +185,7 @@ void BarButtonItem::refreshButton()
 {
     if (!m_button)
         return;
-    if (m_kind == Kind::Image)
+    if (m_kind == Kind::Image || !m_image.isNull())
         m_button->setImage(m_image, ControlStateNormal);
     else
         m_button->setTitle(m_title, ControlStateNormal);

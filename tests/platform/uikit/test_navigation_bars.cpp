@@ -1,9 +1,11 @@
 // Navigation bar, toolbar and popping several controllers at once.
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Toolbar.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +180,28 @@ TEST_F(NavigationBars, BarShowsTheTopItem)
     nav->setToolbarHidden(false);
     EXPECT_EQ(b->view()->frame(), QRectF(0, 44, 800, 600 - 88));
     EXPECT_EQ(b->view()->superview()->subviews().last().get(), nav->toolbar()) << "bars above the content";
+}
+
+TEST(BarButtonItems, BookmarksShowTheirPictureNotASymbolInText)
+{
+    auto bookmarks = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Bookmarks);
+    auto toolbar = std::make_shared<Toolbar>(QRectF(0, 0, 120, 44));
+    toolbar->setItems({ bookmarks });
+    toolbar->layoutIfNeeded();
+    auto *button = dynamic_cast<Button *>(bookmarks->view());
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->currentTitle().isEmpty());
+    const QImage shot = ViewRenderer(1).renderToImage(*toolbar, 1);
+    const QRect frame = toolbar->frameForItemAtIndex(0).toAlignedRect() & shot.rect();
+    ASSERT_FALSE(frame.isEmpty());
+    const QColor ground = shot.pixelColor(frame.topLeft() + QPoint(1, 1));
+    int drawn = 0;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            drawn += qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green())
+                    + qAbs(c.blue() - ground.blue())
+                > 120;
+        }
+    EXPECT_GT(drawn, 40) << "the picture shows";
 }
