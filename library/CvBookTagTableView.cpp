@@ -98,8 +98,6 @@ CvBookTagTableView::CvBookTagTableView(const QRectF &frame)
 
 CvBookTagTableView::~CvBookTagTableView()
 {
-    if (m_tickId)
-        ui::AnimationClock::shared().unsubscribe(m_tickId);
     fnd::DelayedCalls::cancelAll(senderKey(this));
     fnd::NotificationCenter::defaultCenter().removeObserver(senderKey(this));
     for (ui::GestureRecognizer *g :

@@ -13,6 +13,9 @@
 // (EditCommit) and is followed by BookMetaDirty for the sync engines.
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
+#include "base/views/RowEdgeScroller.h"
+#include "base/views/RowGestureRoom.h"
+#include "base/views/RowLift.h"
 #include "library/BookTagRows.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewDataSource.h"
@@ -43,12 +46,10 @@ class CvBookTagTableView : public ui::TableView,
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
     static constexpr qreal kRowHeight = 50;
-    static constexpr qreal kDragBottomInset = 1000;
-    static constexpr int kRestoreInsetDelayMs = 400;
     static constexpr int kEditorOpenDelayMs = 100;
     static constexpr int kCountDelayMs = 200;
-    static constexpr qreal kSwipeLevelDistance = 20;
     static constexpr double kDoubleClickSeconds = 0.35;
+    static constexpr qreal kEdgeScrollMaxStep = 1;
 
     explicit CvBookTagTableView(const QRectF &frame = {});
     ~CvBookTagTableView() override;
@@ -123,8 +124,8 @@ public:
     ui::PanGestureRecognizer *panG() const { return m_panG.get(); }
     ui::PanGestureRecognizer *panGM() const { return m_panGM.get(); }
     ui::PanGestureRecognizer *longG() const { return m_longG.get(); }
-    double scrollingRate() const { return m_scrollingRate; }
-    void delayRestoreInset();
+    // Points per animation clock tick of a drag's scrolling; negative towards the top.
+    double scrollingRate() const { return m_scroller.rate(); }
 
     // ---- Table -----------------------------------------------------------------------------------
     using ui::TableView::cellForRowAtIndexPath;
@@ -149,7 +150,6 @@ private:
     void handleLongpressGesture(ui::GestureRecognizer &recognizer);
     void updateAddingIndexPathForCurrentLocation(const QPointF &at);
     void scrollTable();
-    void armRestoreInset();
     void finishDrag(bool dropped);
     void unfoldDragTag();
     // A reloaded row's cell, laid out.
@@ -179,10 +179,10 @@ private:
     std::optional<ui::IndexPath> m_addingIndexPath;
     BookTagRowPtr m_grabbedObject;
     std::shared_ptr<CvBookTag> m_dragTag;
-    double m_scrollingRate = 0;
     QPointF m_pointer; // last pointer place of a drag, in this view
-    std::shared_ptr<ui::View> m_floating; // the lifted picture of a dragged row
-    int m_tickId = 0; // the animation clock's frame callback of a drag, 0 when none
+    RowLift m_lift { *this }; // the dragged row's picture, floating in the tree
+    RowEdgeScroller m_scroller { *this, kEdgeScrollMaxStep };
+    RowGestureRoom m_room { *this };
 
     std::shared_ptr<CvUIPopoverController> m_popover;
     std::shared_ptr<TagTitleEditView> m_titleEditor;

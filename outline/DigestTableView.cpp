@@ -55,9 +55,8 @@ DigestTableView::DigestTableView(const QRectF &frame)
 DigestTableView::~DigestTableView()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    stopAutoScroll();
-    if (const auto floating = m_floatingView.lock())
-        floating->removeFromSuperview();
+    m_scroller.stop();
+    m_lift.drop();
     if (m_reorderEdit) {
         // A drag cut short by the outline going: its step still closes, with what it wrote.
         const std::unique_ptr<EditCommit> edit = std::move(m_reorderEdit);

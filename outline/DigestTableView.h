@@ -22,6 +22,9 @@
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
+#include "base/views/RowEdgeScroller.h"
+#include "base/views/RowGestureRoom.h"
+#include "base/views/RowLift.h"
 #include "model/NoteInfo.h"
 #include "platform/foundation/BoundedCache.h"
 #include "platform/uikit/AttributedString.h"
@@ -522,13 +525,7 @@ public:
     // A sideways drag slides the row: released more than 20 points to the right it indents the
     // row, to the left it outdents it; beyond two thirds of the row's width either way it deletes
     // the note with its subtree. An open note with children travels folded and opens again.
-    static constexpr qreal kSwipeLevelDistance = 20;
-    static constexpr int kRestoreInsetDelayMs = 400;
-    static constexpr qreal kDragBottomInset = 1000;
-    static constexpr double kSwipeReturnSeconds = 0.2;
     void handlePanGesture(ui::GestureRecognizer &recognizer);
-    // The content inset back to zero.
-    void delayRestoreInset();
     // The row being swiped, or where the placeholder of a dragged row stands; nothing otherwise.
     const std::optional<ui::IndexPath> &addingIndexPath() const { return m_addingIndexPath; }
     // The note folded for the swipe or drag running now.
@@ -539,12 +536,9 @@ public:
     // the window while an empty placeholder row travels under the pointer; every step of the
     // placeholder is a real move of the tree, written at once, and the whole drag is one undo
     // step. Near the top and bottom sixths the outline scrolls by itself on the animation clock.
-    static constexpr int kFloatingViewTag = 100000;
     static constexpr qreal kRightEdgeMargin = 10;
     static constexpr qreal kPlaceholderOverlap = 10;
     static constexpr qreal kAutoScrollMaxStep = 15;
-    static constexpr double kLiftSeconds = 0.2;
-    static constexpr double kSettleSeconds = 0.25;
     static constexpr double kMoveWarningSeconds = 2.0;
     void handleLongpressGesture(ui::GestureRecognizer &recognizer);
     void needsCreatePlaceholderForRowAtIndexPath(const ui::IndexPath &indexPath);
@@ -560,11 +554,11 @@ public:
     void scrollTable(ui::GestureRecognizer &recognizer);
     void reloadVisibleRowsExceptIndexPath(const ui::IndexPath &indexPath);
     // Points per animation clock tick; negative towards the top.
-    qreal scrollingRate() const { return m_scrollingRate; }
+    qreal scrollingRate() const { return m_scroller.rate(); }
     // The dragged row while its placeholder stands in for it.
     const std::shared_ptr<NoteInfo> &grabbedObject() const { return m_grabbedObject; }
     // The lifted picture of the dragged row, while it shows.
-    ui::View *floatingView() const { return m_floatingView.lock().get(); }
+    ui::View *floatingView() const { return m_lift.picture(); }
 
     // ---- PDF pages (DigestTableViewPdf.cpp) -----------------------------------------------------
     // Appends the whole outline, drawn as on screen, to `context` (open, no page begun) as pages as
@@ -672,7 +666,6 @@ private:
     static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
     // The swipe's row content slides back and its delete mark hides.
     void slideBack(const ui::IndexPath &path);
-    void armRestoreInset();
     // Opens the note folded for the swipe or drag again (when it still is folded).
     void reopenDragNote();
     // The view the lifted row floats in: the root view, else the window.
@@ -681,7 +674,6 @@ private:
     // when the dragged note has no row any more.
     bool placeholderInPlace();
     void finishReorder();
-    void stopAutoScroll();
     // The height each row takes on a PDF page, a section's header counted with its first row.
     QList<float> pagingHeights() const;
     void removeInsertBar();
@@ -723,10 +715,11 @@ private:
     std::optional<ui::IndexPath> m_addingIndexPath;
     std::shared_ptr<CvBookNote> m_dragNote;
     qreal m_dragOrderOffset = 0;
-    qreal m_scrollingRate = 0;
-    int m_movingTick = 0;
     ui::GestureRecognizer *m_reorderRecognizer = nullptr;
-    std::weak_ptr<ui::View> m_floatingView;
+    RowLift m_lift { *this };
+    RowEdgeScroller m_scroller { *this, kAutoScrollMaxStep };
+    // Room below the rows while a swipe runs (a drag gives it up as it begins).
+    RowGestureRoom m_room { *this };
     // The drag's undo step, open from the lift until the row settles.
     std::unique_ptr<EditCommit> m_reorderEdit;
 

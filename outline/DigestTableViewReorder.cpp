@@ -1,16 +1,15 @@
 // Row reordering: a mainly vertical mouse drag on a row lifts it. The row's picture floats over the
-// window, slightly enlarged with a shadow, while an empty placeholder row takes the row's place in
+// window (RowLift, in the root view), while an empty placeholder row takes the row's place in
 // the table and travels under the pointer one row at a time. Each step of the placeholder moves the
 // row in the tree (its level and parent from its new neighbours, its folded subtree with it) and
 // writes the child lists that changed, so the store always holds the tree shown; the whole drag is
 // one undo step. In the outer sixths of the table the outline scrolls by itself, faster the
-// nearer the pointer is to the edge, on the animation clock.
+// nearer the pointer is to the edge, up to kAutoScrollMaxStep points a frame (RowEdgeScroller).
 //
 // An open note with children folds when lifted, so its subtree travels with it, and opens again
 // once it has settled. A note that may not be changed stays where it is and the user is told.
 #include "outline/DigestTableView.h"
 
-#include "base/AppServices.h"
 #include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
@@ -18,14 +17,10 @@
 #include "model/ModelNotifications.h"
 #include "outline/DigestTableViewCell.h"
 #include "outline/OutlineHost.h"
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/GestureRecognizer.h"
-#include "platform/uikit/ImageView.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ViewController.h"
-#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
@@ -180,29 +175,11 @@ void DigestTableView::scrollTable(ui::GestureRecognizer &recognizer)
 {
     if (!m_addingIndexPath)
         return;
-    const QPointF offset = contentOffset();
-    qreal y = offset.y() + m_scrollingRate;
-    const qreal contentEnd = contentSize().height() + contentInset().bottom;
-    if (y < 0)
-        y = 0;
-    else if (frame().height() > contentEnd)
-        y = offset.y(); // the content fits: nothing to scroll
-    else if (y > contentEnd - frame().height())
-        y = contentEnd - frame().height();
-    setContentOffset(QPointF(offset.x(), y), false);
+    m_scroller.scrollStep();
     const QPointF at = recognizer.locationInView(this);
-    ui::View *host = floatingHost();
-    if (const auto floating = m_floatingView.lock(); floating && host && at.y() >= 0)
-        floating->setCenter(convertPointTo(QPointF(bounds().center().x(), at.y() - m_dragOrderOffset), host));
+    if (ui::View *host = floatingHost(); host && at.y() >= 0)
+        m_lift.follow(*host, at.y() - m_dragOrderOffset);
     updateAddingIndexPathForCurrentLocation(recognizer);
-}
-
-void DigestTableView::stopAutoScroll()
-{
-    if (m_movingTick)
-        ui::AnimationClock::shared().unsubscribe(m_movingTick);
-    m_movingTick = 0;
-    m_scrollingRate = 0;
 }
 
 void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
@@ -223,7 +200,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
         ui::PopupMenu::dismissShownMenu(true);
         if (OutlineHost *outlineHost = m_host)
             outlineHost->dismissBookTips();
-        fnd::DelayedCalls::cancel(senderKey(this), QByteArrayLiteral("delayRestoreInset"), {});
+        m_room.cancelRelease();
         setContentInset(ui::EdgeInsets {});
         const QRectF rect = rectForRowAtIndexPath(*path);
         m_dragOrderOffset = at.y() - rect.y() - rect.height() * 0.5;
@@ -240,38 +217,8 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
             m_dragNote = note;
         }
 
-        auto *cell = shownCell(*this, *path);
-        if (cell && host) {
-            // The picture of the row on a clear ground, at the screen's scale.
-            const AppServices *services = AppServices::current();
-            const qreal scale = services ? services->getMainScreenScale() : 1;
-            ui::View *content = cell->contentView();
-            const QColor ground = content->backgroundColor();
-            content->setBackgroundColor(QColor(255, 255, 255, 0));
-            const QImage picture = ui::ViewRenderer(scale).renderToImage(*cell, scale);
-            content->setBackgroundColor(ground);
-
-            std::shared_ptr<ui::View> floating;
-            if (ui::View *existing = host->viewWithTag(kFloatingViewTag))
-                floating = existing->sharedFromThis();
-            if (!floating) {
-                floating = std::make_shared<ui::ImageView>(ui::Image(picture, scale));
-                floating->setTag(kFloatingViewTag);
-                host->addSubview(floating);
-                floating->setFrame(convertRectTo(rect, host));
-            }
-            m_floatingView = floating;
-            ui::Layer *layer = floating->layer();
-            layer->setShadowOffset(QSizeF(0, 0));
-            layer->setShadowColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
-            layer->setShadowOpacity(0.5);
-            layer->setShadowRadius(10);
-            const QPointF centre
-                = convertPointTo(QPointF(bounds().center().x(), at.y() - m_dragOrderOffset), host);
-            ui::View::animate(kLiftSeconds, [floating, centre] {
-                floating->setTransform(QTransform::fromScale(1.05, 1.05));
-                floating->setCenter(centre);
-            });
+        if (auto *cell = shownCell(*this, *path); cell && host) {
+            m_lift.lift(*cell, rect, *host, at.y() - m_dragOrderOffset);
             cell->endEditing(true);
         }
 
@@ -284,7 +231,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
             reloadData();
 
         if (editable(note.get()) && hasTree()) {
-            m_movingTick = ui::AnimationClock::shared().subscribe([this](double) {
+            m_scroller.start([this] {
                 if (m_reorderRecognizer)
                     scrollTable(*m_reorderRecognizer);
             });
@@ -298,21 +245,12 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
         return;
     }
     case State::Changed: {
-        if (!m_addingIndexPath || !placeholderInPlace() || !m_movingTick)
+        if (!m_addingIndexPath || !placeholderInPlace() || !m_scroller.isRunning())
             return;
-        if (const auto floating = m_floatingView.lock(); floating && host)
-            floating->setCenter(
-                convertPointTo(QPointF(bounds().center().x(), at.y() - m_dragOrderOffset), host));
-        const qreal y = at.y() - contentOffset().y() - m_dragOrderOffset;
+        if (host)
+            m_lift.follow(*host, at.y() - m_dragOrderOffset);
         updateAddingIndexPathForCurrentLocation(recognizer);
-        const qreal height = bounds().height();
-        const qreal zone = height / 6;
-        qreal rate = 0;
-        if (y > height - zone)
-            rate = (y - (height - zone)) / zone * kAutoScrollMaxStep;
-        else if (y <= zone)
-            rate = -(zone - std::max<qreal>(0, y)) / zone * kAutoScrollMaxStep;
-        m_scrollingRate = rate;
+        m_scroller.follow(at.y() - contentOffset().y() - m_dragOrderOffset);
         return;
     }
     case State::Ended:
@@ -320,27 +258,19 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
     case State::Failed: {
         if (!m_addingIndexPath)
             return;
-        stopAutoScroll();
+        m_scroller.stop();
         m_reorderRecognizer = nullptr;
-        armRestoreInset();
-        const auto floating = m_floatingView.lock();
-        if (!floating || !host) {
+        m_room.releaseLater();
+        if (!m_lift.picture() || !host) {
             finishReorder();
             return;
         }
         placeholderInPlace();
-        const QRectF target = convertRectTo(rectForRowAtIndexPath(*m_addingIndexPath), host);
         const std::weak_ptr<const int> alive = m_alive;
-        ui::View::animate(
-            kSettleSeconds,
-            [floating, target] {
-                floating->setTransform(QTransform());
-                floating->setFrame(target);
-            },
-            [this, alive](bool) {
-                if (!alive.expired())
-                    finishReorder();
-            });
+        m_lift.settle(*host, rectForRowAtIndexPath(*m_addingIndexPath), [this, alive] {
+            if (!alive.expired())
+                finishReorder();
+        });
         return;
     }
     default:
@@ -350,9 +280,7 @@ void DigestTableView::handleLongpressGesture(ui::GestureRecognizer &recognizer)
 
 void DigestTableView::finishReorder()
 {
-    if (const auto floating = m_floatingView.lock())
-        floating->removeFromSuperview();
-    m_floatingView.reset();
+    m_lift.drop();
     if (m_addingIndexPath && placeholderInPlace()) {
         const ui::IndexPath path = *m_addingIndexPath;
         if (DigestTableViewCell *cell = shownCell(*this, path))

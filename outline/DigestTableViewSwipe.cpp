@@ -1,31 +1,30 @@
 // Row swipes: a sideways drag on a row slides its content with the pointer (a vertical part of the
 // drag slides it less) and decides at release: past two thirds of the row's width the note goes
 // with its subtree, past 20 points to the right the row is indented, to the left outdented,
-// anything shorter changes nothing. The delete mark covers the row while a release would delete.
+// anything shorter changes nothing (RowSwipe). The delete mark covers the row while a release would
+// delete.
 //
 // An open note with children folds when its swipe begins, so its subtree moves with it, and opens
 // again at the end, also when nothing changed. The level change and that reopening are one undo
 // step, which leaves the note open when undone.
 //
-// While a swipe runs, and for 0.4 s after it, the table keeps 1000 points of room below its rows.
+// While a swipe runs, and for 0.4 s after it, the table keeps room below its rows (RowGestureRoom).
 #include "outline/DigestTableView.h"
 
 #include "base/SenderKey.h"
 #include "base/views/CoachingCounters.h"
+#include "base/views/RowSwipe.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "outline/DigestTableViewCell.h"
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 
 #include <cmath>
 
 namespace {
-
-const QByteArray kRestoreInset = QByteArrayLiteral("delayRestoreInset");
 
 // The row's cell as shown now (rows reloaded a moment ago get theirs at layout).
 DigestTableViewCell *shownCell(DigestTableView &table, const ui::IndexPath &path)
@@ -34,41 +33,22 @@ DigestTableViewCell *shownCell(DigestTableView &table, const ui::IndexPath &path
     return dynamic_cast<DigestTableViewCell *>(table.cellForRowAtIndexPath(path));
 }
 
-// The sliding part of the row's cell and the distance beyond which a release deletes.
+// The sliding part of the row's cell and the row's width the swipe is measured against.
 struct Slide
 {
     ui::View *inner = nullptr;
     ui::View *mark = nullptr;
-    qreal deleteDistance = 0;
+    qreal width = 0;
 };
 
 Slide slideOf(DigestTableViewCell *cell)
 {
     if (!cell || !cell->contentViewInner())
         return {};
-    return { cell->contentViewInner(), cell->deleteView(),
-        float(cell->contentView()->bounds().width() * 2.0 / 3.0) };
-}
-
-bool beyondDelete(const Slide &slide)
-{
-    const qreal x = slide.inner->frame().x(), b = slide.inner->bounds().x();
-    return x < b - slide.deleteDistance || x > b + slide.deleteDistance;
+    return { cell->contentViewInner(), cell->deleteView(), cell->contentView()->bounds().width() };
 }
 
 } // namespace
-
-void DigestTableView::delayRestoreInset()
-{
-    setContentInset(ui::EdgeInsets {});
-}
-
-void DigestTableView::armRestoreInset()
-{
-    fnd::DelayedCalls::cancel(senderKey(this), kRestoreInset, {});
-    fnd::DelayedCalls::perform(
-        senderKey(this), kRestoreInset, {}, kRestoreInsetDelayMs, [this] { delayRestoreInset(); });
-}
 
 void DigestTableView::reopenDragNote()
 {
@@ -80,15 +60,8 @@ void DigestTableView::reopenDragNote()
 void DigestTableView::slideBack(const ui::IndexPath &path)
 {
     const Slide slide = slideOf(shownCell(*this, path));
-    if (!slide.inner)
-        return;
-    if (slide.mark)
-        slide.mark->setHidden(true);
-    const std::weak_ptr<ui::View> inner = slide.inner->sharedFromThis();
-    ui::View::animate(kSwipeReturnSeconds, [inner] {
-        if (const auto view = inner.lock())
-            view->setFrame(view->bounds());
-    });
+    if (slide.inner)
+        RowSwipe::slideBack(*slide.inner, slide.mark);
 }
 
 void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
@@ -100,10 +73,10 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
     case State::Changed: {
         if (pan.numberOfTouches() < 1)
             return;
-        fnd::DelayedCalls::cancel(senderKey(this), kRestoreInset, {});
+        m_room.cancelRelease();
         if (!m_addingIndexPath)
             m_addingIndexPath = indexPathForRowAtPoint(pan.locationOfTouch(0, this));
-        setContentInset(ui::EdgeInsets { 0, 0, kDragBottomInset, 0 });
+        m_room.hold();
         if (!m_addingIndexPath)
             return;
         if (pan.state() == State::Began) {
@@ -120,12 +93,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
         // Mouse and touch drags alike: to the right indents.
         const QPointF t = pan.translationInView(this);
         const qreal d = std::hypot(t.x(), t.y());
-        QRectF frame = slide.inner->bounds();
-        if (d > 0)
-            frame.translate(std::abs(t.x()) * t.x() / d, 0);
-        slide.inner->setFrame(frame);
-        if (slide.mark)
-            slide.mark->setHidden(!beyondDelete(slide));
+        RowSwipe::slide(*slide.inner, slide.mark, d > 0 ? std::abs(t.x()) * t.x() / d : 0, slide.width);
         return;
     }
     case State::Ended:
@@ -138,7 +106,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
         reopenDragNote();
         m_dragNote.reset();
         m_addingIndexPath.reset();
-        armRestoreInset();
+        m_room.releaseLater();
         return;
     default:
         return;
@@ -149,7 +117,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
     if (!taken) {
         reopenDragNote();
         m_dragNote.reset();
-        armRestoreInset();
+        m_room.releaseLater();
         return;
     }
     ui::IndexPath p = *taken;
@@ -160,9 +128,9 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
     bool grouped = false;
     std::unique_ptr<EditCommit> levelEdit;
     if (slide.inner && !noteid.isEmpty()) {
-        const qreal x = slide.inner->frame().x(), b = slide.inner->bounds().x();
+        const RowSwipe::Outcome outcome = RowSwipe::outcomeAt(RowSwipe::slidOf(*slide.inner), slide.width);
         CvModelTool *tool = CvModelTool::sharedInstance();
-        if (beyondDelete(slide)) {
+        if (outcome == RowSwipe::Outcome::Delete) {
             const auto note = tool ? tool->getNoteFromId(noteid) : nullptr;
             if (note && editable(note.get())) {
                 const QString topicid = note->topicid();
@@ -178,7 +146,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
                 fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, senderKey(this),
                     { { QStringLiteral("topicid"), topicid } });
             }
-        } else if (x < b - kSwipeLevelDistance || x > b + kSwipeLevelDistance) {
+        } else if (outcome != RowSwipe::Outcome::None) {
             // The note folded for the swipe is open as the step begins and folded inside it, so
             // that undoing the step leaves it open as it was.
             const bool folded = m_dragNote && m_dragNote->mindclose();
@@ -189,7 +157,7 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
                     { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopic } });
             if (m_dragNote)
                 m_dragNote->setMindclose(folded);
-            if (x < b - kSwipeLevelDistance) {
+            if (outcome == RowSwipe::Outcome::Outdent) {
                 decreaseLevel(noteid);
             } else if (increaseLevel(noteid)) {
                 // A new parent row went in above: the swiped row is one lower, and the new row's
@@ -208,5 +176,5 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
         levelEdit->commit();
     m_dragNote.reset();
     if (!grouped)
-        armRestoreInset();
+        m_room.releaseLater();
 }

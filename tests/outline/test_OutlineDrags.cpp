@@ -5,6 +5,8 @@
 // after an undo.
 #include "OutlineFixture.h"
 
+#include "base/views/RowGestureRoom.h"
+#include "base/views/RowLift.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -252,7 +254,7 @@ TEST_F(OutlineDragsTest, TheRowSlidesWithThePullLessAVerticalPartAndShowsTheDele
     ASSERT_TRUE(table->addingIndexPath()) << "the swipe began";
     EXPECT_NEAR(cell->contentViewInner()->frame().x(), 15, 0.01);
     EXPECT_TRUE(cell->deleteView()->isHidden());
-    EXPECT_EQ(table->contentInset().bottom, DigestTableView::kDragBottomInset);
+    EXPECT_EQ(table->contentInset().bottom, RowGestureRoom::kBottomRoom);
 
     moveTo(touch, pointOf("c") + QPointF(30, 40), 1);
     EXPECT_NEAR(cell->contentViewInner()->frame().x(), 18, 0.01) << "(30, 40) slides 18 points";
@@ -353,7 +355,7 @@ TEST_F(OutlineDragsTest, ADraggedRowTakesTheLevelOfItsDeeperNewNeighbourAndTheTr
             << "each finished drag counts for the coach";
         EXPECT_EQ(shownTree(), c.tree);
         EXPECT_EQ(storedTree(), c.tree);
-        EXPECT_FALSE(window->viewWithTag(DigestTableView::kFloatingViewTag)) << "the picture went";
+        EXPECT_FALSE(window->viewWithTag(RowLift::kViewTag)) << "the picture went";
         EXPECT_EQ(cellOf(c.row)->note()->noteid(), c.row) << "the row shows its note again";
         CvUndoManager::sharedInstance()->undo();
         table->loadBookNotes(nullptr);
@@ -368,7 +370,7 @@ TEST_F(OutlineDragsTest, AnOpenNoteTravelsFoldedWithItsSubtreeAndOpensWhereItLan
     dragRowTo("b1", pointOf("a").y(), false);
     EXPECT_EQ(shownTree(), "b1 a b .b2 c d") << "folded while dragged";
     EXPECT_TRUE(storedFolded("b1"));
-    const auto *floating = window->viewWithTag(DigestTableView::kFloatingViewTag);
+    const auto *floating = window->viewWithTag(RowLift::kViewTag);
     ASSERT_TRUE(floating) << "the row's picture floats over the window";
     EXPECT_NEAR(floating->transform().m11(), 1.05, 1e-6);
     EXPECT_FALSE(cellOf("b1")->note()) << "an empty placeholder row stands where it would land";
@@ -417,7 +419,7 @@ TEST_F(OutlineDragsTest, SidewaysDragsAndDragsAtTheRightEdgeNeverLiftARow)
     // Mainly sideways: a swipe of 15 points, nothing lifted or changed.
     touch = press(pointOf("c"));
     moveTo(touch, last + QPointF(15, -8), 3);
-    EXPECT_FALSE(window->viewWithTag(DigestTableView::kFloatingViewTag));
+    EXPECT_FALSE(window->viewWithTag(RowLift::kViewTag));
     release(touch);
     EXPECT_EQ(storedTree(), kTree);
 }
