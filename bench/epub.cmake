@@ -25,3 +25,13 @@ if(TARGET vl_epub)
     target_include_directories(bench_epub_highlights PRIVATE ${PROJECT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_highlights)
 endif()
+
+# The in-app browser: a 50 MB book through the download dialog against curl, and an article shown
+# in a new browser against a bare web view loading it, both from a server on this machine.
+if(TARGET vl_epub)
+    add_executable(bench_browser ${CMAKE_CURRENT_LIST_DIR}/epub/BrowserBench.cpp)
+    target_link_libraries(bench_browser PRIVATE vl_epub vl_platform_web vl_platform_services Qt6::Widgets
+        Qt6::WebEngineWidgets benchmark::benchmark)
+    target_include_directories(bench_browser PRIVATE ${PROJECT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_browser)
+endif()

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QtMath>
 
 namespace {
 
@@ -192,6 +193,9 @@ void TKADownloadDialog::onProgress(qint64 received, qint64 expected)
     if (!m_hud || expected < 1)
         return;
     const qreal progress = qMin<qreal>(1.0, qreal(received) / qreal(expected));
+    // The display moves by whole thousandths: more often would only redraw the same ring.
+    if (progress < 1.0 && qFloor(progress * 1000) == qFloor(m_hud->progress() * 1000))
+        return;
     m_hud->setProgress(progress);
     if (progress >= 1.0)
         m_hud->setMode(ui::ProgressHud::Mode::Indeterminate);

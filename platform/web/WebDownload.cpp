@@ -140,16 +140,25 @@ void WebDownload::onReadyRead()
 {
     if (m_state != State::Running || !m_reply)
         return;
-    const QByteArray chunk = m_reply->readAll();
-    if (chunk.isEmpty())
-        return;
-    if (m_file.write(chunk) != chunk.size()) {
-        end(State::Failed, QStringLiteral("the file cannot be written: ") + m_file.errorString());
-        return;
+    // Through one buffer kept for the transfer: a fresh array for every piece would be paged in
+    // anew each time.
+    const qint64 before = m_received;
+    if (m_buffer.isEmpty())
+        m_buffer.resize(kReadChunk);
+    while (m_reply->bytesAvailable() > 0) {
+        const qint64 n = m_reply->read(m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            break;
+        if (m_file.write(m_buffer.constData(), n) != n) {
+            end(State::Failed, QStringLiteral("the file cannot be written: ") + m_file.errorString());
+            return;
+        }
+        if (m_head.size() < m_headLimit)
+            m_head.append(m_buffer.constData(), qMin<qint64>(n, m_headLimit - m_head.size()));
+        m_received += n;
     }
-    if (m_head.size() < m_headLimit)
-        m_head.append(chunk.left(m_headLimit - m_head.size()));
-    m_received += chunk.size();
+    if (m_received == before)
+        return;
     // Counted here rather than from the reply's own progress signal, which Qt sends only now and
     // then: the display follows what is on disk.
     emit progressed(m_received, m_expected);

@@ -86,6 +86,8 @@ private:
     qint64 m_expected = -1;
     qint64 m_headLimit = 0;
     QByteArray m_head;
+    QByteArray m_buffer; // what a read takes from the reply before it goes to the file
+    static constexpr qint64 kReadChunk = 1 << 20;
     QString m_error;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QNetworkReply *m_reply = nullptr;
