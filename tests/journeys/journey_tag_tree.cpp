@@ -61,9 +61,10 @@ bool newTag(Journey &j, const QString &name)
     if (!j.waitForScreen(
             [](const Screen &x) { return !x.namedControl("New tag").isEmpty(); }, Journey::kWaitMs, &s))
         return false;
+    const int keyboards = j.traceCount("KeyboardDidShow");
     j.click(s.namedControl("New tag").center());
     // The name editor takes the keys half a second after it shows.
-    if (!j.waitForQuiet(800))
+    if (!j.waitForTrace("KeyboardDidShow", keyboards + 1) || !j.waitForQuiet(800))
         return false;
     j.type(name);
     j.key("Return");
@@ -128,7 +129,9 @@ TEST(Journey, TheTagTreeMakesNestsFoldsAndFiltersTags)
         [](const Screen &x) { return x.shows("Rename") && x.shows("Outdent"); }, Journey::kWaitMs, &s))
         << s.describe().toStdString();
     j.shot("tree-menu");
+    const int keyboards = j.traceCount("KeyboardDidShow");
     j.click(s.label("Rename").center());
+    ASSERT_TRUE(j.waitForTrace("KeyboardDidShow", keyboards + 1)) << "the rename box has the keyboard";
     ASSERT_TRUE(j.waitForQuiet(800));
     j.key("ctrl+a");
     j.type("Sprouts");
