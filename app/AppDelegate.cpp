@@ -549,6 +549,9 @@ void AppDelegate::updateUserNotifications(const QVariantMap &notifyMap)
             continue;
         }
         const QStringList notes = it.value().toStringList();
+        // A review row without a note makes a day with nothing to count; it gets no reminder.
+        if (notes.isEmpty())
+            continue;
         services::Reminder reminder;
         reminder.identifier = kRepetitionType + QLatin1Char(':') + it.key();
         reminder.due = due;

@@ -563,8 +563,11 @@ TEST(Reminders, EachMapReplacesTheScheduleWithOneReminderPerDayCountingItsNotes)
         { { { eightOClock(2), QStringList { "d" } } }, { "You have 1 note cards due for review" },
             "a map that lost a day removes that day's reminder" },
         { {}, {}, "an empty map leaves none" },
-        { { { "tomorrow", QStringList { "x" } }, { eightOClock(3), QStringList {} } },
-            { "You have 0 note cards due for review" }, "a key that is no date is skipped" },
+        { { { "tomorrow", QStringList { "x" } }, { eightOClock(3), QStringList { "y" } } },
+            { "You have 1 note cards due for review" }, "a key that is no date is skipped" },
+        { { { eightOClock(1), QStringList {} }, { eightOClock(2), QStringList { "a", "b" } } },
+            { "You have 2 note cards due for review" },
+            "a day whose rows had no note ids gets no reminder, the other days as before" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
