@@ -5,6 +5,7 @@
 #include "reader/BookViewControllerParts.h"
 
 #include "base/AppServices.h"
+#include "base/views/SelectionPanGesture.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -24,7 +25,6 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderPopoverEditor.h"
-#include "reader/SelectionPanGesture.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,10 +3,7 @@
 // copy of a page picture (made off the main thread), the cover drawn inside the notes' areas only,
 // and the copies of the cover with a note or a scratch stroke made transparent.
 //
-// The blurred copy goes through a JPEG of the lowest quality first: that already destroys the text,
-// so a cheap box blur is enough to hide what is left.
-//
-// Thread contract: makeCover() and boxBlur() on any thread (they touch nothing but their image);
+// Thread contract: makeCover() on any thread (it touches nothing but its image);
 // the rest on the main thread, with the page view's painter or images.
 #include <QColor>
 #include <QImage>
@@ -22,19 +19,13 @@ class QPainter;
 class PageBlurCover
 {
 public:
-    // JPEG quality of the copy the blur starts from (Qt's 0..100; 0.01 on a 0..1 scale).
-    static constexpr int kJpegQuality = 1;
-    // Strength of the box blur the cover gets, and the radius in pixels of strength 1.
+    // Strength of the blur the cover gets (BlurredCopy).
     static constexpr double kBlurStrength = 0.5;
-    static constexpr int kMaxBlurRadius = 24;
     // Side of the square each scratch point damages at least (points).
     static constexpr double kDamageSquare = 10;
 
     // The blurred copy of a page picture; keeps its size and device pixel ratio. Null for null.
     static QImage makeCover(const QImage &picture);
-    // A box blur of strength 0 (the image unchanged) to 1 (radius kMaxBlurRadius), horizontal and
-    // vertical passes over premultiplied pixels, edges clamped. The result is premultiplied ARGB.
-    static QImage boxBlur(const QImage &image, double strength);
 
     // Draws the cover over `bounds` only where `mask` is white (the notes' areas): `cover`
     // stretched over the bounds, or `pageColour` while there is no cover yet.

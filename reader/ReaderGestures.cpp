@@ -5,6 +5,7 @@
 // Thread contract: main thread only, like the recognisers that call in.
 #include "reader/ReaderGestures.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PageLink.h"
@@ -26,7 +27,6 @@
 #include "reader/ReaderPane.h"
 #include "reader/SelectionGestures.h"
 #include "reader/SelectionModel.h"
-#include "reader/SelectionPanGesture.h"
 
 namespace {
 

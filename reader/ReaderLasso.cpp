@@ -1,15 +1,15 @@
 #include "reader/ReaderLasso.h"
 
+#include "base/views/LassoView.h"
+#include "base/views/PathPoints.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/NotePosition.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
-#include "reader/LassoView.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageView.h"
-#include "reader/PathPoints.h"
 #include "reader/ScratchView.h"
 
 #include <QPainterPath>

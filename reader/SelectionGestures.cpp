@@ -1,5 +1,6 @@
 #include "reader/SelectionGestures.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -15,7 +16,6 @@
 #include "reader/PDFPageView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionModel.h"
-#include "reader/SelectionPanGesture.h"
 
 #include <QLineF>
 #include <QVariant>

@@ -8,6 +8,7 @@
 #include "bench/TemporaryHome.h"
 #include "support/PdfBuilder.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -25,7 +26,6 @@
 #include "reader/PDFSelView.h"
 #include "reader/ReaderDocument.h"
 #include "reader/SelectionGestures.h"
-#include "reader/SelectionPanGesture.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -7,6 +7,7 @@
 #include "reader/PageViewFixture.h"
 #include "reader/ReaderDocument.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
@@ -21,7 +22,6 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionGestures.h"
-#include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
 #include "support/FakeReaderPane.h"
 

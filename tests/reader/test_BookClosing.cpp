@@ -3,10 +3,10 @@
 #include "reader/HighlightFixture.h"
 #include "reader/ReaderDocument.h"
 
+#include "base/views/LassoView.h"
 #include "drawing/HighlightViewController.h"
 #include "model/CvModelTool.h"
 #include "reader/DrawingEditor.h"
-#include "reader/LassoView.h"
 #include "reader/PageSelection.h"
 #include "reader/ReaderLasso.h"
 

@@ -5,6 +5,7 @@
 #include "reader/PageViewFixture.h"
 #include "reader/ReaderDocument.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "model/CvModelTool.h"
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
@@ -32,7 +33,6 @@
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderObserverTable.h"
-#include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
 
 #include <functional>

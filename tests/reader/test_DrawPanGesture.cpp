@@ -4,6 +4,7 @@
 // and the modified wheel's zoom steps about the pointer.
 #include "reader/PageViewFixture.h"
 
+#include "base/views/SelectionPanGesture.h"
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
 #include "platform/foundation/Clock.h"
@@ -22,7 +23,6 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSelection.h"
 #include "reader/ReaderNotifications.h"
-#include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
 

@@ -235,24 +235,3 @@ TEST_F(BlurCoverTest, AViewThatLeftItsWindowNeverGetsItsCover)
     EXPECT_FALSE(kept->blurImage().isNull());
     EXPECT_TRUE(removed->blurImage().isNull());
 }
-
-TEST_F(BlurCoverTest, TheCoverIsBlurredFromACoarseCopy)
-{
-    // A sharp black and white edge spreads over the blur's radius; a uniform picture stays uniform.
-    QImage edge(100, 40, QImage::Format_RGB32);
-    edge.fill(Qt::white);
-    QPainter(&edge).fillRect(0, 0, 50, 40, Qt::black);
-    const QImage blurred = PageBlurCover::boxBlur(edge, 0.5);
-    EXPECT_EQ(qGray(blurred.pixel(50 - 13, 20)), 0) << "beyond the radius of 12";
-    EXPECT_GT(qGray(blurred.pixel(45, 20)), 20);
-    EXPECT_LT(qGray(blurred.pixel(55, 20)), 235);
-    EXPECT_EQ(PageBlurCover::boxBlur(edge, 0).pixel(49, 20), edge.pixel(49, 20))
-        << "strength 0 changes nothing";
-
-    QImage plain(30, 30, QImage::Format_RGB32);
-    plain.fill(QColor(40, 120, 200));
-    const QImage cover = PageBlurCover::makeCover(plain);
-    EXPECT_EQ(cover.size(), plain.size());
-    EXPECT_LE(channelDistance(cover.pixelColor(15, 15), QColor(40, 120, 200)), 30)
-        << "the colour roughly survives";
-}

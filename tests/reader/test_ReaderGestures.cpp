@@ -8,6 +8,8 @@
 
 #include "reader/NoteFixture.h"
 
+#include "base/views/LassoView.h"
+#include "base/views/SelectionPanGesture.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,14 +27,12 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
-#include "reader/LassoView.h"
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSelection.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderLasso.h"
 #include "reader/SelectionGestures.h"
-#include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
 #include "support/FakeReaderPane.h"
 

@@ -1,63 +1,21 @@
 // The reader's lasso part, fed points as its pans and taps feed it: a lasso across two pages makes
 // one clipped picture note with a path block per page, stored and read back as it was made; a lasso
 // tapped point by point closes into a note; a cancelled lasso or one beside the pages makes
-// nothing; the points a path gives; and a scratch that uncovers the pages along its stroke only.
+// nothing; and a scratch that uncovers the pages along its stroke only.
 #include "reader/HighlightFixture.h"
 
+#include "base/views/LassoView.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
-#include "reader/LassoView.h"
 #include "reader/NoteSelectionList.h"
-#include "reader/PathPoints.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ScratchView.h"
 
 #include <QPainterPath>
 
-#include <functional>
-
 using namespace vltest;
-
-TEST(PathPoints, EachElementGivesItsPointsAndACloseGivesNone)
-{
-    const auto path = [](const std::function<void(QPainterPath &)> &draw) {
-        QPainterPath p;
-        draw(p);
-        return p;
-    };
-    const struct
-    {
-        const char *why;
-        QPainterPath path;
-        QList<QPointF> points;
-    } cases[] = {
-        { "a move and two lines", path([](QPainterPath &p) {
-             p.moveTo(0, 0);
-             p.lineTo(10, 0);
-             p.lineTo(10, 10);
-         }),
-            { { 0, 0 }, { 10, 0 }, { 10, 10 } } },
-        { "a cubic curve: both control points and its end", path([](QPainterPath &p) {
-             p.moveTo(0, 0);
-             p.cubicTo(5, 0, 10, 5, 10, 10);
-         }),
-            { { 0, 0 }, { 5, 0 }, { 10, 5 }, { 10, 10 } } },
-        { "closing adds no point", path([](QPainterPath &p) {
-             p.moveTo(0, 0);
-             p.lineTo(10, 0);
-             p.lineTo(10, 10);
-             p.closeSubpath();
-         }),
-            { { 0, 0 }, { 10, 0 }, { 10, 10 } } },
-        { "an empty path has none", QPainterPath(), {} },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(pathPoints(c.path), c.points);
-    }
-}
 
 class LassoTest : public HighlightTest
 {

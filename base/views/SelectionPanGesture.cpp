@@ -1,4 +1,4 @@
-#include "reader/SelectionPanGesture.h"
+#include "base/views/SelectionPanGesture.h"
 
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"

@@ -1,4 +1,4 @@
-#include "reader/LassoView.h"
+#include "base/views/LassoView.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"

@@ -1,18 +1,17 @@
 // The lasso overlay: the free-hand path and what it shows when, the rectangle form in every drag
 // direction, the start marker and the taps of the point-by-point lasso, and how it is drawn
 // (dashed in the tint colour).
-#include "reader/LassoView.h"
-#include "reader/PageFixtures.h"
+#include "base/views/LassoView.h"
 
+#include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <QLineF>
 
 #include <algorithm>
 #include <utility>
-
-using namespace vltest;
 
 namespace {
 
@@ -26,9 +25,16 @@ QList<QPointF> points(const QPainterPath &path)
 
 } // namespace
 
-class LassoViewTest : public ThemedPageTest
+class LassoViewTest : public ::testing::Test
 {
 protected:
+    // The overlay draws in the Default theme's tint.
+    void SetUp() override
+    {
+        fnd::UserDefaults::standardUserDefaults().setObject(
+            QStringLiteral("Default"), InterfaceTheme::kThemeKey);
+    }
+
     LassoView lasso { QRectF(0, 0, 200, 150) };
 };
 

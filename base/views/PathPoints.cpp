@@ -1,4 +1,4 @@
-#include "reader/PathPoints.h"
+#include "base/views/PathPoints.h"
 
 #include <QPainterPath>
 
