@@ -512,6 +512,10 @@ constexpr Entry kEnglish[] = {
     { "ExportingDevon", "Exporting to DEVONthink…" },
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
+    { "QuestionNotSavedTitle", "Nothing Saved" },
+    { "QuestionNotSaved",
+        "None of the chosen parts of this note can be drawn as a picture, so the question was not saved. "
+        "Choose a part that has text or a picture." },
     { "Save", "Save" },
     // The notebook outline: its prompts, its badges' dates and its section headers' authors.
     { "•••", "•••" },

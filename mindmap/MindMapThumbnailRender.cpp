@@ -224,6 +224,44 @@ QImage MindMapThumbnailRender::drawNoteImage(bool clearBackground)
     return drawToImageWithSize(m_outputSize, m_zoomScale, nodes, centre, QString(), true);
 }
 
+QImage MindMapThumbnailRender::drawNoteRecord(
+    const std::shared_ptr<CvBookNote> &note, const QSizeF &outputSize, qreal zoomScale)
+{
+    if (!note)
+        return {};
+    const QList<std::shared_ptr<MindMapNote>> nodes = BuildMindMapNotes({ note }, true, kNoteNodeWidth);
+    if (nodes.isEmpty())
+        return {};
+    const std::shared_ptr<MindMapNote> &centre = nodes.first();
+    centre->setExpandSwitch(true);
+    centre->setLayoutMode(MindMapNote::LayoutMode::IndentedBelow);
+    centre->layoutChildren();
+    return drawToImageWithSize(outputSize, zoomScale, nodes, centre, QString(), true);
+}
+
+QSizeF MindMapThumbnailRender::getSizeOfNote(const std::shared_ptr<CvBookNote> &note, qreal width)
+{
+    if (!note)
+        return {};
+    const auto node = [width](const std::shared_ptr<CvBookNote> &record, bool expanded) {
+        auto made = std::make_shared<MindMapNote>();
+        made->setDelayUpdateShapeLayers(true);
+        made->setExpandSwitch(expanded);
+        made->setLayoutMode(MindMapNote::LayoutMode::IndentedBelow);
+        made->setFrame(QRectF(0, 0, width, 150));
+        made->setNote(record);
+        return made;
+    };
+    const std::shared_ptr<MindMapNote> measured = node(note, true);
+    QList<std::shared_ptr<MindMapNote>> children;
+    for (const QString &id : note->mindlinks().split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (auto child = CvModelTool::sharedInstance()->getNoteFromId(id))
+            children.append(node(child, false));
+    }
+    measured->setChildNotes(children);
+    return measured->allBounds().size();
+}
+
 QImage MindMapThumbnailRender::drawToImageWithSize(const QSizeF &size, qreal zoomScale,
     const QList<std::shared_ptr<MindMapNote>> &nodes, const std::shared_ptr<MindMapNote> &centerNote,
     const QString &hash, bool noteMode)

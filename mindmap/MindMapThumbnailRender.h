@@ -77,6 +77,13 @@ public:
     static QImage drawToImageWithSize(const QSizeF &size, qreal zoomScale,
         const QList<std::shared_ptr<MindMapNote>> &nodes, const std::shared_ptr<MindMapNote> &centerNote,
         const QString &hash, bool noteMode);
+    // Note mode for a record no context can look up (one made for a picture only): its node alone,
+    // made from the record itself, drawn `outputSize` large (null for an empty size or no note).
+    static QImage drawNoteRecord(
+        const std::shared_ptr<CvBookNote> &note, const QSizeF &outputSize, qreal zoomScale);
+    // The size a note takes drawn as a node `width` wide, expanded, with a collapsed child node for
+    // every note its mindlinks name that exists: the total bounds of the node and those children.
+    static QSizeF getSizeOfNote(const std::shared_ptr<CvBookNote> &note, qreal width);
     // The 32 hex digits naming a notebook picture: the MD5 of the deterministic text form of the
     // size, zoom, notebook, the newest note's content and application hashes, the theme, the
     // version and the map style.

@@ -103,10 +103,10 @@ void DigestView::didLoadHtml(const QImage &image, const QVariantMap &param)
         { param.value(key("hash")).toString(), QStringLiteral("<img src = '%1.png'/>").arg(name) });
 }
 
-QSizeF DigestView::getSizeOfNote(const CvBookNote &, qreal width)
+QSizeF DigestView::getSizeOfNote(const CvBookNote &note, qreal width)
 {
-    // The map's own measure comes with the mind map's nodes; until then every map is one row.
-    return QSizeF(width, 150);
+    auto record = std::static_pointer_cast<CvBookNote>(const_cast<CvBookNote &>(note).shared_from_this());
+    return MindMapThumbnailRender::getSizeOfNote(record, width);
 }
 
 void DigestView::loadMindMap(const std::shared_ptr<CvBookNote> &note)

@@ -178,21 +178,29 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &s) { return s.shows("Choose the Question"); }, Journey::kWaitMs, &sheet))
         << "the question sheet opens: " << sheet.describe().toStdString();
-    // Its rows are the note's parts to ask: the title and the passage.
+    // Its rows are the note's parts to ask, each with a tick: the title (ticked, the card asks it on
+    // its own) and the passage.
     const QRect heading = sheet.label("Choose the Question");
-    QRect passageRow;
+    QRect passageRow, titleRow;
     for (const Screen::Label &row : sheet.labelsContaining("Vellum quinces")) {
         if (row.rect.top() > heading.bottom())
             passageRow = row.rect;
     }
+    for (const Screen::Label &row : sheet.labelsContaining(kQuestion)) {
+        if (row.rect.top() > heading.bottom())
+            titleRow = row.rect;
+    }
     ASSERT_FALSE(passageRow.isEmpty()) << sheet.describe().toStdString();
+    ASSERT_FALSE(titleRow.isEmpty()) << sheet.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("question-sheet", [&](const QImage &shot) {
         return vltest::darkPixels(shot, heading) > 150;
     })) << "the sheet is drawn over the card";
 
-    // The passage is chosen and saved: the sheet goes and the card asks the passage, wider across
-    // the card than the title was.
+    // The passage is ticked and the title unticked, and saved: the sheet goes and the card asks the
+    // passage alone, wider across the card than the title was.
     j.click(passageRow.center());
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(titleRow.center());
     j.shot("question-sheet-passage-chosen");
     j.click(sheet.label("Save").center());
     ASSERT_TRUE(j.waitForScreen(

@@ -320,6 +320,9 @@ TEST_F(NoteEditCommandsTest, TheQuestionSheetListsTheNotesPartsAndStoresTheChose
             settings = dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get());
             settings->view();
         }
+        // Rows are ticks: the one part asks alone.
+        for (int row : settings->selectedRows())
+            settings->tableView()->deselectRowAtIndexPath(ui::IndexPath::forRow(row, 0), false);
         settings->tableView()->selectRowAtIndexPath(
             ui::IndexPath::forRow(c.row, 0), false, ui::TableView::ScrollPosition::None);
         PostRecorder posted({ "QuestionSaved" });
