@@ -513,6 +513,9 @@ constexpr Entry kEnglish[] = {
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
     { "QuestionNotSavedTitle", "Nothing Saved" },
+    { "MaskRectangleMode", "Draw Rectangle Masks" },
+    { "MaskLassoMode", "Draw Lasso Masks (drag, or click the corners)" },
+    { "MaskDelete", "Delete the Selected Mask" },
     { "QuestionNotSaved",
         "None of the chosen parts of this note can be drawn as a picture, so the question was not saved. "
         "Choose a part that has text or a picture." },

@@ -2,6 +2,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/media/BlurredCopy.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/LassoView.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/ToolTip.h"
 #include "review/MaskSelView.h"
 #include "review/MaskShape.h"
 
@@ -87,16 +89,18 @@ void MaskEditController::loadView()
     m_toolBar->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
     m_toolBar->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     root->addSubview(m_toolBar);
-    const auto toolButton = [this](qreal x, const char *image, std::function<void()> action) {
+    const auto toolButton = [this](qreal x, const char *image, const QString &name,
+                                std::function<void()> action) {
         auto button = std::make_shared<Button>(Button::ButtonType::Custom, QRectF(x, 0, 50, kToolBarHeight));
         setSimpleImageForSelect(*button, QString::fromLatin1(image));
+        ToolTip::setFor(*button, name);
         button->addTarget([action](Control &, Event *) { action(); }, ControlEventTouchUpInside);
         m_toolBar->addSubview(button);
         return button;
     };
-    m_rectMaskBtn = toolButton(0, "recthighlight50", [this] { rectMask(); });
-    m_lassoMaskBtn = toolButton(50, "lasso50", [this] { lassoMask(); });
-    m_deleteMaskBtn = toolButton(100, "trash50", [this] { deleteFocusMask(); });
+    m_rectMaskBtn = toolButton(0, "recthighlight50", localized("MaskRectangleMode"), [this] { rectMask(); });
+    m_lassoMaskBtn = toolButton(50, "lasso50", localized("MaskLassoMode"), [this] { lassoMask(); });
+    m_deleteMaskBtn = toolButton(100, "trash50", localized("MaskDelete"), [this] { deleteFocusMask(); });
 
     m_imageView = std::make_shared<ImageView>(Image());
     m_imageView->setFrame(root->bounds());

@@ -16,6 +16,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/Window.h"
 
 #include <QPainter>
@@ -352,6 +353,8 @@ TEST_F(MaskEditTest, StoredMasksOfTheWrongShapeAreLeftOut)
 
 TEST_F(MaskEditTest, DeleteRemovesTheFocusMask)
 {
+    for (ui::Button *tool : { editor->rectMaskBtn(), editor->lassoMaskBtn(), editor->deleteMaskBtn() })
+        EXPECT_FALSE(ui::ToolTip::of(*tool).isEmpty()) << "every tool names what it does";
     const QVariantMap a = rectMaskRecord({ 50, 50, 50, 50 });
     const QVariantMap b = rectMaskRecord({ 250, 250, 50, 50 });
     editor->setMasks({ a, b });
