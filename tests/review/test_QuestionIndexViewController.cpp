@@ -10,6 +10,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/MD5Additions.h"
+#include "base/media/MediaImageSources.h"
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
@@ -18,10 +19,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Window.h"
 #include "review/ReviewNotifications.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -166,6 +171,31 @@ TEST_F(QuestionIndexTest, RowsShowThePartsThatCanAskAndStartTickedAsStored)
         EXPECT_EQ(shows, c.shows);
         EXPECT_EQ(s.selectedRows(), c.ticked);
     }
+}
+
+TEST_F(QuestionIndexTest, APictureCommentsRowShowsItsPictureAndNoText)
+{
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    tool()->setMedia(png, QStringLiteral("feedfacefeedfacefeedfacefeedface"));
+    // Media pictures come from the store, as the application installs it.
+    MediaImageSources::setMediaData(
+        [](const QString &md5) { return CvModelTool::sharedInstance()->getMediaFromHash(md5); });
+    QuestionIndexViewController &s = open(note({ QVariantMap { { "type", "PaintNote" },
+        { "paint", "feedfacefeedfacefeedfacefeedface" }, { "size", QSizeF(60, 40) } } }));
+    ASSERT_TRUE(s.rowShows(2));
+    s.tableView()->layoutIfNeeded();
+    ui::TableViewCell *cell = s.tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
+    ASSERT_TRUE(cell) << "the row is on screen";
+    EXPECT_TRUE(cell->textLabel()->text().isEmpty());
+    const QImage shown = cell->imageView()->image().qimage();
+    ASSERT_FALSE(shown.isNull()) << "the drawing shows";
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::red).rgb());
+    MediaImageSources::setMediaData({});
 }
 
 TEST_F(QuestionIndexTest, SaveStoresOnePartOrAPictureQuestionAsTheStoreFileShows)
