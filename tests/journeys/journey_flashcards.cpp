@@ -5,7 +5,9 @@
 // passage is chosen and saved as the question, which the card then asks; the choice survives a
 // SIGKILL; the review starts from Study > Review Flashcards and, after Escape left it, from Ctrl+4;
 // it offers the one card with a question and asks the passage; Space turns the card, a rating key
-// rates it, and the review row is stored and survives a SIGKILL.
+// rates it, and the review row is stored and survives a SIGKILL. Then the question becomes a
+// picture: both parts ticked and a mask dragged over their picture, stored as media and as the
+// note's question item, shown on the card, and found again on the sheet after a SIGKILL.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -92,6 +94,68 @@ int inkPixels(const QImage &shot, const QRect &area)
         for (int x = a.left(); x <= a.right(); ++x)
             n += qGray(shot.pixel(x, y)) < 200;
     return n;
+}
+
+// The titled note's question sheet, reached as a person does: a click on its highlight (the lower
+// of the two yellow lines on the page), the note's menu, its card, the card's Question button.
+bool openQuestionSheet(Journey &j, Screen *sheet)
+{
+    if (!j.waitForQuiet())
+        return false;
+    const QRect yellow = vltest::yellowBox(j.grab(), vltest::readerArea(j.screen()));
+    if (yellow.height() < 20)
+        return false;
+    j.click(QPoint(yellow.center().x(), yellow.bottom() - 8));
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    if (menu.isEmpty())
+        return false;
+    j.click(menu.at(vltest::kNoteMenuCard).rect.center());
+    Screen card;
+    if (!j.waitForScreen([](const Screen &s) { return s.shows("Question"); }, Journey::kWaitMs, &card)
+        || !j.waitForQuiet())
+        return false;
+    j.click(card.label("Question").center());
+    return j.waitForScreen(
+        [](const Screen &s) { return s.shows("Choose the Question"); }, Journey::kWaitMs, sheet);
+}
+
+// The sheet's rows of the title and of the passage, below its heading.
+std::pair<QRect, QRect> questionRows(const Screen &sheet)
+{
+    const QRect heading = sheet.label("Choose the Question");
+    QRect title, passage;
+    for (const Screen::Label &row : sheet.labelsContaining(kQuestion)) {
+        if (row.rect.top() > heading.bottom())
+            title = row.rect;
+    }
+    for (const Screen::Label &row : sheet.labelsContaining("Vellum quinces")) {
+        if (row.rect.top() > heading.bottom())
+            passage = row.rect;
+    }
+    return { title, passage };
+}
+
+// The mask editor's square at the sheet's right (768 x 550 points, a 44-point bar at its top), in
+// the shot's pixels; the picture of the ticked parts fills its width from the top.
+QRect maskEditor(const Screen &sheet)
+{
+    const QRect heading = sheet.label("Choose the Question");
+    const int left = heading.center().x() - 384, barBottom = heading.center().y() + 22;
+    const int side = 550 - 44;
+    return QRect(left + 768 - side, barBottom, side, side);
+}
+
+// The tick circle left of a row's text is filled when ticked: its tinted pixels.
+int tickInk(const QImage &shot, const QRect &row)
+{
+    return vltest::tintedPixels(shot, QRect(row.left() - 40, row.center().y() - 10, 24, 20));
+}
+
+// A rectangle's dashed outline in the tint: tinted pixels on its border band, not inside.
+int outlineInk(const QImage &shot, const QRect &r)
+{
+    return vltest::tintedPixels(shot, r.adjusted(-3, -3, 3, 3))
+        - vltest::tintedPixels(shot, r.adjusted(4, 4, -4, -4));
 }
 
 } // namespace
@@ -296,4 +360,63 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     j.shot("rated");
     j.kill();
     EXPECT_GE(reviewRows(j), 1) << "the review row survived a SIGKILL right after the rating";
+
+    // A picture question: on the sheet the title is ticked beside the passage, and a rectangle mask
+    // is dragged over the picture of both that shows beside the rows.
+    const int mediaBefore = j.rows("select count(*) from e_Media").value(0).toInt();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    Screen masked;
+    ASSERT_TRUE(openQuestionSheet(j, &masked)) << masked.describe().toStdString();
+    const auto [titleTick, passageTick] = questionRows(masked);
+    ASSERT_FALSE(titleTick.isEmpty() || passageTick.isEmpty()) << masked.describe().toStdString();
+    j.click(titleTick.center());
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect editor = maskEditor(masked);
+    const QRect maskRect(editor.left() + 30, editor.top() + 20, 220, 70);
+    j.drag(maskRect.topLeft(), maskRect.bottomRight());
+    // The new mask is the selected one: a handle at its top-left corner, and inside it the
+    // picture's blurred copy (grey smudges where the title's letters were).
+    const QRect startHandle(maskRect.left() - 12, maskRect.top() - 22, 24, 24);
+    EXPECT_TRUE(j.waitForShot("question-sheet-mask-drawn", [&](const QImage &shot) {
+        return tickInk(shot, titleTick) > 60 && tickInk(shot, passageTick) > 60
+            && outlineInk(shot, maskRect) > 80 && vltest::tintedPixels(shot, startHandle) > 60
+            && inkPixels(shot, maskRect.adjusted(8, 8, -8, -8)) > 30;
+    })) << "both parts ticked and the mask, selected, over their picture";
+    j.click(masked.label("Save").center());
+    Screen pictured;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &s) { return !s.shows("Choose the Question") && !mark(s, "→ A").isEmpty(); },
+        Journey::kWaitMs, &pictured))
+        << "the card asks its picture question: " << pictured.describe().toStdString();
+    // The picture is a new media row; the question is the picture item, the note's one comment
+    // (1 + 2).
+    EXPECT_TRUE(j.waitForRows("select count(*) from e_Media", [&](const QStringList &rows) {
+        return rows.value(0).toInt() == mediaBefore + 1;
+    })) << "the question picture is stored";
+    EXPECT_TRUE(
+        j.waitForRows("select (zindex >> 16) & 16383 from e_BookNote where notetitle = '" + kQuestion + "'",
+            [](const QStringList &rows) { return rows == QStringList { "3" }; }))
+        << "the question is the picture item";
+    // The question side shows the picture: the title and the passage, the title blurred under its
+    // mask.
+    ASSERT_TRUE(j.waitForQuiet());
+    EXPECT_TRUE(j.waitForShot("card-asks-the-picture", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, pictured.host) > 500;
+    })) << "the picture question shows on the card";
+
+    // A SIGKILL right after: the sheet opens again with both parts ticked and the mask.
+    j.kill();
+    EXPECT_EQ(j.rows("select (zindex >> 16) & 16383 from e_BookNote where notetitle = '" + kQuestion + "'"),
+        QStringList { "3" });
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    Screen reopened;
+    ASSERT_TRUE(openQuestionSheet(j, &reopened)) << reopened.describe().toStdString();
+    const auto [titleAgain, passageAgain] = questionRows(reopened);
+    const QRect maskAgain = maskRect.translated(maskEditor(reopened).topLeft() - editor.topLeft());
+    EXPECT_TRUE(j.waitForShot("question-sheet-reopened", [&](const QImage &shot) {
+        return tickInk(shot, titleAgain) > 60 && tickInk(shot, passageAgain) > 60
+            && outlineInk(shot, maskAgain) > 80 && inkPixels(shot, maskAgain.adjusted(8, 8, -8, -8)) > 30;
+    })) << "both parts ticked and the mask where it was drawn, blurred inside";
 }
