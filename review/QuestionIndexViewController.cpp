@@ -297,12 +297,12 @@ void QuestionIndexViewController::updateQuestionImage()
     const QImage picture = questionBackgroundImage();
     if (picture.isNull() || !m_maskController)
         return;
-    const qreal scale = picture.devicePixelRatio();
-    const QSizeF size = QSizeF(picture.size()) / scale;
-    ui::GraphicsContext::ImageContext context(size, false, scale);
-    context.painter().fillRect(QRectF(QPointF(), size), toQColor(InterfaceTheme::defaultNotebookColor()));
-    context.painter().drawImage(QRectF(QPointF(), size), picture);
-    m_maskController->setImage(ui::Image(context.image(), scale));
+    // Drawn in place over the notebook colour: one picture's worth of memory per tick, no copy.
+    QImage shown(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(toQColor(InterfaceTheme::defaultNotebookColor()));
+    QPainter(&shown).drawImage(0, 0, picture);
+    shown.setDevicePixelRatio(picture.devicePixelRatio());
+    m_maskController->setImage(ui::Image(shown, picture.devicePixelRatio()));
 }
 
 QImage QuestionIndexViewController::questionImage() const

@@ -95,11 +95,23 @@ void BM_TickToEditorPicture(benchmark::State &state)
         },
         "qpainter_ms");
     const QImage shown = f.screen->maskController()->image().qimage();
+    state.counters["picture_w"] = shown.width();
+    state.counters["picture_h"] = shown.height();
     state.counters["blur_ms"] = 1000 * vlbench::seconds([&] {
         benchmark::DoNotOptimize(BlurredCopy::make(shown, MaskEditController::kBlurStrength));
     });
 }
 BENCHMARK(BM_TickToEditorPicture)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The part of that stall spent drawing the parts (the note made for the picture, its node measured
+// and drawn), without handing the picture to the editor.
+void BM_PartsPicture(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuestionPicture::render(*f.note, { 0, 1, 2 }));
+}
+BENCHMARK(BM_PartsPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
