@@ -162,9 +162,9 @@ std::shared_ptr<const store::StoreModel> buildCloud()
     auto model = std::make_shared<store::StoreModel>(CorvaneSchema::kCloudModelName);
     installArchiver(*model);
     EntityDescription cloudObject = describe(entity::kCloudObject,
-        { { attr::kObjid, S, true }, { attr::kType, S }, { attr::kParentid, S }, { attr::kSynchash, S },
-            { attr::kSyncdate, Date }, { attr::kCkmeta, Bin }, { attr::kCkjson, Bin },
-            { attr::kPublicdb, B } });
+        { { attr::kObjid, S, true }, { attr::kType, S, true }, { attr::kParentid, S, true },
+            { attr::kSynchash, S }, { attr::kSyncdate, Date }, { attr::kCkmeta, Bin }, { attr::kCkjson, Bin },
+            { attr::kPublicdb, B }, { attr::kShareddb, B } });
     cloudObject.setRecordClass<CvCloudObject>();
     model->addEntity(std::move(cloudObject));
     return model;

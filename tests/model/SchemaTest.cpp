@@ -29,8 +29,8 @@ TEST(Schema, MainModelHoldsEveryEntityIncludingUnusedOnes)
     EXPECT_EQ(cloud->name(), "CloudCache");
     ASSERT_TRUE(cloud->entity("CloudObject"));
     EXPECT_EQ(cloud->entity("CloudObject")->attributeNames(),
-        (QStringList {
-            "objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb" }));
+        (QStringList { "objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb",
+            "shareddb" }));
 }
 
 TEST(Schema, EntitiesKeepTheColumnSpellingOfStoresOnDisk)
