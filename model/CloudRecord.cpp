@@ -18,6 +18,12 @@ QByteArray CloudRecord::archive(bool whole) const
         m.insert(QStringLiteral("creationDate"), creationDate);
     if (modificationDate.isValid())
         m.insert(QStringLiteral("modificationDate"), modificationDate);
+    if (!creatorUserRecordName.isEmpty())
+        m.insert(QStringLiteral("creator"), creatorUserRecordName);
+    if (!parentName.isEmpty())
+        m.insert(QStringLiteral("parent"), parentName);
+    if (!shareName.isEmpty())
+        m.insert(QStringLiteral("shareName"), shareName);
     if (whole)
         m.insert(QStringLiteral("fields"), fields);
     fnd::ArchiveCodec::Status status;
@@ -42,6 +48,9 @@ std::optional<CloudRecord> CloudRecord::fromArchive(const QByteArray &bytes)
     r.changeTag = m.value(QStringLiteral("changeTag")).toString();
     r.creationDate = m.value(QStringLiteral("creationDate")).toDateTime();
     r.modificationDate = m.value(QStringLiteral("modificationDate")).toDateTime();
+    r.creatorUserRecordName = m.value(QStringLiteral("creator")).toString();
+    r.parentName = m.value(QStringLiteral("parent")).toString();
+    r.shareName = m.value(QStringLiteral("shareName")).toString();
     r.fields = m.value(QStringLiteral("fields")).toMap();
     r.isShare = m.value(QStringLiteral("share")).toBool();
     return r;

@@ -22,6 +22,12 @@ public:
     QString changeTag;
     QDateTime creationDate;
     QDateTime modificationDate;
+    // The record name of the user who created it ("__defaultOwner__": the signed-in user).
+    QString creatorUserRecordName;
+    // The record this one belongs to (a note's notebook, a media item's note); empty for none.
+    QString parentName;
+    // The share record whose root this record is; empty for none.
+    QString shareName;
     QVariantMap fields;
     bool isShare = false;
 

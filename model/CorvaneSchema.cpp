@@ -157,6 +157,10 @@ std::shared_ptr<const store::StoreModel> buildMain()
     return model;
 }
 
+// CloudObject: YES for a record of the shared database (absent for the private one), so a record
+// another user shares never stands for the reader's own of the same name.
+constexpr SchemaName kShareddb = u"shareddb";
+
 std::shared_ptr<const store::StoreModel> buildCloud()
 {
     auto model = std::make_shared<store::StoreModel>(CorvaneSchema::kCloudModelName);
@@ -164,7 +168,7 @@ std::shared_ptr<const store::StoreModel> buildCloud()
     EntityDescription cloudObject = describe(entity::kCloudObject,
         { { attr::kObjid, S, true }, { attr::kType, S, true }, { attr::kParentid, S, true },
             { attr::kSynchash, S }, { attr::kSyncdate, Date }, { attr::kCkmeta, Bin }, { attr::kCkjson, Bin },
-            { attr::kPublicdb, B }, { attr::kShareddb, B } });
+            { attr::kPublicdb, B }, { kShareddb, B } });
     cloudObject.setRecordClass<CvCloudObject>();
     model->addEntity(std::move(cloudObject));
     return model;

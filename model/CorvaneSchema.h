@@ -89,9 +89,6 @@ inline constexpr SchemaName kSyncdate = u"syncdate";
 inline constexpr SchemaName kCkmeta = u"ckmeta";
 inline constexpr SchemaName kCkjson = u"ckjson";
 inline constexpr SchemaName kPublicdb = u"publicdb";
-// CloudObject: YES for a record of the shared database (absent for the private one), so a record
-// another user shares never stands for the reader's own of the same name.
-inline constexpr SchemaName kShareddb = u"shareddb";
 
 // Topic.
 inline constexpr SchemaName kTitle = u"title";

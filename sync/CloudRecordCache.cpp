@@ -15,6 +15,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcCache, "vellorance.sync.cache")
 
 const QString kEntity = QStringLiteral("CloudObject");
+const QString kShareddb = QStringLiteral("shareddb"); // YES: an entry of the shared database
 
 // SQLite's "damaged" and "not a database": the only failures that move the file aside.
 bool isDamaged(const store::StoreError &error)
@@ -127,7 +128,7 @@ bool CloudRecordCache::setRecord(
     object->setString(attr::kParentid, fields.parentId);
     object->setValue(attr::kSyncdate, fields.date.isValid() ? QVariant(fields.date) : QVariant());
     object->setValue(attr::kPublicdb, db == CloudDatabase::Public ? QVariant(true) : QVariant());
-    object->setValue(attr::kShareddb, db == CloudDatabase::Shared ? QVariant(true) : QVariant());
+    object->setValue(kShareddb, db == CloudDatabase::Shared ? QVariant(true) : QVariant());
     return true;
 }
 

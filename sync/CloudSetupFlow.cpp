@@ -1,0 +1,213 @@
+#include "sync/CloudSetupFlow.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "sync/CloudSettings.h"
+#include "sync/StepGate.h"
+#include "sync/SuspendCounter.h"
+#include "sync/SyncErrorLog.h"
+
+#include <QLoggingCategory>
+
+namespace cloud {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFlow, "vellorance.sync.flow")
+
+const char *kInitializing = "Initializing iCloud...";
+
+bool hasNotAuthenticated(const CloudError &error)
+{
+    if (error.code == CloudError::NotAuthenticated)
+        return true;
+    if (error.code != CloudError::PartialFailure)
+        return false;
+    for (const CloudError &item : error.itemErrors) {
+        if (item.code == CloudError::NotAuthenticated)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CloudSetupFlow::CloudSetupFlow(Parts parts)
+    : m_parts(std::move(parts))
+{
+}
+
+bool CloudSetupFlow::flag(const QString &key) const
+{
+    return m_parts.defaults->boolForKey(key);
+}
+
+void CloudSetupFlow::setFlag(const QString &key, bool value)
+{
+    m_parts.defaults->setBool(value, key);
+    m_parts.defaults->synchronize();
+}
+
+void CloudSetupFlow::start()
+{
+    m_parts.setFetchStatus(QString::fromLatin1(kInitializing));
+    m_parts.counter->suspend(); // held until the first fetch after launch went through
+    refreshCurrentUser([this](const CloudError &error) {
+        m_parts.setFetchStatus({});
+        quint64 steps = 0;
+        for (const QString &key :
+            { keys::kZoneCreated, keys::kZoneSubscriptionCreated, keys::kShareSubscriptionCreated }) {
+            if (!flag(key))
+                ++steps;
+        }
+        if (m_parts.defaults->objectForKey(keys::kModifyRecordsOpId).isValid()) {
+            needsFetchLongLiveOperation = true;
+            ++steps;
+        }
+        // A changed account waits for the user's choice before anything uploads.
+        if (flag(keys::kAccountChangePending))
+            ++steps;
+        m_parts.counter->suspendWithCount(steps);
+        continueCloudKitFlow();
+        if (!error.isError())
+            refreshCloudKitAccount();
+    });
+}
+
+void CloudSetupFlow::continueCloudKitFlow()
+{
+    if (!flag(keys::kUseCloudSync) || !m_parts.service() || (m_parts.available && !m_parts.available()))
+        return;
+    if (!flag(keys::kZoneCreated))
+        return queueStep(Step::Zone);
+    if (!flag(keys::kZoneSubscriptionCreated))
+        return queueStep(Step::ZoneSubscription);
+    if (!flag(keys::kShareSubscriptionCreated))
+        return queueStep(Step::ShareSubscription);
+    if (needsFetchLongLiveOperation.exchange(false)) {
+        m_parts.counter->resume();
+        return continueCloudKitFlow();
+    }
+    if (needsFetchRecordChangesAfterAppLaunch.exchange(false)) {
+        m_parts.counter->resume();
+        return continueCloudKitFlow();
+    }
+    if (needsRefetchMissedRecordIDs.exchange(false))
+        return continueCloudKitFlow();
+    if (needsFetchRecordChanges.exchange(false))
+        return continueCloudKitFlow();
+    m_parts.counter->releaseHeldSuspension();
+}
+
+void CloudSetupFlow::queueStep(Step step)
+{
+    m_parts.setupGate->enqueue(
+        [this, step](StepGate::TicketPtr ticket) { runStep(step, std::move(ticket)); });
+}
+
+void CloudSetupFlow::runStep(Step step, StepGate::TicketPtr ticket)
+{
+    const QString key = step == Step::Zone ? keys::kZoneCreated
+        : step == Step::ZoneSubscription   ? keys::kZoneSubscriptionCreated
+                                           : keys::kShareSubscriptionCreated;
+    std::shared_ptr<CloudRecordService> service = m_parts.service();
+    if (flag(key) || !service)
+        return; // dropping the ticket opens the gate
+    m_parts.setFetchStatus(QString::fromLatin1(kInitializing));
+    auto done = [this, step, key, ticket](const CloudError &error) {
+        m_parts.setFetchStatus({});
+        if (!error.isError()) {
+            qCInfo(lcFlow, "setup step %d done", int(step));
+            setFlag(key, true);
+            m_parts.counter->resume();
+            continueCloudKitFlow();
+        } else {
+            m_parts.errors->report(error, step == Step::Zone ? "_createZone" : "_createSubscription");
+            if (step == Step::Zone && hasNotAuthenticated(error) && !flag(keys::kAuthenticatePrompt)) {
+                m_parts.warnAboutAccount();
+                setFlag(keys::kAuthenticatePrompt, true);
+            }
+        }
+        ticket->release();
+    };
+    switch (step) {
+    case Step::Zone:
+        service->createZone(done);
+        break;
+    case Step::ZoneSubscription:
+        service->createZoneSubscription(done);
+        break;
+    case Step::ShareSubscription:
+        service->createShareSubscription(done);
+        break;
+    }
+}
+
+void CloudSetupFlow::resetForNewUser(bool changedAccount)
+{
+    fnd::UserDefaults &d = *m_parts.defaults;
+    d.removeObjectForKey(keys::kFatalError);
+    for (const QString &key :
+        { keys::kZoneCreated, keys::kZoneSubscriptionCreated, keys::kShareSubscriptionCreated })
+        d.setBool(false, key);
+    for (const QString &key : { keys::kModifyRecordsOpId, keys::kModifyRecordsShare,
+             keys::kModifyRecordsOpCache, keys::kPrevServerChangeToken, keys::kPrevServerSharedChangeToken,
+             keys::kChangedShareZones, keys::kFailedFetches, keys::kFailedFetchesShare })
+        d.removeObjectForKey(key);
+    const QVariantMap all = d.dictionaryRepresentation();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        if (it.key().startsWith(keys::kSharedTokenPrefix))
+            d.removeObjectForKey(it.key());
+    }
+    if (changedAccount)
+        d.setBool(true, keys::kAccountChangePending);
+    needsFetchRecordChangesAfterAppLaunch = true;
+    d.synchronize();
+}
+
+void CloudSetupFlow::refreshCurrentUser(std::function<void(const CloudError &)> done)
+{
+    std::shared_ptr<CloudRecordService> service = m_parts.service();
+    if (!service) {
+        done(CloudError::of(CloudError::NotAuthenticated, QStringLiteral("no account")));
+        return;
+    }
+    service->fetchUserRecordID([this, done = std::move(done)](const QString &name, const CloudError &error) {
+        fnd::UserDefaults &d = *m_parts.defaults;
+        const bool fatal = d.boolForKey(keys::kFatalError);
+        if (error.isError() && !fatal) {
+            if (error.code == CloudError::NotAuthenticated)
+                d.removeObjectForKey(keys::kCurrentUser);
+            done(error);
+            return;
+        }
+        const QString saved = d.stringForKey(keys::kCurrentUser);
+        const bool changed = !name.isEmpty() && !saved.isEmpty() && name != saved;
+        const auto remember = [this, name] {
+            if (!name.isEmpty()) {
+                m_parts.defaults->setObject(name, keys::kCurrentUser);
+                if (m_parts.signedIn)
+                    m_parts.signedIn(name);
+            } else {
+                m_parts.defaults->removeObjectForKey(keys::kCurrentUser);
+            }
+            m_parts.defaults->synchronize();
+        };
+        if (!fatal && !changed) {
+            done(error);
+            remember();
+            return;
+        }
+        qCInfo(lcFlow, "the account changed or the last run failed: starting over");
+        resetForNewUser(changed);
+        m_parts.wipeCache([done, error](const CloudError &wipe) { done(wipe.isError() ? wipe : error); });
+        remember();
+    });
+}
+
+void CloudSetupFlow::refreshCloudKitAccount()
+{
+    if (std::shared_ptr<CloudRecordService> service = m_parts.service())
+        service->accountStatus([](CloudRecordService::AccountStatus, const CloudError &) {});
+}
+
+} // namespace cloud
