@@ -10,6 +10,12 @@ iCloudSyncManager::iCloudSyncManager()
         notif::kBookMetaDirty, nullptr, [this](const fnd::Notification &) { bookMetaDirty(); });
 }
 
+iCloudSyncManager::iCloudSyncManager(cloud::CloudSyncEngine::Setup setup)
+    : iCloudSyncManager()
+{
+    m_engine = std::make_unique<cloud::CloudSyncEngine>(std::move(setup));
+}
+
 iCloudSyncManager::~iCloudSyncManager()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
@@ -22,22 +28,22 @@ void iCloudSyncManager::bookMetaDirty()
 
 bool iCloudSyncManager::isAuthenticated() const
 {
-    return false;
+    return m_engine && m_engine->isAuthenticated();
 }
 
 bool iCloudSyncManager::isSyncing() const
 {
-    return false;
+    return m_engine && m_engine->isSyncing();
 }
 
 QString iCloudSyncManager::currentUser() const
 {
-    return {};
+    return m_engine ? m_engine->currentUser() : QString();
 }
 
 QString iCloudSyncManager::syncStatus() const
 {
-    return {};
+    return m_engine ? m_engine->syncStatus() : QString();
 }
 
 void iCloudSyncManager::saveStatus()
@@ -54,6 +60,10 @@ void iCloudSyncManager::acceptShare(const QVariantList &metadata)
 void iCloudSyncManager::fetchRecordChangesWithCompletionHandler(std::function<void()> completion)
 {
     CallTrace::record(QStringLiteral("iCloudSyncManager::fetchRecordChangesWithCompletionHandler"));
+    if (m_engine) {
+        m_engine->flow().needsFetchRecordChanges = true;
+        m_engine->flow().continueCloudKitFlow();
+    }
     if (completion)
         completion();
 }
@@ -80,6 +90,14 @@ void iCloudSyncManager::checkDownload(const QString &topicid)
 void iCloudSyncManager::warnAboutAccount()
 {
     CallTrace::record(QStringLiteral("iCloudSyncManager::warnAboutAccount"));
+    if (m_engine)
+        m_engine->warnAboutAccount();
+}
+
+void iCloudSyncManager::checkSync()
+{
+    if (m_engine)
+        m_engine->checkSync();
 }
 
 void iCloudSyncManager::shareTopic(const QString &topicid, ui::View *sender)

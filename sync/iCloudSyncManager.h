@@ -1,9 +1,13 @@
 #pragma once
-// The iCloud sync engine as the shell sees it, a stand-in until the engine is built: it records
-// each call (CallTrace) and answers that it is idle, signed out and has nothing to report. The
-// operations are virtual so the engine, and tests, can take its place.
+// The cloud sync engine as the shell sees it: a facade over the engine's parts (CloudSyncEngine),
+// which syncs with the user's own CouchDB server. Made with its Setup it is the engine; made
+// without, it stands alone (idle, signed out, nothing to report), as the shell's tests use it. The
+// operations still to be built (uploads, fetches, sharing, book files) record each call
+// (CallTrace). The operations are virtual so tests can take its place.
 //
 // Thread contract: main thread; fetchRecordChanges may call back on another thread.
+#include "sync/CloudSyncEngine.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,7 +25,11 @@ public:
     // Hears BookMetaDirty while it lives: the engine saves the store and starts a pass 0.5 s later
     // (for now the stand-in records it).
     iCloudSyncManager();
+    // The engine: starts its worker, opens the record cache and, with a saved account, signs in.
+    explicit iCloudSyncManager(cloud::CloudSyncEngine::Setup setup);
     virtual ~iCloudSyncManager();
+    // The engine's parts; null when made without a Setup.
+    cloud::CloudSyncEngine *engine() const { return m_engine.get(); }
     iCloudSyncManager(const iCloudSyncManager &) = delete;
     iCloudSyncManager &operator=(const iCloudSyncManager &) = delete;
     virtual void bookMetaDirty();
@@ -55,4 +63,9 @@ public:
     // True when iCloud Drive can be used and holds every book file of notebook `topicid`; never,
     // while no account is signed in.
     virtual bool isBooksSynced(const QString &topicid) const;
+    // The status check: the alert when signed out, else a fetch and a pass once set up.
+    virtual void checkSync();
+
+private:
+    std::unique_ptr<cloud::CloudSyncEngine> m_engine;
 };

@@ -6,8 +6,10 @@
 
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -56,11 +58,13 @@ TEST(SyncThreads, HandOffTable)
     threads.performBlockOnMain([&] { log.add("main-inline"); });
     EXPECT_EQ(log.get(), QStringList { "main-inline" });
     threads.performBlock([&] {
-        threads.performBlockOnMain([&] { log.add("from-worker"); });
-        log.add("worker-done");
+        threads.performBlockOnMain([&] {
+            log.add(
+                QThread::currentThread() == QCoreApplication::instance()->thread() ? "on-main" : "elsewhere");
+        });
     });
-    ASSERT_TRUE(vltest::waitUntil([&] { return log.get().size() == 3; }, 5000));
-    EXPECT_EQ(log.get(), (QStringList { "main-inline", "worker-done", "from-worker" }));
+    ASSERT_TRUE(vltest::waitUntil([&] { return log.get().size() == 2; }, 5000));
+    EXPECT_EQ(log.get(), (QStringList { "main-inline", "on-main" }));
 }
 
 TEST(SyncThreads, InlineExceptionReachesTheCaller)

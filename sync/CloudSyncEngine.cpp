@@ -1,0 +1,297 @@
+#include "sync/CloudSyncEngine.h"
+
+#include "base/Localized.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
+#include "sync/CloudSettings.h"
+#include "sync/SyncStatusLine.h"
+
+#include <QLoggingCategory>
+
+namespace cloud {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcEngine, "vellorance.sync.engine")
+
+// A worker save reaches the main context once no edit group is open there: the merge waits in
+// steps of 0.2 s while the undo manager closes a group or the main context records one.
+void mergeWhenIdle(const store::SaveEvent &event)
+{
+    AppStoreServices *services = AppStoreServices::current();
+    if (!services)
+        return;
+    const std::shared_ptr<store::Context> main = services->managedObjectContext();
+    if (CvUndoManager::sharedInstance()->inRunloop() || (main && main->isUndoRegistrationEnabled())) {
+        fnd::MainThread::after(200, [event] { mergeWhenIdle(event); });
+        return;
+    }
+    services->mergeChangesOnMain(event);
+}
+
+} // namespace
+
+CloudSyncEngine::CloudSyncEngine(Setup setup)
+    : m_setup(std::move(setup))
+    , m_counter(
+          { [this](quint64) {
+               fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), this] {
+                   if (guard)
+                       fnd::NotificationCenter::defaultCenter().post(
+                           QStringLiteral("CloudKitSuspendCountChanged"), static_cast<const void *>(this));
+               });
+           },
+              [] { qCInfo(lcEngine, "the engine is free to run a pass"); } })
+    , m_setupGate(StepGate::create(QStringLiteral("CloudKitManager.setup"),
+          [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); }))
+    , m_fetchGate(StepGate::create(QStringLiteral("CloudKitManager.fetch"),
+          [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); }))
+    , m_errors({ [this](int delayMs) {
+                    fnd::MainThread::after(delayMs, m_mainGuard.get(), [this] { checkSync(); });
+                },
+          [this] {
+              defaults().setBool(true, keys::kFatalError);
+              defaults().synchronize();
+              if (m_setup.alert)
+                  m_setup.alert(QStringLiteral("CloudFatalError"));
+          } })
+    , m_mainGuard(std::make_unique<QObject>())
+{
+    if (!m_setup.defaults)
+        m_setup.defaults = &fnd::UserDefaults::standardUserDefaults();
+    if (m_setup.cacheFolder.isEmpty())
+        m_setup.cacheFolder = fnd::StandardFolders::privateFolder(
+            fnd::StandardFolders::dataFolder() + QStringLiteral("/Private Documents"));
+
+    CloudSetupFlow::Parts parts;
+    parts.defaults = m_setup.defaults;
+    parts.counter = &m_counter;
+    parts.setupGate = m_setupGate;
+    parts.errors = &m_errors;
+    parts.service = [this] { return service(); };
+    parts.available = [this] { return !m_cacheFailed; };
+    parts.setFetchStatus = [this](const QString &key) { setFetchStatus(key); };
+    parts.warnAboutAccount = [this] { warnAboutAccount(); };
+    parts.wipeCache = [this](std::function<void(const CloudError &)> then) {
+        m_threads.performBlock([this, then = std::move(then)] {
+            store::StoreError error;
+            if (m_cache && (!m_cache->removeAll(&error) || !m_cache->save(&error)))
+                return then(CloudError::of(CloudError::Internal, error.message));
+            then({});
+        });
+    };
+    parts.signedIn = [this](const QString &name) {
+        {
+            std::lock_guard lock(m_lock);
+            m_user = name;
+        }
+        m_signedIn = true;
+    };
+    m_flow = std::make_unique<CloudSetupFlow>(std::move(parts));
+
+    const CouchAccount account = savedAccount();
+    if (!account.user.isEmpty() && m_setup.storedPassword && m_setup.makeService) {
+        CouchAccount withPassword = account;
+        withPassword.password = m_setup.storedPassword(account.server, account.user);
+        if (withPassword.isComplete())
+            setService(m_setup.makeService(withPassword));
+    }
+    m_threads.performBlock([this] { startUp(); });
+}
+
+CloudSyncEngine::~CloudSyncEngine()
+{
+    m_threads.performBlock([this] { m_cache.reset(); });
+    m_threads.stop();
+    setService(nullptr);
+}
+
+std::shared_ptr<CloudRecordService> CloudSyncEngine::service() const
+{
+    std::lock_guard lock(m_lock);
+    return m_service;
+}
+
+void CloudSyncEngine::setService(std::shared_ptr<CloudRecordService> service)
+{
+    if (service) {
+        service->setPushHandler([this] {
+            m_flow->needsFetchRecordChanges = true;
+            m_flow->continueCloudKitFlow();
+        });
+    }
+    std::lock_guard lock(m_lock);
+    m_service = std::move(service);
+}
+
+void CloudSyncEngine::startUp()
+{
+    CloudRecordCache::Opened opened = CloudRecordCache::open(m_setup.cacheFolder);
+    if (!opened.cache) {
+        m_cacheFailed = true;
+    } else {
+        m_cache = std::move(opened.cache);
+        if (opened.startedEmpty) {
+            // A cache that starts empty knows nothing: every token and failed list goes with it.
+            for (const QString &key : { keys::kPrevServerChangeToken, keys::kPrevServerSharedChangeToken,
+                     keys::kChangedShareZones, keys::kFailedFetches, keys::kFailedFetchesShare })
+                defaults().removeObjectForKey(key);
+            defaults().synchronize();
+        }
+    }
+    observeWorkerSaves();
+    m_flow->start();
+}
+
+void CloudSyncEngine::observeWorkerSaves()
+{
+    AppStoreServices *services = AppStoreServices::current();
+    if (!services)
+        return;
+    const std::shared_ptr<store::Context> context = services->managedObjectContextAsync();
+    if (!context)
+        return;
+    context->addDidSaveObserver([](const store::SaveEvent &event) {
+        fnd::MainThread::runOrPost([event] {
+            CvModelTool::sharedInstance()->savedb();
+            mergeWhenIdle(event);
+        });
+    });
+}
+
+void CloudSyncEngine::signIn(const CouchAccount &account, std::function<void(const CloudError &)> done)
+{
+    if (!m_setup.makeService || !account.isComplete()) {
+        done(CloudError::of(CloudError::NotAuthenticated, QStringLiteral("no account")));
+        return;
+    }
+    const std::shared_ptr<CloudRecordService> fresh = m_setup.makeService(account);
+    QPointer<QObject> guard(m_mainGuard.get());
+    fresh->fetchUserRecordID(
+        [this, guard, fresh, account, done = std::move(done)](const QString &, const CloudError &error) {
+            fnd::MainThread::async([this, guard, fresh, account, error, done] {
+                if (!guard)
+                    return;
+                if (error.isError()) {
+                    done(error);
+                    return;
+                }
+                defaults().setObject(account.server.toString(), keys::kCloudServer);
+                defaults().setObject(account.user, keys::kCloudUser);
+                defaults().synchronize();
+                const int missingBefore = int(!defaults().boolForKey(keys::kZoneCreated))
+                    + int(!defaults().boolForKey(keys::kZoneSubscriptionCreated))
+                    + int(!defaults().boolForKey(keys::kShareSubscriptionCreated));
+                const bool pendingBefore = defaults().boolForKey(keys::kAccountChangePending);
+                setService(fresh);
+                m_flow->refreshCurrentUser([this, missingBefore, pendingBefore](const CloudError &) {
+                    const int missingAfter = int(!defaults().boolForKey(keys::kZoneCreated))
+                        + int(!defaults().boolForKey(keys::kZoneSubscriptionCreated))
+                        + int(!defaults().boolForKey(keys::kShareSubscriptionCreated));
+                    const bool pendingAfter = defaults().boolForKey(keys::kAccountChangePending);
+                    // A reset brought back steps (and maybe the account question): each holds one.
+                    m_counter.suspendWithCount(quint64(std::max(0, missingAfter - missingBefore))
+                        + quint64(pendingAfter && !pendingBefore));
+                    m_flow->continueCloudKitFlow();
+                });
+                done({});
+            });
+        });
+}
+
+void CloudSyncEngine::signOut()
+{
+    setService(nullptr);
+    m_signedIn = false;
+    defaults().removeObjectForKey(keys::kCloudUser);
+    defaults().synchronize();
+}
+
+CouchAccount CloudSyncEngine::savedAccount() const
+{
+    CouchAccount account;
+    account.server = QUrl(defaults().stringForKey(keys::kCloudServer));
+    account.user = defaults().stringForKey(keys::kCloudUser);
+    return account;
+}
+
+QString CloudSyncEngine::currentUser() const
+{
+    std::lock_guard lock(m_lock);
+    return m_user;
+}
+
+void CloudSyncEngine::setFetchStatus(const QString &key)
+{
+    std::lock_guard lock(m_lock);
+    m_fetchStatus = key;
+}
+
+QString CloudSyncEngine::offReason() const
+{
+    if (m_cacheFailed)
+        return QStringLiteral("CloudCacheCannotOpen");
+    if (m_errors.lastError().code == CloudError::ZoneNotFound)
+        return QStringLiteral("CloudDatabaseMissing");
+    return {};
+}
+
+QString CloudSyncEngine::syncStatus() const
+{
+    SyncStatusInputs in;
+    in.authenticated = m_signedIn;
+    {
+        std::lock_guard lock(m_lock);
+        in.fetchStatus = m_fetchStatus;
+    }
+    in.offReason = offReason();
+    in.off = !defaults().boolForKey(keys::kUseCloudSync) || m_cacheFailed
+        || m_errors.lastError().code == CloudError::ZoneNotFound;
+    in.starting = !m_flow->started();
+    in.suspended = m_counter.isSuspended();
+    return syncStatusLine(in);
+}
+
+bool CloudSyncEngine::isSyncing() const
+{
+    std::lock_guard lock(m_lock);
+    return !m_fetchStatus.isEmpty();
+}
+
+void CloudSyncEngine::checkSync()
+{
+    if (!m_signedIn) {
+        warnAboutAccount();
+        return;
+    }
+    if (isSyncing())
+        return;
+    if (m_flow->started()) {
+        m_counter.ensureHeldSuspension();
+        m_flow->needsFetchRecordChanges = true;
+    }
+    m_flow->continueCloudKitFlow();
+}
+
+void CloudSyncEngine::warnAboutAccount()
+{
+    fnd::MainThread::runOrPost([this, guard = QPointer<QObject>(m_mainGuard.get())] {
+        if (guard && m_setup.alert)
+            m_setup.alert(QStringLiteral("You must be signed into iCloud for syncing to work."));
+    });
+}
+
+void CloudSyncEngine::queryCache(
+    const QString &key, std::function<void(const std::optional<CacheEntry> &)> block)
+{
+    m_threads.performBlock([this, key, block = std::move(block)] {
+        block(m_cache ? m_cache->recordForKey(key, CloudDatabase::Private) : std::nullopt);
+    });
+}
+
+} // namespace cloud

@@ -1,0 +1,110 @@
+#pragma once
+// The cloud sync engine's parts, put together: its threads, the suspension counter, the two step
+// gates, the record cache (opened on the worker at start), the error log, the setup flow and the
+// account's service. iCloudSyncManager is the face the rest of the application sees.
+//
+// Start: the worker opens the record cache (a cache that cannot open turns sync off, said in the
+// status line), then runs the start-up block. Without an account nothing is sent and no alert
+// shows; signing in makes the service, checks the user (a changed account resets and waits for
+// the user's choice) and walks the flow.
+//
+// Thread contract: made and destroyed on the main thread; the accessors from any thread unless
+// noted.
+#include "sync/CloudError.h"
+#include "sync/CloudRecordCache.h"
+#include "sync/CloudRecordService.h"
+#include "sync/CloudSetupFlow.h"
+#include "sync/CouchAccount.h"
+#include "sync/StepGate.h"
+#include "sync/SuspendCounter.h"
+#include "sync/SyncErrorLog.h"
+#include "sync/SyncThreads.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace fnd {
+class UserDefaults;
+}
+
+namespace cloud {
+
+class CloudSyncEngine
+{
+public:
+    struct Setup
+    {
+        fnd::UserDefaults *defaults = nullptr; // the standard defaults when null
+        QString cacheFolder; // where "VLCloudCache.sqlite" lives
+        std::function<std::shared_ptr<CloudRecordService>(const CouchAccount &)> makeService;
+        // The kept password of an account, or empty (main thread).
+        std::function<QString(const QUrl &server, const QString &user)> storedPassword;
+        // Shows an alert with a message key (main thread).
+        std::function<void(const QString &messageKey)> alert;
+    };
+
+    explicit CloudSyncEngine(Setup setup);
+    ~CloudSyncEngine();
+    CloudSyncEngine(const CloudSyncEngine &) = delete;
+    CloudSyncEngine &operator=(const CloudSyncEngine &) = delete;
+
+    SyncThreads &threads() { return m_threads; }
+    SuspendCounter &counter() { return m_counter; }
+    SyncErrorLog &errors() { return m_errors; }
+    CloudSetupFlow &flow() { return *m_flow; }
+    const std::shared_ptr<StepGate> &fetchGate() const { return m_fetchGate; }
+
+    // --- Account (main thread) ------------------------------------------------------------------
+    // Signs in with the account; `done` runs on the main thread with the outcome (NotAuthenticated:
+    // the name or password is wrong; ZoneNotFound and others come later through the status line).
+    void signIn(const CouchAccount &account, std::function<void(const CloudError &)> done);
+    void signOut();
+    // The account's address and user as saved (no password).
+    CouchAccount savedAccount() const;
+    bool isAuthenticated() const { return m_signedIn; }
+    QString currentUser() const;
+
+    // --- Status -----------------------------------------------------------------------------------
+    QString syncStatus() const;
+    bool isSyncing() const;
+    // Why sync is off, as a string key ("" when it is not).
+    QString offReason() const;
+    void setFetchStatus(const QString &key);
+    // Main thread: the status check (a fetch and a pass once set up).
+    void checkSync();
+    void warnAboutAccount();
+
+    // --- Record cache -----------------------------------------------------------------------------
+    // On the worker: the entry of `key`, or nullopt.
+    void queryCache(const QString &key, std::function<void(const std::optional<CacheEntry> &)> block);
+
+private:
+    std::shared_ptr<CloudRecordService> service() const;
+    void setService(std::shared_ptr<CloudRecordService> service);
+    void startUp();
+    void observeWorkerSaves();
+    fnd::UserDefaults &defaults() const { return *m_setup.defaults; }
+
+    Setup m_setup;
+    SyncThreads m_threads;
+    SuspendCounter m_counter;
+    std::shared_ptr<StepGate> m_setupGate;
+    std::shared_ptr<StepGate> m_fetchGate;
+    SyncErrorLog m_errors;
+    std::unique_ptr<CloudSetupFlow> m_flow;
+    std::unique_ptr<CloudRecordCache> m_cache; // worker only
+    std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
+    std::atomic<bool> m_signedIn { false };
+    std::atomic<bool> m_cacheFailed { false };
+    mutable std::mutex m_lock; // guards the three below
+    std::shared_ptr<CloudRecordService> m_service;
+    QString m_fetchStatus;
+    QString m_user;
+};
+
+} // namespace cloud

@@ -1,0 +1,223 @@
+#pragma once
+// A cloud service in memory for the engine's tests: one account, the own database with its
+// followers and records, deterministic change tags and tokens. Each call can be made to fail
+// (the next call of that name gets the error), completions can be held back and let go one by one,
+// and restart() forgets the session as a server restart would. Completions run on a callback
+// thread of their own, never inside the call.
+#include "platform/foundation/WorkerThread.h"
+#include "sync/CloudRecordService.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+#include <deque>
+
+namespace vltest {
+
+class FakeRecordService : public cloud::CloudRecordService
+{
+public:
+    FakeRecordService()
+        : m_callbacks(QStringLiteral("fake service"))
+    {
+    }
+    ~FakeRecordService() override { m_callbacks.stop(); }
+
+    // --- Test controls ----------------------------------------------------------------------------
+    void failNext(const QString &call, int code)
+    {
+        QMutexLocker locker(&m_lock);
+        m_failures[call].push_back(cloud::CloudError::of(code, call + " failed"));
+    }
+    void setUser(const QString &name)
+    {
+        QMutexLocker locker(&m_lock);
+        m_user = name;
+    }
+    void hold(bool held)
+    {
+        QMutexLocker locker(&m_lock);
+        m_hold = held;
+    }
+    // The calls waiting for their completion, oldest first.
+    QStringList held()
+    {
+        QMutexLocker locker(&m_lock);
+        QStringList names;
+        for (const auto &h : m_held)
+            names.append(h.first);
+        return names;
+    }
+    // Lets the oldest held completion go.
+    void releaseOne()
+    {
+        std::function<void()> next;
+        {
+            QMutexLocker locker(&m_lock);
+            if (m_held.empty())
+                return;
+            next = std::move(m_held.front().second);
+            m_held.pop_front();
+        }
+        m_callbacks.post(std::move(next));
+    }
+    bool zoneExists()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_zone;
+    }
+    bool following()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_following;
+    }
+    void push()
+    {
+        std::function<void()> handler;
+        {
+            QMutexLocker locker(&m_lock);
+            handler = m_push;
+        }
+        if (handler)
+            m_callbacks.post(handler);
+    }
+
+    // --- The service --------------------------------------------------------------------------------
+    void fetchUserRecordID(std::function<void(const QString &, const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("fetchUserRecordID");
+        QString user;
+        {
+            QMutexLocker locker(&m_lock);
+            user = error.isError() ? QString() : m_user;
+        }
+        finish("fetchUserRecordID", [done, user, error] { done(user, error); });
+    }
+    void accountStatus(std::function<void(AccountStatus, const cloud::CloudError &)> done) override
+    {
+        finish("accountStatus", [done] { done(Available, {}); });
+    }
+    void createZone(std::function<void(const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("createZone");
+        finish("createZone", [this, done, error] {
+            if (!error.isError()) {
+                QMutexLocker locker(&m_lock);
+                m_zone = true;
+            }
+            done(error);
+        });
+    }
+    void createZoneSubscription(std::function<void(const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("createZoneSubscription");
+        finish("createZoneSubscription", [this, done, error] {
+            if (!error.isError()) {
+                QMutexLocker locker(&m_lock);
+                m_following = true;
+            }
+            done(error);
+        });
+    }
+    void createShareSubscription(std::function<void(const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("createShareSubscription");
+        finish("createShareSubscription", [done, error] { done(error); });
+    }
+    void discoverUserIdentity(const QString &recordName,
+        std::function<void(const QVariantMap &, const cloud::CloudError &)> done) override
+    {
+        finish("discoverUserIdentity", [done, recordName] {
+            done({ { "id", recordName }, { "name", recordName.section('@', 0, 0) } }, {});
+        });
+    }
+    void saveRecords(const QList<CloudRecord> &records, cloud::CloudDatabase, const QString &,
+        std::function<void(const QList<CloudRecord> &, const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("saveRecords");
+        QList<CloudRecord> saved;
+        if (!error.isError()) {
+            QMutexLocker locker(&m_lock);
+            for (CloudRecord record : records) {
+                record.changeTag = QString("%1-fake").arg(++m_revisions);
+                m_records.insert(record.recordName, record);
+                saved.append(record);
+            }
+        }
+        finish("saveRecords", [done, saved, error] { done(saved, error); });
+    }
+    void fetchRecords(const QStringList &names, cloud::CloudDatabase,
+        std::function<void(const QList<CloudRecord> &, const cloud::CloudError &)> done) override
+    {
+        QList<CloudRecord> found;
+        cloud::CloudError error = failure("fetchRecords");
+        if (!error.isError()) {
+            QMutexLocker locker(&m_lock);
+            cloud::CloudError partial = cloud::CloudError::of(cloud::CloudError::PartialFailure);
+            for (const QString &name : names) {
+                if (m_records.contains(name))
+                    found.append(m_records.value(name));
+                else
+                    partial.itemErrors.insert(name, cloud::CloudError::of(cloud::CloudError::UnknownItem));
+            }
+            if (!partial.itemErrors.isEmpty())
+                error = partial;
+        }
+        finish("fetchRecords", [done, found, error] { done(found, error); });
+    }
+    void fetchChanges(cloud::CloudDatabase, const QByteArray &,
+        std::function<void(const cloud::RecordChanges &, const cloud::CloudError &)> done) override
+    {
+        const cloud::CloudError error = failure("fetchChanges");
+        cloud::RecordChanges changes;
+        {
+            QMutexLocker locker(&m_lock);
+            changes.changed = m_records.values();
+            changes.token = QByteArray::number(m_revisions);
+        }
+        finish("fetchChanges", [done, changes, error] { done(changes, error); });
+    }
+    void setPushHandler(std::function<void()> handler) override
+    {
+        QMutexLocker locker(&m_lock);
+        m_push = std::move(handler);
+    }
+
+private:
+    cloud::CloudError failure(const QString &call)
+    {
+        QMutexLocker locker(&m_lock);
+        auto it = m_failures.find(call);
+        if (it == m_failures.end() || it->empty())
+            return {};
+        cloud::CloudError error = it->front();
+        it->pop_front();
+        return error;
+    }
+    void finish(const QString &call, std::function<void()> completion)
+    {
+        {
+            QMutexLocker locker(&m_lock);
+            if (m_hold) {
+                m_held.emplace_back(call, std::move(completion));
+                return;
+            }
+        }
+        m_callbacks.post(std::move(completion));
+    }
+
+    fnd::WorkerThread m_callbacks;
+    QMutex m_lock;
+    QString m_user = QStringLiteral("me@http://127.0.0.1:5984");
+    QHash<QString, std::deque<cloud::CloudError>> m_failures;
+    bool m_hold = false;
+    std::deque<std::pair<QString, std::function<void()>>> m_held;
+    bool m_zone = false;
+    bool m_following = false;
+    QHash<QString, CloudRecord> m_records;
+    int m_revisions = 0;
+    std::function<void()> m_push;
+};
+
+} // namespace vltest
