@@ -47,6 +47,18 @@ void CloudSetupFlow::setFlag(const QString &key, bool value)
     m_parts.defaults->synchronize();
 }
 
+quint64 CloudSetupFlow::outstanding() const
+{
+    quint64 count = 0;
+    for (const QString &key :
+        { keys::kZoneCreated, keys::kZoneSubscriptionCreated, keys::kShareSubscriptionCreated }) {
+        if (!flag(key))
+            ++count;
+    }
+    return count + quint64(needsFetchLongLiveOperation) + quint64(needsFetchRecordChangesAfterAppLaunch)
+        + quint64(flag(keys::kAccountChangePending));
+}
+
 void CloudSetupFlow::start()
 {
     m_parts.setFetchStatus(QString::fromLatin1(kInitializing));

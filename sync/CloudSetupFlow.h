@@ -71,6 +71,9 @@ public:
     std::atomic<bool> needsFetchRecordChanges { false };
     // True once the first fetch after launch went through.
     bool started() const { return !needsFetchRecordChangesAfterAppLaunch; }
+    // The suspensions the flow's waiting work stands for: each setup step still to do, a pending
+    // long-lived upload, the first fetch after launch and an account change waiting for the user.
+    quint64 outstanding() const;
 
 private:
     enum class Step { Zone, ZoneSubscription, ShareSubscription };

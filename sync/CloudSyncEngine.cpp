@@ -184,19 +184,14 @@ void CloudSyncEngine::signIn(const CouchAccount &account, std::function<void(con
                 defaults().setObject(account.server.toString(), keys::kCloudServer);
                 defaults().setObject(account.user, keys::kCloudUser);
                 defaults().synchronize();
-                const int missingBefore = int(!defaults().boolForKey(keys::kZoneCreated))
-                    + int(!defaults().boolForKey(keys::kZoneSubscriptionCreated))
-                    + int(!defaults().boolForKey(keys::kShareSubscriptionCreated));
-                const bool pendingBefore = defaults().boolForKey(keys::kAccountChangePending);
+                const quint64 before = m_flow->outstanding();
                 setService(fresh);
-                m_flow->refreshCurrentUser([this, missingBefore, pendingBefore](const CloudError &) {
-                    const int missingAfter = int(!defaults().boolForKey(keys::kZoneCreated))
-                        + int(!defaults().boolForKey(keys::kZoneSubscriptionCreated))
-                        + int(!defaults().boolForKey(keys::kShareSubscriptionCreated));
-                    const bool pendingAfter = defaults().boolForKey(keys::kAccountChangePending);
-                    // A reset brought back steps (and maybe the account question): each holds one.
-                    m_counter.suspendWithCount(quint64(std::max(0, missingAfter - missingBefore))
-                        + quint64(pendingAfter && !pendingBefore));
+                m_flow->refreshCurrentUser([this, before](const CloudError &) {
+                    // A reset brought back work (the steps, the first fetch, the account
+                    // question): each holds one suspension.
+                    const quint64 after = m_flow->outstanding();
+                    if (after > before)
+                        m_counter.suspendWithCount(after - before);
                     m_flow->continueCloudKitFlow();
                 });
                 done({});

@@ -156,6 +156,41 @@ TEST_F(CloudSyncEngineTest, AChangedUserStartsOverAndWaitsForTheChoice)
     EXPECT_EQ(e->syncStatus(), "Database sync error") << "nothing uploads until the user chose";
 }
 
+TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice)
+{
+    auto e = engine();
+    ASSERT_TRUE(
+        vltest::waitUntil([&] { return e->counter().suspendCount() == 0 && e->isAuthenticated(); }, 5000));
+    struct Case
+    {
+        const char *why;
+        QString user;
+        quint64 held; // after the flow ran again
+        QString status;
+    };
+    const Case cases[] = {
+        { "the same user again: nothing held", "me@http://127.0.0.1:5984", 0, "Database synced" },
+        { "another user: set up again, then held for the choice", "you@http://127.0.0.1:5984", 1,
+            "Database sync error" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m_fake->setUser(c.user);
+        bool signedIn = false;
+        e->signIn({ QUrl("http://127.0.0.1:5984"), "someone", "pw" }, [&](const CloudError &error) {
+            EXPECT_FALSE(error.isError());
+            signedIn = true;
+        });
+        ASSERT_TRUE(vltest::waitUntil([&] { return signedIn; }, 5000));
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] { return e->counter().suspendCount() == c.held && e->currentUser() == c.user; }, 5000))
+            << e->counter().suspendCount();
+        settle(*e);
+        EXPECT_EQ(e->counter().suspendCount(), c.held);
+        EXPECT_EQ(e->syncStatus(), c.status);
+    }
+}
+
 TEST_F(CloudSyncEngineTest, SyncOffOrNoAccountSendsNothing)
 {
     m_defaults->setBool(false, cloud::keys::kUseCloudSync);
