@@ -4,6 +4,7 @@
 #include "app/AppMenuBar.h"
 #include "app/AppNotifications.h"
 #include "app/AppReaderHost.h"
+#include "app/CloudAccountStore.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
@@ -147,7 +148,8 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     CoachingCounters::setCurrent(&CvCoachTaskManager::sharedInstance());
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
-    m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
+    m_engineFactory.icloud
+        = [] { return std::make_unique<iCloudSyncManager>(CloudAccountStore::engineSetup()); };
     m_openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     m_schemeQuery = &DatabaseMigration::hasSchemeHandler;
     m_serviceFactory.reachability = [] { return std::make_unique<services::NetworkReachability>(); };

@@ -568,6 +568,7 @@ PreferencesWindowController *AppMenuBar::preferencesWindowController()
         cloudServices.dropbox = [this] { return m_delegate.dropboxSyncManager(); };
         cloudServices.evernote = [this] { return m_delegate.evernoteSyncManager(); };
         cloudServices.quit = [this] { m_delegate.requestQuit(); };
+        cloudServices.icloud = [this] { return m_delegate.icloudSyncManager(); };
         auto *general = new GeneralPreferenceController(std::move(generalServices));
         auto *cloud = new CloudPreferenceController(std::move(cloudServices));
         m_preferences = std::make_unique<PreferencesWindowController>(localized("Preferences"));

@@ -1,5 +1,7 @@
 #include "app/CloudPreferenceController.h"
 
+#include "app/CloudAccountStore.h"
+#include "app/CloudServerSection.h"
 #include "app/PreferenceSection.h"
 #include "base/Localized.h"
 #include "model/DropboxSyncManager.h"
@@ -94,7 +96,13 @@ CloudPreferenceController::CloudPreferenceController(Services services, QWidget 
     grid->addWidget(m_intervalBox, 0, 1);
     grid->addWidget(m_booksBox, 1, 0, 1, 2);
     grid->addWidget(m_accountsBox, 2, 0, 1, 2);
-    grid->setRowStretch(3, 1); // a taller window leaves its room below the controls
+    CloudServerSection::Services server;
+    server.engine = m_services.icloud;
+    server.keepPassword = &CloudAccountStore::keepPassword;
+    server.forgetPassword = &CloudAccountStore::forgetPassword;
+    m_serverBox = new CloudServerSection(std::move(server), this);
+    grid->addWidget(m_serverBox, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1); // a taller window leaves its room below the controls
     viewWillAppear();
 }
 
@@ -119,7 +127,9 @@ void CloudPreferenceController::showEvent(QShowEvent *event)
 void CloudPreferenceController::viewWillAppear()
 {
     m_modeBox->setTitle(localized("Sync Mode"));
-    m_mode->button(1)->setText(localized("Dropbox & Evernote"));
+    // A lone "&" in a button's text marks its shortcut letter: doubled, it shows as itself.
+    m_mode->button(1)->setText(
+        localized("Dropbox & Evernote").replace(QLatin1Char('&'), QLatin1String("&&")));
     m_booksBox->setTitle({});
     m_iCloudBookLabel->setText(localized("Sync books to iCloud"));
     m_iCloudBookBtn->setText(localized("Automatically upload a book when start taking notes on it"));
@@ -130,6 +140,7 @@ void CloudPreferenceController::viewWillAppear()
     for (int i = 0; i < int(std::size(intervals)); ++i)
         m_interval->button(i)->setText(localized(intervals[i]));
     m_accountsBox->setTitle(localized("Accounts"));
+    m_serverBox->viewWillAppear();
     DropboxSyncManager *d = dropbox();
     EverNoteSyncManager *e = evernote();
     m_dropboxLabel->setText(

@@ -16,7 +16,9 @@
 
 #include <functional>
 
+class CloudServerSection;
 class DropboxSyncManager;
+class iCloudSyncManager;
 class EverNoteSyncManager;
 class QButtonGroup;
 class QCheckBox;
@@ -36,6 +38,8 @@ public:
         std::function<EverNoteSyncManager *()> evernote;
         // Ends the application through its normal termination.
         std::function<void()> quit;
+        // The cloud sync engine (null before the launch made it).
+        std::function<iCloudSyncManager *()> icloud;
     };
 
     // Interval choices in seconds; the last (0) means no periodic sync.
@@ -74,6 +78,7 @@ public:
     QLabel *evernoteLabel() const { return m_evernoteLabel; }
     QPushButton *dropboxBtn() const { return m_dropboxBtn; }
     QPushButton *evernoteBtn() const { return m_evernoteBtn; }
+    CloudServerSection *serverBox() const { return m_serverBox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +92,7 @@ private:
     RestartAlert m_restart;
     PreferenceSection *m_modeBox = nullptr, *m_booksBox = nullptr, *m_intervalBox = nullptr,
                       *m_accountsBox = nullptr;
+    CloudServerSection *m_serverBox = nullptr;
     QButtonGroup *m_mode = nullptr, *m_interval = nullptr;
     QCheckBox *m_iCloudBookBtn = nullptr;
     QLabel *m_iCloudBookLabel = nullptr, *m_dropboxLabel = nullptr, *m_evernoteLabel = nullptr;

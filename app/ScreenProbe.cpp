@@ -9,6 +9,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ToolTip.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,6 +138,49 @@ QJsonObject popupMenuJson(const ui::PopupMenu &menu, const ui::HostWidget *host)
     }
     window.insert("items", items);
     return window;
+}
+
+// A button's text as drawn: a lone "&" marks the shortcut letter, "&&" draws one "&".
+QString shownButtonText(QString text)
+{
+    text.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QChar(0x1), QLatin1Char('&'));
+}
+
+// The controls of a plain widget window (the preferences): a label's or button's text as a person
+// reads it, and each named text field under its object name (never a password field's text).
+void collectWidgetLabels(QWidget *top, QJsonArray &out)
+{
+    if (qobject_cast<QMainWindow *>(top))
+        return; // the main window is the view tree's
+    const auto shownRect = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = shownButtonText(button->text());
+        if (!text.isEmpty()) {
+            QJsonObject item = rectJson(shownRect(w));
+            item.insert("text", text);
+            out.append(item);
+        }
+        if (auto *field = qobject_cast<QLineEdit *>(w); field && !field->objectName().isEmpty()) {
+            QJsonObject item = rectJson(shownRect(w));
+            item.insert("text", field->objectName());
+            item.insert("named", true);
+            out.append(item);
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->objectName().isEmpty()) {
+            QJsonObject item = rectJson(shownRect(w));
+            item.insert("text", button->objectName());
+            item.insert("named", true);
+            out.append(item);
+        }
+    }
 }
 
 QString kindOf(const QWidget *w)
@@ -310,6 +355,7 @@ void ScreenProbe::finish(const QJsonArray &webs)
         if (!items.isEmpty())
             window.insert("items", items);
         windows.append(window);
+        collectWidgetLabels(top, labels);
         QList<ui::HostWidget *> hosts = top->findChildren<ui::HostWidget *>();
         if (auto *self = qobject_cast<ui::HostWidget *>(top))
             hosts.prepend(self);

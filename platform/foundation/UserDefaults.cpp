@@ -355,6 +355,8 @@ bool UserDefaults::writeLocked()
         qWarning("UserDefaults: cannot write %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
         return false;
     }
+    // The user's alone: it names accounts and servers.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // A short write (disk full, file-size limit) does not always fail commit(): check it here,
     // or a truncated file would replace the good one.
