@@ -5,7 +5,9 @@
 #include "sync/CouchRecordService.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -14,6 +16,18 @@ const QString kSchema = QStringLiteral("org.vellorance.CloudServer");
 services::SecretItem::Attributes attributesOf(const QUrl &server, const QString &user)
 {
     return { { QStringLiteral("server"), server.toString() }, { QStringLiteral("user"), user } };
+}
+
+// The window an alert of the engine belongs to: the active one, else the main window.
+QWidget *alertParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
+            return top;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -42,11 +56,26 @@ cloud::CloudSyncEngine::Setup CloudAccountStore::engineSetup()
     };
     setup.storedPassword = &CloudAccountStore::storedPassword;
     setup.alert = [](const QString &messageKey) {
-        auto *box = new QMessageBox(QApplication::activeWindow());
+        auto *box = new QMessageBox(alertParent());
         box->setObjectName(QStringLiteral("CloudAlert"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setText(localized(messageKey.toUtf8().constData()));
         box->addButton(localized("OKButton"), QMessageBox::AcceptRole);
+        box->open();
+    };
+    setup.askAccountChange = [](const QString &user, std::function<void(bool)> answer) {
+        auto *box = new QMessageBox(alertParent());
+        box->setObjectName(QStringLiteral("CloudAccountQuestion"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Question);
+        box->setText(localized("CloudAccountChanged").arg(user));
+        QPushButton *upload = box->addButton(localized("CloudUploadToAccount"), QMessageBox::AcceptRole);
+        QPushButton *keep = box->addButton(localized("CloudKeepLocal"), QMessageBox::RejectRole);
+        // Closing the question keeps the notebooks here: nothing goes to an account by default.
+        box->setDefaultButton(keep);
+        box->setEscapeButton(keep);
+        QObject::connect(box, &QMessageBox::finished, box,
+            [box, upload, answer = std::move(answer)] { answer(box->clickedButton() == upload); });
         box->open();
     };
     return setup;

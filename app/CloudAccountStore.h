@@ -2,7 +2,9 @@
 // Where the application keeps the cloud account: the server's address and the user name in the
 // settings, the password in the desktop's secret store alone (schema "org.vellorance.CloudServer",
 // attributes "server" and "user"). Also the engine's setup as the application makes it: the
-// CouchDB service, the kept password, and alerts in the main window.
+// CouchDB service, the kept password, alerts in the main window, and the question asked when the
+// signed-in user is not the one this computer synced with (keeping the notebooks here unless the
+// user chooses to upload them).
 // Thread contract: main thread only.
 #include "sync/CloudSyncEngine.h"
 

@@ -124,6 +124,13 @@ constexpr Entry kEnglish[] = {
     { "Database sync off", "Database sync off" },
     { "Database sync starting", "Database sync starting" },
     { "Database sync error", "Database sync error" },
+    { "Database sync waits for your choice", "Database sync waits for your choice about the account" },
+    { "CloudAccountChanged",
+        "You are signed in as %1, not as the user this computer synced with before. Upload this "
+        "computer's notebooks to %1, or keep them on this computer only? Until you upload, nothing is "
+        "sent." },
+    { "CloudUploadToAccount", "Upload to This Account" },
+    { "CloudKeepLocal", "Keep Local" },
     { "Database synced", "Database synced" },
     { "Would you like to review it now?", "%d note cards are due. Would you like to review them now?" },
     { "FreeSpaceNotify", "%@ MB of storage space was freed." },

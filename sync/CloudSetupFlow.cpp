@@ -59,6 +59,21 @@ quint64 CloudSetupFlow::outstanding() const
         + quint64(flag(keys::kAccountChangePending));
 }
 
+bool CloudSetupFlow::accountChangePending() const
+{
+    return flag(keys::kAccountChangePending);
+}
+
+void CloudSetupFlow::acceptAccountChange()
+{
+    if (!accountChangePending())
+        return;
+    m_parts.defaults->removeObjectForKey(keys::kAccountChangePending);
+    m_parts.defaults->synchronize();
+    m_parts.counter->resume();
+    continueCloudKitFlow();
+}
+
 void CloudSetupFlow::start()
 {
     m_parts.setFetchStatus(QString::fromLatin1(kInitializing));
@@ -82,6 +97,8 @@ void CloudSetupFlow::start()
         continueCloudKitFlow();
         if (!error.isError())
             refreshCloudKitAccount();
+        if (accountChangePending() && m_parts.accountChangeWaits)
+            m_parts.accountChangeWaits();
     });
 }
 

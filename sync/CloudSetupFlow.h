@@ -54,6 +54,8 @@ public:
         // Empties the record cache on the worker, then calls back there with the outcome.
         std::function<void(std::function<void(const CloudError &)>)> wipeCache;
         std::function<void(const QString &recordName)> signedIn; // the user answered by the service
+        // The start found an account change still waiting for the user's choice (any thread).
+        std::function<void()> accountChangeWaits;
     };
 
     explicit CloudSetupFlow(Parts parts);
@@ -74,6 +76,10 @@ public:
     // The suspensions the flow's waiting work stands for: each setup step still to do, a pending
     // long-lived upload, the first fetch after launch and an account change waiting for the user.
     quint64 outstanding() const;
+    // True while an account change waits for the user's choice.
+    bool accountChangePending() const;
+    // The user chose to upload to the new account: the suspension held for the choice goes.
+    void acceptAccountChange();
 
 private:
     enum class Step { Zone, ZoneSubscription, ShareSubscription };

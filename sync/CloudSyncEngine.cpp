@@ -85,6 +85,7 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
             then({});
         });
     };
+    parts.accountChangeWaits = [this] { askAboutAccountChange(); };
     parts.signedIn = [this](const QString &name) {
         {
             std::lock_guard lock(m_lock);
@@ -193,10 +194,33 @@ void CloudSyncEngine::signIn(const CouchAccount &account, std::function<void(con
                     if (after > before)
                         m_counter.suspendWithCount(after - before);
                     m_flow->continueCloudKitFlow();
+                    if (m_flow->accountChangePending())
+                        askAboutAccountChange();
                 });
                 done({});
             });
         });
+}
+
+void CloudSyncEngine::askAboutAccountChange()
+{
+    fnd::MainThread::runOrPost([this, guard = QPointer<QObject>(m_mainGuard.get())] {
+        if (!guard || m_askingAboutAccount || !m_setup.askAccountChange || !m_flow->accountChangePending())
+            return;
+        m_askingAboutAccount = true;
+        // The account as the user typed it: the record name may still be on its way from the check.
+        m_setup.askAccountChange(savedAccount().recordName(), [this, guard](bool upload) {
+            if (guard)
+                answerAccountChange(upload);
+        });
+    });
+}
+
+void CloudSyncEngine::answerAccountChange(bool upload)
+{
+    m_askingAboutAccount = false;
+    if (upload)
+        m_flow->acceptAccountChange();
 }
 
 void CloudSyncEngine::signOut()
@@ -248,6 +272,7 @@ QString CloudSyncEngine::syncStatus() const
     in.off = !defaults().boolForKey(keys::kUseCloudSync) || m_cacheFailed
         || m_errors.lastError().code == CloudError::ZoneNotFound;
     in.starting = !m_flow->started();
+    in.accountChoice = m_flow->accountChangePending();
     in.suspended = m_counter.isSuspended();
     return syncStatusLine(in);
 }

@@ -46,6 +46,9 @@ public:
         std::function<QString(const QUrl &server, const QString &user)> storedPassword;
         // Shows an alert with a message key (main thread).
         std::function<void(const QString &messageKey)> alert;
+        // Asks whether this computer's notebooks go to `user`, an account other than the one the
+        // cache belonged to; `answer(true)` uploads, `answer(false)` keeps them here (main thread).
+        std::function<void(const QString &user, std::function<void(bool upload)> answer)> askAccountChange;
     };
 
     explicit CloudSyncEngine(Setup setup);
@@ -68,6 +71,9 @@ public:
     CouchAccount savedAccount() const;
     bool isAuthenticated() const { return m_signedIn; }
     QString currentUser() const;
+    // The user's answer to the account question: upload lets the passes run; keeping the notebooks
+    // here leaves uploads held, and the question comes back at the next start or sign-in.
+    void answerAccountChange(bool upload);
 
     // --- Status -----------------------------------------------------------------------------------
     QString syncStatus() const;
@@ -88,6 +94,7 @@ private:
     void setService(std::shared_ptr<CloudRecordService> service);
     void startUp();
     void observeWorkerSaves();
+    void askAboutAccountChange();
     fnd::UserDefaults &defaults() const { return *m_setup.defaults; }
 
     Setup m_setup;
@@ -101,6 +108,7 @@ private:
     std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
     std::atomic<bool> m_signedIn { false };
     std::atomic<bool> m_cacheFailed { false };
+    bool m_askingAboutAccount = false; // main thread
     mutable std::mutex m_lock; // guards the three below
     std::shared_ptr<CloudRecordService> m_service;
     QString m_fetchStatus;

@@ -23,6 +23,8 @@ QString syncStatusLine(const SyncStatusInputs &in)
     }
     if (in.starting)
         return localized("Database sync starting");
+    if (in.accountChoice)
+        return localized("Database sync waits for your choice");
     if (in.suspended)
         return localized("Database sync error");
     return localized("Database synced");

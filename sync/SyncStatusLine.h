@@ -2,8 +2,9 @@
 // The database status line, first match wins: signed out: none; notebooks downloading:
 // "Downloading %@ notebook(s)"; a setup step or fetch running: its text; an upload running: its
 // text; sync off (the flag, or a cache that cannot open): "Database sync off" (with the reason);
-// not yet through the first fetch: "Database sync starting"; held back: "Database sync error";
-// else "Database synced". Texts are string keys, shown through localized().
+// not yet through the first fetch: "Database sync starting"; a new account waiting for the user's
+// choice: "Database sync waits for your choice"; held back: "Database sync error"; else
+// "Database synced". Texts are string keys, shown through localized().
 //
 // Thread contract: a plain function.
 #include <QString>
@@ -19,6 +20,7 @@ struct SyncStatusInputs
     bool off = false;
     QString offReason; // a key, or empty
     bool starting = false;
+    bool accountChoice = false;
     bool suspended = false;
 };
 

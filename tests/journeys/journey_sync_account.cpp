@@ -2,7 +2,9 @@
 // store on a private session bus. By real input in Preferences > Cloud, a wrong password alerts
 // and the right one signs in ("Database synced"); the server then holds the user's database, the
 // secret store the password, and neither the defaults file nor the application's output does.
-// After a SIGKILL the next start is signed in again.
+// After a SIGKILL the next start is signed in again. Signing in as another user asks before
+// anything goes to that account: keeping the notebooks here holds the uploads, across a SIGKILL,
+// until the user chooses to upload.
 #include "journeys/Journey.h"
 #include "support/CouchServer.h"
 #include "support/SecretStore.h"
@@ -47,6 +49,25 @@ void typeInto(Journey &j, const Screen &s, const QString &control, const QString
     j.click(field.center());
     j.key("ctrl+a");
     j.type(text);
+}
+
+// Types the account into the pane and clicks Sign In.
+void signIn(Journey &j, const Screen &s, const QString &address, const QString &user, const QString &password)
+{
+    typeInto(j, s, "cloudAddress", address);
+    typeInto(j, s, "cloudUser", user);
+    typeInto(j, s, "cloudPassword", password);
+    j.click(s.namedControl("cloudSignIn").center());
+}
+
+// Clicks the button labelled `text` once it shows.
+bool clickLabel(Journey &j, const QString &text)
+{
+    const QRect where = j.waitForLabel(text, 30000);
+    if (where.isEmpty())
+        return false;
+    j.click(where.center());
+    return true;
 }
 
 } // namespace
@@ -117,4 +138,67 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
     EXPECT_TRUE(s.shows("Sign Out"));
     j.shot("signed-in-after-restart");
     EXPECT_FALSE(j.stderrText().contains(vltest::CouchServer::kAdminPassword));
+}
+
+TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
+{
+    vltest::CouchServer server;
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    // A second user, whose database a server administrator made for them.
+    const QString reader = "reader", readerPassword = "reader-secret";
+    ASSERT_TRUE(server.addUser(reader, readerPassword));
+    const QString readerDb = "/userdb-" + QString::fromLatin1(reader.toUtf8().toHex());
+    ASSERT_EQ(server.request("PUT", readerDb).status, 201);
+    ASSERT_EQ(server
+                  .request("PUT", readerDb + "/_security",
+                      R"({"members":{"names":["reader"],"roles":[]},"admins":{"names":[],"roles":[]}})")
+                  .status,
+        200);
+    Journey j("sync_account_change");
+    vltest::SecretStore secrets(j.profile());
+    ASSERT_TRUE(secrets.ready()) << secrets.error().toStdString();
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_useicloudsync", true } })));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen s;
+    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    const QString address = server.url().toString();
+    signIn(j, s, address, vltest::CouchServer::kAdmin, vltest::CouchServer::kAdminPassword);
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
+        << s.describe().toStdString();
+
+    // Signed out, then in as the other user: the question, and keeping the notebooks here holds
+    // every upload.
+    j.click(s.namedControl("cloudSignIn").center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows("Not signed in"); }, 20000, &s))
+        << s.describe().toStdString();
+    signIn(j, s, address, reader, readerPassword);
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.shows("Upload to This Account") && shown.shows("Keep Local");
+        },
+        60000, &s))
+        << s.describe().toStdString();
+    j.shot("account-question");
+    ASSERT_TRUE(clickLabel(j, "Keep Local"));
+    const QString waiting = "Database sync waits for your choice about the account";
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(waiting); }, 30000, &s))
+        << s.describe().toStdString();
+    j.shot("kept-local");
+
+    // A kill: the next start asks again; uploading lets sync finish.
+    j.kill();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(clickLabel(j, "Upload to This Account")) << "asked again at the start";
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !shown.shows("Upload to This Account"); }, 20000, &s));
+    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
+        << s.describe().toStdString();
+    j.shot("uploading-to-the-new-account");
+    EXPECT_EQ(secrets.lookup({ "server", address, "user", reader }), readerPassword);
+    EXPECT_TRUE(secrets.lookup({ "server", address, "user", vltest::CouchServer::kAdmin }).isEmpty())
+        << "signing out forgets the password";
+    EXPECT_FALSE(j.stderrText().contains(readerPassword));
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using cloud::CloudError;
@@ -44,6 +46,10 @@ protected:
             return withAccount ? QString("pw") : QString();
         };
         setup.alert = [this](const QString &key) { m_alerts.append(key); };
+        setup.askAccountChange = [this](const QString &user, std::function<void(bool)> answer) {
+            m_asked.append(user);
+            m_answer = std::move(answer);
+        };
         return std::make_unique<CloudSyncEngine>(setup);
     }
     // Waits until `call` is the oldest held completion; the account check, which runs beside the
@@ -72,6 +78,8 @@ protected:
     std::unique_ptr<fnd::UserDefaults> m_defaults;
     std::shared_ptr<vltest::FakeRecordService> m_fake;
     QStringList m_alerts;
+    QStringList m_asked; // the users the account question named
+    std::function<void(bool)> m_answer; // the open question's answer
     int m_made = 0;
 };
 
@@ -153,7 +161,10 @@ TEST_F(CloudSyncEngineTest, AChangedUserStartsOverAndWaitsForTheChoice)
     settle(*e);
     ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 1; }, 5000))
         << e->counter().suspendCount();
-    EXPECT_EQ(e->syncStatus(), "Database sync error") << "nothing uploads until the user chose";
+    EXPECT_EQ(e->syncStatus(), "Database sync waits for your choice")
+        << "nothing uploads until the user chose";
+    ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, 5000));
+    EXPECT_EQ(m_asked, QStringList { "me@http://127.0.0.1:5984" }) << "asked once, naming the account";
 }
 
 TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice)
@@ -171,7 +182,7 @@ TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice
     const Case cases[] = {
         { "the same user again: nothing held", "me@http://127.0.0.1:5984", 0, "Database synced" },
         { "another user: set up again, then held for the choice", "you@http://127.0.0.1:5984", 1,
-            "Database sync error" },
+            "Database sync waits for your choice" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -188,6 +199,45 @@ TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice
         settle(*e);
         EXPECT_EQ(e->counter().suspendCount(), c.held);
         EXPECT_EQ(e->syncStatus(), c.status);
+    }
+}
+
+TEST_F(CloudSyncEngineTest, TheAccountQuestionHoldsUploadsUntilTheUserUploads)
+{
+    {
+        auto e = engine();
+        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 0; }, 5000));
+    }
+    m_fake->setUser("other@http://127.0.0.1:5984");
+    struct Answer
+    {
+        const char *why;
+        std::optional<bool> upload; // nullopt: the question is left open
+        quint64 held;
+        QString status;
+        bool pending;
+    };
+    const Answer answers[] = {
+        { "left open: nothing uploads", std::nullopt, 1, "Database sync waits for your choice", true },
+        { "kept local: still held, asked again at the next start", false, 1,
+            "Database sync waits for your choice", true },
+        { "uploaded: the passes may run", true, 0, "Database synced", false },
+    };
+    for (const Answer &a : answers) {
+        SCOPED_TRACE(a.why);
+        m_asked.clear();
+        auto e = engine();
+        ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, 5000)) << "asked at each start";
+        if (a.upload)
+            m_answer(*a.upload);
+        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == a.held; }, 5000))
+            << e->counter().suspendCount();
+        settle(*e);
+        EXPECT_EQ(e->counter().suspendCount(), a.held);
+        EXPECT_EQ(e->syncStatus(), a.status);
+        EXPECT_EQ(m_defaults->boolForKey(cloud::keys::kAccountChangePending), a.pending)
+            << "the choice outlives a restart";
+        EXPECT_EQ(m_asked.size(), 1);
     }
 }
 
@@ -264,6 +314,7 @@ TEST(SyncStatusLine, FirstMatchWins)
     all.uploadStatus = "Uploading notebooks";
     all.off = true;
     all.starting = true;
+    all.accountChoice = true;
     all.suspended = true;
     auto without = [](cloud::SyncStatusInputs in, int upTo) {
         if (upTo >= 1)
@@ -277,6 +328,8 @@ TEST(SyncStatusLine, FirstMatchWins)
         if (upTo >= 5)
             in.starting = false;
         if (upTo >= 6)
+            in.accountChoice = false;
+        if (upTo >= 7)
             in.suspended = false;
         return in;
     };
@@ -289,8 +342,9 @@ TEST(SyncStatusLine, FirstMatchWins)
         { "then a running upload", without(all, 2), "Uploading notebooks" },
         { "sync off is not an error", without(all, 3), "Database sync off" },
         { "starting is not an error", without(all, 4), "Database sync starting" },
-        { "held back", without(all, 5), "Database sync error" },
-        { "all done", without(all, 6), "Database synced" },
+        { "a new account waits for the choice", without(all, 5), "Database sync waits for your choice" },
+        { "held back", without(all, 6), "Database sync error" },
+        { "all done", without(all, 7), "Database synced" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
