@@ -4,14 +4,17 @@
 // secret store the password, and neither the defaults file nor the application's output does.
 // After a SIGKILL the next start is signed in again. Signing in as another user asks before
 // anything goes to that account: keeping the notebooks here holds the uploads, across a SIGKILL,
-// until the user chooses to upload.
+// until the user chooses to upload. A setup cut short by a SIGKILL, between its steps or with a
+// request in flight, completes at the next start, and nothing it wrote is left half done.
 #include "journeys/Journey.h"
 #include "support/CouchServer.h"
 #include "support/SecretStore.h"
 #include "support/ShotChecks.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,9 @@ bool activeWindowNot(const Screen &shown, const QString &title)
 // Opens Preferences > Cloud; answers whether its server fields show.
 bool openCloudPane(Journey &j, Screen *s)
 {
+    // The library's page takes the focus once it loaded: the key waits for it.
+    if (!j.waitForScreen([](const Screen &shown) { return !shown.webItem("All books").isEmpty(); }, 60000, s))
+        return false;
     j.key("ctrl+comma");
     if (!j.waitForScreen([](const Screen &shown) { return activeWindowNot(shown, "Vellorance"); }, 30000, s))
         return false;
@@ -70,28 +76,50 @@ bool clickLabel(Journey &j, const QString &text)
     return true;
 }
 
+// A server on loopback, the application's profile and a keyring serving it.
+struct CloudRun
+{
+    explicit CloudRun(const char *name)
+        : j(name)
+        , secrets(j.profile())
+    {
+    }
+    // Starts the application with cloud sync on, at Preferences > Cloud.
+    ::testing::AssertionResult startAtCloudPane(Screen *s)
+    {
+        if (!server.isRunning())
+            return ::testing::AssertionFailure() << server.error().toStdString();
+        if (!secrets.ready())
+            return ::testing::AssertionFailure() << secrets.error().toStdString();
+        if (!j.profile().seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_useicloudsync", true } })))
+            return ::testing::AssertionFailure() << "cannot seed the defaults";
+        if (!j.start())
+            return ::testing::AssertionFailure() << j.failure().toStdString();
+        if (!openCloudPane(j, s))
+            return ::testing::AssertionFailure() << s->describe().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    QString address() const { return server.url().toString(); }
+
+    vltest::CouchServer server;
+    Journey j;
+    vltest::SecretStore secrets;
+};
+
 } // namespace
 
 TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
 {
-    vltest::CouchServer server;
-    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-    Journey j("sync_account");
-    vltest::SecretStore secrets(j.profile());
-    ASSERT_TRUE(secrets.ready()) << secrets.error().toStdString();
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_useicloudsync", true } })));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    CloudRun run("sync_account");
+    Journey &j = run.j;
     Screen s;
-    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(run.startAtCloudPane(&s));
     j.shot("cloud-pane");
     EXPECT_TRUE(s.shows("Dropbox & Evernote")) << "the sync mode's \"&\" shows as itself";
 
     // A wrong password: the alert says so.
-    const QString address = server.url().toString();
-    typeInto(j, s, "cloudAddress", address);
-    typeInto(j, s, "cloudUser", vltest::CouchServer::kAdmin);
-    typeInto(j, s, "cloudPassword", "not-the-password");
-    j.click(s.namedControl("cloudSignIn").center());
+    const QString address = run.address();
+    signIn(j, s, address, vltest::CouchServer::kAdmin, "not-the-password");
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return shown.shows("The server refused the user name or password."); },
         30000, &s))
@@ -117,7 +145,7 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
             address + "/_all_dbs" });
     ASSERT_TRUE(curl.waitForFinished(20000));
     EXPECT_TRUE(curl.readAllStandardOutput().contains(database.toUtf8()));
-    EXPECT_EQ(secrets.lookup({ "server", address, "user", vltest::CouchServer::kAdmin }),
+    EXPECT_EQ(run.secrets.lookup({ "server", address, "user", vltest::CouchServer::kAdmin }),
         QString(vltest::CouchServer::kAdminPassword));
     QFile defaults(j.profile().defaultsFile());
     ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
@@ -142,26 +170,17 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
 
 TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
 {
-    vltest::CouchServer server;
-    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    CloudRun run("sync_account_change");
+    Journey &j = run.j;
+    vltest::CouchServer &server = run.server;
+    vltest::SecretStore &secrets = run.secrets;
     // A second user, whose database a server administrator made for them.
     const QString reader = "reader", readerPassword = "reader-secret";
     ASSERT_TRUE(server.addUser(reader, readerPassword));
-    const QString readerDb = "/userdb-" + QString::fromLatin1(reader.toUtf8().toHex());
-    ASSERT_EQ(server.request("PUT", readerDb).status, 201);
-    ASSERT_EQ(server
-                  .request("PUT", readerDb + "/_security",
-                      R"({"members":{"names":["reader"],"roles":[]},"admins":{"names":[],"roles":[]}})")
-                  .status,
-        200);
-    Journey j("sync_account_change");
-    vltest::SecretStore secrets(j.profile());
-    ASSERT_TRUE(secrets.ready()) << secrets.error().toStdString();
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_useicloudsync", true } })));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(server.makeUserDatabase(reader));
     Screen s;
-    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
-    const QString address = server.url().toString();
+    ASSERT_TRUE(run.startAtCloudPane(&s));
+    const QString address = run.address();
     signIn(j, s, address, vltest::CouchServer::kAdmin, vltest::CouchServer::kAdminPassword);
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
@@ -201,4 +220,63 @@ TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
     EXPECT_TRUE(secrets.lookup({ "server", address, "user", vltest::CouchServer::kAdmin }).isEmpty())
         << "signing out forgets the password";
     EXPECT_FALSE(j.stderrText().contains(readerPassword));
+}
+
+TEST(Journey, SyncAccountSetupCutShortByAKillCompletesAtTheNextStart)
+{
+    CloudRun run("sync_account_setup");
+    Journey &j = run.j;
+    vltest::CouchServer &server = run.server;
+    const QString ann = "ann", annPassword = "ann-secret";
+    ASSERT_TRUE(server.addUser(ann, annPassword));
+    Screen s;
+    ASSERT_TRUE(run.startAtCloudPane(&s));
+
+    // No database for ann yet, and ann may not make one: the setup stops at its first step, and
+    // the pane says what is missing. A kill there.
+    signIn(j, s, run.address(), ann, annPassword);
+    const QString missing = "Database sync off: your database is missing on the server, and only a "
+                            "server administrator can create it";
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(missing); }, 60000, &s))
+        << s.describe().toStdString();
+    j.shot("database-missing");
+    j.kill();
+
+    // The administrator makes it; the next start's first request hangs on a stopped server, and
+    // the application is killed with it in flight.
+    ASSERT_TRUE(server.makeUserDatabase(ann));
+    server.freeze();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const bool inFlight = vltest::waitUntil([&] { return server.hasClient(); }, 30000);
+    j.kill();
+    server.thaw();
+    ASSERT_TRUE(inFlight) << "the application asked the server nothing";
+
+    // The next start completes the setup.
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
+        << s.describe().toStdString();
+    j.shot("setup-completed");
+
+    // Nothing half written: the settings parse with every step done, the record cache is whole,
+    // and the database holds one marker.
+    QFile defaultsFile(j.profile().defaultsFile());
+    ASSERT_TRUE(defaultsFile.open(QIODevice::ReadOnly));
+    QJsonParseError parsed;
+    QJsonDocument::fromJson(defaultsFile.readAll(), &parsed);
+    EXPECT_EQ(parsed.error, QJsonParseError::NoError);
+    const QVariantMap defaults = j.profile().readDefaults();
+    for (const char *step : { "corvane_cloudzonecreated", "corvane_cloudzonesubscriptioncreated",
+             "corvane_cloudsharesubscriptioncreated" })
+        EXPECT_TRUE(defaults.value(step).toBool()) << step;
+    EXPECT_EQ(defaults.value("corvane_icloudcurrentuser").toString(), ann + "@" + run.address());
+    QProcess sqlite;
+    sqlite.start("sqlite3",
+        { j.profile().dataFolder() + "/Private Documents/VLCloudCache.sqlite", "PRAGMA integrity_check" });
+    ASSERT_TRUE(sqlite.waitForFinished(20000));
+    EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), "ok");
+    const QString db = "/userdb-" + QString::fromLatin1(ann.toUtf8().toHex());
+    EXPECT_FALSE(server.request("GET", db + "/vl-db").json().object().value("uuid").toString().isEmpty());
 }

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace vltest {
 
 class CouchServer
@@ -80,6 +82,18 @@ public:
         return status == 201 || status == 202;
     }
 
+    // The user's own database ("userdb-" and the hexadecimal name), made by the server admin
+    // with the user as its only member, as an administrator makes it for a user who may not.
+    bool makeUserDatabase(const QString &name)
+    {
+        const QString db = "/userdb-" + QString::fromLatin1(name.toUtf8().toHex());
+        const QByteArray security = QJsonDocument::fromVariant(
+            QVariantMap {
+                { "members", QVariantMap { { "names", QStringList { name } }, { "roles", QVariantList() } } },
+                { "admins", QVariantMap { { "names", QVariantList() }, { "roles", QVariantList() } } } })
+                                        .toJson(QJsonDocument::Compact);
+        return request("PUT", db).status == 201 && request("PUT", db + "/_security", security).status == 200;
+    }
     // Kills the server at once (SIGKILL), as a crash would.
     void kill()
     {
@@ -88,6 +102,35 @@ public:
             m_process->waitForFinished(10000);
         }
         m_ready = false;
+    }
+    // Stops the server where it is (SIGSTOP): connections are still accepted by the system, but
+    // no request is answered until thaw().
+    void freeze()
+    {
+        if (m_process)
+            ::kill(pid_t(m_process->processId()), SIGSTOP);
+    }
+    void thaw()
+    {
+        if (m_process)
+            ::kill(pid_t(m_process->processId()), SIGCONT);
+    }
+    // True while a client holds an open connection to the server's port (as this machine's TCP
+    // table lists it), so a request may be in flight.
+    bool hasClient() const
+    {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        const QString local = QStringLiteral(":%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper();
+        table.readLine(); // the header
+        while (!table.atEnd()) {
+            const QStringList fields = QString::fromLatin1(table.readLine()).simplified().split(' ');
+            // local address, remote address, state (01: established)
+            if (fields.size() > 3 && fields[1].endsWith(local) && fields[3] == QLatin1String("01"))
+                return true;
+        }
+        return false;
     }
     // The same server again, on the same port and data.
     bool restart()
