@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <span>
+
 namespace cloud {
 
 namespace {
@@ -88,6 +90,29 @@ const Key kReviewKeys[] = {
     { u"visited", u"visited", Form::Integer },
     { u"time", u"time", Form::Date },
 };
+
+// The keys of each kind of store row.
+template <class Row> std::span<const Key> keysOf();
+template <> std::span<const Key> keysOf<CvTopic>()
+{
+    return kTopicKeys;
+}
+template <> std::span<const Key> keysOf<CvBookNote>()
+{
+    return kNoteKeys;
+}
+template <> std::span<const Key> keysOf<CvBookConfig>()
+{
+    return kBookConfigKeys;
+}
+template <> std::span<const Key> keysOf<CvBookTag>()
+{
+    return kBookTagKeys;
+}
+template <> std::span<const Key> keysOf<CvActivity>()
+{
+    return kReviewKeys;
+}
 
 QString str(const char16_t *s)
 {
@@ -195,9 +220,8 @@ CloudRecord baseRecord(
 
 // Sets the keys to send: every key of a new record; of a cached one only those whose attribute's
 // CRC differs from the cached map's (or all when `always`).
-template <size_t N>
-void setKeys(CloudRecord &record, const CvRecord &local, const Key (&keys)[N], const QVariantMap &currentCrc,
-    const std::optional<CacheEntry> &cached, bool always)
+void setKeys(CloudRecord &record, const CvRecord &local, std::span<const Key> keys,
+    const QVariantMap &currentCrc, const std::optional<CacheEntry> &cached, bool always)
 {
     const QVariantMap cachedCrc = cachedCrcMap(cached);
     const bool sendAll = always || !cached || !cached->record;
@@ -215,7 +239,7 @@ void setKeys(CloudRecord &record, const CvRecord &local, const Key (&keys)[N], c
     }
 }
 
-template <size_t N> QStringList applyKeys(const CloudRecord &record, CvRecord &local, const Key (&keys)[N])
+QStringList applyKeys(const CloudRecord &record, CvRecord &local, std::span<const Key> keys)
 {
     QStringList skipped;
     for (const Key &key : keys) {
@@ -428,29 +452,15 @@ QByteArray CloudRecordFormat::dataWithJSONObject(const QVariant &object)
     return document.toJson(QJsonDocument::Compact);
 }
 
-QStringList CloudRecordFormat::applyTopic(const CloudRecord &record, CvTopic &topic)
+template <class Row> QStringList CloudRecordFormat::apply(const CloudRecord &record, Row &row)
 {
-    return applyKeys(record, topic, kTopicKeys);
+    return applyKeys(record, row, keysOf<Row>());
 }
 
-QStringList CloudRecordFormat::applyNote(const CloudRecord &record, CvBookNote &note)
-{
-    return applyKeys(record, note, kNoteKeys);
-}
-
-QStringList CloudRecordFormat::applyBookConfig(const CloudRecord &record, CvBookConfig &config)
-{
-    return applyKeys(record, config, kBookConfigKeys);
-}
-
-QStringList CloudRecordFormat::applyBookTag(const CloudRecord &record, CvBookTag &tag)
-{
-    return applyKeys(record, tag, kBookTagKeys);
-}
-
-QStringList CloudRecordFormat::applyReview(const CloudRecord &record, CvActivity &row)
-{
-    return applyKeys(record, row, kReviewKeys);
-}
+template QStringList CloudRecordFormat::apply(const CloudRecord &, CvTopic &);
+template QStringList CloudRecordFormat::apply(const CloudRecord &, CvBookNote &);
+template QStringList CloudRecordFormat::apply(const CloudRecord &, CvBookConfig &);
+template QStringList CloudRecordFormat::apply(const CloudRecord &, CvBookTag &);
+template QStringList CloudRecordFormat::apply(const CloudRecord &, CvActivity &);
 
 } // namespace cloud

@@ -92,12 +92,9 @@ public:
 
     // --- Records into the store -------------------------------------------------------------------
     // Sets the attributes of the keys the record carries (a cleared key clears its attribute).
-    // Values of the wrong form are skipped; answers the keys skipped.
-    static QStringList applyTopic(const CloudRecord &record, CvTopic &topic);
-    static QStringList applyNote(const CloudRecord &record, CvBookNote &note);
-    static QStringList applyBookConfig(const CloudRecord &record, CvBookConfig &config);
-    static QStringList applyBookTag(const CloudRecord &record, CvBookTag &tag);
-    static QStringList applyReview(const CloudRecord &record, CvActivity &row);
+    // Values of the wrong form are skipped; answers the keys skipped. Row: CvTopic, CvBookNote,
+    // CvBookConfig, CvBookTag or CvActivity, each read with its own keys.
+    template <class Row> static QStringList apply(const CloudRecord &record, Row &row);
 };
 
 } // namespace cloud

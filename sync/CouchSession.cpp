@@ -153,15 +153,17 @@ void CouchSession::call(const QByteArray &method, const QString &path, const QBy
             return;
         self->m_http->send(method, path, body, std::move(then), timeout, query);
     };
-    signIn([weak, send, done = std::move(done)](const CloudError &error) mutable {
-        if (error.isError()) {
-            Reply failed;
-            failed.status = error.code == CloudError::NotAuthenticated ? 401 : 0;
-            failed.transport = error;
-            done(failed);
-            return;
-        }
-        send([weak, send, done = std::move(done)](const Reply &reply) mutable {
+    // A failed sign-in answers as the request would have: 401 for a refused account.
+    const auto signInFailed = [](const CloudError &error) {
+        Reply failed;
+        failed.status = error.code == CloudError::NotAuthenticated ? 401 : 0;
+        failed.transport = error;
+        return failed;
+    };
+    signIn([weak, send, signInFailed, done = std::move(done)](const CloudError &error) mutable {
+        if (error.isError())
+            return done(signInFailed(error));
+        send([weak, send, signInFailed, done = std::move(done)](const Reply &reply) mutable {
             auto self = weak.lock();
             if (reply.status != 401 || !self) {
                 done(reply);
@@ -169,106 +171,103 @@ void CouchSession::call(const QByteArray &method, const QString &path, const QBy
             }
             // An expired session: sign in once more and send again.
             self->m_signedIn = false;
-            self->signIn([send, done = std::move(done)](const CloudError &again) mutable {
-                if (again.isError()) {
-                    Reply failed;
-                    failed.status = again.code == CloudError::NotAuthenticated ? 401 : 0;
-                    failed.transport = again;
-                    done(failed);
-                    return;
-                }
+            self->signIn([send, signInFailed, done = std::move(done)](const CloudError &again) mutable {
+                if (again.isError())
+                    return done(signInFailed(again));
                 send(std::move(done));
             });
         });
     });
 }
 
-void CouchSession::ensureMarker(Done done)
+void CouchSession::send(const QByteArray &method, const QString &path, const QByteArray &body, Done failed,
+    Then then, const QString &query, int timeoutMs)
 {
     std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("GET", dbPath(QLatin1Char('/') + kMarkerId), {}, [weak, done = std::move(done)](const Reply &reply) {
-        auto self = weak.lock();
-        if (!self)
-            return done(CloudError::of(CloudError::NetworkFailure));
-        if (reply.status == 200) {
-            const QString uuid = reply.json().object().value(QStringLiteral("uuid")).toString();
-            if (uuid.isEmpty())
-                return done(badAnswer());
-            self->m_marker = uuid;
-            return done({});
-        }
-        if (reply.status != 404)
-            return done(self->statusError(reply, true));
-        const QByteArray marker = json({ { QStringLiteral("uuid"), fnd::Uuid::createString() } });
-        self->call("PUT", self->dbPath(QLatin1Char('/') + kMarkerId), marker, [weak, done](const Reply &put) {
+    call(
+        method, path, body,
+        [weak, failed = std::move(failed), then = std::move(then)](const Reply &reply) {
             auto self = weak.lock();
             if (!self)
-                return done(CloudError::of(CloudError::NetworkFailure));
-            if (put.status == 409 || (put.status >= 200 && put.status < 300))
-                return self->ensureMarker(done); // read back what the server kept
-            done(self->statusError(put, true));
+                return failed(CloudError::of(CloudError::NetworkFailure));
+            then(*self, reply);
+        },
+        query, timeoutMs);
+}
+
+void CouchSession::sendChecked(const QByteArray &method, const QString &path, const QByteArray &body,
+    bool ownDatabase, Done failed, Then then, const QString &query)
+{
+    send(
+        method, path, body, failed,
+        [ownDatabase, failed, then = std::move(then)](CouchSession &self, const Reply &reply) {
+            const CloudError error = self.statusError(reply, ownDatabase);
+            if (error.isError())
+                return failed(error);
+            then(self, reply);
+        },
+        query);
+}
+
+void CouchSession::ensureMarker(Done done)
+{
+    send("GET", dbPath(QLatin1Char('/') + kMarkerId), {}, done,
+        [done](CouchSession &self, const Reply &reply) {
+            if (reply.status == 200) {
+                const QString uuid = reply.json().object().value(QStringLiteral("uuid")).toString();
+                if (uuid.isEmpty())
+                    return done(badAnswer());
+                self.m_marker = uuid;
+                return done({});
+            }
+            if (reply.status != 404)
+                return done(self.statusError(reply, true));
+            const QByteArray marker = json({ { QStringLiteral("uuid"), fnd::Uuid::createString() } });
+            self.send("PUT", self.dbPath(QLatin1Char('/') + kMarkerId), marker, done,
+                [done](CouchSession &self, const Reply &put) {
+                    if (put.status == 409 || (put.status >= 200 && put.status < 300))
+                        return self.ensureMarker(done); // read back what the server kept
+                    done(self.statusError(put, true));
+                });
         });
-    });
 }
 
 void CouchSession::ensureDatabase(Done done)
 {
-    std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("GET", dbPath(), {}, [weak, done = std::move(done)](const Reply &reply) {
-        auto self = weak.lock();
-        if (!self)
-            return done(CloudError::of(CloudError::NetworkFailure));
+    send("GET", dbPath(), {}, done, [done](CouchSession &self, const Reply &reply) {
         if (reply.status == 200)
-            return self->ensureMarker(done);
+            return self.ensureMarker(done);
         if (reply.status != 404)
-            return done(self->statusError(reply, true));
-        const QString name = self->m_account.databaseName();
-        if (!self->m_admin) {
+            return done(self.statusError(reply, true));
+        const QString name = self.m_account.databaseName();
+        if (!self.m_admin) {
             qCWarning(lcCouch, "the database %s is missing; a server administrator must create it",
                 qPrintable(name));
             return done(CloudError::of(CloudError::ZoneNotFound, name));
         }
-        self->call("PUT", self->dbPath(), {}, [weak, done](const Reply &made) {
-            auto self = weak.lock();
-            if (!self)
-                return done(CloudError::of(CloudError::NetworkFailure));
+        self.send("PUT", self.dbPath(), {}, done, [done](CouchSession &self, const Reply &made) {
             if (made.status != 201 && made.status != 202 && made.status != 412)
-                return done(self->statusError(made, false));
-            const QJsonObject names { { QStringLiteral("names"), QJsonArray { self->m_account.user } },
+                return done(self.statusError(made, false));
+            const QJsonObject names { { QStringLiteral("names"), QJsonArray { self.m_account.user } },
                 { QStringLiteral("roles"), QJsonArray() } };
             const QJsonObject security { { QStringLiteral("members"), names },
                 { QStringLiteral("admins"),
                     QJsonObject { { QStringLiteral("names"), QJsonArray() },
                         { QStringLiteral("roles"), QJsonArray() } } } };
-            self->call("PUT", self->dbPath(QStringLiteral("/_security")), json(security),
-                [weak, done](const Reply &secured) {
-                    auto self = weak.lock();
-                    if (!self)
-                        return done(CloudError::of(CloudError::NetworkFailure));
-                    const CloudError error = self->statusError(secured, true);
-                    if (error.isError())
-                        return done(error);
-                    self->ensureMarker(done);
-                });
+            self.sendChecked("PUT", self.dbPath(QStringLiteral("/_security")), json(security), true, done,
+                [done](CouchSession &self, const Reply &) { self.ensureMarker(done); });
         });
     });
 }
 
 void CouchSession::startFollowing(Done done)
 {
-    std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("GET", dbPath(), {}, [weak, done = std::move(done)](const Reply &reply) {
-        auto self = weak.lock();
-        if (!self)
-            return done(CloudError::of(CloudError::NetworkFailure));
-        const CloudError error = self->statusError(reply, true);
-        if (error.isError())
-            return done(error);
+    sendChecked("GET", dbPath(), {}, true, done, [done](CouchSession &self, const Reply &reply) {
         const QJsonValue seq = reply.json().object().value(QStringLiteral("update_seq"));
-        if (!self->m_following) {
-            self->m_following = true;
-            self->m_followSince = seq;
-            self->follow();
+        if (!self.m_following) {
+            self.m_following = true;
+            self.m_followSince = seq;
+            self.follow();
         }
         done({});
     });
@@ -321,14 +320,8 @@ void CouchSession::identity(
     const QString name = recordName.left(at);
     const QString path = QStringLiteral("/_users/")
         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("org.couchdb.user:") + name));
-    std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("GET", path, {}, [weak, recordName, name, done = std::move(done)](const Reply &reply) {
-        auto self = weak.lock();
-        if (!self)
-            return done({}, CloudError::of(CloudError::NetworkFailure));
-        const CloudError error = self->statusError(reply, false);
-        if (error.isError())
-            return done({}, error);
+    const auto failed = [done](const CloudError &error) { done({}, error); };
+    sendChecked("GET", path, {}, false, failed, [recordName, name, done](CouchSession &, const Reply &reply) {
         const QJsonObject user = reply.json().object();
         QString shown = user.value(QStringLiteral("fullname")).toString();
         if (shown.isEmpty())
@@ -353,15 +346,9 @@ void CouchSession::save(const QList<CloudRecord> &records, const QString &op,
         docs.append(doc);
         byName.insert(record.recordName, record);
     }
-    std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("POST", dbPath(QStringLiteral("/_bulk_docs")), json({ { QStringLiteral("docs"), docs } }),
-        [weak, byName, done = std::move(done)](const Reply &reply) {
-            auto self = weak.lock();
-            if (!self)
-                return done({}, CloudError::of(CloudError::NetworkFailure));
-            const CloudError error = self->statusError(reply, true);
-            if (error.isError())
-                return done({}, error);
+    const auto failed = [done](const CloudError &error) { done({}, error); };
+    sendChecked("POST", dbPath(QStringLiteral("/_bulk_docs")), json({ { QStringLiteral("docs"), docs } }),
+        true, failed, [byName, done](CouchSession &, const Reply &reply) {
             const QJsonDocument answer = reply.json();
             if (!answer.isArray())
                 return done({}, badAnswer());
@@ -392,15 +379,9 @@ void CouchSession::fetch(
 {
     const QJsonObject body { { QStringLiteral("keys"), QJsonArray::fromStringList(names) },
         { QStringLiteral("include_docs"), true } };
-    std::weak_ptr<CouchSession> weak = weak_from_this();
-    call("POST", dbPath(QStringLiteral("/_all_docs")), json(body),
-        [weak, done = std::move(done)](const Reply &reply) {
-            auto self = weak.lock();
-            if (!self)
-                return done({}, CloudError::of(CloudError::NetworkFailure));
-            const CloudError error = self->statusError(reply, true);
-            if (error.isError())
-                return done({}, error);
+    const auto failed = [done](const CloudError &error) { done({}, error); };
+    sendChecked("POST", dbPath(QStringLiteral("/_all_docs")), json(body), true, failed,
+        [done](CouchSession &, const Reply &reply) {
             const QJsonValue rows = reply.json().object().value(QStringLiteral("rows"));
             if (!rows.isArray())
                 return done({}, badAnswer());
@@ -443,65 +424,56 @@ void CouchSession::changes(
             return done({},
                 CloudError::of(
                     CloudError::ChangeTokenExpired, QStringLiteral("the database was made again")));
-        self->call("GET", self->dbPath(), {}, [weak, start, token, done](const Reply &info) {
-            auto self = weak.lock();
-            if (!self)
-                return done({}, CloudError::of(CloudError::NetworkFailure));
-            const CloudError error = self->statusError(info, true);
-            if (error.isError())
-                return done({}, error);
-            const QJsonValue end = info.json().object().value(QStringLiteral("update_seq"));
-            const QJsonValue since = start.value(QStringLiteral("seq"));
-            if (!token.isEmpty() && since.isDouble() && end.isDouble() && since.toDouble() > end.toDouble())
-                return done({},
-                    CloudError::of(
-                        CloudError::ChangeTokenExpired, QStringLiteral("the token is past the end")));
-            const QString query = QStringLiteral("include_docs=true&limit=%1&since=%2")
-                                      .arg(kChangesPage)
-                                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(
-                                          token.isEmpty() ? QStringLiteral("0") : seqText(since))));
-            self->call(
-                "GET", self->dbPath(QStringLiteral("/_changes")), {},
-                [weak, done](const Reply &reply) {
-                    auto self = weak.lock();
-                    if (!self)
-                        return done({}, CloudError::of(CloudError::NetworkFailure));
-                    const CloudError error = self->statusError(reply, true);
-                    if (error.isError())
-                        return done({}, error);
-                    const QJsonObject answer = reply.json().object();
-                    const QJsonValue results = answer.value(QStringLiteral("results"));
-                    if (!results.isArray())
-                        return done({}, badAnswer());
-                    RecordChanges out;
-                    int unreadable = 0;
-                    for (const QJsonValue &item : results.toArray()) {
-                        const QJsonObject row = item.toObject();
-                        const QString id = row.value(QStringLiteral("id")).toString();
-                        if (id.isEmpty() || id == kMarkerId || id.startsWith(QLatin1String("_design/")))
-                            continue;
-                        if (row.value(QStringLiteral("deleted")).toBool()) {
-                            out.deleted.append(id);
-                            continue;
+        const auto failed = [done](const CloudError &error) { done({}, error); };
+        self->sendChecked("GET", self->dbPath(), {}, true, failed,
+            [start, token, done, failed](CouchSession &self, const Reply &info) {
+                const QJsonValue end = info.json().object().value(QStringLiteral("update_seq"));
+                const QJsonValue since = start.value(QStringLiteral("seq"));
+                if (!token.isEmpty() && since.isDouble() && end.isDouble()
+                    && since.toDouble() > end.toDouble())
+                    return done({},
+                        CloudError::of(
+                            CloudError::ChangeTokenExpired, QStringLiteral("the token is past the end")));
+                const QString query = QStringLiteral("include_docs=true&limit=%1&since=%2")
+                                          .arg(kChangesPage)
+                                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                              token.isEmpty() ? QStringLiteral("0") : seqText(since))));
+                self.sendChecked(
+                    "GET", self.dbPath(QStringLiteral("/_changes")), {}, true, failed,
+                    [done](CouchSession &self, const Reply &reply) {
+                        const QJsonObject answer = reply.json().object();
+                        const QJsonValue results = answer.value(QStringLiteral("results"));
+                        if (!results.isArray())
+                            return done({}, badAnswer());
+                        RecordChanges out;
+                        int unreadable = 0;
+                        for (const QJsonValue &item : results.toArray()) {
+                            const QJsonObject row = item.toObject();
+                            const QString id = row.value(QStringLiteral("id")).toString();
+                            if (id.isEmpty() || id == kMarkerId || id.startsWith(QLatin1String("_design/")))
+                                continue;
+                            if (row.value(QStringLiteral("deleted")).toBool()) {
+                                out.deleted.append(id);
+                                continue;
+                            }
+                            const CouchDocument::Read read
+                                = CouchDocument::fromDocument(row.value(QStringLiteral("doc")).toObject());
+                            if (read.record && !read.deleted)
+                                out.changed.append(*read.record);
+                            else
+                                ++unreadable;
                         }
-                        const CouchDocument::Read read
-                            = CouchDocument::fromDocument(row.value(QStringLiteral("doc")).toObject());
-                        if (read.record && !read.deleted)
-                            out.changed.append(*read.record);
-                        else
-                            ++unreadable;
-                    }
-                    if (unreadable)
-                        qCWarning(
-                            lcCouch, "%d changed documents cannot be read and were left out", unreadable);
-                    out.token = json({ { QStringLiteral("uuid"), self->m_marker },
-                        { QStringLiteral("seq"), answer.value(QStringLiteral("last_seq")) } });
-                    out.moreComing = results.toArray().size() >= kChangesPage
-                        || answer.value(QStringLiteral("pending")).toInt() > 0;
-                    done(out, {});
-                },
-                query);
-        });
+                        if (unreadable)
+                            qCWarning(
+                                lcCouch, "%d changed documents cannot be read and were left out", unreadable);
+                        out.token = json({ { QStringLiteral("uuid"), self.m_marker },
+                            { QStringLiteral("seq"), answer.value(QStringLiteral("last_seq")) } });
+                        out.moreComing = results.toArray().size() >= kChangesPage
+                            || answer.value(QStringLiteral("pending")).toInt() > 0;
+                        done(out, {});
+                    },
+                    query);
+            });
     });
 }
 

@@ -46,6 +46,13 @@ private:
     // Signs in when needed, sends, and signs in once more after a 401 of an expired session.
     void call(const QByteArray &method, const QString &path, const QByteArray &body,
         std::function<void(const Reply &)> done, const QString &query = {}, int timeoutMs = 0);
+    using Then = std::function<void(CouchSession &, const Reply &)>;
+    // call(), then `then` with this session; a session ended by then fails with a network failure.
+    void send(const QByteArray &method, const QString &path, const QByteArray &body, Done failed, Then then,
+        const QString &query = {}, int timeoutMs = 0);
+    // send(), an HTTP failure (statusError) going to `failed` as well.
+    void sendChecked(const QByteArray &method, const QString &path, const QByteArray &body, bool ownDatabase,
+        Done failed, Then then, const QString &query = {});
     void ensureMarker(Done done);
     void follow();
     // The error of an answer on the own database; None for 2xx.

@@ -174,7 +174,7 @@ TEST_F(RecordStore, EveryTypeThroughADocumentAndBack)
     const Case cases[] = {
         { "a notebook: map style and options under their record keys, pictures as PNG data",
             CloudRecordFormat::topicRecord(*topic, std::nullopt),
-            [&](const CloudRecord &r) { return CloudRecordFormat::applyTopic(r, *topic2); },
+            [&](const CloudRecord &r) { return CloudRecordFormat::apply(r, *topic2); },
             [&] {
                 return sameValues(*topic, *topic2,
                            { "title", "date", "localbookmd5", "mindlinks", "hashtags", "privateforum",
@@ -184,7 +184,7 @@ TEST_F(RecordStore, EveryTypeThroughADocumentAndBack)
             topic2 },
         { "a note: dictionaries and lists as JSON bytes, dates to the millisecond",
             CloudRecordFormat::noteRecord(*note, std::nullopt),
-            [&](const CloudRecord &r) { return CloudRecordFormat::applyNote(r, *note2); },
+            [&](const CloudRecord &r) { return CloudRecordFormat::apply(r, *note2); },
             [&] {
                 return sameValues(*note, *note2,
                     { "topicid", "bookmd5", "notetitle", "startpage", "startpos", "highlight_pic",
@@ -192,19 +192,19 @@ TEST_F(RecordStore, EveryTypeThroughADocumentAndBack)
             },
             note2 },
         { "book settings under the long identity", CloudRecordFormat::bookConfigRecord(*config, std::nullopt),
-            [&](const CloudRecord &r) { return CloudRecordFormat::applyBookConfig(r, *config2); },
+            [&](const CloudRecord &r) { return CloudRecordFormat::apply(r, *config2); },
             [&] {
                 return sameValues(*config, *config2, { "title", "taglist" });
             },
             config2 },
         { "a book tag", CloudRecordFormat::bookTagRecord(*tag, std::nullopt),
-            [&](const CloudRecord &r) { return CloudRecordFormat::applyBookTag(r, *tag2); },
+            [&](const CloudRecord &r) { return CloudRecordFormat::apply(r, *tag2); },
             [&] {
                 return sameValues(*tag, *tag2, { "tagname", "taglinks" });
             },
             tag2 },
         { "a review row named by its time", CloudRecordFormat::reviewRecord(*row, std::nullopt),
-            [&](const CloudRecord &r) { return CloudRecordFormat::applyReview(r, *row2); },
+            [&](const CloudRecord &r) { return CloudRecordFormat::apply(r, *row2); },
             [&] {
                 return sameValues(*row, *row2, { "noteid", "topicid", "info", "visited", "time" });
             },

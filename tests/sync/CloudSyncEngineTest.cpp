@@ -65,6 +65,19 @@ protected:
             },
             5000);
     }
+    // A first launch run to its end: set up, with the signed-in user saved (which the check does
+    // after its completion ran).
+    void firstLaunch()
+    {
+        auto e = engine();
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] {
+                return e->counter().suspendCount() == 0
+                    && !m_defaults->stringForKey(cloud::keys::kCurrentUser).isEmpty();
+            },
+            5000));
+        settle(*e);
+    }
     // Runs until the engine has nothing left to do (held completions stay held).
     void settle(CloudSyncEngine &e)
     {
@@ -133,13 +146,7 @@ TEST_F(CloudSyncEngineTest, ANotSignedInZoneAlertsOncePerInstallation)
 
 TEST_F(CloudSyncEngineTest, AChangedUserStartsOverAndWaitsForTheChoice)
 {
-    {
-        auto e = engine();
-        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 0; }, 5000));
-        bool cached = false;
-        e->threads().performBlock([&] { cached = true; });
-        ASSERT_TRUE(vltest::waitUntil([&] { return cached; }, 5000));
-    }
+    ASSERT_NO_FATAL_FAILURE(firstLaunch());
     m_defaults->setObject("token", cloud::keys::kPrevServerChangeToken);
     m_defaults->setObject("shared", cloud::keys::kPrevServerSharedChangeToken);
     m_defaults->setObject("zone-token", cloud::keys::kSharedTokenPrefix + "z:o");
@@ -204,10 +211,7 @@ TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice
 
 TEST_F(CloudSyncEngineTest, TheAccountQuestionHoldsUploadsUntilTheUserUploads)
 {
-    {
-        auto e = engine();
-        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 0; }, 5000));
-    }
+    ASSERT_NO_FATAL_FAILURE(firstLaunch());
     m_fake->setUser("other@http://127.0.0.1:5984");
     struct Answer
     {
