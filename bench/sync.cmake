@@ -1,0 +1,6 @@
+# Local differences of the cloud sync: one notebook's 5,000 notes against 5,000 record-cache
+# entries, and the same three sets by SQL over both files in the same run.
+if(TARGET vl_sync)
+    vl_add_bench(NAME bench_sync SOURCES ${CMAKE_CURRENT_LIST_DIR}/sync/LocalDifferencesBench.cpp
+                 LIBS vl_sync vl_model SQLite::SQLite3 Qt6::Core)
+endif()
