@@ -28,6 +28,7 @@
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/View.h"
+#include "review/FlashPageHost.h"
 
 #include <QPointF>
 #include <QString>
@@ -60,7 +61,8 @@ class NoteEditView : public ui::View,
                      public ui::ScrollViewDelegate,
                      public DigestViewNeighbor,
                      public CvUIDragProcess,
-                     public NoteArrowCard
+                     public NoteArrowCard,
+                     public FlashPageHost
 {
 public:
     enum class Placement { Full, BesideNoteLine };
@@ -458,7 +460,7 @@ private:
     // ---- Flashcard review (NoteEditViewReview.cpp) ---------------------------------------------
     // What the page's flip does at rest: the answer side shows the rating, checks repetition and
     // plays the note's audio; the question side hides the rating and stops both.
-    void flipCameToRest(FlashPageView &page, bool answerSide);
+    void flipCameToRest(FlashPageView &page, bool answerSide) override;
     // Saves the ratings of the review when one was accepted (RepetitionDirty, store saved).
     void saveStudy();
     bool m_isQAMode = false;

@@ -497,7 +497,7 @@ void NoteEditView::editModeAction()
     saveStudy();
     m_isQAMode = false;
     if (FlashPageView *page = shownPage())
-        page->setFlipView(nullptr);
+        closeFlip(*page);
     refreshEditable();
     if (m_noteEditor)
         m_noteEditor->refresh();

@@ -32,6 +32,7 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "review/FlashPageView.h"
+#include "review/FlipView.h"
 
 #include <algorithm>
 

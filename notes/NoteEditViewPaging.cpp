@@ -24,6 +24,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ScrollView.h"
 #include "review/FlashPageView.h"
+#include "review/FlipView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -37,6 +37,8 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
+#include "review/AnimationFrame.h"
+#include "review/FlashAnimationDelegate.h"
 #include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
 #include "review/FlipView.h"
@@ -54,6 +56,8 @@ constexpr int kRepetitionDelayMs = 2000;
 // The notebook pane lists its notes again this long after a review ended.
 constexpr int kNotebookReloadDelayMs = 1000;
 const char *const kQuestionFont = "AppleGothic";
+// The card turns in a shallow perspective: seen from 2000 points away.
+constexpr int kFlipPerspectiveDepth = 2000;
 const char *const kStudyFilter = "#QA#";
 
 fnd::NotificationCenter &notifications()
@@ -119,11 +123,10 @@ void NoteEditView::createFlip(FlashPageView &page)
     // A vertical drag on the page turns the card; the card's content scrolls only once that
     // drag failed.
     page.enableFlipDrag();
-    const std::weak_ptr<ui::View> editor = weak_from_this();
-    page.setRestHandler([this, editor](FlashPageView &p, bool answerSide) {
-        if (editor.lock())
-            flipCameToRest(p, answerSide);
-    });
+    auto driver = std::make_shared<FlashAnimationDelegate>(2, 1);
+    driver->setPerspectiveDepth(kFlipPerspectiveDepth);
+    driver->setController(std::shared_ptr<FlashPageHost>(shared_from_this(), this));
+    page.setAnimationDelegate(driver);
 
     const qreal m = cardPagePadding();
     const qreal s = screenScale(*this);
@@ -132,10 +135,11 @@ void NoteEditView::createFlip(FlashPageView &page)
     const qreal h = std::floor(2 * std::floor((s * pageBounds.height() + 1) * 0.5) / s);
     auto flip = std::make_shared<FlipView>(0, QRectF(m, 0, pageBounds.width() - 2 * m, h));
     flip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    driver->setTransformView(flip.get());
     page.setFlipView(flip);
 
     flip->setFont(QString::fromLatin1(kQuestionFont));
-    flip->setTextTruncationMode(1);
+    flip->setTextTruncationMode(ui::TextLayer::TruncationMode::End);
     flip->setFontSize(m_pagesView->bounds().width() >= kNarrowWidth ? m_style.wideQuestionFont
                                                                     : m_style.narrowQuestionFont);
     flip->setFontAlignment(QStringLiteral("center"));
@@ -147,13 +151,13 @@ void NoteEditView::createFlip(FlashPageView &page)
     QImage clear(fs.toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
     flip->printText(QString(), clear, pageColour, textColour);
-    page.setBackFrame(flip->currentFrame());
+    page.setBackFrame(flip->sharedCurrentFrame());
 
     const std::shared_ptr<CvBookNote> note = noteOfPage(page);
     const QVariant question = note ? note->questionPart() : QVariant();
     if (question.typeId() == QMetaType::QString) {
         const QString text = question.toString();
-        const QFontMetricsF metrics(ui::Font::fontWithNameOrSystem(flip->fontName(), flip->fontSize()));
+        const QFontMetricsF metrics(ui::Font::fontWithNameOrSystem(flip->font(), flip->fontSize()));
         const QRectF measured = metrics.boundingRect(
             QRectF(0, 0, fs.width() - m_style.questionTextInset, m_style.questionMeasureHeight),
             Qt::TextWordWrap, text);
@@ -186,8 +190,9 @@ void NoteEditView::createFlip(FlashPageView &page)
 
 void NoteEditView::closeFlip(FlashPageView &page)
 {
-    if (dynamic_cast<FlipView *>(page.flipView()))
-        page.setFlipView(nullptr);
+    page.setFlipView(nullptr);
+    page.setAnimationDelegate(nullptr);
+    page.setBackFrame(nullptr);
 }
 
 void NoteEditView::flipCameToRest(FlashPageView &page, bool answerSide)

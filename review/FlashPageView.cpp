@@ -2,16 +2,12 @@
 
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "review/AnimationFrame.h"
+#include "review/FlashAnimationDelegate.h"
 #include "review/FlipView.h"
 
-#include <algorithm>
 #include <cmath>
-
-namespace {
-// The progress of a full turn, and its middle: past it a released card turns over.
-constexpr qreal kTurned = 10;
-constexpr qreal kMiddle = 5;
-} // namespace
 
 FlashPageView::FlashPageView(const QRectF &frame)
     : ui::View(frame)
@@ -28,6 +24,8 @@ FlashPageView::FlashPageView(const QRectF &frame)
 FlashPageView::~FlashPageView()
 {
     m_panRecognizer->setDelegate(nullptr);
+    if (m_animationDelegate)
+        m_animationDelegate->setPageView(nullptr);
 }
 
 ui::View *FlashPageView::card() const
@@ -35,26 +33,86 @@ ui::View *FlashPageView::card() const
     return subviews().isEmpty() ? nullptr : subviews().first().get();
 }
 
-void FlashPageView::setFlipView(std::shared_ptr<ui::View> flipView)
+void FlashPageView::setFlipView(std::shared_ptr<FlipView> flipView)
 {
     if (flipView == m_flipView)
         return;
     if (m_flipView)
         m_flipView->removeFromSuperview();
     m_flipView = std::move(flipView);
-    m_flipping = false;
     m_dragging = false;
     if (m_flipView)
         addSubview(m_flipView); // above the card, which stays the first subview
     showCard(!m_flipView || m_flipView->isHidden());
 }
 
+void FlashPageView::setAnimationDelegate(std::shared_ptr<FlashAnimationDelegate> driver)
+{
+    if (m_animationDelegate)
+        m_animationDelegate->setPageView(nullptr);
+    m_animationDelegate = std::move(driver);
+    if (m_animationDelegate)
+        m_animationDelegate->setPageView(this);
+    m_dragging = false;
+}
+
+void FlashPageView::setBackFrame(std::shared_ptr<AnimationFrame> frame)
+{
+    m_backFrame = std::move(frame);
+}
+
+bool FlashPageView::isAnswerSide() const
+{
+    return m_flipView && m_backFrame && m_flipView->currentFrame() == m_backFrame.get();
+}
+
 void FlashPageView::showCard(bool show)
 {
-    // The card may carry a web view, which the window paints above every drawn view: the question
-    // side hides the card rather than trusting the flip view to cover it.
     if (ui::View *c = card(); c && c != m_flipView.get())
         c->setHidden(!show);
+}
+
+void FlashPageView::showAnswer()
+{
+    if (m_flipView)
+        m_flipView->setHidden(true);
+    showCard(true);
+}
+
+bool FlashPageView::isFlipping() const
+{
+    return m_animationDelegate && m_animationDelegate->animationState() != 0;
+}
+
+int FlashPageView::direction() const
+{
+    return m_animationDelegate ? m_animationDelegate->currentDirection() : 1;
+}
+
+// ---- Flipping ----------------------------------------------------------------------------------
+
+void FlashPageView::startFlipAnimation()
+{
+    ui::View *content = card();
+    if (!m_flipView || !m_backFrame || !content || content == m_flipView.get() || isFlipping())
+        return;
+    // The page as it is now, without the side margins the flip view leaves on either side.
+    const qreal s = m_flipView->screenScale();
+    const qreal m = m_flipView->frame().x();
+    const QImage whole = ui::ViewRenderer(s).renderToImage(*content, s);
+    const QSizeF size = content->bounds().size();
+    const QImage page = whole.copy(QRectF(m * s, 0, (size.width() - 2 * m) * s, size.height() * s).toRect());
+    m_flipView->replaceFrame(*m_backFrame, page);
+    m_flipView->setHidden(false);
+    showCard(false);
+}
+
+void FlashPageView::startAnimation(int sequenceType, int direction)
+{
+    if (!m_animationDelegate || !m_flipView || isFlipping())
+        return;
+    m_animationDelegate->setSequenceType(sequenceType);
+    m_animationDelegate->startAnimation(direction);
 }
 
 // ---- Dragging ----------------------------------------------------------------------------------
@@ -107,103 +165,48 @@ bool FlashPageView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recogniz
 
 void FlashPageView::panned(ui::GestureRecognizer &recognizer)
 {
+    FlashAnimationDelegate *driver = m_animationDelegate.get();
+    if (!driver || !m_flipView)
+        return;
     switch (recognizer.state()) {
     case ui::GestureRecognizer::State::Began:
-        if (m_flipping || !m_flipView)
+        m_dragging = false;
+        if (driver->animationState() != 0)
             return; // ignored until the card is at rest
-        m_dragToAnswer = !m_flipView->isHidden();
-        startFlipAnimation(); // from the answer side the flip view fades in from nothing
-        if (m_dragToAnswer)
-            showCard(true);
-        m_flipping = true;
+        driver->setSequenceType(2);
+        driver->setAnimationLock(true);
+        driver->setLockReset(true);
         m_dragging = true;
-        m_dragProgress = 0;
+        startFlipAnimation();
         break;
     case ui::GestureRecognizer::State::Changed: {
-        if (!m_dragging)
+        if (!m_dragging || !driver->animationLock())
             return;
-        const qreal dy = m_panRecognizer->translationInView(this).y();
-        m_dragProgress = std::min(kTurned, std::abs(dy) * kTurned / kFullTurnPoints);
-        const qreal turned = m_dragProgress / kTurned;
-        m_flipView->setAlpha(m_dragToAnswer ? 1 - turned : turned);
+        const QPointF t = m_panRecognizer->translationInView(this);
+        const int type = m_flipView->animationType();
+        if (type != 0 && type != 1)
+            return;
+        driver->setTransformValue((type == 0 ? t.y() : t.x()) * kDragFactor, true);
         break;
     }
     case ui::GestureRecognizer::State::Ended:
-    case ui::GestureRecognizer::State::Cancelled: {
+    case ui::GestureRecognizer::State::Cancelled:
+    case ui::GestureRecognizer::State::Failed: {
         if (!m_dragging)
             return;
         m_dragging = false;
-        const qreal speed = recognizer.state() == ui::GestureRecognizer::State::Ended
+        driver->setLockReset(false);
+        if (!driver->animationLock())
+            return;
+        // A cancelled drag settles as a release without speed: left alone, a held half would keep
+        // the driver busy and refuse every later flip.
+        const double speed = recognizer.state() == ui::GestureRecognizer::State::Ended
             ? std::sqrt(std::abs(m_panRecognizer->velocityInView(this).x())) / 10
             : 0;
-        const bool turnsOver = m_dragProgress + speed > kMiddle;
-        const qreal left = turnsOver ? kTurned - m_dragProgress : m_dragProgress;
-        const bool answerSide = turnsOver == m_dragToAnswer;
-        fadeToRest(answerSide ? 0 : 1, kFlipSeconds * left / kTurned, answerSide);
+        driver->endStateWithSpeed(speed);
         break;
     }
     default:
         break;
-    }
-}
-
-// ---- Flipping ----------------------------------------------------------------------------------
-
-void FlashPageView::startFlipAnimation()
-{
-    if (!m_flipView || m_flipping || !m_flipView->isHidden())
-        return;
-    // From the answer side the flip view shows the card's render first: the card itself shows
-    // through while the flip view fades in.
-    if (auto *flip = dynamic_cast<FlipView *>(m_flipView.get()))
-        flip->setCurrentFrame(m_backFrame);
-    m_flipView->setAlpha(0);
-    m_flipView->setHidden(false);
-}
-
-void FlashPageView::startAnimation(int, int direction)
-{
-    if (!m_flipView || m_flipping || direction < 0 || direction > 2)
-        return;
-    if (direction != 0)
-        m_lastDirection = direction;
-    m_flipping = true;
-    // Shown fully, the flip view fades to the card; faded (after startFlipAnimation from the
-    // answer side), it fades in to the question.
-    const bool toAnswer = m_flipView->alpha() > 0.5;
-    if (toAnswer)
-        showCard(true);
-    fadeToRest(toAnswer ? 0 : 1, kFlipSeconds, toAnswer);
-}
-
-void FlashPageView::fadeToRest(qreal alpha, double seconds, bool answerSide)
-{
-    const std::shared_ptr<ui::View> flip = m_flipView;
-    const std::weak_ptr<ui::View> self = sharedFromThis();
-    ui::View::animate(
-        seconds, [flip, alpha] { flip->setAlpha(alpha); },
-        [this, self, flip, answerSide](bool) {
-            if (self.expired() || flip != m_flipView)
-                return; // the page or its flip view went meanwhile
-            comeToRest(answerSide);
-        });
-}
-
-void FlashPageView::comeToRest(bool answerSide)
-{
-    m_flipping = false;
-    auto *flip = dynamic_cast<FlipView *>(m_flipView.get());
-    showCard(answerSide);
-    if (answerSide) {
-        if (flip)
-            flip->setCurrentFrame(m_backFrame);
-        m_flipView->setHidden(true);
-        m_flipView->setAlpha(1);
-    } else if (flip) {
-        flip->setCurrentFrame(int(flip->frames().size()) - 1);
-    }
-    if (m_restHandler) {
-        const RestHandler handler = m_restHandler; // it may replace itself
-        handler(*this, answerSide);
     }
 }

@@ -1,55 +1,149 @@
 #include "review/FlipView.h"
 
-#include "platform/uikit/Font.h"
-
-#include <QPainter>
+#include "platform/uikit/Transaction.h"
+#include "platform/uikit/TransformLayer.h"
+#include "review/AnimationFrame.h"
 
 namespace {
-// The text keeps this far from each side (points).
-constexpr qreal kTextMargin = 10;
+
+enum Face { kImageFace, kImageShade, kBackFace, kBackShade };
+
+// The halves of a frame of size (w, h), in pixels of its picture: vertical cuts give top and
+// bottom, horizontal cuts left and right.
+std::pair<QImage, QImage> halvesOf(const QImage &picture, qreal w, qreal h, qreal s, bool vertical)
+{
+    if (vertical) {
+        const int cut = int(h * s / 2);
+        return { picture.copy(0, 0, int(w * s), cut), picture.copy(0, cut, int(w * s), cut) };
+    }
+    const int cut = int(w * s / 2);
+    return { picture.copy(0, 0, cut, int(h * s)), picture.copy(cut, 0, cut, int(h * s)) };
+}
+
+// Layers built or reordered here must not animate.
+struct StillLayers
+{
+    StillLayers()
+    {
+        ui::Transaction::begin();
+        ui::Transaction::setDisableActions(true);
+    }
+    ~StillLayers() { ui::Transaction::commit(); }
+};
+
 } // namespace
 
 FlipView::FlipView(int animationType, const QRectF &frame)
-    : ui::View(frame)
-    , m_animationType(animationType)
+    : GenericAnimationView(animationType, frame)
 {
-    setOpaque(false);
+    if (animationType == 0 || animationType == 1)
+        setImageUnitQuantity(2);
 }
 
-void FlipView::printText(
+std::shared_ptr<ui::Layer> FlipView::makeHalf(
+    const QRectF &frame, const QPointF &anchor, ui::LayerPtr *imageFace)
+{
+    auto half = std::make_shared<ui::TransformLayer>();
+    half->setBounds(QRectF(QPointF(0, 0), frame.size()));
+    half->setAnchorPoint(anchor);
+    half->setPosition(
+        QPointF(frame.x() + anchor.x() * frame.width(), frame.y() + anchor.y() * frame.height()));
+    const QRectF local(QPointF(0, 0), frame.size());
+    // The back faces turn by pi about the flip axis, so that they face the other way.
+    QMatrix4x4 turned;
+    turned.rotate(180, animationType() == 0 ? 1 : 0, animationType() == 0 ? 0 : 1, 0);
+    for (const int index : { kImageFace, kImageShade, kBackFace, kBackShade }) {
+        ui::LayerPtr face
+            = layerWithFrame(local, ui::Layer::ContentsGravity::ResizeAspect, m_sublayerCornerRadius, false);
+        if (index == kImageShade || index == kBackShade) {
+            face->setBackgroundColor(Qt::black);
+            face->setOpacity(0);
+        }
+        if (index == kBackFace || index == kBackShade)
+            face->setTransform3D(turned);
+        half->addSublayer(face);
+    }
+    *imageFace = half->sublayers().at(kImageFace);
+    return half;
+}
+
+bool FlipView::printText(
     const QString &text, const QImage &image, const QColor &background, const QColor &textColor)
 {
+    if (!GenericAnimationView::printText(text, image, background, textColor)
+        || (animationType() != 0 && animationType() != 1))
+        return false;
+    const StillLayers still;
+    const bool vertical = animationType() == 0;
+    const qreal w = templateWidth(), h = templateHeight();
+    const QRectF first = vertical ? QRectF(0, 0, w, h / 2) : QRectF(0, 0, w / 2, h);
+    const QRectF second = vertical ? QRectF(0, h / 2, w, h / 2) : QRectF(w / 2, 0, w / 2, h);
+    ui::LayerPtr firstFace, secondFace;
+    const auto firstHalf = makeHalf(first, vertical ? QPointF(0.5, 1) : QPointF(1, 0.5), &firstFace);
+    const auto secondHalf = makeHalf(second, vertical ? QPointF(0.5, 0) : QPointF(0, 0.5), &secondFace);
+    const auto [firstImage, secondImage] = halvesOf(templateImage(), w, h, screenScale(), vertical);
+    firstFace->setContents(firstImage);
+    secondFace->setContents(secondImage);
+
+    auto frame = std::make_shared<AnimationFrame>();
+    frame->setBackLayers(firstFace, secondFace);
+    const ui::LayerPtr &root = frame->rootAnimationLayer();
+    root->setBounds(QRectF(0, 0, w, h));
+    root->setPosition(QPointF(w / 2, h / 2));
+    layer()->addSublayer(root);
+    root->addSublayer(firstHalf);
+    root->addSublayer(secondHalf);
+    frame->addLayers({ secondHalf, firstHalf });
+    imageStackArray().append(frame);
     m_frames.append({ text, image, background, textColor });
-    setCurrentFrame(int(m_frames.size()) - 1);
+    setTemplateImage(QImage());
+    return true;
 }
 
-void FlipView::setCurrentFrame(int index)
+void FlipView::replaceFrame(AnimationFrame &frame, const QImage &image)
 {
-    if (index == m_currentFrame || index < -1 || index >= m_frames.size())
-        return;
-    m_currentFrame = index;
-    setNeedsDisplay();
+    setTemplateImage(image);
+    const auto [top, bottom] = halvesOf(image, templateWidth(), templateHeight(), screenScale(), true);
+    const StillLayers still;
+    if (frame.backLayer1())
+        frame.backLayer1()->setContents(top);
+    if (frame.backLayer2())
+        frame.backLayer2()->setContents(bottom);
+    setTemplateImage(QImage());
 }
 
-void FlipView::drawRect(QPainter &painter, const QRectF &)
+AnimationFrame *FlipView::currentFrame() const
 {
-    if (m_currentFrame < 0)
+    return imageStackArray().isEmpty() ? nullptr : imageStackArray().last().get();
+}
+
+std::shared_ptr<AnimationFrame> FlipView::sharedCurrentFrame() const
+{
+    return imageStackArray().isEmpty() ? nullptr : imageStackArray().last();
+}
+
+void FlipView::rearrangeLayers(int direction, int stage)
+{
+    QList<std::shared_ptr<AnimationFrame>> &stack = imageStackArray();
+    const int n = int(stack.size());
+    if (imageUnitQuantity() != 2 || n < 2)
         return;
-    const Frame &f = m_frames.at(m_currentFrame);
-    const QRectF b = bounds();
-    painter.fillRect(b, f.background);
-    if (!f.image.isNull()) {
-        // Only the top-left bounds-sized region of the picture carries content.
-        const qreal ratio = f.image.devicePixelRatio();
-        const QRectF source(0, 0, b.width() * ratio, b.height() * ratio);
-        painter.drawImage(b, f.image, source);
-    }
-    if (!f.text.isEmpty()) {
-        painter.setPen(f.textColor);
-        painter.setFont(ui::Font::fontWithNameOrSystem(m_fontName, m_fontSize));
-        const QRectF area(
-            m_textOffset.x(), m_textOffset.y(), b.width() - 2 * kTextMargin, b.height() - m_textOffset.y());
-        const Qt::Alignment align = m_alignment == QLatin1String("center") ? Qt::AlignHCenter : Qt::AlignLeft;
-        painter.drawText(area, int(align | Qt::AlignTop | Qt::TextWordWrap), f.text);
+    const StillLayers still;
+    const std::shared_ptr<AnimationFrame> current = stack.last(), bottom = stack.first();
+    if (direction == 2 && stage == 1) {
+        // The backward flip uncovers the bottom frame: it waits just under the current one.
+        if (n > 2)
+            bottom->sendFrameToFront(*stack.at(n - 2));
+    } else if (direction == 2 && stage == 2) {
+        if (n > 2)
+            bottom->sendFrameToBack(*stack.at(1));
+    } else if (direction == 2 && stage == 3) {
+        bottom->sendFrameToFront(*current);
+        stack.removeFirst();
+        stack.append(bottom);
+    } else if (direction == 1 && stage == 3) {
+        current->sendFrameToBack(*bottom);
+        stack.removeLast();
+        stack.prepend(current);
     }
 }

@@ -1,20 +1,16 @@
 #pragma once
-// The question side laid over a flashcard: a strip of printed frames (a text on a colour, or a
-// picture), one of them shown. A stand-in until flashcard review's flip animation is built: it
-// draws its current frame flat, without the folding pages.
+// The folding flip view: every printed frame is cut into two halves along its centre line, each
+// half a transform layer of four single-sided faces (see AnimationFrame), so that a driver
+// (AnimationDelegate) can fold one half over in perspective and uncover the frame beneath.
+// Frames stay in the stack for the view's life; flips only reorder them and replace their images.
 // Thread contract: main thread only.
-#include "platform/uikit/View.h"
+#include "review/GenericAnimationView.h"
 
-#include <QColor>
-#include <QImage>
-#include <QList>
-#include <QPointF>
-#include <QString>
-
-class FlipView : public ui::View
+class FlipView : public GenericAnimationView
 {
 public:
-    // One printed frame: its text (may be empty) or picture (may be null), on its colours.
+    // What a frame was printed from: its text (may be empty) or picture (may be null), on its
+    // colours. The card editor reads the question side back from it.
     struct Frame
     {
         QString text;
@@ -25,34 +21,29 @@ public:
 
     FlipView(int animationType, const QRectF &frame);
 
-    // Text settings of the frames printed from now on.
-    void setFont(const QString &name) { m_fontName = name; }
-    void setFontSize(qreal size) { m_fontSize = size; }
-    void setFontAlignment(const QString &alignment) { m_alignment = alignment; }
-    void setTextTruncationMode(int mode) { m_truncation = mode; }
-    void setTextOffset(const QPointF &offset) { m_textOffset = offset; }
-    QString fontName() const { return m_fontName; }
-    qreal fontSize() const { return m_fontSize; }
-    QPointF textOffset() const { return m_textOffset; }
+    // Corner radius of every face printed from now on.
+    qreal sublayerCornerRadius() const { return m_sublayerCornerRadius; }
+    void setSublayerCornerRadius(qreal radius) { m_sublayerCornerRadius = radius; }
 
-    // Appends a frame showing `text` (empty: none) or `image` (null: none; its pixels are read
-    // from its top-left corner at the image's device pixel ratio) on `background`, and shows it.
-    void printText(
-        const QString &text, const QImage &image, const QColor &background, const QColor &textColor);
+    // Builds a frame from the template image and pushes it on the stack, where it is the current
+    // frame. False when there is no template image or the type is neither vertical nor horizontal.
+    bool printText(
+        const QString &text, const QImage &image, const QColor &background, const QColor &textColor) override;
+    // Gives `frame` a new picture (at screenScale() pixels per point): its top and bottom halves
+    // become the contents of the frame's image faces (a vertical cut whatever the type).
+    void replaceFrame(AnimationFrame &frame, const QImage &image);
+    // The last frame of the stack (null while empty).
+    AnimationFrame *currentFrame() const;
+    std::shared_ptr<AnimationFrame> sharedCurrentFrame() const;
+    void rearrangeLayers(int direction, int stage) override;
+    void addOverlay() { }
+
+    // The printed frames in the order they were printed.
     const QList<Frame> &frames() const { return m_frames; }
-    // The shown frame's index (-1 before the first print).
-    int currentFrame() const { return m_currentFrame; }
-    void setCurrentFrame(int index);
-
-    void drawRect(QPainter &painter, const QRectF &rect) override;
 
 private:
-    int m_animationType;
-    QString m_fontName;
-    qreal m_fontSize = 17;
-    QString m_alignment;
-    int m_truncation = 0;
-    QPointF m_textOffset;
+    std::shared_ptr<ui::Layer> makeHalf(const QRectF &frame, const QPointF &anchor, ui::LayerPtr *imageFace);
+
+    qreal m_sublayerCornerRadius = 0;
     QList<Frame> m_frames;
-    int m_currentFrame = -1;
 };

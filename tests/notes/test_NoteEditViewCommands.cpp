@@ -453,8 +453,9 @@ TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)
     NoteEditView &e = openOne();
     auto *page = dynamic_cast<FlashPageView *>(e.noteEditor()->superview());
     ASSERT_TRUE(page);
-    auto question = std::make_shared<ui::View>(page->bounds());
-    page->setFlipView(question);
+    e.questionSaved(); // the card asks its question
+    ASSERT_TRUE(page->flipView());
+    const std::shared_ptr<ui::View> question = page->flipView()->sharedFromThis();
     e.flip();
     EXPECT_TRUE(page->isFlipping());
     EXPECT_EQ(page->direction(), 1) << "forward";

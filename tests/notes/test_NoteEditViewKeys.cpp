@@ -12,7 +12,9 @@
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
+#include "review/FlashAnimationDelegate.h"
 #include "review/FlashPageView.h"
+#include "review/FlipView.h"
 #include "review/QuestionIndexViewController.h"
 #include "support/FakeCommentTextEditor.h"
 
@@ -52,7 +54,20 @@ protected:
             page->setFlipView(nullptr);
             return;
         }
-        auto flip = std::make_shared<ui::View>(page->bounds());
+        // A flip as the card editor sets one up: the back frame first, then the question; on the
+        // answer side the back frame is the current one.
+        auto driver = std::make_shared<FlashAnimationDelegate>(2, 1);
+        auto flip = std::make_shared<FlipView>(0, page->bounds());
+        driver->setTransformView(flip.get());
+        page->setAnimationDelegate(driver);
+        QImage blank(8, 8, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        flip->printText(QString(), blank, QColor(), QColor());
+        if (side == Side::Question)
+            page->setBackFrame(flip->sharedCurrentFrame());
+        flip->printText(QString(), blank, QColor(), QColor());
+        if (side == Side::Answer)
+            page->setBackFrame(flip->sharedCurrentFrame());
         flip->setHidden(side == Side::Answer);
         page->setFlipView(flip);
     }

@@ -275,7 +275,8 @@ TEST_F(ReviewControlsTest, ADownwardDragOnAQuestionTurnsItToTheAnswerWithItsRati
     NoteEditView &e = study(storeCards(2));
     ASSERT_TRUE(e.studyQuestion());
     const QPointF from(500, 400);
-    const QPointF by(0, 0.8 * FlashPageView::kFullTurnPoints);
+    // Input 250 (x 1.2 at sensitivity 40) turns it completely.
+    const QPointF by(0, 0.8 * 250 / FlashPageView::kDragFactor);
     const int finger = dragBy(from, by);
     window->endTouch(finger, from + by, ui::AnimationClock::shared().now() + 0.01);
     settle();
