@@ -4,7 +4,9 @@
 // to its question and "→ A" back; the card's Question button shows the question sheet, where the
 // passage is chosen and saved as the question, which the card then asks; the choice survives a
 // SIGKILL; the review starts from Study > Review Flashcards and, after Escape left it, from Ctrl+4;
-// it offers the one card with a question and asks the passage; Space turns the card, a rating key
+// it offers the one card with a question and asks the passage; dragged down with the mouse, the
+// question's top half folds towards the viewer, darkening, and let go past the middle the answer
+// shows with the ratings; the Turn button folds it back to the question; Space turns the card, a rating key
 // rates it, and the review row is stored and survives a SIGKILL. Then the question becomes a
 // picture: both parts ticked and a mask dragged over their picture, stored as media and as the
 // note's question item, shown on the card, and found again on the sheet after a SIGKILL.
@@ -156,6 +158,30 @@ int outlineInk(const QImage &shot, const QRect &r)
 {
     return vltest::tintedPixels(shot, r.adjusted(-3, -3, 3, 3))
         - vltest::tintedPixels(shot, r.adjusted(4, 4, -4, -4));
+}
+
+// Mean grey level of `area` (0 black, 255 white).
+double meanGrey(const QImage &shot, const QRect &area)
+{
+    const QRect a = area.intersected(shot.rect());
+    if (a.isEmpty())
+        return -1;
+    qint64 sum = 0;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            sum += qGray(shot.pixel(x, y));
+    return double(sum) / (qint64(a.width()) * a.height());
+}
+
+// Pixels of `area` that differ between two shots by more than a few levels.
+int changedPixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(a.rect()).intersected(b.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24;
+    return n;
 }
 
 } // namespace
@@ -329,14 +355,51 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         << "Ctrl+4 starts the review: " << s.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("review-from-the-view-menu", questionSide)) << "the question shows";
 
+    // The card turns under the mouse: pressed on the question and dragged down part-way, its top
+    // half folds down towards the viewer about the card's middle, darkening as it turns, and
+    // uncovers the answer page above it; the bottom half stays as it was.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect navigation = s.labelsContaining("1 / 1").value(0).rect;
+    const QRect turn = s.label("Turn");
+    ASSERT_FALSE(navigation.isEmpty() || turn.isEmpty()) << s.describe().toStdString();
+    // The card lies between the navigation bar and the tool bar; it folds about its middle.
+    const int cardTop = navigation.bottom() + 20, cardBottom = turn.top() - 20;
+    const int hinge = (cardTop + cardBottom) / 2;
+    const QRect upper(host.left() + 80, cardTop + 10, host.width() - 160, hinge - 30 - cardTop);
+    const QRect nearHinge(host.left() + 80, hinge - 90, host.width() - 160, 70);
+    const QRect lower(host.left() + 80, hinge + 20, host.width() - 160, cardBottom - hinge - 30);
+    const QImage flat = j.grab();
+    ASSERT_FALSE(flat.isNull());
+    const QPoint press(host.center().x(), cardTop + 60);
+    j.dragTo(press, press + QPoint(0, 80));
+    EXPECT_TRUE(j.waitForShot("review-card-half-turned", [&](const QImage &shot) {
+        return changedPixels(shot, flat, upper) > 5000
+            && meanGrey(shot, nearHinge) < meanGrey(flat, nearHinge) - 25
+            && changedPixels(shot, flat, lower) < 50;
+    })) << "the top half folds and darkens, the bottom half stays";
+    // Dragged on past the middle and let go, the card turns over: the answer and the ratings.
+    for (int dy = 100; dy <= 220; dy += 20)
+        j.move(press + QPoint(0, dy));
+    j.release();
+    const auto answerSide = [&](const QImage &shot) {
+        return vltest::darkPixels(shot, middle) < 200 && inkPixels(shot, ratings) > 200
+            && vltest::darkPixels(shot, top) > 300;
+    };
+    EXPECT_TRUE(j.waitForShot("review-dragged-to-the-answer", answerSide))
+        << "the answer side shows the ratings";
+
+    // The Turn button folds the answer away to the question again, and the ratings go.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(turn.center());
+    EXPECT_TRUE(j.waitForShot("review-turned-back-to-the-question", [&](const QImage &shot) {
+        return questionSide(shot) && questionWidth(shot, middle) > titleWidth + 100;
+    })) << "the question shows again";
+
     // Space turns the card: the passage (the answer) under the question, and the ratings; 2 rates
     // it Good, stored at once, and kept through a SIGKILL right after.
     ASSERT_TRUE(j.waitForQuiet());
     j.key("space");
-    EXPECT_TRUE(j.waitForShot("review-answer", [&](const QImage &shot) {
-        return vltest::darkPixels(shot, middle) < 200 && inkPixels(shot, ratings) > 200
-            && vltest::darkPixels(shot, top) > 300;
-    })) << "the answer side shows the ratings";
+    EXPECT_TRUE(j.waitForShot("review-answer", answerSide)) << "the answer side shows the ratings";
     const qint64 ratedAt = QDateTime::currentMSecsSinceEpoch();
     j.key("2");
     EXPECT_TRUE(j.waitForRows("select count(*) from e_Activity where action = 'SpacedRepetition'",
