@@ -1,7 +1,6 @@
 #include "review/AnimationDelegate.h"
 
 #include "platform/foundation/DelayedCalls.h"
-#include "platform/uikit/Transaction.h"
 #include "review/AnimationFrame.h"
 #include "review/GenericAnimationView.h"
 
@@ -21,17 +20,6 @@ constexpr qreal kLiftedZ = 100;
 const QString kTransformKey = QStringLiteral("transformAnimation");
 const QString kOpacityKey = QStringLiteral("opacityAnimation");
 const QByteArray kRepeatAction = "startAnimation";
-
-// Changes that must show at once, not animated.
-struct StillLayers
-{
-    StillLayers()
-    {
-        ui::Transaction::begin();
-        ui::Transaction::setDisableActions(true);
-    }
-    ~StillLayers() { ui::Transaction::commit(); }
-};
 
 } // namespace
 
@@ -122,7 +110,7 @@ void AnimationDelegate::setTransformValue(double v, bool delegating)
         return;
     const bool prepared = m_transitionImageBackup.has_value();
     if (!prepared) {
-        const StillLayers still;
+        const GenericAnimationView::StillLayers still;
         const QList<ui::LayerPtr> &halves = m_transformView->imageStackArray().last()->animationImages();
         if (v - m_value >= 0) {
             m_currentDirection = 1;
@@ -150,7 +138,7 @@ void AnimationDelegate::setTransformValue(double v, bool delegating)
     else
         shades = { v <= kMiddle ? kImageShade : kBackShade };
     {
-        const StillLayers still;
+        const GenericAnimationView::StillLayers still;
         half->setTransform3D(turnedBy(m_value * A / 10));
         for (const int index : shades) {
             if (ui::Layer *f = face(*half, index))
@@ -161,7 +149,7 @@ void AnimationDelegate::setTransformValue(double v, bool delegating)
     if (v == m_value)
         return;
     {
-        const StillLayers still;
+        const GenericAnimationView::StillLayers still;
         half->setSublayerTransform(perspective());
         if (!prepared) {
             // The back face shows what the flip lays the half onto: the half of the frame it
@@ -206,7 +194,7 @@ void AnimationDelegate::endStateWithSpeed(double speed)
         return; // defensive
     const double A = fullAngle();
     {
-        const StillLayers still;
+        const GenericAnimationView::StillLayers still;
         half->setTransform3D(turnedBy(m_value * A / 10));
         stillen(*half);
     }
@@ -250,7 +238,7 @@ void AnimationDelegate::animationCallback()
 void AnimationDelegate::resetTransformValues()
 {
     if (ui::Layer *half = foldingHalf()) {
-        const StillLayers still;
+        const GenericAnimationView::StillLayers still;
         half->setTransform3D(QMatrix4x4());
         for (const int index : { kImageShade, kBackShade }) {
             if (ui::Layer *f = face(*half, index))

@@ -1,6 +1,5 @@
 #include "review/FlipView.h"
 
-#include "platform/uikit/Transaction.h"
 #include "platform/uikit/TransformLayer.h"
 #include "review/AnimationFrame.h"
 
@@ -19,17 +18,6 @@ std::pair<QImage, QImage> halvesOf(const QImage &picture, qreal w, qreal h, qrea
     const int cut = int(w * s / 2);
     return { picture.copy(0, 0, cut, int(h * s)), picture.copy(cut, 0, cut, int(h * s)) };
 }
-
-// Layers built or reordered here must not animate.
-struct StillLayers
-{
-    StillLayers()
-    {
-        ui::Transaction::begin();
-        ui::Transaction::setDisableActions(true);
-    }
-    ~StillLayers() { ui::Transaction::commit(); }
-};
 
 } // namespace
 
@@ -73,7 +61,7 @@ bool FlipView::printText(
     if (!GenericAnimationView::printText(text, image, background, textColor)
         || (animationType() != 0 && animationType() != 1))
         return false;
-    const StillLayers still;
+    const GenericAnimationView::StillLayers still;
     const bool vertical = animationType() == 0;
     const qreal w = templateWidth(), h = templateHeight();
     const QRectF first = vertical ? QRectF(0, 0, w, h / 2) : QRectF(0, 0, w / 2, h);
@@ -104,7 +92,7 @@ void FlipView::replaceFrame(AnimationFrame &frame, const QImage &image)
 {
     setTemplateImage(image);
     const auto [top, bottom] = halvesOf(image, templateWidth(), templateHeight(), screenScale(), true);
-    const StillLayers still;
+    const GenericAnimationView::StillLayers still;
     if (frame.backLayer1())
         frame.backLayer1()->setContents(top);
     if (frame.backLayer2())
@@ -128,7 +116,7 @@ void FlipView::rearrangeLayers(int direction, int stage)
     const int n = int(stack.size());
     if (imageUnitQuantity() != 2 || n < 2)
         return;
-    const StillLayers still;
+    const GenericAnimationView::StillLayers still;
     const std::shared_ptr<AnimationFrame> current = stack.last(), bottom = stack.first();
     if (direction == 2 && stage == 1) {
         // The backward flip uncovers the bottom frame: it waits just under the current one.

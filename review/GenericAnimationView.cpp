@@ -2,6 +2,7 @@
 
 #include "base/HighlightText.h"
 #include "platform/uikit/Font.h"
+#include "platform/uikit/Transaction.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "review/AnimationFrame.h"
@@ -53,6 +54,17 @@ ui::AttributedString maskedText(const QString &text, const QFont &font, const QC
 }
 
 } // namespace
+
+GenericAnimationView::StillLayers::StillLayers()
+{
+    ui::Transaction::begin();
+    ui::Transaction::setDisableActions(true);
+}
+
+GenericAnimationView::StillLayers::~StillLayers()
+{
+    ui::Transaction::commit();
+}
 
 GenericAnimationView::GenericAnimationView(int animationType, const QRectF &frame)
     : ui::View(frame)

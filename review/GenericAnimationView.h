@@ -21,6 +21,16 @@ class AnimationFrame;
 class GenericAnimationView : public ui::View
 {
 public:
+    // While one lives, layer changes show at once rather than animating (a transaction with
+    // actions disabled): the steps of a flip that set up or reset its layers.
+    struct StillLayers
+    {
+        StillLayers();
+        ~StillLayers();
+        StillLayers(const StillLayers &) = delete;
+        StillLayers &operator=(const StillLayers &) = delete;
+    };
+
     GenericAnimationView(int animationType, const QRectF &frame);
     ~GenericAnimationView() override;
 
