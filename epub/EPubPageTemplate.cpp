@@ -12,6 +12,7 @@ const QStringList EPubPageTemplate::kScripts = {
     QStringLiteral("/corvane-assets/vellorance/epub/app.js"),
     QStringLiteral("/corvane-assets/vellorance/epub/app-ex.js"),
     QStringLiteral("/corvane-assets/vellorance/epub/epub-functions.js"),
+    QStringLiteral("/corvane-assets/vellorance/epub/epub-events.js"),
 };
 
 namespace {

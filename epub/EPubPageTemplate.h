@@ -26,7 +26,7 @@ class EPubPageTemplate
 public:
     static constexpr qreal kMinimumMargin = 55;
     // The page scripts as the page loads them: from our assets, in this order.
-    static const QStringList kScripts; // zepto.js, app.js, app-ex.js, epub-functions.js
+    static const QStringList kScripts; // zepto.js, app.js, app-ex.js, epub-functions.js, epub-events.js
 
     struct Resources
     {

@@ -7,6 +7,7 @@
 #include "epub/EPubPageTemplate.h"
 #include "epub/EUIHighlightingView.h"
 #include "epub/EUIWebView.h"
+#include "epub/EpubNotifications.h"
 #include "epub/EpubXMLRequest.h"
 #include "model/CvBookNote.h"
 #include "model/EditCommit.h"
@@ -61,10 +62,9 @@ public:
     // only those after this load's own start count.
     bool m_started = false;
 
-    bool webViewShouldStartLoad(ui::WebView *, const QUrl &, ui::WebNavigationType type) override
+    bool webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::WebNavigationType type) override
     {
-        // A link, a form or a page's own navigation would leave the file the view shows.
-        return m_expectLoad && type == ui::WebNavigationType::Other;
+        return m_owner.shouldStartLoad(url, type, m_expectLoad);
     }
     void webViewDidStartLoad(ui::WebView *) override { m_started = m_expectLoad; }
     void webViewDidFinishLoad(ui::WebView *) override { ended(true); }
@@ -89,11 +89,15 @@ EPubWebView::EPubWebView(const QRectF &frame)
     m_highlightingView = std::make_shared<EUIHighlightingView>(bounds());
     m_highlightingView->setWebView(this);
     addSubview(m_highlightingView);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kEpubRefreshHighlightsToggle, nullptr,
+        [this](const fnd::Notification &) { epubRefreshHighlightsToggle(); });
 }
 
 EPubWebView::~EPubWebView()
 {
     *m_alive = false;
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (m_hud)
         m_hud->setWasHiddenHandler(nullptr);
@@ -126,6 +130,12 @@ void EPubWebView::ensureWebView()
     scroll->setShowsVerticalScrollIndicator(false);
     scroll->setBounces(false);
     scroll->setPagingEnabled(m_pageLayout == 1);
+    // The page's events: one path each, routed a turn after the page sent it.
+    m_web->declareMessage(QStringLiteral("event"), { QJsonValue::String },
+        [this, alive = std::weak_ptr<bool>(m_alive)](const QJsonArray &args) {
+            if (!alive.expired())
+                routeEvent(args.at(0).toString());
+        });
 }
 
 ui::WebView *EPubWebView::sysWebView() const
@@ -257,11 +267,13 @@ void EPubWebView::loadUrl(const QString &path, int type)
             m_epubXml
                 = EpubXMLRequest::initWithFile(path, *queue, [this, alive = std::weak_ptr<bool>(m_alive)] {
                       if (!alive.expired() && m_delegate)
-                          m_delegate->refreshNotelineAsync();
+                          m_delegate->refreshNotelineAsync(0);
                   });
         }
     }
     cancelHighlightTimer(); // the list it waits with belongs to the page being replaced
+    m_footNoteCache.reset();
+    m_bookNoteCache.reset();
     m_inLoading = true;
     m_pageCount = 0;
     m_loaded = false;

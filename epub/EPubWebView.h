@@ -27,11 +27,15 @@
 // Thread contract: main thread only.
 #include "epub/EPubWebViewDelegate.h"
 #include "platform/uikit/View.h"
+#include "platform/web/WebNavigationType.h"
 #include "platform/web/WebView.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QUrl>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -225,6 +229,41 @@ public:
     // chapter's folder) resolves to; empty for an address outside it, absolute or with a scheme.
     static QString pictureInBook(const QString &src, const QString &resPath, const QString &bookFolder);
 
+    // ---- Page events (EPubWebViewEvents.cpp) ----------------------------------------------------
+    // The page reports what it did as "/events/..." paths, each sent as the page's "event" message
+    // (only our page scripts can send one, under the current load): a highlight being dragged out,
+    // its list changed, a comment deleted, moved or tapped, audio, the embedded-notes toggle.
+    // Navigations never carry events: one whose path is an event path, an action link or the host
+    // "debugger" is refused and does nothing. A clicked link is followed kOpenLinkMs later through
+    // the delegate (a web link in the in-app browser), unless it opens a foot note's popup.
+    static constexpr int kOpenLinkMs = 300;
+    static constexpr int kUnlockPageTapMs = 200;
+    static constexpr int kToggleMs = 100;
+    static constexpr int kFocusNoteMs = 100;
+    static constexpr int kTextEditorMs = 100;
+    // A navigation's path as an event path: a path inside the loaded file's folder loses the folder.
+    static QString eventPath(const QString &path, const QString &resPath);
+    // Routes one event path by the event table; false when it names no event.
+    bool routeEvent(const QString &path);
+    // YES while a highlight is dragged out in the page; its rectangles in view coordinates.
+    bool highlighting() const { return m_highlighting; }
+    QDateTime lastHighlightEditDate() const { return m_lastHighlightEditDate; }
+    // A page tap reaches the delegate `ms` later unless the page handled it meanwhile.
+    bool lockPageTap() const { return m_lockPageTap; }
+    void unlockPageTap() { m_lockPageTap = false; }
+    void delayBodyTapAfter(const QPointF &point, int ms);
+    void delayBodyTap(const QPointF &point);
+    // The clicked link waiting to be followed: {path, absoluteString, anchor}; stale once followed
+    // or cancelled, until the next click.
+    const QVariantMap &delayOpenLinkInfo() const { return m_delayOpenLinkInfo; }
+    void delayOpenLinkWithPath(const QVariantMap &link);
+    void cancelDelayOpenLink();
+    void delayRefreshToggle();
+    // Every page view shows the notes' comments under their highlights, or hides them, as the user
+    // default says.
+    void epubRefreshHighlightsToggle();
+    void delayAnchorNote(const std::shared_ptr<CvBookNote> &note);
+
 protected:
     // The note menu at `point` (view coordinates), above the point when `atTop`. Shows nothing
     // yet: the menu comes with the page's gestures.
@@ -257,6 +296,23 @@ public:
 
 private:
     class WebDelegate;
+    // Whether the web view may load `url`: only the load this view started (`expectingLoad`).
+    bool shouldStartLoad(const QUrl &url, ui::WebNavigationType type, bool expectingLoad);
+    void followClickedLink(const QUrl &url);
+    // The comments of `note` shown again under its highlight, as the store holds them.
+    void showNoteLinks(const std::shared_ptr<CvBookNote> &note);
+    bool footNotePopup(const QUrl &url);
+    QString bookFilePath(const QUrl &url) const;
+    void applyTapLock();
+    void lockTapsBriefly();
+    void highlightDragged();
+    void playStopAudio(const QString &noteId, const QString &mediaHash);
+    void changeCommentItems(const QString &noteId, int from, std::optional<int> to);
+    void tapNote(const QString &noteId, int index);
+    void highlightToggle(const QString &noteId);
+    enum class ListEvent { Added, Deleted, Changed, ChangedNoMenu, FocusChanged };
+    void highlightListEvent(ListEvent event);
+    void fillFootNoteCache();
     void ensureWebView();
     void loadEnded(bool finished);
     void loadFinished();
@@ -315,6 +371,13 @@ private:
     QPointF m_popoverPoint;
     QList<QRectF> m_highlightingRects;
     bool m_audioPlayTimer = false;
+    bool m_highlighting = false;
+    bool m_lockPageTap = false;
+    std::optional<QPointF> m_lastBodyTap;
+    QVariantMap m_delayOpenLinkInfo;
+    QDateTime m_lastHighlightEditDate;
+    std::optional<QJsonArray> m_footNoteCache; // the page's last answer to "getFootnotes"
+    std::optional<QJsonArray> m_bookNoteCache; // the page's last answer to "getHighlightsPoints"
     void commentEditor(EPubWebViewDelegate::CommentEditor editor, int index);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

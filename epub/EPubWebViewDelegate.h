@@ -89,8 +89,9 @@ public:
     }
     // The reader pane's serial queue for fragment text maps; null: none is built.
     virtual fnd::OperationQueue *linkQueue() { return nullptr; }
-    // A fragment text map is ready: the reader refreshes its note line.
-    virtual void refreshNotelineAsync() { }
+    // The reader refreshes its note line `afterDelay` seconds from now (a fragment text map is
+    // ready, a highlight changed, a foot note was clicked).
+    virtual void refreshNotelineAsync(double afterDelay) { (void)afterDelay; }
     // The notebook the reader shows: new highlights become its notes.
     virtual QString currTopicId() const { return {}; }
     // The note that has the page's focus becomes the reader's focus note.
@@ -126,4 +127,30 @@ public:
     virtual AudioPlayState audioPlayState() const { return {}; }
     // The size of the study workspace (pictures open in the rich viewer within it).
     virtual QSizeF workspaceSize() const { return {}; }
+
+    // ---- What the page's events ask of the reader ----------------------------------------------
+    // The dictionary reference the reader shows goes away.
+    virtual void dismissReference() { }
+    // The reader forgets which highlight's comments it toggled.
+    virtual void clearToggle() { }
+    // The note line column: 0 hidden, nonzero shown (the reader pane's note mode).
+    virtual int noteMode() const { return 0; }
+    // Whether the note line holds a foot-note card under `linkKey`; and whether it holds any.
+    virtual bool hasFootnoteView(const QString &linkKey) const
+    {
+        (void)linkKey;
+        return false;
+    }
+    virtual bool hasFootnoteViews() const { return false; }
+    // The address of the web page the open book was made from; empty for ordinary EPUB files.
+    virtual QString bookSourceUrl() const { return {}; }
+    // The note margin beside the page is switched off (true) while a foot note's card is looked for.
+    virtual void setDisableMargin(bool disable) { (void)disable; }
+    // The shared audio player plays the comment audio `mediaHash` of `note` (null: no note), or
+    // stops it when it plays.
+    virtual void playStopAudio(const QString &mediaHash, const std::shared_ptr<CvBookNote> &note)
+    {
+        (void)mediaHash;
+        (void)note;
+    }
 };

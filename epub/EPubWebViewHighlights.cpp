@@ -91,6 +91,12 @@ QString boxClass(const char *kind, int colorType)
     return QString::asprintf("tarnel-annotation-%s%01x", kind, unsigned(qMax(0, colorType)) & 0xf);
 }
 
+// The comments of a note as the page shows them under its highlight.
+QJsonArray noteLinks(const CvBookNote &note, const QString &resPath, const QVariantMap &participants)
+{
+    return QJsonArray::fromVariantList(note.getNoteLinks(resPath, false, participants));
+}
+
 } // namespace
 
 QString EPubWebView::correctSelectionText(const QString &text)
@@ -155,8 +161,7 @@ void EPubWebView::loadHighlights()
         entry.insert(QStringLiteral("_title"), note->notetitle().isNull() ? QString("") : note->notetitle());
         entry.insert(QStringLiteral("_borderstyle"), boxClass("border", color));
         entry.insert(QStringLiteral("_backgroundstyle"), boxClass("background", color));
-        entry.insert(QStringLiteral("_noteLinks"),
-            QJsonArray::fromVariantList(note->getNoteLinks(m_resPath, false, participants)));
+        entry.insert(QStringLiteral("_noteLinks"), noteLinks(*note, m_resPath, participants));
         entry.insert(QStringLiteral("_islink"), !note->groupnoteid().isEmpty());
         entries.append(entry);
     }
@@ -170,6 +175,12 @@ void EPubWebView::loadHighlights()
         target(this), "refreshPageCount", {}, kLoadedPageCountMs, [this] { refreshPageCount(); });
     fnd::DelayedCalls::perform(
         target(this), "resetScroll", {}, kLoadedResetScrollMs, [this] { resetScroll(); });
+}
+
+void EPubWebView::showNoteLinks(const std::shared_ptr<CvBookNote> &note)
+{
+    const QVariantMap participants = m_delegate ? m_delegate->participants() : QVariantMap();
+    call(QStringLiteral("setNoteLinks"), { note->noteid(), noteLinks(*note, m_resPath, participants) });
 }
 
 void EPubWebView::refreshSearchResult()

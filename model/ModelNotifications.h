@@ -19,6 +19,13 @@ inline const QString kAppendSearchResult = QStringLiteral("AppendSearchResult");
 inline const QString kInitSearchResult = QStringLiteral("InitSearchResult");
 // A NoteColorRequest: the note line's colour picker opens for the notes.
 inline const QString kChangeNoteColor = QStringLiteral("ChangeNoteColor");
+// {"linkKey"}: the note line opens the popup of that link card; CancelPopupLink closes it.
+inline const QString kPopupLink = QStringLiteral("PopupLink");
+inline const QString kCancelPopupLink = QStringLiteral("CancelPopupLink");
+// {"note", "sender": the rectangle the share menu points at, in the root view}.
+inline const QString kShareNote = QStringLiteral("ShareNote");
+// {"point"} in the window: the root starts dragging the pasteboard's content there.
+inline const QString kCreateDraggingAtPoint = QStringLiteral("CreateDraggingAtPoint");
 inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");
 inline const QString kCreateNoteFromPDF = QStringLiteral("CreateNoteFromPDF");
 inline const QString kDeleteTopicFromEvernote = QStringLiteral("DeleteTopicFromEvernote");

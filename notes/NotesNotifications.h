@@ -9,7 +9,6 @@
 
 namespace notif {
 
-inline const QString kCancelPopupLink = QStringLiteral("CancelPopupLink");
 inline const QString kChangeSpeechNote = QStringLiteral("ChangeSpeechNote");
 inline const QString kDigestViewResize = QStringLiteral("DigestViewResize");
 inline const QString kFlipFlashcard = QStringLiteral("FlipFlashcard");
@@ -19,7 +18,6 @@ inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
 // The note line changed its width.
 inline const QString kNotelineSizeChange = QStringLiteral("NotelineSizeChange");
-inline const QString kPopupLink = QStringLiteral("PopupLink");
 inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
 inline const QString kSpeechStarted = QStringLiteral("SpeechStarted");

@@ -13,7 +13,6 @@ inline const QString kAddForumComment = QStringLiteral("AddForumComment");
 inline const QString kAnnotationFound = QStringLiteral("AnnotationFound");
 inline const QString kBrowseHistoryChanged = QStringLiteral("browseHistoryChanged");
 inline const QString kClearContentsView = QStringLiteral("ClearContentsView");
-inline const QString kCreateDraggingAtPoint = QStringLiteral("CreateDraggingAtPoint");
 inline const QString kGoBackAnchorHistory = QStringLiteral("goBackAnchorHistory");
 inline const QString kGoForwardAnchorHistory = QStringLiteral("goForwardAnchorHistory");
 inline const QString kHighlightModeChanged = QStringLiteral("highlightModeChanged");
@@ -27,7 +26,6 @@ inline const QString kRefreshStatusBarPos = QStringLiteral("RefreshStatusBarPos"
 inline const QString kSaveDatabase = QStringLiteral("saveDatabase");
 inline const QString kSearchOver = QStringLiteral("SearchOver");
 inline const QString kSearchProgress = QStringLiteral("SearchProgress");
-inline const QString kShareNote = QStringLiteral("ShareNote");
 inline const QString kStartDraggingPdfSelection = QStringLiteral("StartDraggingPdfSelection");
 inline const QString kUpdateResearch = QStringLiteral("UpdateResearch");
 

@@ -1,6 +1,7 @@
 #include "reader/SelectionCommands.h"
 
 #include "base/Localized.h"
+#include "base/SelectionMenuText.h"
 #include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -26,7 +27,6 @@
 #include "reader/ReaderPopoverEditor.h"
 #include "reader/ReaderSpeech.h"
 #include "reader/ReaderWorkspace.h"
-#include "reader/SelectionMenuText.h"
 #include "reader/SelectionModel.h"
 
 #include <utility>

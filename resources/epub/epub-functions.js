@@ -495,6 +495,11 @@ function drawNoteBox(entry, after) {
       body.appendChild(time);
     }
     item.appendChild(body);
+    var del = document.createElement('img');
+    del.className = 'tarnel-notedel';
+    del.setAttribute('src', 'trash50@2x.png');
+    del.setAttribute('alt', '');
+    item.appendChild(del);
     box.appendChild(item);
   }
   after.parentNode.insertBefore(box, after.nextSibling);
@@ -630,5 +635,6 @@ function setPlayInfo(text) {
 
 document.addEventListener('click', function (e) {
   if (e.button !== 0) return;
+  if (commentClicked(e.target)) return;
   noteAtPos(e.clientX, e.clientY);
 });

@@ -278,7 +278,7 @@ class LinkingReader : public LoadCounter
 public:
     bool viewIsInReader(const EPubWebView &) const override { return true; }
     fnd::OperationQueue *linkQueue() override { return &queue; }
-    void refreshNotelineAsync() override { ++refreshes; }
+    void refreshNotelineAsync(double) override { ++refreshes; }
     fnd::OperationQueue queue { QStringLiteral("link") };
     int refreshes = 0;
 };

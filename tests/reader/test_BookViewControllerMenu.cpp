@@ -3,6 +3,7 @@
 #include "reader/MenuFixture.h"
 #include "reader/ReaderDocument.h"
 
+#include "base/SelectionMenuText.h"
 #include "model/CvUndoManager.h"
 #include "model/NoteTextEdit.h"
 #include "platform/uikit/MenuController.h"
@@ -11,7 +12,6 @@
 #include "reader/PageSelection.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
-#include "reader/SelectionMenuText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reader/SelectionMenuText.h"
+#include "base/SelectionMenuText.h"
 
 namespace {
 

@@ -1,0 +1,78 @@
+// What the book page tells the view: every event is a path beginning with "/events/", sent as the
+// page's "event" message (the view routes it by its table), and the values the view reads without
+// asking: the highlight being dragged out (`highlightingRects`) and the selection.
+'use strict';
+
+// The rectangles of the highlight being dragged out, in the viewport's coordinates, in page order.
+var highlightingRects = [];
+
+function postEvent(path) {
+  if (window.vellorance) vellorance.post('event', String(path));
+}
+
+// The page's old way of reporting: kept as the name the view's scripts use.
+function changeLocation(path) { postEvent(path); }
+
+function mirrorHighlightingRects() {
+  if (window.vellorance) vellorance.mirror('highlightingRects', highlightingRects);
+}
+
+// Shows (true) or hides the comments under every highlight, reporting nothing.
+function refreshAllToggle(on) {
+  if (!Array.isArray(highlightList)) return;
+  for (var i = 0; i < highlightList.length; ++i)
+    if (highlightList[i] && typeof highlightList[i] === 'object') highlightList[i]._onoff = !!on;
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+}
+
+// The comments of one highlight as the view has them now, drawn again without a report.
+function setNoteLinks(id, links) {
+  var entry = entryById(String(id));
+  if (!entry) return;
+  entry._noteLinks = Array.isArray(links) ? links : [];
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+}
+
+// A click inside a highlight's comment box: the trash icon deletes the comment, an audio comment
+// plays or stops, any other comment is tapped. Answers whether the click was on a comment.
+function commentClicked(target) {
+  var item = null, box = null;
+  for (var n = target; n && n !== document.body; n = n.parentNode) {
+    if (!item && n.nodeType === 1 && n.classList && n.classList.contains('tarnel-noteitem')) item = n;
+    if (isOurBox(n)) { box = n; break; }
+  }
+  if (!item || !box) return false;
+  var id = box.getAttribute('data-tarnel-box'), index = Number(item.getAttribute('data-tarnel-index')) | 0;
+  setFocusNote(id);
+  var entry = entryById(id), links = entry && Array.isArray(entry._noteLinks) ? entry._noteLinks : [];
+  var link = links[index] && typeof links[index] === 'object' ? links[index] : {};
+  if (target.classList && target.classList.contains('tarnel-notedel'))
+    postEvent('/events/delNote/' + id + '/' + index);
+  else if (textOf(link._type) === 'audio')
+    postEvent('/events/playStopAudio/' + id + '/' + textOf(link._href));
+  else
+    postEvent('/events/tapNote/' + id + '/' + index);
+  return true;
+}
+
+// ---- Foot notes -----------------------------------------------------------------------------------
+// The chapter's links as the note line shows them: {_href as the book wrote it, _offset in the
+// content's coordinates, _text, _xpath: the link element's chapter path}.
+function getFootnotes() {
+  var links = bookInner().querySelectorAll('a[href]'), out = [];
+  var x = window.pageXOffset, y = window.pageYOffset;
+  for (var i = 0; i < links.length; ++i) {
+    var a = links[i];
+    if (insideOurBox(a)) continue;
+    var path = pathOfElement(a);
+    if (path === null) continue;
+    var r = a.getBoundingClientRect();
+    out.push({ _href: a.getAttribute('href'), _offset: { left: r.left + x, top: r.top + y, width: r.width, height: r.height },
+      _text: a.textContent, _xpath: path });
+  }
+  return JSON.stringify(out);
+}
