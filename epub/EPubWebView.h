@@ -26,11 +26,13 @@
 // shown off screen at this view's size, so it lays out and draws all the same.
 // Thread contract: main thread only.
 #include "epub/EPubWebViewDelegate.h"
+#include "model/NoteLineEntry.h"
 #include "platform/uikit/View.h"
 #include "platform/web/WebNavigationType.h"
 #include "platform/web/WebView.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
@@ -264,6 +266,33 @@ public:
     void epubRefreshHighlightsToggle();
     void delayAnchorNote(const std::shared_ptr<CvBookNote> &note);
 
+    // ---- Note line (EPubWebViewNoteline.cpp) -------------------------------------------------------
+    // The note line's entries of this page, handed to the delegate: one per highlighted note (its
+    // group's leader, placed at the member nearest the middle of the view; point notes asked of the
+    // page as one character) and one per link with text, each at the height of its end (of its start
+    // when the end is off screen), for items up to kNotelineReach above or below the view. Points of
+    // the neighbouring screen pages fold above and below the visible one. `inScroll` reuses the
+    // page's last answers without calling into the page (scrolling); `asyncUpdate` hands the entries
+    // over 0.01 s later.
+    static constexpr qreal kNotelineReach = 1000;
+    static constexpr int kAsyncNotelineMs = 10;
+    void updateNoteline(const QVariantMap &params);
+    void delayUpdateNoteline(const QList<NoteLineEntry> &entries, const QVariantMap &params);
+    // The highlight entries; none without an answer of the page.
+    std::optional<QList<NoteLineEntry>> getHighlightsPoints(bool useCache);
+    // The foot-note entries. A link into another file of the book shows its text once that file's
+    // fragment map is ready (a later update); a link out of the book folder has none.
+    QList<NoteLineEntry> getFootnotes(bool useCache);
+    // A point of the page's content in this view's coordinates.
+    QPointF viewPointOfContent(const QPointF &point) const;
+    // The focused note when its highlight lies in the view, else null.
+    std::shared_ptr<CvBookNote> visibleFocusNote();
+    // The popover editor changed comment `index` of a note: the page shows the new content under
+    // the highlight (a changed text is reported back as highlightChangedNoMenu and stored).
+    void setCurrentNoteText(const QString &text, const QString &html, const QString &noteId, int index);
+    void setCurrentNoteImage(const QString &mediaHash, const QString &noteId, int index);
+    void setCurrentNoteAudio(const QString &mediaHash, const QString &noteId, int index);
+
 protected:
     // The note menu at `point` (view coordinates), above the point when `atTop`. Shows nothing
     // yet: the menu comes with the page's gestures.
@@ -313,6 +342,8 @@ private:
     enum class ListEvent { Added, Deleted, Changed, ChangedNoMenu, FocusChanged };
     void highlightListEvent(ListEvent event);
     void fillFootNoteCache();
+    std::optional<NoteLineEntry> placedEntry(const QPointF &contentStart, const QPointF &contentEnd) const;
+    std::optional<QString> fragmentText(const QString &target);
     void ensureWebView();
     void loadEnded(bool finished);
     void loadFinished();
@@ -378,6 +409,7 @@ private:
     QDateTime m_lastHighlightEditDate;
     std::optional<QJsonArray> m_footNoteCache; // the page's last answer to "getFootnotes"
     std::optional<QJsonArray> m_bookNoteCache; // the page's last answer to "getHighlightsPoints"
+    QHash<QString, std::shared_ptr<EpubXMLRequest>> m_epubXmlLinks; // other files foot notes point into
     void commentEditor(EPubWebViewDelegate::CommentEditor editor, int index);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

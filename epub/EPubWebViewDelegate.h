@@ -7,6 +7,9 @@
 // no pane: with no reader there is no highlight mode, no search text, no note line and no link
 // queue.
 // Thread contract: main thread only.
+#include "model/NoteLineEntry.h"
+
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -152,5 +155,20 @@ public:
     {
         (void)mediaHash;
         (void)note;
+    }
+    // The length of the comment audio `mediaHash` in seconds (0 unknown).
+    virtual double audioDuration(const QString &mediaHash) const
+    {
+        (void)mediaHash;
+        return 0;
+    }
+    // The note line's entries of the page (its highlights and links), with the parameters the
+    // reader asked with (updateNoteline()); the reader hands them to its note line.
+    virtual void webViewUpdateNoteline(
+        EPubWebView &view, const QList<NoteLineEntry> &entries, const QVariantMap &params)
+    {
+        (void)view;
+        (void)entries;
+        (void)params;
     }
 };

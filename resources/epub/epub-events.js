@@ -76,3 +76,80 @@ function getFootnotes() {
   }
   return JSON.stringify(out);
 }
+
+// ---- Note line --------------------------------------------------------------------------------------
+// Where highlights lie: [{_id, _pts: "x1,y1,x2,y2"}], the start of the first line and the end of
+// the last in the content's coordinates, for every highlight drawn and for every point note asked
+// (`query`: [{_id, _startNode, _startOffset, _endNode, _endOffset}], one character each).
+function pointsOfRects(first, last) {
+  var x = window.pageXOffset, y = window.pageYOffset;
+  return [first.left + x, first.top + y, last.right + x, last.bottom + y].join(',');
+}
+
+function getHighlightsPoints(query) {
+  var out = [], firsts = {}, lasts = {}, order = [];
+  var marks = document.querySelectorAll('span[data-tarnel-note]');
+  for (var i = 0; i < marks.length; ++i) {
+    if (marks[i].tarnelMark !== 'note') continue;
+    var id = marks[i].getAttribute('data-tarnel-note');
+    if (!(id in firsts)) { firsts[id] = marks[i]; order.push(id); }
+    lasts[id] = marks[i];
+  }
+  for (var k = 0; k < order.length; ++k) {
+    var a = firsts[order[k]].getClientRects(), b = lasts[order[k]].getClientRects();
+    if (!a.length || !b.length) continue;
+    out.push({ _id: order[k], _pts: pointsOfRects(a[0], b[b.length - 1]) });
+  }
+  var asked = Array.isArray(query) ? query : [];
+  for (var q = 0; q < asked.length; ++q) {
+    var item = asked[q] && typeof asked[q] === 'object' ? asked[q] : {};
+    var s = resolvePosition(textOf(item._startNode), item._startOffset, false);
+    var e = resolvePosition(textOf(item._endNode), item._endOffset, true);
+    if (!s || !e) continue;
+    var range = document.createRange();
+    try {
+      range.setStart(s.node, s.offset);
+      range.setEnd(e.node, e.offset);
+    } catch (err) {
+      continue;
+    }
+    var rects = range.getClientRects();
+    if (!rects.length) continue;
+    out.push({ _id: textOf(item._id), _pts: pointsOfRects(rects[0], rects[rects.length - 1]) });
+  }
+  return JSON.stringify(out);
+}
+
+// ---- The focused highlight's comments, as the popover editor changes them ------------------------------
+function focusId(id) { return setFocusNote(id); }
+
+function focusedNoteLinks() {
+  if (!focusItem) return null;
+  if (!Array.isArray(focusItem._noteLinks)) focusItem._noteLinks = [];
+  return focusItem._noteLinks;
+}
+
+function focusedNoteLinkText(index) {
+  var links = focusedNoteLinks(), link = links ? links[Number(index) | 0] : null;
+  return link && typeof link === 'object' ? textOf(link._text) : '';
+}
+
+function setFocusedNoteLink(index, values) {
+  var links = focusedNoteLinks();
+  if (!links) return;
+  index = Number(index) | 0;
+  if (index < 0 || index > links.length) return;
+  var link = links[index] && typeof links[index] === 'object' ? links[index] : {};
+  for (var k in values) link[k] = values[k];
+  links[index] = link;
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+}
+
+// The comment's text as markup the view escaped.
+function setHighlightNote(html, index) { setFocusedNoteLink(index, { _type: 'text', _text: String(html) }); }
+function setHighlightImage(name, index) { setFocusedNoteLink(index, { _type: 'paint', _href: String(name) }); }
+function setHighlightAudio(hash, index, duration) {
+  setFocusedNoteLink(index, { _type: 'audio', _href: String(hash), _duration: String(duration) });
+}
