@@ -35,3 +35,12 @@ if(TARGET vl_epub)
     target_include_directories(bench_browser PRIVATE ${PROJECT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_browser)
 endif()
+
+# The note line's entries of a chapter with 300 highlights and 50 foot notes while it scrolls (the
+# page's last answers reused), against the same call asking the page.
+if(TARGET vl_epub)
+    add_executable(bench_epub_noteline ${CMAKE_CURRENT_LIST_DIR}/epub/EpubNotelineBench.cpp)
+    target_link_libraries(bench_epub_noteline PRIVATE vl_epub vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_epub_noteline PRIVATE ${PROJECT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_noteline)
+endif()

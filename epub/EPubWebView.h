@@ -47,6 +47,7 @@ class EpubXMLRequest;
 class EUIHighlightingView;
 class EUIWebView;
 namespace ui {
+class AlertController;
 class ProgressHud;
 class ScrollView;
 }
@@ -293,6 +294,71 @@ public:
     void setCurrentNoteImage(const QString &mediaHash, const QString &noteId, int index);
     void setCurrentNoteAudio(const QString &mediaHash, const QString &noteId, int index);
 
+    // ---- Selection commands (EPubWebViewCommands.cpp) ----------------------------------------------
+    // The edit menu's commands on the page's selection and the commands on its focused note. A
+    // highlight is made in the page and becomes a note when the page's list is reconciled, so the
+    // commands that act on the new note wait for it (kFollowUpMs apart, giving up after
+    // kFollowUpGiveUpMs, and while an undo group closes).
+    enum class SelectionAction {
+        Highlight,
+        HighlightType1,
+        HighlightType2,
+        HighlightType3,
+        HighlightType4,
+        AudioHighlight,
+        Copy,
+        TextHighlight,
+        SpeechText,
+        GoWiki,
+        GoDictionary,
+        SetEmphasisHighlight,
+        SetTitleHighlight,
+        Other,
+    };
+    static constexpr int kHighlightDelayMs = 10;
+    static constexpr int kFollowUpMs = 200;
+    static constexpr qint64 kFollowUpGiveUpMs = 10000;
+    static constexpr int kFocusedCommandMs = 200;
+    // Whether the edit menu offers `action` for the selection now.
+    bool canPerformAction(SelectionAction action);
+    bool isSelectionEmpty() const;
+    QString selectionString() const;
+    // A highlight of the selection in the default style, `delayMs` from now (0: at once).
+    void highlight(int delayMs = kHighlightDelayMs);
+    std::shared_ptr<CvBookNote> highlightFromSelection();
+    // A highlight in colour slot 0-3 of the colour queue.
+    void highlightType(int slot);
+    void delayHighlight();
+    // A new highlight id: upper-case hex, 8-4-4-4-12.
+    static QString GetUUID();
+    // A highlight, then a voice comment recorded for its note / a comment typed in the note line.
+    void audioHighlight();
+    void textHighlight();
+    // The selection as the title of its highlight's note (or of the note whose comment is typed),
+    // as an emphasis of its highlight's note, or appended to the comment being typed.
+    void setTitleHighlight();
+    void setEmphasisHighlight();
+    void setCommentHighlight();
+    void goWiki(bool update = false);
+    void goWikiNote(bool update = false);
+    void goDictionary();
+    // Copies the selection and starts dragging it from its middle.
+    void dragDrop();
+    // The focused note's card editor, share menu (from `sender`), deletion (asking first when it
+    // has a title or comments), hiding with its subtree, copy and paste.
+    void noteHighlight();
+    void actionHighlight(const ui::View &sender);
+    void delHighlight();
+    void showHighlight();
+    void copyHighlight();
+    void pasteHighlight();
+    // The delete question while it shows.
+    ui::AlertController *deleteAlert() const { return m_deleteAlert.get(); }
+    void zoomSelectFromStartPoint(const QPointF &start, const QPointF &end);
+    void stopZoomSelect();
+    void setCurrentNote(const QString &noteId, bool hasMenu = true);
+    void clearFocus();
+
 protected:
     // The note menu at `point` (view coordinates), above the point when `atTop`. Shows nothing
     // yet: the menu comes with the page's gestures.
@@ -342,6 +408,23 @@ private:
     enum class ListEvent { Added, Deleted, Changed, ChangedNoMenu, FocusChanged };
     void highlightListEvent(ListEvent event);
     void fillFootNoteCache();
+    struct SelectionState
+    {
+        bool collapsed = true;
+        QString text;
+        QRectF rect; // view coordinates
+        QString corners; // "x0,y0,x1,y1" in the content's coordinates, or empty
+        QString rangeId;
+    };
+    SelectionState selectionState() const;
+    // The note of the highlight `rangeId`, or its group's leader; null unless it is of this page.
+    std::shared_ptr<CvBookNote> rangeLeader(const QString &rangeId) const;
+    enum class FollowUp { Audio, Text };
+    void followUp(FollowUp kind, qint64 startMs);
+    void delayDelHighlight();
+    // Where a menu opens for a highlight from `start` to `end` (view coordinates), and whether
+    // above it (see getContextPoint()).
+    std::pair<QPointF, bool> contextPointFor(const QPointF &start, const QPointF &end) const;
     std::optional<NoteLineEntry> placedEntry(const QPointF &contentStart, const QPointF &contentEnd) const;
     std::optional<QString> fragmentText(const QString &target);
     void ensureWebView();
@@ -407,6 +490,8 @@ private:
     std::optional<QPointF> m_lastBodyTap;
     QVariantMap m_delayOpenLinkInfo;
     QDateTime m_lastHighlightEditDate;
+    std::shared_ptr<ui::AlertController> m_deleteAlert;
+    QRectF m_lastContextMenuRect;
     std::optional<QJsonArray> m_footNoteCache; // the page's last answer to "getFootnotes"
     std::optional<QJsonArray> m_bookNoteCache; // the page's last answer to "getHighlightsPoints"
     QHash<QString, std::shared_ptr<EpubXMLRequest>> m_epubXmlLinks; // other files foot notes point into

@@ -162,6 +162,42 @@ public:
         (void)mediaHash;
         return 0;
     }
+    // ---- What the selection commands ask of the reader -------------------------------------------
+    // Whether the in-app browser is on screen (the page then offers no commands).
+    virtual bool browserShows() const { return false; }
+    // Whether the dictionary opens by itself on a selection (the menu then offers no look-up).
+    virtual bool autoDictionaryMode() const { return false; }
+    // The dictionary reference of `text`, pointing at `rect` of the view.
+    virtual void presentReference(EPubWebView &view, const QString &text, const QRectF &rect)
+    {
+        (void)view;
+        (void)text;
+        (void)rect;
+    }
+    // The title of `note` becomes `text` (undo group "changeTitle").
+    virtual void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
+    {
+        (void)text;
+        (void)note;
+    }
+    // The note line starts a new comment of `note`, typed in place.
+    virtual void appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    // The note of the note-line card whose comment is being typed, null when none; the text
+    // appended to that comment field, which takes the keys.
+    virtual std::shared_ptr<CvBookNote> editingFootNote() const { return nullptr; }
+    virtual void appendToCommentField(const QString &text) { (void)text; }
+    // The popover editor records a new voice comment of `note`, pointing at `rect` of the view.
+    virtual void recordAudioComment(
+        EPubWebView &view, const std::shared_ptr<CvBookNote> &note, const QRectF &rect)
+    {
+        (void)view;
+        (void)note;
+        (void)rect;
+    }
+    // The popover editor copies `note` to the pasteboard / adds the pasteboard's content to it.
+    virtual void copyNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    virtual void pasteIntoNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+
     // The note line's entries of the page (its highlights and links), with the parameters the
     // reader asked with (updateNoteline()); the reader hands them to its note line.
     virtual void webViewUpdateNoteline(

@@ -52,6 +52,13 @@ void EPubWebView::getContextPoint(const std::function<void(bool atTop)> &done)
     const QPointF offset = innerScrollView() ? innerScrollView()->contentOffset() : QPointF();
     const QPointF start = QPointF(number(0), number(1)) - offset;
     const QPointF end = QPointF(number(2), number(3)) - offset;
+    const auto [point, atTop] = contextPointFor(start, end);
+    m_popoverPoint = point;
+    done(atTop);
+}
+
+std::pair<QPointF, bool> EPubWebView::contextPointFor(const QPointF &start, const QPointF &end) const
+{
     const QRectF f = frame();
     const bool atTop
         = start.x() > 0 && start.x() < f.width() && start.y() > kContextTopMargin && start.y() < f.height();
@@ -60,8 +67,7 @@ void EPubWebView::getContextPoint(const std::function<void(bool atTop)> &done)
     if (point.x() < kContextEdge || point.y() < kContextEdge || point.x() > b.width() - kContextEdge
         || point.y() > b.height() - kContextEdge)
         point = QPointF(f.width() / 2, f.height() / 2);
-    m_popoverPoint = point;
-    done(atTop);
+    return { point, atTop };
 }
 
 void EPubWebView::refreshContextMenu()
@@ -69,6 +75,7 @@ void EPubWebView::refreshContextMenu()
     getContextPoint([this](bool atTop) {
         if (currNote() && !NoteEditability::isEditable(nullptr))
             return;
+        m_lastContextMenuRect = QRectF(m_popoverPoint - QPointF(5, 5), QSizeF(10, 10));
         openContextualMenuAt(m_popoverPoint, atTop);
     });
 }

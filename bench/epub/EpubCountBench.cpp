@@ -7,15 +7,13 @@
 #include "bench/AgainstReference.h"
 #include "bench/SqliteRows.h"
 #include "bench/WebBenchRun.h"
+#include "bench/epub/EpubBenchLoads.h"
 #include "epub/EPubDocument.h"
 #include "epub/EpubRangeCache.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "platform/store/Context.h"
-#include "platform/web/WebRestriction.h"
-#include "platform/web/WebView.h"
-#include "platform/web/WebViewDelegate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,30 +80,14 @@ struct Book
     }
 };
 
-struct Loaded : ui::WebViewDelegate
-{
-    bool done = false;
-    void webViewDidFinishLoad(ui::WebView *) override { done = true; }
-    void webViewDidFailLoad(ui::WebView *, const QString &) override { done = true; }
-};
-
 // Loads every file in one bare hidden view and reads its scroll width.
 int bareCount(const Book &book)
 {
     ui::WebView view;
-    Loaded loaded;
-    view.setDelegate(&loaded);
     view.showOffScreen(kSize);
     int pages = 0;
     for (const QString &path : book.files) {
-        loaded.done = false;
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        ui::WebRestriction bundled;
-        bundled.scripts = ui::WebRestriction::Scripts::Bundled;
-        view.loadRestrictedHtml(
-            QString::fromUtf8(f.readAll()), path, bundled, { .servedRoot = book.folder, .html = true });
-        vlbench::waitForPage([&] { return loaded.done; });
+        vlbench::loadBarePage(view, path, book.folder);
         bool answered = false;
         view.call(QStringLiteral("document.documentElement.scrollWidth.valueOf"), {}, [&](const QString &w) {
             pages += int(w.toDouble() / kSize.width());
@@ -113,7 +95,6 @@ int bareCount(const Book &book)
         });
         vlbench::waitForPage([&] { return answered; });
     }
-    view.setDelegate(nullptr);
     return pages;
 }
 

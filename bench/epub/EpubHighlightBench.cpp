@@ -6,15 +6,13 @@
 //                      against one batched script round trip answering 500 values. At most 3 times.
 #include "bench/AgainstReference.h"
 #include "bench/WebBenchRun.h"
+#include "bench/epub/EpubBenchLoads.h"
 #include "epub/EPubWebView.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "platform/web/WebPage.h"
-#include "platform/web/WebRestriction.h"
-#include "platform/web/WebView.h"
-#include "platform/web/WebViewDelegate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,20 +81,6 @@ struct NotedChapter
     }
 };
 
-struct Shown : EPubWebViewDelegate
-{
-    bool done = false;
-    void webViewLoadedWithSuccess(EPubWebView &, bool) override { done = true; }
-    bool webViewIsVisible(EPubWebView &) override { return true; }
-};
-
-struct Finished : ui::WebViewDelegate
-{
-    bool done = false;
-    void webViewDidFinishLoad(ui::WebView *) override { done = true; }
-    void webViewDidFailLoad(ui::WebView *, const QString &) override { done = true; }
-};
-
 // What the page answers to `script`, waited for.
 QString answerOf(ui::WebView &view, const QString &script)
 {
@@ -117,30 +101,20 @@ void BM_ChapterWithNotes(benchmark::State &state)
     vlbench::againstReference(
         state,
         [&] {
-            Shown shown;
+            vlbench::PageViewLoad shown;
             EPubWebView view(QRectF(0, 0, 1000, 700));
             view.setControllerThatObserves(&shown);
             view.setBookNotes(chapter.notes);
-            view.loadUrl(chapter.path, 0);
-            vlbench::waitForPage([&] { return shown.done; });
+            vlbench::loadPageView(view, shown, chapter.path);
             drawn = answerOf(*view.sysWebView(), "document.querySelectorAll('span[data-tarnel-note]').length")
                         .toInt();
             view.setControllerThatObserves(nullptr);
         },
         [&] {
-            Finished finished;
             ui::WebView view;
-            view.setDelegate(&finished);
             view.showOffScreen(QSizeF(1000, 700));
-            QFile f(chapter.marked);
-            f.open(QIODevice::ReadOnly);
-            ui::WebRestriction bundled;
-            bundled.scripts = ui::WebRestriction::Scripts::Bundled;
-            view.loadRestrictedHtml(
-                QString::fromUtf8(f.readAll()), chapter.marked, bundled, { .servedRoot = {}, .html = true });
-            vlbench::waitForPage([&] { return finished.done; });
+            vlbench::loadBarePage(view, chapter.marked);
             answerOf(view, "document.documentElement.scrollWidth");
-            view.setDelegate(nullptr);
         },
         "spans_in_markup_ms");
     state.counters["drawn"] = drawn;
@@ -151,12 +125,11 @@ void BM_ChapterWithNotes(benchmark::State &state)
 void BM_ReconcileNotes(benchmark::State &state)
 {
     NotedChapter &chapter = vlbench::keptForTheRun<NotedChapter>();
-    Shown shown;
+    vlbench::PageViewLoad shown;
     EPubWebView view(QRectF(0, 0, 1000, 700));
     view.setControllerThatObserves(&shown);
     view.setBookNotes(chapter.notes);
-    view.loadUrl(chapter.path, 0);
-    vlbench::waitForPage([&] { return shown.done; });
+    vlbench::loadPageView(view, shown, chapter.path);
     view.refreshHighlights(0); // the first pass stores the fractions; later ones change nothing
     QJsonArray ids;
     for (const auto &note : std::as_const(chapter.notes))

@@ -5,10 +5,7 @@
 // The page view must take at most 1.5 times the bare load (ratio at most 1.5).
 #include "bench/AgainstReference.h"
 #include "bench/WebBenchRun.h"
-#include "epub/EPubWebView.h"
-#include "platform/web/WebRestriction.h"
-#include "platform/web/WebView.h"
-#include "platform/web/WebViewDelegate.h"
+#include "bench/epub/EpubBenchLoads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,19 +34,6 @@ struct Chapter
     }
 };
 
-struct Counted : EPubWebViewDelegate
-{
-    bool done = false;
-    void webViewLoadedWithSuccess(EPubWebView &, bool) override { done = true; }
-};
-
-struct Finished : ui::WebViewDelegate
-{
-    bool done = false;
-    void webViewDidFinishLoad(ui::WebView *) override { done = true; }
-    void webViewDidFailLoad(ui::WebView *, const QString &) override { done = true; }
-};
-
 void BM_ChapterPageCount(benchmark::State &state)
 {
     Chapter &chapter = vlbench::keptForTheRun<Chapter>();
@@ -58,26 +42,18 @@ void BM_ChapterPageCount(benchmark::State &state)
     vlbench::againstReference(
         state,
         [&] {
-            Counted counted;
+            vlbench::PageViewLoad counted;
+            counted.visible = false;
             EPubWebView view(QRectF(0, 0, 1000, 700));
             view.setControllerThatObserves(&counted);
-            view.loadUrl(chapter.path, 0);
-            vlbench::waitForPage([&] { return counted.done; });
+            vlbench::loadPageView(view, counted, chapter.path);
             pages = view.pageCount();
             view.setControllerThatObserves(nullptr);
         },
         [&] {
-            Finished finished;
             ui::WebView view;
-            view.setDelegate(&finished);
             view.showOffScreen(QSizeF(1000, 700));
-            QFile f(chapter.path);
-            f.open(QIODevice::ReadOnly);
-            ui::WebRestriction bundled;
-            bundled.scripts = ui::WebRestriction::Scripts::Bundled;
-            view.loadRestrictedHtml(
-                QString::fromUtf8(f.readAll()), chapter.path, bundled, { .servedRoot = {}, .html = true });
-            vlbench::waitForPage([&] { return finished.done; });
+            vlbench::loadBarePage(view, chapter.path);
             bool answered = false;
             view.call(
                 QStringLiteral("document.documentElement.scrollWidth.valueOf"), {}, [&](const QString &w) {
@@ -85,7 +61,6 @@ void BM_ChapterPageCount(benchmark::State &state)
                     answered = true;
                 });
             vlbench::waitForPage([&] { return answered; });
-            view.setDelegate(nullptr);
         },
         "bare_load_ms");
     state.counters["pages"] = pages;

@@ -153,3 +153,97 @@ function setHighlightImage(name, index) { setFocusedNoteLink(index, { _type: 'pa
 function setHighlightAudio(hash, index, duration) {
   setFocusedNoteLink(index, { _type: 'audio', _href: String(hash), _duration: String(duration) });
 }
+
+// ---- The selection and the highlights made from it ------------------------------------------------------
+// The selection as the view reads it without asking: {collapsed, text, rect: its bounding box in
+// the viewport, corners: "x0,y0,x1,y1" (the first line's top left and the last line's bottom
+// right in the content's coordinates) or null, rangeId: the highlight it lies in or ""}.
+function currRangeId() {
+  var s = window.getSelection();
+  if (!s || !s.rangeCount) return '';
+  for (var n = s.getRangeAt(0).commonAncestorContainer; n && n !== document.body; n = n.parentNode)
+    if (n.nodeType === 1 && n.tarnelMark === 'note') return n.getAttribute('data-tarnel-note') || '';
+  return '';
+}
+
+function selectionCorners(range) {
+  var rects = range.getClientRects();
+  if (range.collapsed || !rects.length) return null;
+  var a = rects[0], b = rects[rects.length - 1];
+  return pointsOfRects(a, b);
+}
+
+function mirrorSelection() {
+  if (!window.vellorance) return;
+  var s = window.getSelection(), state = { collapsed: true, text: '', rect: null, corners: null, rangeId: '' };
+  if (s && s.rangeCount) {
+    var range = s.getRangeAt(0), r = range.getBoundingClientRect();
+    state.collapsed = range.collapsed;
+    state.text = range.toString();
+    state.rect = { left: r.left, top: r.top, width: r.width, height: r.height };
+    state.corners = selectionCorners(range);
+    state.rangeId = currRangeId();
+  }
+  vellorance.mirror('selection', state);
+}
+document.addEventListener('selectionchange', mirrorSelection);
+
+// A new highlight over `range`, focused, reported as added; false when the range names no text of
+// the chapter.
+function highlightRange(range, css, id) {
+  var s = logicalPosition(range.startContainer, range.startOffset);
+  var e = logicalPosition(range.endContainer, range.endOffset);
+  if (!s || !e || range.collapsed) return false;
+  var entry = { _id: String(id), _cssName: String(css), _startNode: s.path, _startOffset: s.offset,
+    _endNode: e.path, _endOffset: e.offset, _onoff: false, _noteLinks: [], _title: '' };
+  if (!Array.isArray(highlightList)) highlightList = [];
+  highlightList.push(entry);
+  window.getSelection().removeAllRanges();
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+  focusItem = entry;
+  markFocus();
+  postEvent('/events/highlightAdded/' + entry._id);
+  return true;
+}
+
+function highlightSelection(css, id) {
+  var s = window.getSelection();
+  if (!s || !s.rangeCount) return false;
+  return highlightRange(s.getRangeAt(0), css, id);
+}
+
+// The text between two points of the viewport as a highlight (the rectangle selection).
+function multiSelect(x0, y0, x1, y1, css, id) {
+  var a = caretAt(Number(x0), Number(y0)), b = caretAt(Number(x1), Number(y1));
+  if (!a || !b) return false;
+  var range = document.createRange();
+  range.setStart(a.startContainer, a.startOffset);
+  range.setEnd(b.startContainer, b.startOffset);
+  if (range.collapsed) {
+    range.setStart(b.startContainer, b.startOffset);
+    range.setEnd(a.startContainer, a.startOffset);
+  }
+  return highlightRange(range, css, id);
+}
+
+function closeMultiSelect() { window.getSelection().removeAllRanges(); }
+
+function dropFocus() { focusItem = null; mirrorFocus(); }
+function setFocus(id) { return setFocusNote(id); }
+function clearFocus() { setFocusNote(null); }
+
+// Removes the focused highlight from the list and reports it deleted.
+function deleteFocus() {
+  if (!focusItem || !Array.isArray(highlightList)) return;
+  var id = textOf(focusItem._id);
+  highlightList = highlightList.filter(function (e) { return e !== focusItem; });
+  focusItem = null;
+  lockHighlightChangedEvent = true;
+  reloadAllHighlights();
+  lockHighlightChangedEvent = false;
+  postEvent('/events/highlightDeleted/' + id);
+}
+
+function deleteFocusSoon() { window.setTimeout(deleteFocus, 10); }
