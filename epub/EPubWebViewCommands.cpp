@@ -149,9 +149,10 @@ bool EPubWebView::canPerformAction(SelectionAction action)
 
 void EPubWebView::highlight(int delayMs)
 {
-    if (isSelectionEmpty())
+    if (isSelectionEmpty() || !m_web)
         return;
-    call(QStringLiteral("dropFocus"));
+    // A setter: a note asked for after this is the new highlight's, never the old focus.
+    m_web->callSetter(QStringLiteral("dropFocus"));
     if (m_delegate)
         m_delegate->dismissReference();
     if (delayMs > 0) {

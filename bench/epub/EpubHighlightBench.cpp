@@ -10,8 +10,6 @@
 #include "epub/EPubWebView.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/EditCommit.h"
 #include "platform/web/WebPage.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <cstdio>
 
 namespace {
@@ -59,20 +56,7 @@ struct NotedChapter
         }
         services = std::make_unique<AppStoreServices>(dir.filePath(QStringLiteral("store")));
         AppStoreServices::setCurrent(services.get());
-        EditCommit edit(QStringLiteral("newNote"), { { "topicid", "T" } });
-        for (int i = 0; i < kNotes; ++i) {
-            auto note = CvModelTool::sharedInstance()->makeNote(
-                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("T"),
-                QStringLiteral("0123456789abcdef0123456789abcdef"));
-            note->setStartpos(QStringLiteral("%1/0|4").arg(i));
-            note->setEndpos(QStringLiteral("%1/0|19").arg(i));
-            note->setHighlight_style(QStringLiteral("tarnel-annotation0%1").arg(i % 16, 0, 16));
-            note->setHighlight_text(QStringLiteral("river runs past"));
-            note->setZLevel(i);
-            notes << note;
-        }
-        if (!edit.commit().isStored())
-            std::abort();
+        notes = vlbench::paragraphNotes(kNotes);
     }
     ~NotedChapter()
     {

@@ -9,14 +9,11 @@
 #include "epub/EPubWebView.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/EditCommit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <cstdio>
 
 namespace {
@@ -50,18 +47,7 @@ struct LinedChapter
         f.close();
         services = std::make_unique<AppStoreServices>(dir.filePath(QStringLiteral("store")));
         AppStoreServices::setCurrent(services.get());
-        EditCommit edit(QStringLiteral("newNote"), { { "topicid", "T" } });
-        for (int i = 0; i < kHighlights; ++i) {
-            auto note = CvModelTool::sharedInstance()->makeNote(
-                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("T"),
-                QStringLiteral("0123456789abcdef0123456789abcdef"));
-            note->setStartpos(QStringLiteral("%1/0|4").arg(i));
-            note->setEndpos(QStringLiteral("%1/0|19").arg(i));
-            note->setHighlight_style(QStringLiteral("tarnel-annotation0%1").arg(i % 16, 0, 16));
-            notes << note;
-        }
-        if (!edit.commit().isStored())
-            std::abort();
+        notes = vlbench::paragraphNotes(kHighlights);
     }
     ~LinedChapter()
     {
