@@ -132,6 +132,8 @@ constexpr Entry kEnglish[] = {
     { "CloudUploadToAccount", "Upload to This Account" },
     { "CloudKeepLocal", "Keep Local" },
     { "Database synced", "Database synced" },
+    { "Documents synced", "Book files synced" },
+    { "Doc downloading: %d uploading: %d", "Book files downloading: %d, uploading: %d" },
     { "Would you like to review it now?", "%d note cards are due. Would you like to review them now?" },
     { "FreeSpaceNotify", "%@ MB of storage space was freed." },
     { "WebDragPrompt2", "Drop it on a notebook, a note or the shelf." },

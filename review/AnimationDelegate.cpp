@@ -111,6 +111,7 @@ void AnimationDelegate::setTransformValue(double v, bool delegating)
     const bool prepared = m_transitionImageBackup.has_value();
     if (!prepared) {
         const GenericAnimationView::StillLayers still;
+        m_transformView->uncoverFrames();
         const QList<ui::LayerPtr> &halves = m_transformView->imageStackArray().last()->animationImages();
         if (v - m_value >= 0) {
             m_currentDirection = 1;

@@ -85,6 +85,7 @@ bool FlipView::printText(
     imageStackArray().append(frame);
     m_frames.append({ text, image, background, textColor });
     setTemplateImage(QImage());
+    coverFrames();
     return true;
 }
 
@@ -111,6 +112,30 @@ std::shared_ptr<AnimationFrame> FlipView::sharedCurrentFrame() const
 }
 
 void FlipView::rearrangeLayers(int direction, int stage)
+{
+    reorderFrames(direction, stage);
+    if (stage != 1)
+        coverFrames();
+}
+
+void FlipView::coverFrames()
+{
+    // At rest only the current frame shows: the card pictures beneath it are covered, and drawing
+    // them would double the cost of every frame painted over the view.
+    const GenericAnimationView::StillLayers still;
+    const AnimationFrame *current = currentFrame();
+    for (const std::shared_ptr<AnimationFrame> &frame : imageStackArray())
+        frame->rootAnimationLayer()->setHidden(frame.get() != current);
+}
+
+void FlipView::uncoverFrames()
+{
+    const GenericAnimationView::StillLayers still;
+    for (const std::shared_ptr<AnimationFrame> &frame : imageStackArray())
+        frame->rootAnimationLayer()->setHidden(false);
+}
+
+void FlipView::reorderFrames(int direction, int stage)
 {
     QList<std::shared_ptr<AnimationFrame>> &stack = imageStackArray();
     const int n = int(stack.size());

@@ -36,12 +36,16 @@ public:
     AnimationFrame *currentFrame() const;
     std::shared_ptr<AnimationFrame> sharedCurrentFrame() const;
     void rearrangeLayers(int direction, int stage) override;
+    // A flip shows every frame while it runs; at rest only the current one is drawn.
+    void uncoverFrames() override;
     void addOverlay() { }
 
     // The printed frames in the order they were printed.
     const QList<Frame> &frames() const { return m_frames; }
 
 private:
+    void reorderFrames(int direction, int stage);
+    void coverFrames();
     std::shared_ptr<ui::Layer> makeHalf(const QRectF &frame, const QPointF &anchor, ui::LayerPtr *imageFace);
 
     qreal m_sublayerCornerRadius = 0;

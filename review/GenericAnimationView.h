@@ -72,6 +72,8 @@ public:
         const QRectF &frame, ui::Layer::ContentsGravity gravity, qreal cornerRadius, bool doubleSided);
     // Reorders the stack after a flip step (see FlipView); nothing here.
     virtual void rearrangeLayers(int direction, int stage);
+    // Shows the frames beneath the current one for a flip (they may rest hidden); nothing here.
+    virtual void uncoverFrames() { }
 
 protected:
     int imageUnitQuantity() const { return m_imageUnitQuantity; }

@@ -68,6 +68,8 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
         m_setup.cacheFolder = fnd::StandardFolders::privateFolder(
             fnd::StandardFolders::dataFolder() + QStringLiteral("/Private Documents"));
 
+    m_users = std::make_unique<CloudUserMap>(*m_setup.defaults);
+
     CloudSetupFlow::Parts parts;
     parts.defaults = m_setup.defaults;
     parts.counter = &m_counter;
@@ -275,6 +277,42 @@ QString CloudSyncEngine::syncStatus() const
     in.accountChoice = m_flow->accountChangePending();
     in.suspended = m_counter.isSuspended();
     return syncStatusLine(in);
+}
+
+QString CloudSyncEngine::docStatus() const
+{
+    return docStatusLine(m_signedIn, 0, 0);
+}
+
+void CloudSyncEngine::fetchUserRecord(
+    const QString &recordName, std::function<void(const QVariantMap &, const CloudError &)> completion)
+{
+    auto called = std::make_shared<bool>(false);
+    if (const std::optional<QVariantMap> cached = m_users->entry(recordName)) {
+        completion(*cached, {});
+        *called = true;
+        if (!cached->value(QStringLiteral("name")).toString().isEmpty())
+            return;
+    }
+    const std::shared_ptr<CloudRecordService> account = service();
+    if (!account) {
+        if (!*called)
+            completion({}, {});
+        return;
+    }
+    QPointer<QObject> guard(m_mainGuard.get());
+    account->discoverUserIdentity(recordName,
+        [this, guard, recordName, called, completion = std::move(completion)](
+            const QVariantMap &user, const CloudError &error) {
+            fnd::MainThread::runOrPost([this, guard, recordName, called, completion, user, error] {
+                if (!guard)
+                    return;
+                if (!error.isError())
+                    m_users->store(recordName, user);
+                if (!*called)
+                    completion(error.isError() ? QVariantMap() : user, error);
+            });
+        });
 }
 
 bool CloudSyncEngine::isSyncing() const

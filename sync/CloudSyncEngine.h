@@ -14,6 +14,7 @@
 #include "sync/CloudRecordCache.h"
 #include "sync/CloudRecordService.h"
 #include "sync/CloudSetupFlow.h"
+#include "sync/CloudUserMap.h"
 #include "sync/CouchAccount.h"
 #include "sync/StepGate.h"
 #include "sync/SuspendCounter.h"
@@ -75,8 +76,21 @@ public:
     // here leaves uploads held, and the question comes back at the next start or sign-in.
     void answerAccountChange(bool upload);
 
+    // --- Users (main thread) ---------------------------------------------------------------------
+    // A user's {"id", "name", "email", "phone"}: from the user map when it has the user (a cached
+    // entry without a name answers at once and is looked up again for the next caller), else from
+    // the server, kept in the map. Called once: with the entry, with an error, or with neither
+    // while there is no account.
+    void fetchUserRecord(
+        const QString &recordName, std::function<void(const QVariantMap &, const CloudError &)> completion);
+    CloudUserMap &users() { return *m_users; }
+    // Writes the user map into the defaults.
+    void saveStatus() { m_users->save(); }
+
     // --- Status -----------------------------------------------------------------------------------
     QString syncStatus() const;
+    // The book files' line; no book file moves until they are built.
+    QString docStatus() const;
     bool isSyncing() const;
     // Why sync is off, as a string key ("" when it is not).
     QString offReason() const;
@@ -104,6 +118,7 @@ private:
     std::shared_ptr<StepGate> m_fetchGate;
     SyncErrorLog m_errors;
     std::unique_ptr<CloudSetupFlow> m_flow;
+    std::unique_ptr<CloudUserMap> m_users;
     std::unique_ptr<CloudRecordCache> m_cache; // worker only
     std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
     std::atomic<bool> m_signedIn { false };

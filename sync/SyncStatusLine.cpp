@@ -30,4 +30,19 @@ QString syncStatusLine(const SyncStatusInputs &in)
     return localized("Database synced");
 }
 
+QString docStatusLine(bool authenticated, int downloading, int uploading)
+{
+    if (!authenticated)
+        return {};
+    if (downloading == 0 && uploading == 0)
+        return localized("Documents synced");
+    QString line = localized("Doc downloading: %d uploading: %d");
+    for (const int count : { downloading, uploading }) {
+        const qsizetype at = line.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            line.replace(at, 2, QString::number(count));
+    }
+    return line;
+}
+
 } // namespace cloud

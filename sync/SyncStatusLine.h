@@ -26,4 +26,8 @@ struct SyncStatusInputs
 
 QString syncStatusLine(const SyncStatusInputs &in);
 
+// The book-files status line: signed out: none; files moving: "Doc downloading: %d uploading: %d";
+// else "Documents synced".
+QString docStatusLine(bool authenticated, int downloading, int uploading);
+
 } // namespace cloud

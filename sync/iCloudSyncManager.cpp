@@ -46,9 +46,25 @@ QString iCloudSyncManager::syncStatus() const
     return m_engine ? m_engine->syncStatus() : QString();
 }
 
+QString iCloudSyncManager::docStatus() const
+{
+    return m_engine ? m_engine->docStatus() : QString();
+}
+
+void iCloudSyncManager::fetchUserRecord(
+    const QString &recordName, std::function<void(const QVariantMap &, const cloud::CloudError &)> completion)
+{
+    if (m_engine)
+        m_engine->fetchUserRecord(recordName, std::move(completion));
+    else
+        completion({}, {});
+}
+
 void iCloudSyncManager::saveStatus()
 {
     CallTrace::record(QStringLiteral("iCloudSyncManager::saveStatus"));
+    if (m_engine)
+        m_engine->saveStatus();
 }
 
 void iCloudSyncManager::acceptShare(const QVariantList &metadata)

@@ -43,8 +43,14 @@ public:
     virtual bool isSyncing() const;
     // The status line for the settings dialog; empty when there is nothing to report.
     virtual QString syncStatus() const;
+    // The book files' status line; empty when signed out.
+    virtual QString docStatus() const;
     // Archives the share participant map into the user defaults.
     virtual void saveStatus();
+    // A user's {"id", "name", "email", "phone"}, from the user map or the server (called once;
+    // with neither while there is no engine or account).
+    virtual void fetchUserRecord(const QString &recordName,
+        std::function<void(const QVariantMap &, const cloud::CloudError &)> completion);
     virtual void acceptShare(const QVariantList &metadata);
     virtual void fetchRecordChangesWithCompletionHandler(std::function<void()> completion);
     // The share participants of a notebook ({id, name, email, phone} each), handed to `completion`

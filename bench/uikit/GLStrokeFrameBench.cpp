@@ -6,20 +6,17 @@
 // the pen draws into a QOpenGLWidget overlay while it is down (the counters within_3x and
 // under_8ms say which).
 // OpenGL needs a real display: without one the program runs itself again under an X server of
-// its own (Mesa's software renderer under Xvfb, as the tests do).
+// its own (bench/OwnDisplayMain.h).
 #include "bench/AgainstReference.h"
+#include "bench/OwnDisplayMain.h"
 #include "platform/uikit/GLShaderProgram.h"
 #include "platform/uikit/OpenGLView.h"
 
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -153,22 +150,5 @@ BENCHMARK(BM_GLStrokeFrameAgainstQPainter)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    const bool offscreen = qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen";
-    if ((offscreen || qEnvironmentVariableIsEmpty("DISPLAY"))
-        && !qEnvironmentVariableIsSet("VL_BENCH_OWN_X")) {
-        setenv("VL_BENCH_OWN_X", "1", 1);
-        static char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        std::vector<char *> args { const_cast<char *>(VL_WITH_OWN_XVFB), n > 0 ? self : argv[0] };
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(VL_WITH_OWN_XVFB, args.data());
-        std::perror("bench_uikit_gl_stroke: cannot start an X server of its own");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vlbench::runOnADisplay(argc, argv, "bench_uikit_gl_stroke");
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 
 namespace ui {
 
@@ -29,6 +30,85 @@ QPainterPath roundedPath(const QRectF &r, qreal radius)
     else
         path.addRect(r);
     return path;
+}
+
+// Contents seen in perspective (a face turned about x or y) are drawn as thin strips across the
+// axis along which the depth changes, each through the affine map that agrees with the
+// perspective at the strip's centre line and middle: the raster engine's projective image fetch
+// costs several times its affine one, and a flip frame is mostly such a face. Strips are kStripPx
+// device pixels thick and drawn without edge antialiasing, so neighbours meet without seams. Other
+// perspectives, and faces reaching behind the eye, take the plain projective path.
+constexpr qreal kStripPx = 3;
+constexpr int kMaxStrips = 600;
+
+QTransform affineThrough(const QPointF (&from)[3], const QPointF (&to)[3])
+{
+    const QTransform source(from[1].x() - from[0].x(), from[1].y() - from[0].y(), from[2].x() - from[0].x(),
+        from[2].y() - from[0].y(), from[0].x(), from[0].y());
+    const QTransform target(to[1].x() - to[0].x(), to[1].y() - to[0].y(), to[2].x() - to[0].x(),
+        to[2].y() - to[0].y(), to[0].x(), to[0].y());
+    bool invertible = false;
+    const QTransform back = source.inverted(&invertible);
+    return invertible ? back * target : QTransform();
+}
+
+void drawContents(QPainter &p, const QRectF &target, const QImage &image, const QRectF &source)
+{
+    const QTransform t = p.worldTransform();
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
+        // Pixel for pixel on whole device pixels (a contents bitmap made at the screen scale):
+        // a copy, not a filtered scale.
+        const QRectF onDevice = t.mapRect(target);
+        const QPointF at(std::round(onDevice.left()), std::round(onDevice.top()));
+        if (std::abs(onDevice.width() - source.width()) < 0.01
+            && std::abs(onDevice.height() - source.height()) < 0.01
+            && std::abs(onDevice.left() - at.x()) < 0.01 && std::abs(onDevice.top() - at.y()) < 0.01) {
+            p.save();
+            p.setWorldTransform(QTransform());
+            p.drawImage(at, image, source);
+            p.restore();
+            return;
+        }
+    }
+    const bool rows = t.type() == QTransform::TxProject && qFuzzyIsNull(t.m13());
+    const bool columns = t.type() == QTransform::TxProject && !rows && qFuzzyIsNull(t.m23());
+    const auto w = [&t](const QPointF &q) { return t.m13() * q.x() + t.m23() * q.y() + t.m33(); };
+    const bool inFront = w(target.topLeft()) > LayerProjection::kNearW
+        && w(target.topRight()) > LayerProjection::kNearW && w(target.bottomLeft()) > LayerProjection::kNearW
+        && w(target.bottomRight()) > LayerProjection::kNearW;
+    if ((!rows && !columns) || !inFront || target.isEmpty()) {
+        p.drawImage(target, image, source);
+        return;
+    }
+    const QRectF onDevice = t.map(QPolygonF(target)).boundingRect();
+    const qreal extent = rows ? onDevice.height() : onDevice.width();
+    const int n = std::clamp(int(std::ceil(extent / kStripPx)), 1, kMaxStrips);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < n; ++i) {
+        const qreal a = qreal(i) / n, b = qreal(i + 1) / n;
+        QRectF part, from;
+        if (rows) {
+            part = QRectF(
+                target.left(), target.top() + a * target.height(), target.width(), (b - a) * target.height());
+            from = QRectF(
+                source.left(), source.top() + a * source.height(), source.width(), (b - a) * source.height());
+        } else {
+            part = QRectF(
+                target.left() + a * target.width(), target.top(), (b - a) * target.width(), target.height());
+            from = QRectF(
+                source.left() + a * source.width(), source.top(), source.width() * (b - a), source.height());
+        }
+        const QPointF c = part.center();
+        // Exact at the ends of the strip's centre line and at the middle of one of its long edges.
+        const QPointF ends[3] = { rows ? QPointF(c.x(), part.top()) : QPointF(part.left(), c.y()),
+            rows ? QPointF(c.x(), part.bottom()) : QPointF(part.right(), c.y()),
+            rows ? QPointF(part.right(), c.y()) : QPointF(c.x(), part.bottom()) };
+        const QPointF mapped[3] = { t.map(ends[0]), t.map(ends[1]), t.map(ends[2]) };
+        p.setWorldTransform(affineThrough(ends, mapped));
+        p.drawImage(part, image, from);
+    }
+    p.restore();
 }
 
 bool isDrawn(const Layer &layer)
@@ -328,7 +408,7 @@ void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, con
     }
     paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
-        p.drawImage(layer.contentsTargetRect(b), layer.contents(), source);
+        drawContents(p, layer.contentsTargetRect(b), layer.contents(), source);
     paintViewContent(view, p, b, dirty);
 }
 
@@ -495,13 +575,26 @@ void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
     if (layer.presentationShadowOpacity() > 0)
         ShadowCache::shared().paint(p, layer, b, m_scale);
     p.save();
-    if (layer.masksToBounds())
-        p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
-    if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
-        p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+    // A clip costs a mask pass under a 3-D transform; it changes nothing for a face whose
+    // background, pattern and contents keep inside its bounds by themselves (a plain layer without
+    // sublayers and square corners).
+    const bool rounded = layer.cornerRadius() > 0;
+    const bool ownDrawing = typeid(layer) != typeid(Layer) && !layer.preservesDepth();
+    if (layer.masksToBounds() && (rounded || ownDrawing || !layer.sublayers().isEmpty())) {
+        if (rounded)
+            p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
+        else
+            p.setClipRect(b, Qt::IntersectClip);
+    }
+    if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0) {
+        if (rounded)
+            p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+        else
+            p.fillRect(b, layer.backgroundColor());
+    }
     paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
-        p.drawImage(layer.contentsTargetRect(b), layer.contents(), source);
+        drawContents(p, layer.contentsTargetRect(b), layer.contents(), source);
     {
         GraphicsContext::Scope scope(&p);
         layer.drawInContext(p);

@@ -128,7 +128,10 @@ public:
     void discoverUserIdentity(const QString &recordName,
         std::function<void(const QVariantMap &, const cloud::CloudError &)> done) override
     {
-        finish("discoverUserIdentity", [done, recordName] {
+        const cloud::CloudError error = failure("discoverUserIdentity");
+        finish("discoverUserIdentity", [done, recordName, error] {
+            if (error.isError())
+                return done({}, error);
             done({ { "id", recordName }, { "name", recordName.section('@', 0, 0) } }, {});
         });
     }

@@ -354,6 +354,88 @@ TEST(SyncStatusLine, FirstMatchWins)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(cloud::syncStatusLine(c.in), c.line);
     }
+    struct DocCase
+    {
+        bool authenticated;
+        int downloading, uploading;
+        QString line;
+    };
+    const DocCase docCases[] = {
+        { false, 2, 1, QString() },
+        { true, 0, 0, "Documents synced" },
+        { true, 2, 1, "Doc downloading: 2 uploading: 1" },
+        { true, 0, 3, "Doc downloading: 0 uploading: 3" },
+    };
+    for (const DocCase &c : docCases)
+        EXPECT_EQ(cloud::docStatusLine(c.authenticated, c.downloading, c.uploading), c.line);
+}
+
+TEST_F(CloudSyncEngineTest, UsersComeFromTheMapOrTheServerAndAreKept)
+{
+    const QVariantMap ann { { "id", "ann@x" }, { "name", "Ann" } };
+    m_defaults->setObject(
+        QVariantMap { { "ann@x", ann }, { "bob@x", QVariantMap { { "id", "bob@x" }, { "name", "" } } } },
+        cloud::keys::kUserInfoMaps);
+    auto e = engine();
+    ASSERT_TRUE(vltest::waitUntil([&] { return e->isAuthenticated(); }, 5000));
+    struct Case
+    {
+        const char *why;
+        QString user;
+        int failure; // injected into the lookup, 0: none
+        QString answered; // the name the completion got
+        int error;
+        QString kept; // the name the map holds afterwards; "-": no entry
+    };
+    const Case cases[] = {
+        { "named in the map: the map answers and keeps its entry", "ann@x", 0, "Ann", 0, "Ann" },
+        { "unnamed in the map: answered at once, looked up for the next caller", "bob@x", 0, "", 0, "bob" },
+        { "not in the map: the server answers, the map keeps it", "cy@x", 0, "cy", 0, "cy" },
+        { "the lookup fails: the error, nothing kept", "dee@x", CloudError::NetworkFailure, "", 4, "-" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.failure)
+            m_fake->failNext("discoverUserIdentity", c.failure);
+        int calls = 0;
+        QVariantMap got;
+        CloudError error;
+        e->fetchUserRecord(c.user, [&](const QVariantMap &user, const CloudError &err) {
+            ++calls;
+            got = user;
+            error = err;
+        });
+        ASSERT_TRUE(vltest::waitUntil([&] { return calls > 0; }, 5000));
+        settle(*e);
+        EXPECT_EQ(calls, 1) << "called once";
+        EXPECT_EQ(got.value("name").toString(), c.answered);
+        EXPECT_EQ(error.code, c.error);
+        const std::optional<QVariantMap> kept = e->users().entry(c.user);
+        EXPECT_EQ(kept ? kept->value("name").toString() : QString("-"), c.kept);
+    }
+    e->saveStatus();
+    const QVariantMap saved
+        = fnd::UserDefaults(m_folder + "/defaults.json").objectForKey(cloud::keys::kUserInfoMaps).toMap();
+    EXPECT_EQ(saved.value("ann@x").toMap(), ann);
+    EXPECT_EQ(saved.value("cy@x").toMap().value("name"), "cy");
+
+    // Without an account: the kept map still answers; an unknown user gets neither.
+    e.reset();
+    auto signedOut = engine(false);
+    for (const auto &[user, name] : { std::pair<QString, QString> { "cy@x", "cy" }, { "zed@x", "" } }) {
+        SCOPED_TRACE(user.toStdString());
+        bool answered = false;
+        QVariantMap got { { "name", "stale" } };
+        CloudError error = CloudError::of(CloudError::Internal);
+        signedOut->fetchUserRecord(user, [&](const QVariantMap &found, const CloudError &err) {
+            answered = true;
+            got = found;
+            error = err;
+        });
+        ASSERT_TRUE(vltest::waitUntil([&] { return answered; }, 5000));
+        EXPECT_EQ(got.value("name").toString(), name);
+        EXPECT_FALSE(error.isError());
+    }
 }
 
 } // namespace
