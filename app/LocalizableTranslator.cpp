@@ -409,6 +409,7 @@ constexpr Entry kEnglish[] = {
     { "CloneNotebookFailed", "The notebook could not be cloned. Nothing was added." },
     { "RenameNotebook", "Rename" },
     { "DeleteNotebook", "Delete" },
+    { "DeleteComment", "Delete this comment" },
     // The library's tag tree: its rows' menu and buttons, renaming and deleting a tag.
     { "Increase indents", "Indent" },
     { "Decrease indents", "Outdent" },

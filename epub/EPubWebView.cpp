@@ -1,6 +1,7 @@
 #include "epub/EPubWebView.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/Localized.h"
 #include "base/RgbaColor.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/NotePageIcons.h"
@@ -402,6 +403,7 @@ void EPubWebView::loadFinished()
 {
     hideHUD();
     call(QStringLiteral("setAllReadOnly"), { true });
+    call(QStringLiteral("setCommentDeleteTitle"), { localized("DeleteComment") });
     if (m_delegate && m_delegate->highlightMode() == 1)
         call(QStringLiteral("setPanHighlight"), { true });
     QString css = fnd::UserDefaults::standardUserDefaults().stringForKey(kDefaultHighlightStyleKey);

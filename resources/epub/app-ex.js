@@ -11,11 +11,14 @@ var verticalMargin = null; // null: the template's margin
 var highlightList = [];
 var focusItem = null;
 var curr_playinfo = null;
+var commentDeleteTitle = '';
 
 function setAllReadOnly(on) { allReadOnly = !!on; }
 function setPanHighlight(on) { panHighlight = !!on; }
 function setDefaultCss(css) { defaultCss = String(css); }
 function setDragHighlightEnable(on) { dragHighlightEnable = !!on; }
+// The tooltip of a comment's trash icon, in the user's language.
+function setCommentDeleteTitle(text) { commentDeleteTitle = String(text); }
 
 // The end of a load: the settings, then the layout; answers the number of screen pages and the
 // laid-out size as JSON [count, width, height].

@@ -498,7 +498,8 @@ function drawNoteBox(entry, after) {
     var del = document.createElement('img');
     del.className = 'tarnel-notedel';
     del.setAttribute('src', 'trash50@2x.png');
-    del.setAttribute('alt', '');
+    del.setAttribute('alt', commentDeleteTitle);
+    del.setAttribute('title', commentDeleteTitle);
     item.appendChild(del);
     box.appendChild(item);
   }
