@@ -35,3 +35,13 @@ double AccelerometerFilter::adaptiveWeight(double x, double y) const
     const double change = std::abs(std::hypot(m_x, m_y) - std::hypot(x, y));
     return std::clamp(change / 0.02 - 1.0, 0.0, 1.0);
 }
+
+std::optional<double> AccelerometerFilter::stepWeight(double timestamp)
+{
+    if (m_lastTimestamp < 0) {
+        m_lastTimestamp = timestamp;
+        return std::nullopt;
+    }
+    const double dt = timestamp - m_lastTimestamp;
+    return dt / (m_RC + dt);
+}

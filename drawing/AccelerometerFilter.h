@@ -6,6 +6,7 @@
 // Thread contract: any thread, one filter per thread.
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 class AccelerometerFilter
 {
@@ -30,6 +31,9 @@ public:
     void setFilterStatus(const QVariantMap &status);
 
 protected:
+    // The weight of a sample at `timestamp`: dt / (RC + dt). The first sample (no sample before,
+    // lastTimestamp < 0) only starts the clock: nullopt.
+    std::optional<double> stepWeight(double timestamp);
     // How far the sample's length is from the output's, as a weight 0..1 (adaptive mode):
     // changes below 0.02 count as 0.
     double adaptiveWeight(double x, double y) const;

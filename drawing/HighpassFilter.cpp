@@ -8,12 +8,10 @@ HighpassFilter::HighpassFilter(double cutoffHertz)
 
 void HighpassFilter::addAcceleration(double x, double y, double timestamp)
 {
-    if (m_lastTimestamp < 0) {
-        m_lastTimestamp = timestamp;
+    const std::optional<double> weight = stepWeight(timestamp);
+    if (!weight)
         return;
-    }
-    const double dt = timestamp - m_lastTimestamp;
-    double alpha = dt / (m_RC + dt);
+    double alpha = *weight;
     if (m_adaptive) {
         const double d = adaptiveWeight(x, y);
         alpha = (1.0 - d) * alpha + d * alpha / 3.0;

@@ -10,12 +10,10 @@ LowpassFilter::LowpassFilter(double cutoffHertz, double x, double y)
 
 void LowpassFilter::addAcceleration(double x, double y, double timestamp)
 {
-    if (m_lastTimestamp < 0) {
-        m_lastTimestamp = timestamp;
+    const std::optional<double> weight = stepWeight(timestamp);
+    if (!weight)
         return;
-    }
-    const double dt = timestamp - m_lastTimestamp;
-    double alpha = dt / (m_RC + dt);
+    double alpha = *weight;
     if (m_adaptive) {
         const double d = adaptiveWeight(x, y);
         alpha = d * alpha + (1.0 - d) * alpha / 3.0;

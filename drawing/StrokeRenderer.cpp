@@ -10,17 +10,6 @@
 
 namespace {
 
-const char *kStrokeVertex = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-uniform mat4 u_MVPMatrix;
-varying vec4 v_color;
-void main() { gl_Position = u_MVPMatrix * a_position; v_color = a_color; }
-)";
-const char *kStrokeFragment = R"(
-varying vec4 v_color;
-void main() { gl_FragColor = v_color; }
-)";
 // A layer or image drawn at an alpha: the texture's colour with its alpha scaled.
 const char *kTextureVertex = R"(
 attribute vec4 a_position;
@@ -99,7 +88,8 @@ bool StrokeRenderer::hasContext() const
 bool StrokeRenderer::initContext()
 {
     auto g = std::make_unique<Gl>();
-    if (!g->stroke.build(kStrokeVertex, kStrokeFragment, { { "a_position", 0 }, { "a_color", 1 } })) {
+    if (!g->stroke.build(ui::GLShaderProgram::kColorVertexSource, ui::GLShaderProgram::kColorFragmentSource,
+            { { "a_position", 0 }, { "a_color", 1 } })) {
         qWarning("StrokeRenderer: the stroke shader does not build: %s", qPrintable(g->stroke.log()));
         return false;
     }

@@ -26,18 +26,6 @@ constexpr QRect kChanged(640, 160, 256, 256);
 constexpr int kVertices = 2000;
 const QColor kInk(30, 50, 160);
 
-const char *kVertex = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-uniform mat4 u_MVPMatrix;
-varying vec4 v_color;
-void main() { gl_Position = u_MVPMatrix * a_position; v_color = a_color; }
-)";
-const char *kFragment = R"(
-varying vec4 v_color;
-void main() { gl_FragColor = v_color; }
-)";
-
 // The tail: a strip eight pixels wide along a loop that winds through the rectangle, in the
 // rectangle's own pixels (y down).
 std::vector<QPointF> tailStrip()
@@ -76,7 +64,8 @@ public:
 protected:
     void initializeContext() override
     {
-        if (!m_program.build(kVertex, kFragment, { { "a_position", 0 }, { "a_color", 1 } }))
+        if (!m_program.build(ui::GLShaderProgram::kColorVertexSource,
+                ui::GLShaderProgram::kColorFragmentSource, { { "a_position", 0 }, { "a_color", 1 } }))
             std::fprintf(stderr, "%s\n", qPrintable(m_program.log()));
     }
     void render() override

@@ -6,6 +6,18 @@
 
 namespace ui {
 
+const char *const GLShaderProgram::kColorVertexSource = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+uniform mat4 u_MVPMatrix;
+varying vec4 v_color;
+void main() { gl_Position = u_MVPMatrix * a_position; v_color = a_color; }
+)";
+const char *const GLShaderProgram::kColorFragmentSource = R"(
+varying vec4 v_color;
+void main() { gl_FragColor = v_color; }
+)";
+
 GLShaderProgram::GLShaderProgram() = default;
 
 GLShaderProgram::~GLShaderProgram() = default;

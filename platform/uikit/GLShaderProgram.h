@@ -18,6 +18,11 @@ namespace ui {
 class GLShaderProgram
 {
 public:
+    // The flat-colour program of stroke drawing: "a_position" and "a_color" per vertex, the
+    // position multiplied by "u_MVPMatrix", the colour passed on unchanged.
+    static const char *const kColorVertexSource;
+    static const char *const kColorFragmentSource;
+
     GLShaderProgram();
     ~GLShaderProgram();
     GLShaderProgram(const GLShaderProgram &) = delete;

@@ -261,4 +261,31 @@ TEST_F(StrokeRenderingTest, SetUiImageWithNullClearsAndBeforeTheContextWaitsForI
     EXPECT_EQ(alphaAt(shown, 100, 100), 0);
 }
 
+TEST_F(StrokeRenderingTest, AReplayDrawsOnTheClockAndTheDisplayLoopEndsThreeSecondsAfterInput)
+{
+    fnd::Clock::setManual(QDateTime::currentDateTimeUtc());
+    stroke(line({ 40, 100 }, { 360, 100 })); // 1.0 to 1.32 s
+    m_time += 1;
+    stroke(line({ 40, 200 }, { 360, 200 })); // 2.32 to 2.64 s
+    const QVariantList list = view->drawActionList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(view->isDisplayLoopRunning());
+    fnd::Clock::advance(2900);
+    EXPECT_TRUE(view->isDisplayLoopRunning()) << "frames go on for 3 s after the touch-up";
+    fnd::Clock::advance(200);
+    EXPECT_FALSE(view->isDisplayLoopRunning());
+
+    view->playDrawActionList(list, 2.0);
+    EXPECT_TRUE(view->isDrawActionPlaying());
+    EXPECT_GT(alphaAt(view->uiImage(), 200, 100), 200) << "what was drawn before 2 s shows at once";
+    EXPECT_EQ(alphaAt(view->uiImage(), 200, 200), 0) << "the rest waits for its time";
+    for (int step = 0; step < 40 && view->isDrawActionPlaying(); ++step)
+        fnd::Clock::advance(50);
+    fnd::Clock::setSystem();
+    EXPECT_FALSE(view->isDrawActionPlaying()) << "over after the last action";
+    EXPECT_GT(alphaAt(view->uiImage(), 200, 200), 200) << "the second stroke drawn on the clock";
+    EXPECT_GT(alphaAt(view->uiImage(), 200, 100), 200);
+    EXPECT_TRUE(view->drawActionList().isEmpty()) << "a finished replay leaves no history";
+}
+
 } // namespace
