@@ -23,6 +23,13 @@ namespace vltest {
 
 namespace {
 
+// A wait that runs to its deadline is either the fault a check reports next or a step waiting for
+// something that never comes, which costs the whole deadline on every run: the log names both.
+void gaveUp(const char *what, int ms)
+{
+    std::cout << "journey wait for " << what << " gave up after " << ms << " ms" << std::endl;
+}
+
 QRect rectOf(const QJsonObject &o)
 {
     return QRect(o.value("x").toInt(), o.value("y").toInt(), o.value("w").toInt(), o.value("h").toInt());
@@ -514,6 +521,8 @@ bool Journey::waitForScreen(const std::function<bool(const Screen &)> &done, int
     } while (!held && !deadline.hasExpired() && isRunning());
     if (last)
         *last = s;
+    if (!held)
+        gaveUp("the screen", ms);
     return held;
 }
 
@@ -561,6 +570,8 @@ bool Journey::waitForShot(const QString &name, const std::function<bool(const QI
         if (!held && !deadline.hasExpired())
             waitUntil([] { return false; }, 150);
     } while (!held && !deadline.hasExpired());
+    if (!held)
+        gaveUp("a shot", ms);
     const QString path = shotPath(name);
     if (!image.isNull() && image.save(path, "PNG"))
         std::cout << "journey shot: " << path.toStdString() << std::endl;
@@ -582,6 +593,7 @@ bool Journey::waitForQuiet(int quietMs, int ms)
         }
         waitUntil([] { return false; }, 100);
     }
+    gaveUp("a quiet trace", ms);
     return false;
 }
 
@@ -603,7 +615,10 @@ int Journey::traceCount(const QString &name) const
 
 bool Journey::waitForTrace(const QString &name, int count, int ms)
 {
-    return waitUntil([&] { return traceCount(name) >= count; }, ms);
+    if (waitUntil([&] { return traceCount(name) >= count; }, ms))
+        return true;
+    gaveUp("the trace", ms);
+    return false;
 }
 
 QStringList Journey::rows(const QString &query) const
@@ -622,8 +637,10 @@ bool Journey::waitForRows(const QString &query, const std::function<bool(const Q
     while (true) {
         if (done(rows(query)))
             return true;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            gaveUp("the store", ms);
             return false;
+        }
         waitUntil([] { return false; }, 200);
     }
 }

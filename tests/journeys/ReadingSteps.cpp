@@ -158,6 +158,20 @@ bool openBookFromCover(Journey &journey, const QString &title, const QColor &cov
     return atCover || !journey.waitForLabel(QStringLiteral("Table of Contents"), 20000).isEmpty();
 }
 
+bool reopenBook(Journey &journey, const QString &title)
+{
+    const auto reading = [](const Screen &shown) { return shown.shows(QStringLiteral("Table of Contents")); };
+    Screen s;
+    if (!journey.waitForScreen(
+            [&](const Screen &shown) { return reading(shown) || shown.webItem(title).height() > 40; },
+            Journey::kWaitMs, &s))
+        return false;
+    // The library may show for a moment before the book it left comes back.
+    if (!reading(s) && journey.waitForQuiet())
+        s = journey.screen();
+    return reading(s) || openBookFromCover(journey, title);
+}
+
 QVector<Screen::Label> noteMenu(Journey &journey)
 {
     // The note's menu is the one of pictures only, no titles.

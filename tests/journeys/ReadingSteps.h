@@ -32,6 +32,9 @@ bool clickBookEntry(Journey &journey, const QString &title);
 // page (in `cover`, the colour of JourneyBookSpec) when it was never read, else at the page the
 // reader left, which the reader keeps while it reads.
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);
+// After a restart: the application shows again the book it showed last, or the library, where the
+// cover titled `title` opens the book. Waits for whichever comes and ends with the book open.
+bool reopenBook(Journey &journey, const QString &title);
 // Pixels of `colour` (within a small distance) in `area` of a shot, counted on every other pixel.
 int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
 // The middle of the pixels of `colour` (the same distance) in `area` of a shot, every other pixel

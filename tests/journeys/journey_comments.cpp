@@ -66,7 +66,7 @@ bool noteLineShows(const Screen &s, const QString &words)
 // scrolled to its text; answers the yellow passage (empty when none is).
 QRect reopenedPassage(Journey &j)
 {
-    if (j.waitForLabel("Table of Contents", 30000).isEmpty() && !vltest::openBookFromCover(j, kTitle))
+    if (!vltest::reopenBook(j, kTitle))
         return {};
     QRect passage;
     for (const QRect &line : vltest::scrollToText(j)) {

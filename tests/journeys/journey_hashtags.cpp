@@ -131,9 +131,7 @@ TEST(Journey, AHashtagTickedInTheNotesTagEditorIsStoredAtOnceAndShowsTickedAfter
 
     // After a restart the note's editor shows the hashtag ticked; Close takes it away.
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    if (j.waitForLabel("Table of Contents", 30000).isEmpty()) {
-        ASSERT_TRUE(vltest::openBookFromCover(j, kTitle));
-    }
+    ASSERT_TRUE(vltest::reopenBook(j, kTitle));
     QRect shown;
     for (const QRect &line : vltest::scrollToText(j))
         if (shown.isEmpty() && vltest::yellowPixels(j.grab(), line) > line.width())

@@ -95,9 +95,7 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     // After the restart the passage is still yellow; a click on it makes its note the one the
     // commands act on, and Ctrl+Backspace deletes it.
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    if (j.waitForLabel("Table of Contents", 30000).isEmpty()) {
-        ASSERT_TRUE(vltest::openBookFromCover(j, kTitle));
-    }
+    ASSERT_TRUE(vltest::reopenBook(j, kTitle));
     const QVector<QRect> again = vltest::scrollToText(j);
     QRect kept;
     for (const QRect &l : again) {

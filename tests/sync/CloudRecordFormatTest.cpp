@@ -1,6 +1,7 @@
 // The wire format: record names, zones and authors; every record type through a document and
 // back into a fresh store record; only changed keys on update; refused documents.
 #include "sync/CloudRecordFormat.h"
+#include "sync/CouchAccount.h"
 #include "sync/CouchDocument.h"
 
 #include "model/CorvaneSchema.h"
@@ -29,6 +30,39 @@ using cloud::CouchDocument;
 QDateTime utc(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+TEST(CouchAccount, APasswordCrossesTheNetworkOnlyEncrypted)
+{
+    struct Case
+    {
+        const char *typed;
+        QString error; // a string key, or empty
+        QString server; // the address kept
+    };
+    const Case cases[] = {
+        { "https://couch.example.org", "", "https://couch.example.org:443" },
+        { "https://couch.example.org:6984/some/path", "", "https://couch.example.org:6984" },
+        { "http://127.0.0.1:5984", "", "http://127.0.0.1:5984" },
+        { "http://localhost", "", "http://localhost:5984" },
+        { "http://[::1]:6000", "", "http://[::1]:6000" },
+        { "http://couch.example.org", "CloudAddressNeedsHttps", "" },
+        { "couch.example.org", "CloudAddressNeedsHttps", "" },
+        { "https://me:secret@couch.example.org", "CloudAddressHasPassword", "" },
+        { "ftp://couch.example.org", "CloudAddressInvalid", "" },
+        { "", "CloudAddressInvalid", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString error = "unset";
+        const QUrl server = cloud::CouchAccount::parseAddress(QString::fromUtf8(c.typed), &error);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(server.isValid() ? server.toString() : QString(), c.server);
+    }
+    const cloud::CouchAccount account { QUrl("https://couch.example.org:443"), QString::fromUtf8("zoë"),
+        "pw" };
+    EXPECT_EQ(account.databaseName(), "userdb-7a6fc3ab") << "the UTF-8 bytes of the name in hexadecimal";
+    EXPECT_EQ(account.recordName(), QString::fromUtf8("zoë@https://couch.example.org:443"));
 }
 
 TEST(CloudRecordFormat, NamesZonesAndAuthors)

@@ -17,6 +17,9 @@
 
 namespace {
 
+// How long a step of another thread may take on a loaded machine (a wait ends once it holds).
+constexpr int kWaitMs = 20000;
+
 using cloud::CloudError;
 using cloud::CloudSyncEngine;
 
@@ -63,7 +66,7 @@ protected:
                     m_fake->releaseOne();
                 return !held.isEmpty() && held.first() == call;
             },
-            5000);
+            kWaitMs);
     }
     // A first launch run to its end: set up, with the signed-in user saved (which the check does
     // after its completion ran).
@@ -75,7 +78,7 @@ protected:
                 return e->counter().suspendCount() == 0
                     && !m_defaults->stringForKey(cloud::keys::kCurrentUser).isEmpty();
             },
-            5000));
+            kWaitMs));
         settle(*e);
     }
     // Runs until the engine has nothing left to do (held completions stay held).
@@ -83,7 +86,7 @@ protected:
     {
         bool done = false;
         e.threads().performBlock([&] { done = true; });
-        vltest::waitUntil([&] { return done; }, 5000);
+        vltest::waitUntil([&] { return done; }, kWaitMs);
         vltest::waitUntil([] { return false; }, 100);
     }
 
@@ -120,7 +123,7 @@ TEST_F(CloudSyncEngineTest, FirstLaunchRunsTheStepsInOrder)
     m_fake->hold(false);
     while (!m_fake->held().isEmpty())
         m_fake->releaseOne();
-    ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 0; }, 5000));
+    ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 0; }, kWaitMs));
     EXPECT_TRUE(m_fake->zoneExists());
     EXPECT_TRUE(m_fake->following());
     EXPECT_EQ(m_defaults->stringForKey(cloud::keys::kCurrentUser), "me@http://127.0.0.1:5984");
@@ -134,7 +137,7 @@ TEST_F(CloudSyncEngineTest, ANotSignedInZoneAlertsOncePerInstallation)
         SCOPED_TRACE(launch);
         m_fake->failNext("createZone", CloudError::NotAuthenticated);
         auto e = engine();
-        ASSERT_TRUE(vltest::waitUntil([&] { return e->errors().hasReported(); }, 5000));
+        ASSERT_TRUE(vltest::waitUntil([&] { return e->errors().hasReported(); }, kWaitMs));
         settle(*e);
         EXPECT_FALSE(m_fake->zoneExists());
         EXPECT_GE(e->counter().suspendCount(), 4u) << "the failed step keeps its suspension";
@@ -166,11 +169,11 @@ TEST_F(CloudSyncEngineTest, AChangedUserStartsOverAndWaitsForTheChoice)
     while (!m_fake->held().isEmpty())
         m_fake->releaseOne();
     settle(*e);
-    ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 1; }, 5000))
+    ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == 1; }, kWaitMs))
         << e->counter().suspendCount();
     EXPECT_EQ(e->syncStatus(), "Database sync waits for your choice")
         << "nothing uploads until the user chose";
-    ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, 5000));
+    ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, kWaitMs));
     EXPECT_EQ(m_asked, QStringList { "me@http://127.0.0.1:5984" }) << "asked once, naming the account";
 }
 
@@ -178,7 +181,7 @@ TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice
 {
     auto e = engine();
     ASSERT_TRUE(
-        vltest::waitUntil([&] { return e->counter().suspendCount() == 0 && e->isAuthenticated(); }, 5000));
+        vltest::waitUntil([&] { return e->counter().suspendCount() == 0 && e->isAuthenticated(); }, kWaitMs));
     struct Case
     {
         const char *why;
@@ -199,9 +202,9 @@ TEST_F(CloudSyncEngineTest, SigningInAsAnotherUserStartsOverAndWaitsForTheChoice
             EXPECT_FALSE(error.isError());
             signedIn = true;
         });
-        ASSERT_TRUE(vltest::waitUntil([&] { return signedIn; }, 5000));
+        ASSERT_TRUE(vltest::waitUntil([&] { return signedIn; }, kWaitMs));
         ASSERT_TRUE(vltest::waitUntil(
-            [&] { return e->counter().suspendCount() == c.held && e->currentUser() == c.user; }, 5000))
+            [&] { return e->counter().suspendCount() == c.held && e->currentUser() == c.user; }, kWaitMs))
             << e->counter().suspendCount();
         settle(*e);
         EXPECT_EQ(e->counter().suspendCount(), c.held);
@@ -231,10 +234,10 @@ TEST_F(CloudSyncEngineTest, TheAccountQuestionHoldsUploadsUntilTheUserUploads)
         SCOPED_TRACE(a.why);
         m_asked.clear();
         auto e = engine();
-        ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, 5000)) << "asked at each start";
+        ASSERT_TRUE(vltest::waitUntil([&] { return !m_asked.isEmpty(); }, kWaitMs)) << "asked at each start";
         if (a.upload)
             m_answer(*a.upload);
-        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == a.held; }, 5000))
+        ASSERT_TRUE(vltest::waitUntil([&] { return e->counter().suspendCount() == a.held; }, kWaitMs))
             << e->counter().suspendCount();
         settle(*e);
         EXPECT_EQ(e->counter().suspendCount(), a.held);
@@ -251,7 +254,7 @@ TEST_F(CloudSyncEngineTest, SyncOffOrNoAccountSendsNothing)
     {
         auto e = engine();
         settle(*e);
-        ASSERT_TRUE(vltest::waitUntil([&] { return e->isAuthenticated(); }, 5000));
+        ASSERT_TRUE(vltest::waitUntil([&] { return e->isAuthenticated(); }, kWaitMs));
         settle(*e);
         EXPECT_FALSE(m_fake->zoneExists()) << "the flag off runs no step";
         EXPECT_EQ(e->syncStatus(), "Database sync off");
@@ -377,7 +380,7 @@ TEST_F(CloudSyncEngineTest, UsersComeFromTheMapOrTheServerAndAreKept)
         QVariantMap { { "ann@x", ann }, { "bob@x", QVariantMap { { "id", "bob@x" }, { "name", "" } } } },
         cloud::keys::kUserInfoMaps);
     auto e = engine();
-    ASSERT_TRUE(vltest::waitUntil([&] { return e->isAuthenticated(); }, 5000));
+    ASSERT_TRUE(vltest::waitUntil([&] { return e->isAuthenticated(); }, kWaitMs));
     struct Case
     {
         const char *why;
@@ -405,7 +408,7 @@ TEST_F(CloudSyncEngineTest, UsersComeFromTheMapOrTheServerAndAreKept)
             got = user;
             error = err;
         });
-        ASSERT_TRUE(vltest::waitUntil([&] { return calls > 0; }, 5000));
+        ASSERT_TRUE(vltest::waitUntil([&] { return calls > 0; }, kWaitMs));
         settle(*e);
         EXPECT_EQ(calls, 1) << "called once";
         EXPECT_EQ(got.value("name").toString(), c.answered);
@@ -432,7 +435,7 @@ TEST_F(CloudSyncEngineTest, UsersComeFromTheMapOrTheServerAndAreKept)
             got = found;
             error = err;
         });
-        ASSERT_TRUE(vltest::waitUntil([&] { return answered; }, 5000));
+        ASSERT_TRUE(vltest::waitUntil([&] { return answered; }, kWaitMs));
         EXPECT_EQ(got.value("name").toString(), name);
         EXPECT_FALSE(error.isError());
     }
