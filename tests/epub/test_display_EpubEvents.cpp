@@ -217,7 +217,8 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     // A click on the first comment's trash icon.
     const QRectF trash = boxOf("noteBox('" + commented + "').querySelectorAll('img.tarnel-notedel')[0]");
     ASSERT_GT(trash.width(), 4);
-    EXPECT_FALSE(inPage("noteBox('" + commented + "').querySelector('img.tarnel-notedel').title").toString().isEmpty())
+    EXPECT_FALSE(
+        inPage("noteBox('" + commented + "').querySelector('img.tarnel-notedel').title").toString().isEmpty())
         << "the icon says what it does";
     const QPoint bin = host.mapToGlobal(trash.center().toPoint());
     ASSERT_TRUE(
