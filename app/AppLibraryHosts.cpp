@@ -1,5 +1,8 @@
 #include "app/AppLibraryHosts.h"
 
+#include "library/BookThumbOperation.h"
+#include "mindmap/MindMapImportTool.h"
+
 #include "app/CvCustomNavigationController.h"
 #include "app/CvUIRootViewController.h"
 #include "base/InterfaceTheme.h"
@@ -51,6 +54,18 @@ void AppBookGridHost::setStudyDisplayMode(StudyDisplayMode mode)
 {
     if (const auto workspace = m_workspace.lock())
         workspace->setDisplayMode(mode);
+}
+
+StudyDisplayMode AppBookGridHost::studyDisplayMode() const
+{
+    const auto workspace = m_workspace.lock();
+    return workspace ? workspace->displayMode() : StudyDisplayMode::SideBySide;
+}
+
+void AppBookGridHost::dismissGuidance()
+{
+    if (const auto workspace = m_workspace.lock())
+        workspace->dismissGuidance();
 }
 
 QString AppBookGridHost::openBookTopic() const
@@ -160,6 +175,11 @@ void AppBookCloudHost::cloudModeSwitch(FUISegmentedControl *control, const std::
     }
     if (control)
         control->setSelectedSegmentIndex(0);
+    showWarning();
+}
+
+void AppBookCloudHost::showWarning()
+{
     const auto root = m_root.lock();
     ui::Window *window = root && root->isViewLoaded() ? root->view()->window() : nullptr;
     if (!window)
@@ -167,6 +187,27 @@ void AppBookCloudHost::cloudModeSwitch(FUISegmentedControl *control, const std::
     m_warning = ui::AlertController::alertControllerWithTitle({}, localized("iCloudWarning"));
     m_warning->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
     m_warning->showInWindow(window);
+}
+
+bool AppBookCloudHost::isAuthenticated() const
+{
+    iCloudSyncManager *engine = m_engine ? m_engine() : nullptr;
+    return engine && engine->isAuthenticated();
+}
+
+void AppBookCloudHost::warnAboutAccount()
+{
+    if (iCloudSyncManager *engine = m_engine ? m_engine() : nullptr)
+        engine->warnAboutAccount();
+    else
+        showWarning();
+}
+
+void AppBookCloudHost::acceptShareURL(const QString &url)
+{
+    // The engine fetches the share's metadata from the address and accepts it.
+    if (iCloudSyncManager *engine = m_engine ? m_engine() : nullptr)
+        engine->acceptShare({ QVariantMap { { QStringLiteral("url"), url } } });
 }
 
 void AppBookCloudHost::updateFiles() { }
@@ -209,6 +250,18 @@ bool AppNotebookListHost::isNotebookOpen(const QString &topicid) const
     const auto workspace = m_workspace.lock();
     return workspace && workspace->fSearchViewController
         && workspace->fSearchViewController->currTopic() == topicid;
+}
+
+void AppNotebookListHost::renderCoverThumbnail(const QString &topicid, const QSizeF &size, CoverDone done)
+{
+    if (const auto reader = m_reader.lock())
+        reader->queue_link().addOperation(
+            std::make_shared<BookThumbOperation>(topicid, size, std::move(done)));
+}
+
+void AppNotebookListHost::importMindMap(const QString &path, const QString &topicid)
+{
+    MindMapImportTool().importFromFile(path, topicid);
 }
 
 void AppNotebookListHost::renderMapThumbnail(

@@ -30,6 +30,8 @@ public:
 
     QString currentTag() const override;
     void setStudyDisplayMode(StudyDisplayMode mode) override;
+    StudyDisplayMode studyDisplayMode() const override;
+    void dismissGuidance() override;
     // The active reader's book's current notebook.
     QString openBookTopic() const override;
     qreal rootViewHeight() const override;
@@ -64,8 +66,14 @@ public:
     void updateFiles() override;
     // The engine keeps no record cache yet: nothing to drop.
     void removeLocalCacheOfTopic(const QString &topicid) override;
+    bool isAuthenticated() const override;
+    // The engine's alert; "iCloudWarning" before the application made the engine.
+    void warnAboutAccount() override;
+    void acceptShareURL(const QString &url) override;
 
 private:
+    void showWarning();
+
     std::function<iCloudSyncManager *()> m_engine;
     std::weak_ptr<CvUIRootViewController> m_root;
     std::shared_ptr<ui::AlertController> m_warning;
@@ -84,6 +92,10 @@ public:
     bool isNotebookOpen(const QString &topicid) const override;
     // A MindMapThumbnailRender on the reader pane's search queue; it answers SaveMindMapThumbnail.
     void renderMapThumbnail(const QString &topicid, const QSizeF &outputSize, qreal zoomScale) override;
+    // A BookThumbOperation on the reader pane's link queue.
+    void renderCoverThumbnail(const QString &topicid, const QSizeF &size, CoverDone done) override;
+    // MindMapImportTool, at once.
+    void importMindMap(const QString &path, const QString &topicid) override;
     QString activeReaderBookMd5() const override;
 
 private:

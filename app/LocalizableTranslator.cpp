@@ -426,6 +426,22 @@ constexpr Entry kEnglish[] = {
     { "LocalOnly", "On this computer" },
     { "iCloud", "In the cloud" },
     { "iCloudWarning", "Sign in to cloud sync in the preferences to keep books in the cloud." },
+    // The notebook chooser: its search, the + menu, a row's buttons and menu, merging, the sync switch.
+    { "Search studyboards", "Search notebooks" },
+    { "CloudSettingMode", "Local or Cloud" },
+    { "CreateNotebookFromBook", "From a Book…" },
+    { "CreateNotebookEmpty", "Empty Notebook…" },
+    { "CreateNotebookFromShareURL", "Shared Notebook…" },
+    { "InputShareURL", "The address of the shared notebook:" },
+    { "NotebookMenu", "Notebook menu" },
+    { "CopyIntoNotebook", "Copy into this notebook" },
+    { "ChangeCover", "Change Cover" },
+    { "CannotDeleteSyncing", "This notebook syncs with your Evernote account and cannot be deleted here." },
+    { "MergeKeepPrompt",
+        "The notebooks were merged into a new notebook. Keep the notebooks that were merged?" },
+    { "MergeCloudPrompt", "Sync the merged notebook like your other notebooks?" },
+    { "Dropbox", "Dropbox" },
+    { "Evernote", "Evernote" },
     // An outline row's menu: show only the note's subtree.
     { "Focus", "Focus" },
     // The card editor: its bars, its more menu, its notices.

@@ -351,10 +351,18 @@ void RovudozevAppDelegate::buildPanes()
     m_ridovezuzeController->setBookCloudHost(m_bookCloudHost.get());
     // The book switcher asks it which book the active reader shows.
     reader->bookSwitchController->setHost(m_notebookListHost.get());
+    // The notebook chooser asks the same of the workspace, opens notebooks like the grid, and
+    // switches notebooks between local only and the cloud through the same service.
+    shelf->fTopicsController->setGridHost(m_bookGridHost.get());
+    shelf->fTopicsController->setListHost(m_notebookListHost.get());
+    shelf->fTopicsController->setCloudHost(m_bookCloudHost.get());
     m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
-        [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController)](
+        [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController),
+            chooser = std::weak_ptr<CvUITopicSelectController>(shelf->fTopicsController)](
             const fnd::Notification &n) {
             if (const auto shown = list.lock())
+                shown->saveMindMapThumbnail(n.userInfo());
+            if (const auto shown = chooser.lock())
                 shown->saveMindMapThumbnail(n.userInfo());
         }));
 

@@ -23,4 +23,9 @@ public:
     virtual void updateFiles() = 0;
     // Drops the notebook's records from the engine's local record cache.
     virtual void removeLocalCacheOfTopic(const QString &topicid) = 0;
+    // Whether the cloud account can be used; when not, warnAboutAccount tells the user.
+    virtual bool isAuthenticated() const = 0;
+    virtual void warnAboutAccount() = 0;
+    // Fetches and accepts the notebook share at `url`; the notebook arrives through sync.
+    virtual void acceptShareURL(const QString &url) = 0;
 };

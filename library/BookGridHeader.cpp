@@ -9,6 +9,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/ToolTip.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +39,7 @@ BookGridHeader::BookGridHeader(ui::View &view)
     m_addBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
     m_addBtn->titleLabel()->setFont(ui::Font::systemFont(kButtonFontSize));
     setSimpleImage(*m_addBtn, QStringLiteral("plus50"));
+    ui::ToolTip::setFor(*m_addBtn, QCoreApplication::translate("Localizable", "Create new reference"));
     view.addSubview(m_addBtn);
 
     m_lineView = std::make_shared<ui::View>(QRectF(0, 44, 500, 46));
@@ -67,6 +69,7 @@ BookGridHeader::BookGridHeader(ui::View &view)
     m_cloudBtn = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     m_cloudBtn->setFrame(QRectF(448, 0, 52, 46));
     m_cloudBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    ui::ToolTip::setFor(*m_cloudBtn, QCoreApplication::translate("Localizable", "CloudSettingMode"));
     m_lineView->addSubview(m_cloudBtn);
 
     m_line = std::make_shared<ui::View>(QRectF(0, 45, 500, 1));

@@ -22,8 +22,11 @@ public:
 
     // The library's tag filter: a tag id, "Uncategorized", or null for all books.
     virtual QString currentTag() const = 0;
-    // Lays the study workspace out in `mode`.
+    // Lays the study workspace out in `mode`; the mode it shows now.
     virtual void setStudyDisplayMode(StudyDisplayMode mode) = 0;
+    virtual StudyDisplayMode studyDisplayMode() const = 0;
+    // Hides the study workspace's board panel.
+    virtual void dismissGuidance() = 0;
     // The current notebook of the book open in the reader (null when no book is open): the shelf
     // counts it as the grid's current notebook.
     virtual QString openBookTopic() const = 0;

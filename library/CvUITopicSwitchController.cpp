@@ -76,12 +76,10 @@ constexpr qreal kSheetWidth = 440;
 constexpr qreal kSheetRowHeight = 160;
 constexpr qreal kSheetMargin = 20;
 
-const QString kObjectID = QStringLiteral("objectID");
 const QString kMd5Key = QStringLiteral("localbookmd5");
 const QString kVisitKey = QStringLiteral("lastvisit");
 const QString kDateKey = QStringLiteral("date");
 const QString kTopicKey = QStringLiteral("topicid");
-const QByteArray kPublishAction = "loadTopicsObjects";
 
 QDateTime epoch()
 {
@@ -97,6 +95,7 @@ QDateTime dateOr(const QVariant &value, const QDateTime &fallback)
 } // namespace
 
 CvUITopicSwitchController::CvUITopicSwitchController()
+    : m_publisher(static_cast<const void *>(this), [this](bool finished) { published(finished); })
 {
     CallTrace::record(QStringLiteral("CvUITopicSwitchController::init"));
 }
@@ -271,66 +270,17 @@ int CvUITopicSwitchController::loadTopics(const QString &text)
         sorted.append(std::move(entries[k.index]));
     entries = std::move(sorted);
 
-    cancelPendingSteps();
-    m_lastBook = entries.isEmpty() ? QString(QLatin1String("")) : entries.first().value(kMd5Key).toString();
-    m_lastTopicCount = 0;
-    m_lastTopicOff = 0;
-    m_books.clear();
-    m_topicInfoList.clear();
-    m_pending = std::move(entries);
-    loadTopicsObjects();
     const qsizetype k = keys.size();
-    return int(k * kBookRowHeight + (m_pending.size() - k) * kNotebookRowHeight);
+    m_publisher.start(std::move(entries));
+    return int(k * kBookRowHeight + (m_publisher.pending().size() - k) * kNotebookRowHeight);
 }
 
-void CvUITopicSwitchController::loadTopicsObjects()
+void CvUITopicSwitchController::published(bool finished)
 {
-    // The entries gathered in this step, published together at its end.
-    QList<QVariantMap> acc;
-    qsizetype i = m_lastTopicOff;
-    const auto closeGroup = [this] {
-        // A book whose entries were all dropped gets no item.
-        if (m_lastTopicCount > 0)
-            m_books.append(BookGroup { m_lastBook, m_lastTopicOff, m_lastTopicCount, 0 });
-    };
-    while (i < m_pending.size()) {
-        const QString md5 = m_pending.at(i).value(kMd5Key).toString();
-        if (!isEqualToMd5(md5, m_lastBook)) {
-            closeGroup();
-            m_lastTopicCount = 0;
-            m_lastBook = md5;
-            m_lastTopicOff = int(i);
-            if (acc.size() > kPublishBatch) {
-                m_topicInfoList.append(acc);
-                if (m_collectionView)
-                    m_collectionView->reloadData();
-                fnd::DelayedCalls::perform(static_cast<const void *>(this), kPublishAction, {},
-                    kPublishStepMs, [this] { loadTopicsObjects(); });
-                return;
-            }
-        }
-        if (m_pending.at(i).contains(kObjectID)) {
-            acc.append(m_pending.at(i));
-            ++m_lastTopicCount;
-            ++i;
-        } else {
-            m_pending.removeAt(i); // an entry without a record cannot be opened
-        }
-    }
-    if (m_lastTopicCount == 0) {
-        if (m_collectionView)
-            m_collectionView->reloadData();
-        return;
-    }
-    m_topicInfoList.append(acc);
-    closeGroup();
     if (m_collectionView)
         m_collectionView->reloadData();
-    if (m_editing)
+    if (finished && m_editing)
         updateSelection();
-    m_lastTopicOff += m_lastTopicCount;
-    // The load is published: a later step (none is pending) finds nothing more to group.
-    m_lastTopicCount = 0;
 }
 
 void CvUITopicSwitchController::cancelPendingSteps()
@@ -340,13 +290,7 @@ void CvUITopicSwitchController::cancelPendingSteps()
 
 void CvUITopicSwitchController::clear()
 {
-    cancelPendingSteps();
-    m_lastBook.clear();
-    m_lastTopicCount = 0;
-    m_lastTopicOff = 0;
-    m_books.clear();
-    m_topicInfoList.clear();
-    m_pending.clear();
+    m_publisher.clear();
     if (m_collectionView)
         m_collectionView->reloadData();
 }
@@ -458,10 +402,7 @@ void CvUITopicSwitchController::viewWillAppear(bool)
 void CvUITopicSwitchController::viewWillDisappear(bool)
 {
     // An unfinished publishing stops; what was published stays.
-    cancelPendingSteps();
-    m_lastBook = QStringLiteral("");
-    m_lastTopicCount = 0;
-    m_lastTopicOff = 0;
+    m_publisher.stop();
 }
 
 void CvUITopicSwitchController::refreshUI()
@@ -521,7 +462,7 @@ int CvUITopicSwitchController::numberOfSectionsInCollectionView(ui::CollectionVi
 
 int CvUITopicSwitchController::numberOfItemsInSection(ui::CollectionView *, int)
 {
-    return int(m_books.size());
+    return int(m_publisher.books().size());
 }
 
 std::shared_ptr<ui::TableViewCell> CvUITopicSwitchController::cellForItemAtIndexPath(
@@ -530,7 +471,8 @@ std::shared_ptr<ui::TableViewCell> CvUITopicSwitchController::cellForItemAtIndex
     auto cell = std::static_pointer_cast<CvBookCollectionViewCell>(
         collectionView->dequeueReusableCell(CvBookCollectionViewCell::kReuseIdentifier, indexPath));
     const int row = indexPath.row;
-    fillCell(*cell, row >= 0 && row < m_books.size() ? m_books.at(row).localbookmd5 : QString());
+    fillCell(*cell,
+        row >= 0 && row < m_publisher.books().size() ? m_publisher.books().at(row).localbookmd5 : QString());
     return cell;
 }
 
@@ -682,11 +624,12 @@ QSizeF CvUITopicSwitchController::heightFromString(const QString &text, const QF
     return ui::TextMeasure::sizeOfString(text, font, width);
 }
 
-qreal CvUITopicSwitchController::titleFontSize(const QString &title)
+qreal CvUITopicSwitchController::titleFontSize(const QString &title, qreal width)
 {
     for (int size = kLargestTitleSize; size >= kSmallestTitleSize; --size) {
         const QFont face = ui::Font::fontWithNameOrSystem(kTitleFace, size);
-        if (heightFromString(title, face, kTitleMeasureWidth).height() < kTitleHeightLimit)
+        if (heightFromString(title, face, width > 0 ? width : kTitleMeasureWidth).height()
+            < kTitleHeightLimit)
             return size;
     }
     return kSmallestTitleSize;
@@ -714,10 +657,10 @@ void CvUITopicSwitchController::didDeselectItemAtIndexPath(ui::CollectionView *,
 
 void CvUITopicSwitchController::openBookAt(int item)
 {
-    if (item < 0 || item >= m_books.size())
+    if (item < 0 || item >= m_publisher.books().size())
         return;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    const BookGroup group = m_books.at(item);
+    const BookGroup group = m_publisher.books().at(item);
     const std::shared_ptr<CvBook> book = tool->getBookFromMd5(group.localbookmd5);
     if (!book)
         return;
@@ -733,8 +676,9 @@ void CvUITopicSwitchController::openBookAt(int item)
         if (candidate && isEqualToMd5(candidate->localbookmd5(), md5) && candidate->isNil(attr::kHistorydate))
             topic = candidate;
     }
-    if (!topic && group.offset >= 0 && group.offset < m_topicInfoList.size())
-        topic = tool->getTopicFromId(m_topicInfoList.at(group.offset).value(kTopicKey).toString());
+    if (!topic && group.offset >= 0 && group.offset < m_publisher.topicInfoList().size())
+        topic
+            = tool->getTopicFromId(m_publisher.topicInfoList().at(group.offset).value(kTopicKey).toString());
     if (!topic)
         return;
     if (!topic->isNil(attr::kHistorydate)) {
@@ -789,10 +733,10 @@ void CvUITopicSwitchController::updateSelection()
     if (m_collectionView) {
         CvModelTool *tool = CvModelTool::sharedInstance();
         for (const ui::IndexPath &path : m_collectionView->indexPathsForSelectedItems()) {
-            if (path.row < 0 || path.row >= m_books.size())
+            if (path.row < 0 || path.row >= m_publisher.books().size())
                 continue;
             // Books gone from the library are left out.
-            if (const auto book = tool->getBookFromMd5(m_books.at(path.row).localbookmd5))
+            if (const auto book = tool->getBookFromMd5(m_publisher.books().at(path.row).localbookmd5))
                 selection.append(QVariant::fromValue(store::RecordPtr(book)));
         }
     }

@@ -3,6 +3,7 @@
 // each a CvBookCollectionViewCell. This controller is the grid's source and delegate; it fills the
 // cells, measures their titles, tints their covers, counts their notes and renames books.
 // Thread contract: main thread only.
+#include "library/BookGroupPublisher.h"
 #include "platform/uikit/CollectionViewDataSource.h"
 #include "platform/uikit/CollectionViewDelegate.h"
 #include "platform/uikit/SearchBarDelegate.h"
@@ -36,13 +37,7 @@ class CvUITopicSwitchController : public ui::ViewController,
 {
 public:
     // One item of the grid: a book and where its notebooks lie in the published entries.
-    struct BookGroup
-    {
-        QString localbookmd5;
-        int offset = 0;
-        int count = 0;
-        int forumcount = 0;
-    };
+    using BookGroup = BookGroupPublisher::BookGroup;
 
     static constexpr qreal kHeaderHeight = 90;
     // The library's sort order, kept in the user default "corvane_currentbooksort".
@@ -50,8 +45,8 @@ public:
     static const QString kSortKey;
     // More entries than this gathered at a book boundary are shown before the rest is grouped;
     // the next step follows after kPublishStepMs.
-    static constexpr int kPublishBatch = 50;
-    static constexpr int kPublishStepMs = 100;
+    static constexpr int kPublishBatch = BookGroupPublisher::kPublishBatch;
+    static constexpr int kPublishStepMs = BookGroupPublisher::kPublishStepMs;
 
     CvUITopicSwitchController();
     ~CvUITopicSwitchController() override;
@@ -73,8 +68,8 @@ public:
     static constexpr int kSearchDelayMs = 400;
     // The groups shown, one per item, and the notebook entries published so far, in display
     // order (each group's entries are consecutive).
-    const QList<BookGroup> &books() const { return m_books; }
-    const QList<QVariantMap> &topicInfoList() const { return m_topicInfoList; }
+    const QList<BookGroup> &books() const { return m_publisher.books(); }
+    const QList<QVariantMap> &topicInfoList() const { return m_publisher.topicInfoList(); }
 
     // The notebook counted as current: its book sorts first in Recent order, and it comes first
     // in its book.
@@ -95,7 +90,6 @@ public:
     void clear();
     // Drops the pending steps of a load (and a search waiting for the typing to stop).
     void cancelPendingSteps();
-    // Drops the pending steps of a load (and a search waiting for the typing to stop).
 
     // The shell's answers (not owned); none: no tag filter.
     BookGridHost *gridHost() const { return m_gridHost; }
@@ -138,16 +132,17 @@ public:
     static QImage blendedImage(const QImage &image);
     // The size the text takes in `font` wrapped at `width` (an empty text: width by 0).
     static QSizeF heightFromString(const QString &text, const QFont &font, qreal width);
-    // The largest size from 16 down to 9 at which the title fits under the cover.
-    static qreal titleFontSize(const QString &title);
+    // The largest size from 16 down to 9 at which the title, wrapped at `width` (0: the cover's),
+    // stays lower than 70 points: it fits under the cover. The notebook chooser's cards share it.
+    static qreal titleFontSize(const QString &title, qreal width = 0);
 
     // Starts the title editor of every visible book that is `item` (a book; anything else: nothing).
     void renameShelfItem(const std::shared_ptr<store::Record> &item);
 
 private:
     void observeNotifications();
-    // One step of the publishing: groups entries up to a book boundary past the batch size.
-    void loadTopicsObjects();
+    // A step of the publishing was shown.
+    void published(bool finished);
 
     int numberOfItemsInSection(ui::CollectionView *collectionView, int section) override;
     int numberOfSectionsInCollectionView(ui::CollectionView *collectionView) override;
@@ -171,13 +166,8 @@ private:
 
     std::shared_ptr<ui::CollectionView> m_collectionView;
     std::unique_ptr<BookGridHeader> m_header;
-    QList<BookGroup> m_books;
-    QList<QVariantMap> m_topicInfoList;
-    QList<QVariantMap> m_pending; // the sorted entries of the load under way
+    BookGroupPublisher m_publisher;
     QString m_currentTopic;
-    QString m_lastBook;
-    int m_lastTopicCount = 0;
-    int m_lastTopicOff = 0;
     bool m_forumListMode = false;
     BookGridHost *m_gridHost = nullptr;
     std::shared_ptr<CvUIUserSwitchController> m_userSwitch;

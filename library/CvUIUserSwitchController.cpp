@@ -240,15 +240,16 @@ QList<std::shared_ptr<CvTopic>> CvUIUserSwitchController::getTopicsOfBook(const 
     return topics;
 }
 
-int CvUIUserSwitchController::getNoteCount(const QString &topicid)
+int CvUIUserSwitchController::getNoteCount(const QString &topicid, bool withoutHidden)
 {
     const auto context = CvModelTool::sharedInstance()->managedObjectContext();
     if (!context)
         return 0;
-    StoreQuery query = topicid.isNull()
-        ? StoreQuery(context, entity::kBookNote)
-        : StoreQuery(
-            context, entity::kBookNote, QStringLiteral("topicid = %@ and groupnoteid = nil"), { topicid });
+    StoreQuery query = topicid.isNull() ? StoreQuery(context, entity::kBookNote)
+        : withoutHidden                 ? StoreQuery(context, entity::kBookNote,
+                              QStringLiteral("topicid = %@ and groupnoteid = nil and zindex >= 0"), { topicid })
+                                        : StoreQuery(context, entity::kBookNote,
+                                            QStringLiteral("topicid = %@ and groupnoteid = nil"), { topicid });
     return int(query.properties({ attr::kNoteid }).dictionaries().size());
 }
 

@@ -93,8 +93,9 @@ public:
     void setCloudHost(BookCloudHost *host) { m_cloudHost = host; }
     BookCloudHost *cloudHost() const { return m_cloudHost; }
 
-    // The notebook's notes outside merged groups (every note of the store for a null id).
-    static int getNoteCount(const QString &topicid);
+    // The notebook's notes outside merged groups, without the hidden ones when asked (every note
+    // of the store for a null id).
+    static int getNoteCount(const QString &topicid, bool withoutHidden = false);
     // The book's own notebooks without the linked ones the signed-in note service does not know.
     static QList<std::shared_ptr<CvTopic>> getTopicsOfBook(const QString &bookmd5);
 

@@ -95,6 +95,8 @@ constexpr Row kRows[] = {
     { "merge50", "format-justify-fill-symbolic", 0 },
     { "copy50", "edit-copy-symbolic", 0 },
     { "menu44", "view-more-symbolic", 0 },
+    // The notebook chooser's row: copy the notes into this notebook.
+    { "import50", "document-send-symbolic", 0 },
     // The study workspace's "more" menu: the notebook's books, look-ups, the book's contents and
     // search, recall mode, a page by number, the page's bookmark, pictures, the page layout.
     { "bookshelf50", "x-office-address-book-symbolic", 0 },

@@ -488,4 +488,46 @@ QString highlightSecondLineTitled(Journey &journey, const QString &title, QVecto
     return {};
 }
 
+namespace {
+
+// The first line of text the reader shows after its last yellow line (the first line when none
+// is yellow); empty when there is none.
+QRect nextPlainLine(Journey &j)
+{
+    const QImage shot = j.grab();
+    const QVector<QRect> lines = textLines(shot, readerArea(j.screen()));
+    int next = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (yellowPixels(shot, lines.at(i).adjusted(0, -2, 0, 2)) > 200)
+            next = i + 1;
+    }
+    return lines.value(next);
+}
+
+} // namespace
+
+QString highlightNextPassages(Journey &j, int count)
+{
+    const int before = storedNotes(j);
+    for (int i = 0; i < count; ++i) {
+        const QRect line = nextPlainLine(j);
+        if (line.isEmpty())
+            return QStringLiteral("no line left to highlight for note %1").arg(i + 1);
+        if (!highlightLine(j, line, before + i + 1))
+            return QStringLiteral("note %1 was not made").arg(i + 1);
+        if (noteMenu(j).isEmpty())
+            return QStringLiteral("the menu of note %1 did not show").arg(i + 1);
+        const int margin = qMax(line.top() - 120, readerArea(j.screen()).top() + 10);
+        j.click(QPoint(j.screen().host.left() + 40, margin));
+        // The reader shows no selection menu for the next drag until a second click on the page
+        // after the note's menu closed (a fault of the reader's, reported).
+        j.waitForQuiet();
+        j.click(QPoint(j.screen().host.left() + 40, margin));
+        if (!j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); })
+            || !j.waitForQuiet())
+            return QStringLiteral("the menu of note %1 did not close").arg(i + 1);
+    }
+    return {};
+}
+
 } // namespace vltest

@@ -98,6 +98,11 @@ bool highlightLine(Journey &journey, const QRect &line, int notesAfter);
 // The number of notes the store holds.
 int storedNotes(const Journey &journey);
 
+// With the reader showing text, highlights `count` passages one after another (each the first line
+// after the last yellow one, found on a fresh look at the page) and closes each note's menu with
+// clicks on the page's blank margin. Empty when all went so; otherwise what went wrong.
+QString highlightNextPassages(Journey &journey, int count);
+
 // Opens the book `title` from its cover, highlights the first line of text the reader shows and
 // closes the new note's menu with a click on the page's blank margin: the one note the notebook
 // journeys start from. Empty when all went so; otherwise what went wrong, with the screen.

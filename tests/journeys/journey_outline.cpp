@@ -118,20 +118,6 @@ QPoint foldMarker(Journey &j, const QRect &row)
     return n > 10 ? QPoint(int(sx / n), int(sy / n)) : QPoint();
 }
 
-// The first line of text the reader shows after its last yellow line (the first line when none
-// is yellow); empty when there is none.
-QRect nextPlainLine(Journey &j)
-{
-    const QImage shot = j.grab();
-    const QVector<QRect> lines = vltest::textLines(shot, vltest::readerArea(j.screen()));
-    int next = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (vltest::yellowPixels(shot, lines.at(i).adjusted(0, -2, 0, 2)) > 200)
-            next = i + 1;
-    }
-    return lines.value(next);
-}
-
 // Starts the application on a book with three highlighted passages and opens View > Outline:
 // three root rows in the order of the passages. Answers the notes' ids, first to third; none
 // after a failure, with what went wrong in `why`.
@@ -147,27 +133,9 @@ QStringList threeRowsInTheOutline(Journey &j, QString *why)
         return fail(QStringLiteral("the book did not open"));
     if (vltest::scrollToText(j).size() < 3)
         return fail(QStringLiteral("the reader shows no lines of text"));
-    // Three passages, three notes; a click on the page's blank margin closes each note's menu.
-    // The page may move after a highlight: each passage is found on a fresh look at the page, as
-    // the line after the last yellow one.
-    for (int i = 0; i < 3; ++i) {
-        const QRect line = nextPlainLine(j);
-        if (line.isEmpty())
-            return fail(QStringLiteral("no line left to highlight for note %1").arg(i + 1));
-        if (!vltest::highlightLine(j, line, i + 1))
-            return fail(QStringLiteral("note %1 was not made").arg(i + 1));
-        if (vltest::noteMenu(j).isEmpty())
-            return fail(QStringLiteral("the menu of note %1 did not show").arg(i + 1));
-        const int margin = qMax(line.top() - 120, vltest::readerArea(j.screen()).top() + 10);
-        j.click(QPoint(j.screen().host.left() + 40, margin));
-        // The reader shows no selection menu for the next drag until a second click on the page
-        // after the note's menu closed (a fault of the reader's, reported).
-        j.waitForQuiet();
-        j.click(QPoint(j.screen().host.left() + 40, margin));
-        if (!j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); })
-            || !j.waitForQuiet())
-            return fail(QStringLiteral("the menu of note %1 did not close").arg(i + 1));
-    }
+    // Three passages, three notes.
+    if (const QString passages = vltest::highlightNextPassages(j, 3); !passages.isEmpty())
+        return fail(passages);
     const QStringList ids { noteId(j, QStringLiteral("Page 2")), noteId(j, QStringLiteral("Vellum")),
         noteId(j, QStringLiteral("A student")) };
     j.key("ctrl+6");

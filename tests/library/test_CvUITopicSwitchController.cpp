@@ -1,12 +1,12 @@
 // The library's book grid: which books it shows in which order (one fixture store, each order),
 // publishing a large library in steps on the fake clock, and renaming a book.
 #include "BookGridFixture.h"
+#include "LibraryHostFakes.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookGridHeader.h"
-#include "library/BookGridHost.h"
 #include "library/BookTitleEditView.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
@@ -150,36 +150,6 @@ TEST_F(BookGrid, RenamesABookAndTheNotebooksWithItsDefaultTitle)
         << "only the notebook with the old default title follows, marked dirty";
     EXPECT_EQ(rows("SELECT title FROM e_BookConfig"), QStringList({ "Great Rivers" }));
 }
-
-// The shell as the grid sees it: the workspace's display mode and the sheet it shows.
-class FakeBookGridHost : public BookGridHost
-{
-public:
-    QString currentTag() const override { return {}; }
-    void setStudyDisplayMode(StudyDisplayMode mode) override { displayMode = int(mode); }
-    QString openBookTopic() const override { return openTopic; }
-    qreal rootViewHeight() const override { return 300; }
-    void addBook(ui::View *) override { ++addBookOffers; }
-    void dismissModalViewController() override
-    {
-        sheet.reset();
-        sharing.clear();
-    }
-    void presentNotebookShare(const QString &topicid) override { sharing = topicid; }
-    void presentNotebookList(
-        const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
-    {
-        sheet = list;
-        sheetRect = preferredRect;
-    }
-
-    int displayMode = 0;
-    QString openTopic;
-    QString sharing; // the notebook of the send sheet shown
-    int addBookOffers = 0;
-    std::shared_ptr<ui::ViewController> sheet;
-    QRectF sheetRect;
-};
 
 class OpeningBooks : public BookGrid
 {

@@ -2,6 +2,7 @@
 // using the book), what a tap does in each mode, the map pictures, a new notebook, and the rows'
 // commands (rename, delete, clone) read back from the store.
 #include "BookGridFixture.h"
+#include "LibraryHostFakes.h"
 
 #include "base/views/CvUIPopoverController.h"
 #include "library/CvUIUserSwitchController.h"
@@ -28,29 +29,6 @@
 
 namespace vltest {
 namespace {
-
-// The workspace as the list sees it: which notebooks are open, and the map pictures asked for.
-class FakeNotebookListHost : public NotebookListHost
-{
-public:
-    QString activeReaderTopic() const override { return reader; }
-    bool isNotebookOpen(const QString &topicid) const override
-    {
-        return topicid == reader || topicid == pane;
-    }
-    void renderMapThumbnail(const QString &topicid, const QSizeF &size, qreal zoom) override
-    {
-        asked.append(topicid);
-        askedSize = size;
-        askedZoom = zoom;
-    }
-
-    QString reader;
-    QString pane;
-    QStringList asked;
-    QSizeF askedSize;
-    qreal askedZoom = 0;
-};
 
 class SignedInNoteService : public EverNoteSyncManager
 {

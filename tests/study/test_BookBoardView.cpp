@@ -48,6 +48,9 @@ public:
     void cloudModeSwitch(FUISegmentedControl *, const std::shared_ptr<CvBook> &) override { }
     void updateFiles() override { }
     void removeLocalCacheOfTopic(const QString &topicid) override { dropped << topicid; }
+    bool isAuthenticated() const override { return false; }
+    void warnAboutAccount() override { }
+    void acceptShareURL(const QString &) override { }
     QStringList dropped;
 };
 

@@ -1,0 +1,99 @@
+#pragma once
+// The shell and the workspace as the library's lists see them, for the library's tests.
+#include "library/BookCloudHost.h"
+#include "library/BookGridHost.h"
+#include "library/NotebookListHost.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace vltest {
+
+// The shell as the grid sees it: the workspace's display mode and the sheet it shows.
+class FakeBookGridHost : public BookGridHost
+{
+public:
+    QString currentTag() const override { return {}; }
+    void setStudyDisplayMode(StudyDisplayMode mode) override { displayMode = int(mode); }
+    StudyDisplayMode studyDisplayMode() const override { return StudyDisplayMode(displayMode); }
+    void dismissGuidance() override { ++guidanceDismissed; }
+    QString openBookTopic() const override { return openTopic; }
+    qreal rootViewHeight() const override { return 300; }
+    void addBook(ui::View *) override { ++addBookOffers; }
+    void dismissModalViewController() override
+    {
+        sheet.reset();
+        sharing.clear();
+    }
+    void presentNotebookShare(const QString &topicid) override { sharing = topicid; }
+    void presentNotebookList(
+        const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override
+    {
+        sheet = list;
+        sheetRect = preferredRect;
+    }
+
+    int displayMode = 0;
+    int guidanceDismissed = 0;
+    QString openTopic;
+    QString sharing; // the notebook of the send sheet shown
+    int addBookOffers = 0;
+    std::shared_ptr<ui::ViewController> sheet;
+    QRectF sheetRect;
+};
+
+// The workspace as the list sees it: which notebooks are open, and the map pictures asked for.
+class FakeNotebookListHost : public NotebookListHost
+{
+public:
+    QString activeReaderTopic() const override { return reader; }
+    bool isNotebookOpen(const QString &topicid) const override
+    {
+        return topicid == reader || topicid == pane;
+    }
+    void renderMapThumbnail(const QString &topicid, const QSizeF &size, qreal zoom) override
+    {
+        asked.append(topicid);
+        askedSize = size;
+        askedZoom = zoom;
+    }
+
+    void renderCoverThumbnail(const QString &topicid, const QSizeF &, CoverDone done) override
+    {
+        coversAsked.append(topicid);
+        coverDone = std::move(done);
+    }
+    void importMindMap(const QString &path, const QString &topicid) override
+    {
+        imported.append(path + QStringLiteral(">") + topicid);
+    }
+
+    QString reader;
+    QString pane;
+    QStringList coversAsked;
+    CoverDone coverDone; // the last cover asked for
+    QStringList imported;
+    QStringList asked;
+    QSizeF askedSize;
+    qreal askedZoom = 0;
+};
+
+// The cloud service: an account that is there or not, and what it was asked.
+class FakeBookCloudHost : public BookCloudHost
+{
+public:
+    bool containsBook(const std::shared_ptr<CvBook> &) override { return false; }
+    void cloudModeSwitch(FUISegmentedControl *, const std::shared_ptr<CvBook> &) override { }
+    void updateFiles() override { }
+    void removeLocalCacheOfTopic(const QString &topicid) override { dropped << topicid; }
+    bool isAuthenticated() const override { return signedIn; }
+    void warnAboutAccount() override { ++warnings; }
+    void acceptShareURL(const QString &url) override { shares << url; }
+
+    bool signedIn = false;
+    int warnings = 0;
+    QStringList dropped;
+    QStringList shares;
+};
+
+} // namespace vltest
