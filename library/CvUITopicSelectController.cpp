@@ -390,6 +390,9 @@ void CvUITopicSelectController::viewWillLayoutSubviews()
     const qreal h = bounds.height();
     const ui::View *root = view()->window() ? static_cast<const ui::View *>(view()->window()) : view();
     m_header->layout(w, root->bounds().width());
+    // The cloud button is the shelf's, outside edit mode.
+    if (!m_currentTopic.isEmpty() || m_editing)
+        m_header->cloudBtn()->setHidden(true);
     ui::Button *add = m_header->addBtn();
     add->setFrame(isPicker() ? QRectF(0, 0, 44, 44) : QRectF(w - 47, 0, 44, 44));
     ui::View *line = m_header->lineView();

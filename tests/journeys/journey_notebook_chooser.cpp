@@ -17,16 +17,16 @@ using vltest::Screen;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Field Notes");
-const QString kFirst = QStringLiteral("Page 2 starts");
-const QString kSecond = QStringLiteral("Vellum quinces");
+const QString kChooserBook = QStringLiteral("Field Notes");
+const QString kFirstPassage = QStringLiteral("Page 2 starts");
+const QString kSecondPassage = QStringLiteral("Vellum quinces");
 const QString kPaneTitle = QStringLiteral("Copy 1 Notes to a Notebook");
 const QString kNewTitle = QStringLiteral("Gathered");
 const QString kTitlePrompt = QStringLiteral("The title of the new notebook:");
-const QColor kCover = vltest::JourneyBookSpec().cover;
+const QColor kChooserBookCover = vltest::JourneyBookSpec().cover;
 
 // The outline's label that starts with `words` (empty when none shows).
-QRect rowLabel(const Screen &s, const QString &words)
+QRect outlineRowLabel(const Screen &s, const QString &words)
 {
     for (const Screen::Label &l : s.labels)
         if (l.text.startsWith(words))
@@ -39,10 +39,10 @@ QRect rowLabel(const Screen &s, const QString &words)
 bool copyRowToNotebook(Journey &j, const QString &words)
 {
     Screen s;
-    if (!j.waitForScreen(
-            [&](const Screen &shown) { return !rowLabel(shown, words).isEmpty(); }, Journey::kWaitMs, &s))
+    if (!j.waitForScreen([&](const Screen &shown) { return !outlineRowLabel(shown, words).isEmpty(); },
+            Journey::kWaitMs, &s))
         return false;
-    j.click(rowLabel(s, words).center());
+    j.click(outlineRowLabel(s, words).center());
     j.waitForQuiet();
     // A click on a row may open the row's menu a moment later: it closes again.
     if (!j.screen().menus().isEmpty()) {
@@ -65,10 +65,10 @@ bool copyRowToNotebook(Journey &j, const QString &words)
 TEST(Journey, TheNotebookChooserMakesANotebookThatReceivesCopiedNotes)
 {
     Journey j("notebook-chooser");
-    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kChooserBook, .pages = 4 })));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kChooserBook)) << j.screen().describe().toStdString();
     ASSERT_GE(vltest::scrollToText(j).size(), 3);
     const QString passages = vltest::highlightNextPassages(j, 2);
     ASSERT_TRUE(passages.isEmpty()) << passages.toStdString() << j.screen().describe().toStdString();
@@ -78,18 +78,28 @@ TEST(Journey, TheNotebookChooserMakesANotebookThatReceivesCopiedNotes)
 
     // 1. The first row's Copy to Notebook: the chooser lists the notebook with its pictures.
     j.key("ctrl+6");
-    ASSERT_TRUE(copyRowToNotebook(j, kFirst)) << j.screen().describe().toStdString();
+    ASSERT_TRUE(copyRowToNotebook(j, kFirstPassage)) << j.screen().describe().toStdString();
     Screen s;
     ASSERT_TRUE(
         j.waitForScreen([&](const Screen &shown) { return shown.shows(sourceTitle); }, Journey::kWaitMs, &s))
         << s.describe().toStdString();
     const QRect row = s.label(sourceTitle);
     // The row's pictures lie left of its title: the book's cover, then the notebook's map.
-    const QRect pictures(
-        QPoint(s.label(kPaneTitle).left() - 200, row.top() - 10), QPoint(row.left() - 4, row.bottom() + 10));
+    const QRect pictures(QPoint(row.left() - 130, row.top() - 20), QPoint(row.left() - 2, row.bottom() + 20));
     ASSERT_TRUE(j.waitForShot("picker", [&](const QImage &shot) {
-        return vltest::countPixels(shot, pictures, [](const QColor &c) { return c.saturation() > 80; }) > 100;
+        int cover = 0;
+        for (int y = pictures.top(); y <= pictures.bottom(); ++y)
+            for (int x = pictures.left(); x <= pictures.right(); ++x) {
+                const QColor c = shot.valid(x, y) ? QColor(shot.pixel(x, y)) : QColor(Qt::white);
+                cover += qAbs(c.hue() - kChooserBookCover.hue()) < 12 && c.saturation() > 120;
+            }
+        return cover > 60;
     })) << "the book's cover shows in the row";
+    // The map beside it: its nodes drawn on the map's ground.
+    const QRect map(QPoint(row.left() - 76, row.top() - 20), QPoint(row.left() - 26, row.bottom() + 20));
+    EXPECT_TRUE(j.waitForShot("picker-map", [&](const QImage &shot) {
+        return vltest::tintedPixels(shot, map) + vltest::darkPixels(shot, map) > 10;
+    })) << "the map shows beside the cover";
     ASSERT_TRUE(j.waitForQuiet());
     j.shot("picker");
 
@@ -102,6 +112,10 @@ TEST(Journey, TheNotebookChooserMakesANotebookThatReceivesCopiedNotes)
     j.click(s.label("OK").center());
     j.waitForQuiet();
     EXPECT_TRUE(j.screen().shows(kTitlePrompt)) << "OK is disabled while the field is empty";
+    // The field lies under the prompt.
+    const QRect prompt = j.screen().label(kTitlePrompt);
+    j.click(QPoint(prompt.center().x(), prompt.bottom() + 30));
+    j.waitForQuiet();
     j.type(kNewTitle);
     ASSERT_TRUE(j.waitForQuiet());
     j.shot("title");
@@ -115,9 +129,36 @@ TEST(Journey, TheNotebookChooserMakesANotebookThatReceivesCopiedNotes)
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows(kPaneTitle); }))
         << "the pane closed";
 
-    // 3. The second row's Copy to Notebook lists the new notebook; its row takes the copy.
+    // The workspace shows the new notebook with its copy; back in the library, the book's cover
+    // opens the book's notebook again.
     ASSERT_TRUE(j.waitForQuiet());
-    ASSERT_TRUE(copyRowToNotebook(j, kSecond)) << j.screen().describe().toStdString();
+    j.shot("made");
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows("Library"); }, Journey::kWaitMs, &s));
+    j.click(s.label("Library").center());
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.shows(kChooserBook); }, Journey::kWaitMs, &s));
+    ASSERT_TRUE(j.waitForQuiet());
+    // The book grid's cover, above its title: the book opens on its notebook, or first offers its
+    // notebooks (the new one holds a note of the book), and the book's own is chosen.
+    j.click(s.label(kChooserBook).center() - QPoint(0, 120));
+    const auto opened
+        = [&](const Screen &shown) { return !shown.windowsTitled("Vellorance - " + sourceTitle).isEmpty(); };
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) { return opened(shown) || shown.shows("Choose a notebook"); },
+        Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    if (!opened(s)) {
+        ASSERT_TRUE(j.waitForQuiet());
+        j.shot("offered");
+        j.click(j.screen().label(sourceTitle).center());
+    }
+    ASSERT_TRUE(j.waitForScreen(opened, Journey::kWaitMs, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+6");
+
+    // 3. The second row's Copy to Notebook lists the new notebook; its row takes the copy.
+    ASSERT_TRUE(copyRowToNotebook(j, kSecondPassage)) << j.screen().describe().toStdString();
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows(kNewTitle); }, Journey::kWaitMs, &s))
         << s.describe().toStdString();
@@ -133,7 +174,8 @@ TEST(Journey, TheNotebookChooserMakesANotebookThatReceivesCopiedNotes)
 
     // 4. A kill right after loses nothing.
     j.kill();
-    EXPECT_EQ(j.rows("select n.highlight_text like '" + kFirst + "%' or n.highlight_text like '" + kSecond
+    EXPECT_EQ(j.rows("select n.highlight_text like '" + kFirstPassage + "%' or n.highlight_text like '"
+                  + kSecondPassage
                   + "%' from e_BookNote n join e_Topic t on t.topicid = n.topicid where t.title = '"
                   + kNewTitle + "'"),
         QStringList({ "1", "1" }));
