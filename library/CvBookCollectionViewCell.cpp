@@ -6,6 +6,7 @@
 #include "library/BookCloudHost.h"
 #include "library/BookTitleEditView.h"
 #include "library/CvUITopicSwitchController.h"
+#include "library/LabelTextZone.h"
 #include "library/LibraryNotifications.h"
 #include "model/CvBook.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -149,10 +150,7 @@ void CvBookCollectionViewCell::setSelected(bool selected, bool animated)
 
 QRectF CvBookCollectionViewCell::textZone(const ui::Label &label)
 {
-    const QRectF frame = label.frame();
-    const qreal textWidth = qMin(frame.width(), label.sizeThatFits(frame.size()).width());
-    const qreal side = (frame.width() - textWidth) / 2;
-    return frame.adjusted(side, 0, -side, 0);
+    return labelTextZone(label);
 }
 
 bool CvBookCollectionViewCell::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)

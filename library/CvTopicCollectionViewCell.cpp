@@ -3,6 +3,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "library/CvUITopicSelectController.h"
+#include "library/LabelTextZone.h"
 #include "library/LibraryNotifications.h"
 #include "library/NotebookSyncSwitch.h"
 #include "library/NotebookTitleEditor.h"
@@ -110,20 +111,12 @@ void CvTopicCollectionViewCell::setSelected(bool selected, bool animated)
     ui::TableViewCell::setSelected(selected, animated);
 }
 
-QRectF CvTopicCollectionViewCell::textZone(const ui::Label &label)
-{
-    const QRectF frame = label.frame();
-    const qreal textWidth = qMin(frame.width(), label.sizeThatFits(frame.size()).width());
-    const qreal side = (frame.width() - textWidth) / 2;
-    return frame.adjusted(side, 0, -side, 0);
-}
-
 bool CvTopicCollectionViewCell::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
 {
     const QPointF at = recognizer->locationInView(contentView());
-    if (textZone(*m_titleLabel).contains(at))
+    if (labelTextZone(*m_titleLabel).contains(at))
         return true;
-    return !m_tagsLabel->text().isEmpty() && textZone(*m_tagsLabel).contains(at);
+    return !m_tagsLabel->text().isEmpty() && labelTextZone(*m_tagsLabel).contains(at);
 }
 
 void CvTopicCollectionViewCell::handleTap(const QPointF &pointInContent)

@@ -49,8 +49,6 @@ public:
 
 private:
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
-    // The label's frame narrowed on both sides to the width its text takes.
-    static QRectF textZone(const ui::Label &label);
 
     std::shared_ptr<ui::ImageView> m_bookThumb;
     std::shared_ptr<ui::ImageView> m_boardThumb;

@@ -42,7 +42,9 @@ namespace ui {
 class AlertController;
 class Button;
 class CollectionView;
+class ImageView;
 class TableView;
+class View;
 } // namespace ui
 
 class CvUITopicSelectController : public ui::ViewController,
@@ -187,6 +189,8 @@ private:
     // Cells (CvUITopicSelectControllerCells.cpp).
     void fillTableCell(CvTopicSelectTableViewCell &cell, int index);
     void fillGridCell(CvTopicCollectionViewCell &cell, int index);
+    // The cached cover of the notebook's books, blended, over the cell's content; drawn when missing.
+    void showCover(ui::ImageView &thumb, ui::View &content, const QString &topicid, const QSizeF &size);
     void requestCover(const QString &topicid, const QSizeF &size);
     void requestMap(const QString &topicid, const QSizeF &size, qreal zoom, bool grid);
     void coverArrived(const QImage &image, const QString &topicid);

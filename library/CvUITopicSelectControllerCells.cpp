@@ -131,13 +131,8 @@ void CvUITopicSelectController::fillGridCell(CvTopicCollectionViewCell &cell, in
         title->setFont(ui::Font::fontWithNameOrSystem(
             kTitleFace, CvUITopicSwitchController::titleFontSize(topic->title(), kTitleMeasureWidth)));
 
-    shadow(*cell.bookThumb(), 1);
-    cell.contentView()->bringSubviewToFront(cell.bookThumb());
-    const QImage cover = cachedCover(topicid);
-    cell.bookThumb()->setImage(
-        cover.isNull() ? ui::Image() : ui::Image(CvUITopicSwitchController::blendedImage(cover)));
-    if (cover.isNull())
-        requestCover(topicid, QSizeF(kGridItem.width() * 0.5, kGridItem.height() - kUnderPictures));
+    showCover(*cell.bookThumb(), *cell.contentView(), topicid,
+        QSizeF(kGridItem.width() * 0.5, kGridItem.height() - kUnderPictures));
 
     const bool picker = !m_currentTopic.isEmpty();
     cell.setBackgroundColor(Qt::transparent);
@@ -223,13 +218,7 @@ void CvUITopicSelectController::fillTableCell(CvTopicSelectTableViewCell &cell, 
         shadow(*cell.imageView(), 0);
     }
 
-    shadow(*cell.bookThumb(), 1);
-    cell.contentView()->bringSubviewToFront(cell.bookThumb());
-    const QImage cover = cachedCover(topicid);
-    cell.bookThumb()->setImage(
-        cover.isNull() ? ui::Image() : ui::Image(CvUITopicSwitchController::blendedImage(cover)));
-    if (cover.isNull())
-        requestCover(topicid, kRowCoverSize);
+    showCover(*cell.bookThumb(), *cell.contentView(), topicid, kRowCoverSize);
 
     cell.setBackgroundColor(Qt::transparent);
     cell.cpyBtn()->setHidden(!picker || (m_notes.isEmpty() && m_importURL.isEmpty()));
@@ -272,6 +261,17 @@ void CvUITopicSelectController::fillTableCell(CvTopicSelectTableViewCell &cell, 
     if (m_selectTopics.contains(topicid))
         if (const auto path = m_tableView->indexPathForCell(&cell))
             m_tableView->selectRowAtIndexPath(*path, false, ui::TableView::ScrollPosition::None);
+}
+
+void CvUITopicSelectController::showCover(
+    ui::ImageView &thumb, ui::View &content, const QString &topicid, const QSizeF &size)
+{
+    shadow(thumb, 1);
+    content.bringSubviewToFront(&thumb);
+    const QImage cover = cachedCover(topicid);
+    thumb.setImage(cover.isNull() ? ui::Image() : ui::Image(CvUITopicSwitchController::blendedImage(cover)));
+    if (cover.isNull())
+        requestCover(topicid, size);
 }
 
 void CvUITopicSelectController::requestCover(const QString &topicid, const QSizeF &size)

@@ -141,46 +141,57 @@ void CvUITopicSelectController::createNotebookFromBook()
     center().post(notif::kOpenImportBookMenu, static_cast<const void *>(this));
 }
 
-void CvUITopicSelectController::createNewEmptyNotebook()
+namespace {
+
+// A question with one text field, Cancel and OK: OK is enabled while `acceptable` holds for the
+// text and hands the text to `done`.
+std::shared_ptr<ui::AlertController> textQuestion(const char *title, const char *message, int tag,
+    std::function<bool(const QString &)> acceptable, std::function<void(const QString &)> done)
 {
-    removePopover();
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        localized("InputNotebookTitle"), localized("InputNotebookName"));
-    alert->setTag(kTitleAlert);
+    auto alert = ui::AlertController::alertControllerWithTitle(localized(title), localized(message));
+    alert->setTag(tag);
     alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     alert->addTextField(ui::AlertController::TextFieldStyle::Plain);
     alert->setShouldEnableFirstOtherButtonHandler(
-        [](ui::AlertController &shown) { return !shown.textFieldText(0).isEmpty(); });
-    const std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    alert->setTextHandler([weak](int index, const QStringList &texts) {
-        const auto chooser = std::static_pointer_cast<CvUITopicSelectController>(weak.lock());
-        if (chooser && index == 1 && !texts.value(0).isEmpty())
-            chooser->makeEmptyNotebook(texts.value(0));
+        [acceptable](ui::AlertController &shown) { return acceptable(shown.textFieldText(0)); });
+    alert->setTextHandler([acceptable, done](int index, const QStringList &texts) {
+        if (index == 1 && acceptable(texts.value(0)))
+            done(texts.value(0));
     });
-    showAlert(alert);
+    return alert;
+}
+
+} // namespace
+
+void CvUITopicSelectController::createNewEmptyNotebook()
+{
+    removePopover();
+    const std::weak_ptr<ui::ViewController> weak = shared_from_this();
+    showAlert(textQuestion(
+        "InputNotebookTitle", "InputNotebookName", kTitleAlert,
+        [](const QString &text) { return !text.isEmpty(); },
+        [weak](const QString &text) {
+            if (const auto chooser = std::static_pointer_cast<CvUITopicSelectController>(weak.lock()))
+                chooser->makeEmptyNotebook(text);
+        }));
 }
 
 void CvUITopicSelectController::createNotebookFromShareURL()
 {
     removePopover();
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        localized("CreateNotebookFromShareURL"), localized("InputShareURL"));
-    alert->setTag(kShareAlert);
-    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
-    alert->addTextField(ui::AlertController::TextFieldStyle::Plain);
-    alert->setShouldEnableFirstOtherButtonHandler([](ui::AlertController &shown) {
-        const QUrl url(shown.textFieldText(0));
-        return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
-    });
     const std::weak_ptr<ui::ViewController> weak = shared_from_this();
-    alert->setTextHandler([weak](int index, const QStringList &texts) {
-        const auto chooser = std::static_pointer_cast<CvUITopicSelectController>(weak.lock());
-        if (chooser && index == 1 && chooser->cloudHost())
-            chooser->cloudHost()->acceptShareURL(texts.value(0));
-    });
-    showAlert(alert);
+    showAlert(textQuestion(
+        "CreateNotebookFromShareURL", "InputShareURL", kShareAlert,
+        [](const QString &text) {
+            const QUrl url(text);
+            return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+        },
+        [weak](const QString &text) {
+            const auto chooser = std::static_pointer_cast<CvUITopicSelectController>(weak.lock());
+            if (chooser && chooser->cloudHost())
+                chooser->cloudHost()->acceptShareURL(text);
+        }));
 }
 
 QString CvUITopicSelectController::makeEmptyNotebook(const QString &title)
