@@ -436,8 +436,9 @@ void SelectionCommands::delayDelHighlight()
 {
     auto alert = ui::AlertController::alertControllerWithTitle(
         localized("DeleteNoteWarningTitle"), localized("DeleteNoteWarning"));
-    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Default, {} });
+    // Only the OK button deletes: Escape presses Cancel.
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     // An answer after the reader went, or to an alert another one replaced, deletes nothing.
     const std::weak_ptr<SelectionCommands> weakSelf = weak_from_this();
     const std::weak_ptr<ui::AlertController> shown = alert;

@@ -4,6 +4,8 @@
 
 #include "drawing/HighlightViewController.h"
 #include "model/ModelNotifications.h"
+#include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/Window.h"
 #include "reader/DrawingEditor.h"
 #include "reader/ReaderLasso.h"
 #include "reader/SelectionCommands.h"
@@ -71,7 +73,7 @@ TEST_F(DeleteTest, TheMenusDeleteAsksNothingAndTheNoteLeavesThePagesAtOnceAndThe
     EXPECT_FALSE(pageView(3)->bookNotes().contains(note)) << "the pages reload 0.1 s later";
 }
 
-TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
+TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonAndEscapeKeep)
 {
     const auto note = storedNote(3, 1);
     ASSERT_TRUE(tool()->savedb());
@@ -80,10 +82,11 @@ TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
     struct Case
     {
         const char *why;
-        int button;
+        int button; // -1: Escape
         bool kept;
     };
     const Case cases[] = {
+        { "Escape keeps the note", -1, true },
         { "the second button cancels", 1, true },
         { "the first button (OKButton) deletes", 0, false },
     };
@@ -99,7 +102,10 @@ TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
         EXPECT_EQ(alert->actions().at(0).title, localized("OKButton"));
         EXPECT_EQ(alert->actions().at(1).title, localized("CancelButton"));
         EXPECT_TRUE(inStore(note->noteid())) << "asking deletes nothing yet";
-        alert->dismissWithButtonIndex(c.button);
+        if (c.button < 0)
+            reader->view()->window()->sendKeyPress(ui::KeyCommand::kInputEscape, 0, false, 0);
+        else
+            alert->dismissWithButtonIndex(c.button);
         EXPECT_EQ(reader->selectionCommands().deleteNoteAlert(), nullptr) << "any answer closes the warning";
         EXPECT_EQ(inStore(note->noteid()), c.kept);
     }
