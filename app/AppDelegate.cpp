@@ -1,11 +1,13 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppFileOpeningHost.h"
 #include "app/AppHandOff.h"
 #include "app/AppMenuBar.h"
 #include "app/AppNotifications.h"
 #include "app/AppReaderHost.h"
 #include "app/CloudAccountStore.h"
 #include "app/CvUIKitView.h"
+#include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
 #include "app/LocalizableTranslator.h"
@@ -15,6 +17,9 @@
 #include "base/media/MediaImageSources.h"
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvUILabel.h"
+#include "exchange/BookImport.h"
+#include "exchange/FileOpening.h"
+#include "exchange/NotebookPackageOpening.h"
 #include "exchange/SampleNotebookImport.h"
 #include "guides/CvCoachTaskManager.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -141,6 +146,8 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     , m_store(std::make_unique<AppStoreServices>(dataFolder))
     , m_handOff(std::make_unique<AppHandOff>(*this))
     , m_readerHost(std::make_unique<AppReaderHost>(*this))
+    , m_fileOpeningHost(std::make_unique<AppFileOpeningHost>(*this))
+    , m_packageOpening(std::make_unique<NotebookPackageOpening>(*m_fileOpeningHost))
 {
     QCoreApplication::installTranslator(m_strings.get());
     AppStoreServices::setCurrent(m_store.get());
@@ -175,6 +182,8 @@ AppDelegate::~AppDelegate()
     MediaImageSources::setMediaData({});
     MediaImageSources::setBookFile({});
     MediaImageSources::setBlendColor({});
+    m_packageOpening.reset();
+    m_fileOpening.reset();
     m_rovudozevApp.reset();
     m_handOff.reset();
     m_reminders.reset();
@@ -360,8 +369,8 @@ void AppDelegate::registerObservers()
         this, notif::kUpdateUserNotifications, nullptr, [this](const fnd::Notification &n) {
             updateUserNotifications(n.value(QStringLiteral("notifyMap")).toMap());
         }));
-    // Observers whose targets are not built yet are registered so the order stays as it will be.
-    m_observers.push_back(center.addObserver(this, notif::kOpenMultipleFiles, nullptr, [](const auto &) {}));
+    // The file dispatch observes the files dropped on the shelf (OpenMultipleFiles).
+    m_fileOpening = std::make_unique<FileOpening>(*m_fileOpeningHost, static_cast<QObject *>(this));
     m_observers.push_back(
         center.addObserver(this, notif::kRefreshQuickDialog, nullptr, [this](const fnd::Notification &n) {
             if (m_menu)
@@ -763,6 +772,45 @@ double AppDelegate::marginPanelWidth() const
         return w;
     const double share = study->detailController()->view()->bounds().width() / studyWidth;
     return std::max(std::floor(w * share), kNarrowest);
+}
+
+QString AppDelegate::importBook(const QString &path, const QString &topicId) const
+{
+    return BookImport::importBook(
+        path, topicId, { currentTag(), SampleNotebookImport::sampleBookIdentities() });
+}
+
+FileImportMenuHost *AppDelegate::fileImportMenuHost() const
+{
+    return m_fileOpeningHost.get();
+}
+
+SampleNotebookHost *AppDelegate::sampleNotebookHost() const
+{
+    return m_fileOpeningHost.get();
+}
+
+void AppDelegate::importSampleNotebooks()
+{
+    SampleNotebookImport::importSampleNotebooks(m_fileOpeningHost.get());
+}
+
+void AppDelegate::importBooks()
+{
+    if (m_fileOpening)
+        m_fileOpening->importBooks();
+}
+
+void AppDelegate::openFiles(const QStringList &paths)
+{
+    if (m_fileOpening)
+        m_fileOpening->openFiles(paths);
+}
+
+QString AppDelegate::currentTag() const
+{
+    CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
+    return root ? root->currentTag() : QString();
 }
 
 void AppDelegate::goRootHome()

@@ -25,7 +25,12 @@
 #include <memory>
 #include <vector>
 
+class AppFileOpeningHost;
 class AppHandOff;
+class FileImportMenuHost;
+class SampleNotebookHost;
+class FileOpening;
+class NotebookPackageOpening;
 class AppMenuBar;
 class AppReaderHost;
 struct ReaderHosts;
@@ -150,6 +155,26 @@ public:
     // The host view when it is the touch interface's own (CvUIKitView), else null.
     CvUIKitView *rovudozevNSView() const;
 
+    // ---- File intake (exchange/BookImport.h) ---------------------------------------------------
+    // Puts a PDF or EPUB file into the library (a copy under a free name, its record and a current
+    // notebook: `topicId` when it names one, else the book's own) and saves. Answers the book's
+    // identity, or null when the file could not be read, copied or stored.
+    QString importBook(const QString &path, const QString &topicId = {}) const;
+    // The tag selected in the library (null before the launch made the library).
+    QString currentTag() const;
+    // The file panel of the import menu, and files handed to the application (its command line, a
+    // second instance, the desktop), dispatched by extension (exchange/FileOpening.h); null before
+    // the launch registered its observers.
+    FileOpening *fileOpening() const { return m_fileOpening.get(); }
+    NotebookPackageOpening *packageOpening() const { return m_packageOpening.get(); }
+    // What the import menu and the sample import ask of the application.
+    FileImportMenuHost *fileImportMenuHost() const;
+    SampleNotebookHost *sampleNotebookHost() const;
+    // Installs the sample books and notebooks whatever version was installed (the coach tours).
+    void importSampleNotebooks();
+    void importBooks();
+    void openFiles(const QStringList &paths);
+
     // Back to the library: goRootHome() only while the study workspace shows, goRootInner() always.
     void goRootHome();
     void goRootInner();
@@ -222,6 +247,9 @@ private:
     std::unique_ptr<AppHandOff> m_handOff; // hand-off: reset after the touch delegate (its starter)
     // What the readers ask of the panes around them; installed for the delegate's life.
     std::unique_ptr<AppReaderHost> m_readerHost;
+    std::unique_ptr<AppFileOpeningHost> m_fileOpeningHost;
+    std::unique_ptr<FileOpening> m_fileOpening; // observes the shelf's dropped files
+    std::unique_ptr<NotebookPackageOpening> m_packageOpening;
     EngineFactory m_engineFactory;
     ServiceFactory m_serviceFactory;
     std::unique_ptr<services::Reachability> m_reachability;

@@ -2,6 +2,7 @@
 // Names of the notifications on the default centre that the application shell posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "base/views/FileIntakeNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "study/StudyNotifications.h"
 
@@ -14,16 +15,11 @@ inline const QString kAppWalkThrough = QStringLiteral("AppWalkThrough");
 inline const QString kBonjourConnectionClose = QStringLiteral("BonjourConnectionClose");
 inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionOpen");
 inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpdate");
-inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
 inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
 inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
 inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");
 inline const QString kEvernoteAuthenticated = QStringLiteral("EvernoteAuthenticated");
 inline const QString kEvernoteLogout = QStringLiteral("EvernoteLogout");
-inline const QString kOpenMindmap = QStringLiteral("openMindmap");
-inline const QString kOpenMultipleFiles = QStringLiteral("OpenMultipleFiles");
-inline const QString kOpenNotebook = QStringLiteral("openNotebook");
-inline const QString kPopDropboxFolderList = QStringLiteral("PopDropboxFolderList");
 inline const QString kPushDropboxFolderList = QStringLiteral("PushDropboxFolderList");
 inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
 inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");

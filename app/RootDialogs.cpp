@@ -78,7 +78,9 @@ void RootDialogs::addBook(ui::View *sender)
     popover->setDelegate(this);
     // Our wrapper draws no background of its own, so the menu carries the page colour.
     m_importMenu->view()->setBackgroundColor(pageColor());
-    m_popovers.present(std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp);
+    // Below the sender where it fits; the library's bottom "+" has no room below, so above it.
+    m_popovers.present(
+        std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown);
 }
 
 void RootDialogs::setting()

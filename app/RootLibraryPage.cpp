@@ -7,6 +7,7 @@
 #include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,7 @@ void RootLibraryPage::finish(CvUIWebViewDelegate *webObserver)
 void RootLibraryPage::styleButtons()
 {
     m_addFile->setImage(ui::Image::imageNamed(QStringLiteral("plus50")), ui::ControlStateNormal);
+    ui::ToolTip::setFor(*m_addFile, QCoreApplication::translate("Localizable", "AddBooks"));
     m_dropbox->setImage(ui::Image::imageNamed(QStringLiteral("dropbox64")), ui::ControlStateNormal);
     m_settings->setImage(ui::Image::imageNamed(QStringLiteral("settings50")), ui::ControlStateNormal);
     m_help->setImage(ui::Image::imageNamed(QStringLiteral("help64")), ui::ControlStateNormal);

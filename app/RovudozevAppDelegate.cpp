@@ -20,6 +20,7 @@
 #include "exchange/CvUINotebookShareController.h"
 #include "exchange/ExportAnkiViewController.h"
 #include "exchange/ExportPDFViewController.h"
+#include "exchange/NotebookPackageOpening.h"
 #include "exchange/SampleNotebookImport.h"
 #include "library/CvBookTagTableView.h"
 #include "library/CvBookTagViewController.h"
@@ -52,6 +53,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "reader/CvUIBookStyleController.h"
@@ -69,6 +71,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -104,6 +107,12 @@ bool sameContents(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+// The file a notification's "url" names: a file URL, or a path as it stands.
+QString localPathOf(const QVariant &url)
+{
+    return url.canConvert<QUrl>() && url.toUrl().isLocalFile() ? url.toUrl().toLocalFile() : url.toString();
 }
 
 template <class T> std::shared_ptr<T> make()
@@ -218,7 +227,8 @@ void RovudozevAppDelegate::applicationDidFinishLaunching()
     buildPanes();
 
     // 9-10.
-    SampleNotebookImport::checkImportSampleNotebooks();
+    SampleNotebookImport::checkImportSampleNotebooks(
+        m_appDelegate ? m_appDelegate->sampleNotebookHost() : nullptr);
     const bool previousRunDidNotEnd = defaults().boolForKey(kAppRunningKey);
     defaults().setBool(true, kAppRunningKey);
     defaults().synchronize();
@@ -283,19 +293,22 @@ void RovudozevAppDelegate::buildPanes()
     // The reader pane's Evernote account screen; the tag chooser and the import menu are the root's.
     auto evernoteSetting = make<CvUIEvernoteSettingController>();
     auto tagChooser = make<CvBookTagViewController>();
-    root->dialogs().setImportMenu(make<CvUIFileImportViewController>());
+    auto importMenu = make<CvUIFileImportViewController>();
+    importMenu->setHost(m_appDelegate ? m_appDelegate->fileImportMenuHost() : nullptr);
+    root->dialogs().setImportMenu(std::move(importMenu));
     tagChooser->view();
     tagChooser->setEditBtn(false);
     root->tagFilter().setChooser(std::move(tagChooser));
 
     // 5.
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    for (const QString &n : { notif::kOpenMindmap, notif::kOpenNotebook }) {
-        // The notebook and mind-map URLs are the import's (not built yet).
-        m_observers.push_back(center.addObserver(this, n, nullptr, [n](const fnd::Notification &) {
-            CallTrace::record(QStringLiteral("RovudozevAppDelegate::") + n + QLatin1Char(':'));
+    m_observers.push_back(center.addObserver(this, notif::kOpenMindmap, nullptr,
+        [this](const fnd::Notification &n) { openMindmap(localPathOf(n.value(QStringLiteral("url")))); }));
+    m_observers.push_back(
+        center.addObserver(this, notif::kOpenNotebook, nullptr, [this](const fnd::Notification &n) {
+            if (m_appDelegate && m_appDelegate->packageOpening())
+                m_appDelegate->packageOpening()->openNotebook(localPathOf(n.value(QStringLiteral("url"))));
         }));
-    }
     m_observers.push_back(
         center.addObserver(this, notif::kOpenBookByNote, nullptr, [this](const fnd::Notification &n) {
             openBookByNote(n.value(QStringLiteral("booknote")).value<std::shared_ptr<CvBookNote>>());
@@ -511,6 +524,22 @@ void RovudozevAppDelegate::reopen(bool previousRunDidNotEnd)
             notif::kAppWalkThrough, this, { { QStringLiteral("delay"), 3 } });
         defaults().setBool(true, kWalkThroughKey);
     }
+}
+
+void RovudozevAppDelegate::openMindmap(const QString &path)
+{
+    if (m_readerController && !path.isEmpty())
+        m_readerController->selectTopicOnRect(QRectF(), fnd::Uuid::createString(), {}, path);
+}
+
+QString RovudozevAppDelegate::openFile(const QString &path, const QString &topicId)
+{
+    const QString md5 = m_appDelegate ? m_appDelegate->importBook(path, topicId) : QString();
+    if (md5.isNull())
+        return {};
+    fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic, static_cast<QObject *>(this),
+        { { QStringLiteral("topicid"), topicId }, { QStringLiteral("bookmd5"), md5 } });
+    return md5;
 }
 
 void RovudozevAppDelegate::openBookByNote(const std::shared_ptr<CvBookNote> &note)

@@ -70,6 +70,15 @@ public:
     bool hasOpenFiles() const { return m_hasOpenFiles; }
     void setHasOpenFiles(bool hasOpenFiles) { m_hasOpenFiles = hasOpenFiles; }
 
+    // Imports the book file into the library (AppDelegate::importBook) and switches the workspace
+    // to `topicId` and that book (ChangeCurrentTopic). A file that could not be imported switches
+    // nothing; answers the book's identity or null.
+    QString openFile(const QString &path, const QString &topicId);
+
+    // "openMindmap": the reader pane's notebook chooser, in which the user picks where the map at
+    // `path` is imported, for a notebook of a new id.
+    void openMindmap(const QString &path);
+
     // Notification handlers.
     void openBookByNote(const std::shared_ptr<CvBookNote> &note);
     void openBookByInfo(const QVariantMap &info);

@@ -13,7 +13,6 @@
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
 #include "base/CallTrace.h"
-#include "exchange/FileOpening.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/IdleMemoryTrim.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -128,11 +127,8 @@ void openItems(const QList<services::InstanceItem> &items, AppDelegate &delegate
             qInfo("vellorance: ignoring %s %s", isFile ? "missing file" : "url", qPrintable(item.text));
         }
     }
-    if (files.isEmpty())
-        return;
-    if (delegate.rovudozevApp())
-        delegate.rovudozevApp()->setHasOpenFiles(true);
-    FileOpening::openFiles(files);
+    if (!files.isEmpty())
+        delegate.openFiles(files);
 }
 
 } // namespace

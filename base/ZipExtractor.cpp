@@ -1,5 +1,7 @@
 #include "base/ZipExtractor.h"
 
+#include "base/FreeFileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <minizip/unzip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +82,50 @@ QString makeFoldersInside(const QString &root, const QStringList &parts)
 
 enum class EntryOutcome { Written, Refused, Stop };
 
+// Whether the regular files `a` and `b` hold the same bytes (false when either cannot be read).
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(kChunk);
+        if (chunk.isEmpty() || chunk != fb.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// Moves the finished file `written` to `folder`/`fileName` without replacing anything but an identical
+// regular file; a different one (or a folder, a link) keeps its name and the file takes the next free
+// one. Answers the final path, or null when no name could be taken (`written` is removed then).
+QString placeKeepingOthers(const QString &written, const QString &folder, const QString &fileName)
+{
+    const QString target = folder + QLatin1Char('/') + fileName;
+    const QByteArray from = QFile::encodeName(written);
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && sameBytes(written, target)) {
+        if (::rename(from.constData(), QFile::encodeName(target).constData()) == 0)
+            return target;
+    }
+    QString candidate = target;
+    for (int tries = 0; tries < 100; ++tries) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(candidate).constData(),
+                RENAME_NOREPLACE)
+            == 0)
+            return candidate;
+        if (errno != EEXIST)
+            break;
+        // Taken meanwhile, or from the start: the next free name.
+        candidate = freeFilePath(folder, fileName);
+        if (candidate.isNull())
+            break;
+    }
+    ::unlink(from.constData());
+    return {};
+}
+
 // Reads the header of the archive's current entry: its info and its name, decoded as UTF-8 when the
 // entry says so and as Latin-1 otherwise.
 bool readCurrentEntryHeader(unzFile archive, unz_file_info64 &info, QString &name)
@@ -96,7 +143,7 @@ bool readCurrentEntryHeader(unzFile archive, unz_file_info64 &info, QString &nam
 } // namespace
 
 ZipExtractor::Result ZipExtractor::extract(
-    const QString &archivePath, const QString &destination, const Limits &limits)
+    const QString &archivePath, const QString &destination, const Limits &limits, Existing existing)
 {
     Result result;
     Archive archive(archivePath);
@@ -148,10 +195,19 @@ ZipExtractor::Result ZipExtractor::extract(
         } else {
             const QString fileName = parts.takeLast();
             const QString folder = makeFoldersInside(root, parts);
-            const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + fileName);
+            // Keeping others, the entry is written under a fresh name of its own and placed once whole.
+            QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + fileName);
             int fd = -1;
             if (!folder.isNull() && unzOpenCurrentFile(archive.get()) == UNZ_OK) {
-                fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (existing == Existing::KeepOthers) {
+                    target = QFile::encodeName(folder + QStringLiteral("/.unpacking-XXXXXX"));
+                    fd = ::mkostemp(target.data(), O_CLOEXEC);
+                    if (fd >= 0)
+                        ::fchmod(fd, 0644);
+                } else {
+                    fd = ::open(
+                        target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+                }
                 if (fd < 0)
                     unzCloseCurrentFile(archive.get());
             }
@@ -208,8 +264,17 @@ ZipExtractor::Result ZipExtractor::extract(
                     outcome = EntryOutcome::Stop;
                     stop = Status::ReadError;
                 }
+                QString placed = QFile::decodeName(target);
+                if (outcome == EntryOutcome::Written && existing == Existing::KeepOthers) {
+                    placed = placeKeepingOthers(placed, folder, fileName);
+                    if (placed.isNull()) {
+                        result.status = Status::WriteError;
+                        return result;
+                    }
+                }
                 if (outcome == EntryOutcome::Written) {
                     ++result.filesWritten;
+                    result.written << placed;
                 } else {
                     ::unlink(target.constData()); // no partial file stays behind
                     if (outcome == EntryOutcome::Refused) {

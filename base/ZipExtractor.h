@@ -8,8 +8,11 @@
 //     entry, and an entry whose declared or actual size passes Limits::maxEntryBytes (a partly
 //     written file is removed);
 //   - written: a file through O_NOFOLLOW into a parent folder whose canonical path lies inside the
-//     destination, so a link already standing in the folder cannot redirect it; an existing file
-//     of the same name is overwritten.
+//     destination, so a link already standing in the folder cannot redirect it. What happens to
+//     something already standing at the entry's name is the caller's choice (Existing): an EPUB
+//     book's own folder is overwritten; a package unpacked into the library keeps every other
+//     file, and an entry that differs from the file of its name goes under the next free name
+//     (base/FreeFileName.h) instead - only an identical file is replaced.
 // The whole run stops (Status other than Ok) when the archive cannot be read, holds more than
 // Limits::maxEntries entries (checked before anything is written), or the bytes written together
 // pass Limits::maxTotalBytes. What was written before a stop stays; nothing is ever written
@@ -26,6 +29,10 @@
 class ZipExtractor
 {
 public:
+    enum class Existing {
+        Overwrite, // a file of the entry's name is overwritten
+        KeepOthers, // a different file (or anything else) of that name stays; the entry takes a free name
+    };
     struct Limits
     {
         qint64 maxEntryBytes = 256ll * 1024 * 1024;
@@ -47,11 +54,13 @@ public:
     {
         Status status = Status::Ok;
         int filesWritten = 0;
+        QStringList written; // full paths of the files written, in archive order
         QStringList refused; // entry names as stored in the archive
     };
 
     // Unpacks `archivePath` into `destination`, which is made (with parents) when missing.
-    static Result extract(const QString &archivePath, const QString &destination, const Limits &limits);
+    static Result extract(const QString &archivePath, const QString &destination, const Limits &limits,
+        Existing existing = Existing::Overwrite);
     static Result extract(const QString &archivePath, const QString &destination)
     {
         return extract(archivePath, destination, Limits());

@@ -142,6 +142,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::NewHashtag:
         setTaskNewHashtagCount(m_newHashtagCount + 1);
         return;
+    case CoachingTask::AddFile:
+        setTaskAddFileCount(m_addFileCount + 1);
+        return;
     }
 }
 
@@ -172,6 +175,8 @@ int CvCoachTaskManager::count(CoachingTask task) const
         return m_viewMindMapCount;
     case CoachingTask::NewHashtag:
         return m_newHashtagCount;
+    case CoachingTask::AddFile:
+        return m_addFileCount;
     case CoachingTask::OutlinePinch:
         return m_outlinePinchCount;
     case CoachingTask::OutlineDrag:

@@ -1,7 +1,7 @@
 #pragma once
 // The user guide's coaching counters as the panes raise them (a highlight made, a title entered, a
-// comment added, a page note taken, a selection dragged onto a note) and the count of tip sheets
-// shown. The reader and the note line both raise them here, the one place that answers. The
+// comment added, a page note taken, a selection dragged onto a note, a file added) and the count of tip
+// sheets shown. The reader and the note line both raise them here, the one place that answers. The
 // application installs the guide's counters (setCurrent) while it runs; tests install a fake.
 // With none installed nothing is counted, and raise() and showCoachMark() say so on the log once
 // per task, so a shell that forgot the install is seen rather than silently counting nothing.
@@ -25,6 +25,7 @@ enum class CoachingTask {
     ViewOutline, // the notebook pane made an outline to show
     ViewMindMap, // the notebook pane made a mind map to show
     NewHashtag, // a hashtag the user created in the hashtag editor
+    AddFile, // a file the user added to the library (sample books do not count)
 };
 
 class CoachingCounters

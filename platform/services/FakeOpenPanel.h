@@ -15,8 +15,13 @@ public:
         m_requests.append(request);
         m_pending = std::move(done);
     }
+    void openFiles(const Request &request, FilesCompletion done) override
+    {
+        m_requests.append(request);
+        m_pendingFiles = std::move(done);
+    }
     const QList<Request> &requests() const { return m_requests; }
-    bool isOpen() const { return bool(m_pending); }
+    bool isOpen() const { return bool(m_pending) || bool(m_pendingFiles); }
     // The user chooses `path` (empty: cancels); the panel closes.
     void complete(const QString &path)
     {
@@ -26,9 +31,19 @@ public:
             done(path);
     }
 
+    // The user chooses `paths` in a panel for several files (empty: cancels); the panel closes.
+    void completeFiles(const QStringList &paths)
+    {
+        FilesCompletion done = std::move(m_pendingFiles);
+        m_pendingFiles = nullptr;
+        if (done)
+            done(paths);
+    }
+
 private:
     QList<Request> m_requests;
     Completion m_pending;
+    FilesCompletion m_pendingFiles;
 };
 
 } // namespace services

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's open panel: a window-modal QFileDialog choosing one existing file of the request's
-// types.
+// The desktop's open panel: a window-modal QFileDialog choosing one or several existing files of the
+// request's types.
 // Thread contract: main thread.
 #include "platform/services/OpenPanel.h"
 
@@ -10,6 +10,7 @@ class FileDialogOpenPanel : public OpenPanel
 {
 public:
     void open(const Request &request, Completion done) override;
+    void openFiles(const Request &request, FilesCompletion done) override;
 };
 
 } // namespace services

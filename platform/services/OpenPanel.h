@@ -1,7 +1,8 @@
 #pragma once
-// Asks the user for one existing file to open without blocking: open() shows the panel and returns
-// at once; the completion runs later on the main thread with the chosen path, or with an empty
-// path when the user cancelled. Only files of the request's types can be chosen, one at a time.
+// Asks the user for existing files to open without blocking: open() (one file) and openFiles()
+// (several at once) show the panel and return at once; the completion runs later on the main
+// thread with the chosen path(s), or with an empty answer when the user cancelled. Only files of the
+// request's types can be chosen; the panel lists the types in the request's order.
 // The desktop's panel (FileDialogOpenPanel, a QFileDialog) serves unless a test installs another
 // (FakeOpenPanel).
 // Thread contract: main thread.
@@ -21,6 +22,8 @@ public:
         QString folder; // where the panel starts (empty: the panel's own choice)
     };
     using Completion = std::function<void(const QString &path)>;
+    // The chosen files in the panel's order.
+    using FilesCompletion = std::function<void(const QStringList &paths)>;
 
     OpenPanel() = default;
     virtual ~OpenPanel();
@@ -35,6 +38,7 @@ public:
     static QString nameFilter(const QStringList &fileTypes);
 
     virtual void open(const Request &request, Completion done) = 0;
+    virtual void openFiles(const Request &request, FilesCompletion done) = 0;
 };
 
 } // namespace services

@@ -187,6 +187,8 @@ constexpr Row kRows[] = {
     { "rename50", "document-edit-symbolic", 0 },
     // The tag tree's add button.
     { "newfolder50", "folder-new-symbolic", 0 },
+    // The import menu's file row.
+    { "folder50", "folder-symbolic", 0 },
 };
 
 const Row *rowOf(const QString &name)

@@ -108,6 +108,14 @@ TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
     EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
     EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 620) << "anchored at the second sender";
     EXPECT_EQ(root->dialogs().importMenu()->view()->backgroundColor(), pageColor());
+
+    // The library's bottom "+": no room below, so the menu shows above it, whole.
+    const QRectF bounds = root->view()->bounds();
+    root->addBook(senderAt(QRectF(20, bounds.height() - 40, 40, 40)).get());
+    ASSERT_TRUE(root->popovers().current());
+    EXPECT_EQ(
+        root->popovers().current()->popover()->placement().arrowDirection, ui::PopoverArrowDirectionDown);
+    EXPECT_TRUE(root->popovers().current()->isPopoverVisible());
 }
 
 TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)

@@ -74,9 +74,9 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
         "CvUIFileImportViewController::init", "CvBookTagViewController::setEditBtn",
         "ExportPDFViewController::init", "ExportAnkiViewController::init",
         "CvUIFileExportViewController::init", "CvUIBookStyleController::init",
-        "CvUIBookSwitchController::init", "CvUIUserSwitchController::init",
-        "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
-        "refreshMenuItems", "shouldTerminate", "willTerminate", "iCloudSyncManager::saveStatus" };
+        "CvUIBookSwitchController::init", "CvUIUserSwitchController::init", "UpgradeComments",
+        "AppWalkThrough", "refreshMenuItems", "shouldTerminate", "willTerminate",
+        "iCloudSyncManager::saveStatus" };
     int previous = -1;
     for (const char *name : ordered) {
         SCOPED_TRACE(name);

@@ -1,5 +1,6 @@
-// Files handed to the application, by its own start or by a later one: they reach the file
-// opening; our URLs are logged; anything else is logged and ignored.
+// Files handed to the application, by its own start or by a later one: a book joins the library
+// (a copy in the library folder, its record in the store); our URLs are logged; anything else is
+// logged and ignored.
 #include "support/AppRun.h"
 
 #include <QElapsedTimer>
@@ -39,15 +40,21 @@ TEST(OpenFiles, ASecondStartHandsItsFileToTheFirstAndEnds)
     QStringList opened;
     bool url = false;
     for (const QJsonObject &line : first.trace) {
-        if (line.value("name").toString() == "AppDelegate::application:openFiles:") {
-            for (const QJsonValue &f : line.value("info").toObject().value("files").toArray())
-                opened << f.toString();
-        }
+        if (line.value("kind").toString() == "open" && line.value("info").toObject().value("kind") == "file")
+            opened << line.value("name").toString();
         url = url
             || (line.value("name").toString() == "appCallFromUrl"
                 && line.value("info").toObject().value("url").toString() == "revuvivudivud://note?id=N1");
     }
-    EXPECT_EQ(opened, QStringList { book }) << "the file reached the file opening, nothing else did";
+    EXPECT_TRUE(opened.contains(book)) << "the file reached the running instance";
+    QFile copy(app.documentsFolder() + "/Handed Over.pdf");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the book was copied into the library folder";
+    EXPECT_EQ(copy.readAll(), "%PDF-1.4 handed over");
+    QProcess sqlite;
+    sqlite.start("sqlite3", { app.dataFolder() + "/Vellorances.sqlite", "select file from e_Book" });
+    ASSERT_TRUE(sqlite.waitForFinished(15000));
+    EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(), "Handed Over.pdf")
+        << "one record, for the copy";
     EXPECT_TRUE(url) << "our URL reached the running instance's dispatch";
     EXPECT_TRUE(first.stderrText.contains("ignoring missing file")) << first.stderrText.toStdString();
 }

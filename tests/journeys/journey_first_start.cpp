@@ -1,4 +1,5 @@
-// A new user's first start: two manuals in the documents folder and nothing else. The prompts of
+// A new user's first start: two manuals in the documents folder and nothing else. The sample books
+// and notebooks join them, once. The prompts of
 // a first start come once each, in order (the successor offer, then the user guide), each answered
 // with the mouse and each drawn whole over the library page; after the last one the library shows
 // both books by their covers and titles, with nothing left over it; a second start shows no prompt.
@@ -59,6 +60,7 @@ int meanLightness(const QImage &shot, const QRect &area)
 TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
 {
     Journey j("first-start");
+    ASSERT_TRUE(j.profile().withSamplesToInstall());
     ASSERT_TRUE(j.addBook("Garden Manual.pdf",
         vltest::journeyBook({ .title = kGarden, .pages = 6, .cover = QColor(30, 120, 200) })));
     ASSERT_TRUE(j.addBook("Kitchen Manual.pdf",
@@ -128,6 +130,18 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
         << vltest::describeRect(s.webItem(kGarden)) << " and " << vltest::describeRect(s.webItem(kKitchen))
         << ")";
 
+    // The samples came with the first start: both books beside the manuals, both notebooks.
+    const QString sampleNotebooks
+        = "select title from e_Topic where title like 'RidovezuzeSample%' order by title";
+    EXPECT_TRUE(j.waitForRows(sampleNotebooks, [](const QStringList &r) {
+        return r == QStringList { "RidovezuzeSample1", "RidovezuzeSample2" };
+    })) << j.rows(sampleNotebooks).join(';').toStdString();
+    const QString books = "select file from e_Book order by file";
+    const QStringList withSamples { "Garden Manual.pdf", "Kitchen Manual.pdf",
+        "SampleEPUB_Instapaper-ReadLater.epub", "SamplePDF_NoteTakingSkills.pdf" };
+    EXPECT_TRUE(j.waitForRows(books, [&](const QStringList &r) { return r == withSamples; }))
+        << j.rows(books).join(';').toStdString();
+
     // 4. The answers are kept: a second start shows the library and no prompt.
     j.key("ctrl+q");
     ASSERT_TRUE(j.waitForExit(30000));
@@ -142,6 +156,8 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
     EXPECT_EQ(prompts, QStringList()) << "no prompt is decided on the second start";
     EXPECT_FALSE(s.shows(kSuccessorTitle));
     EXPECT_FALSE(s.shows(kGuideTitle));
+    EXPECT_EQ(j.rows(books), withSamples) << "the second start adds no sample";
+    EXPECT_EQ(j.rows(sampleNotebooks).size(), 2);
     j.shot("second-start");
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));

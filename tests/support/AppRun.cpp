@@ -25,6 +25,14 @@ AppRun::AppRun()
              m_home + "/tmp", m_home + "/out" })
         QDir().mkpath(dir);
     ::chmod(QFile::encodeName(m_home + "/run").constData(), 0700);
+    seedDefaults({ { kSampleVersionKey, kSampleVersion } });
+}
+
+bool AppRun::withSamplesToInstall() const
+{
+    fnd::UserDefaults store(defaultsFile());
+    store.removeObjectForKey(kSampleVersionKey);
+    return store.synchronize();
 }
 
 bool AppRun::writeFile(const QString &path, const QByteArray &bytes) const

@@ -47,14 +47,20 @@ public:
     // so the file has its format); other keys already there stay. False when it cannot be written.
     bool seedDefaults(const QVariantMap &values) const;
     // The defaults of a profile that has seen the first-start prompts (nothing covers the
-    // library), with `more` added.
+    // library) and has the samples of this version (none are installed), with `more` added.
     static QVariantMap promptsSeen(const QVariantMap &more = {})
     {
         QVariantMap values = more;
         for (const char *key : { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" })
             values.insert(QString::fromLatin1(key), true);
+        values.insert(kSampleVersionKey, kSampleVersion);
         return values;
     }
+    // A new profile counts as having the samples of this version, so its library holds only the
+    // books a test puts there; a test of the first start calls this to get a truly new profile.
+    static inline const QString kSampleVersionKey = QStringLiteral("corvane_sampleversion");
+    static inline const QString kSampleVersion = QStringLiteral("1.6.1");
+    bool withSamplesToInstall() const;
     // The defaults the application left (empty when there is no readable file).
     QVariantMap readDefaults() const;
 
