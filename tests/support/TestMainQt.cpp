@@ -1,5 +1,9 @@
 #include "support/TestHome.h"
 
+#ifdef VL_TEST_SEED_DEFAULTS
+#include "platform/foundation/UserDefaults.h"
+#endif
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,5 +21,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaly");
     QCoreApplication::setApplicationName("Vellorance");
+#ifdef VL_TEST_SEED_DEFAULTS
+    // A test's profile counts as having this version's samples: a launch in a test installs none,
+    // so its library holds only what the test puts there (the sample tests remove the mark).
+    fnd::UserDefaults::standardUserDefaults().setObject(
+        QStringLiteral("1.6.1"), QStringLiteral("corvane_sampleversion"));
+#endif
     return RUN_ALL_TESTS();
 }
