@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kShortIdentity = 32;
-const QString kDelBooks = QStringLiteral("delbooks");
 const QString kUncategorized = QStringLiteral("Uncategorized");
 
 // Copies `source` to `target`, which must not exist yet (a file that appeared meanwhile is never
@@ -61,24 +60,6 @@ bool isSample(const CvBook &book, const QStringList &samples)
         if (isEqualToMd5(book.md5(), sample) || isEqualToMd5(book.md5real(), sample))
             return true;
     return false;
-}
-
-// A book imported again is no longer listed as deleted.
-void forgetDeletion(CvModelTool &tool, const QString &md5real)
-{
-    const auto setting = tool.getSetting();
-    if (!setting)
-        return;
-    QVariantMap status = setting->uistatus();
-    const QVariantList deleted = status.value(kDelBooks).toList();
-    QVariantList kept;
-    for (const QVariant &entry : deleted)
-        if (entry.toMap().value(attr::kMd5).toString().compare(md5real, Qt::CaseInsensitive) != 0)
-            kept << entry;
-    if (kept.size() == deleted.size())
-        return;
-    status.insert(kDelBooks, kept);
-    setting->setUistatus(status);
 }
 
 } // namespace
@@ -136,7 +117,8 @@ QString BookImport::importBook(const QString &sourcePath, const QString &topicId
         if (!isSample(*book, options.sampleIdentities))
             CoachingCounters::raise(CoachingTask::AddFile);
         // 9.
-        forgetDeletion(*tool, book->md5real());
+        if (const auto setting = tool->getSetting())
+            setting->forgetDeletedBook(book->md5real());
     }
     // 10-11. The caller's notebook when it exists, else the book's own.
     if (!topicId.isEmpty())

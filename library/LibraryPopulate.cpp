@@ -32,7 +32,6 @@ using BookPtr = std::shared_ptr<CvBook>;
 
 constexpr int kShortIdentity = 32;
 const QString kUncategorized = QStringLiteral("Uncategorized");
-const QString kDelBooks = QStringLiteral("delbooks");
 
 // Passes one at a time (see the header); held for a whole pass.
 QMutex &passLock()
@@ -154,25 +153,6 @@ QString shownTitle(CvModelTool &tool, const CvBook &book)
     if (config && !config->title().isEmpty())
         return config->title();
     return QFileInfo(book.file()).completeBaseName();
-}
-
-// The "delbooks" entries of a book that came back leave the settings row's list.
-void forgetDeletion(CvModelTool &tool, const QString &md5real)
-{
-    const auto setting = tool.getSetting();
-    if (!setting)
-        return;
-    QVariantMap status = setting->uistatus();
-    const QVariantList deleted = status.value(kDelBooks).toList();
-    QVariantList kept;
-    for (const QVariant &entry : deleted) {
-        if (entry.toMap().value(QStringLiteral("md5")).toString().compare(md5real, Qt::CaseInsensitive) != 0)
-            kept << entry;
-    }
-    if (kept.size() == deleted.size())
-        return;
-    status.insert(kDelBooks, kept);
-    setting->setUistatus(status);
 }
 
 } // namespace
@@ -323,7 +303,8 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
         books << book;
         if (!isSampleBook(book->md5(), book->md5real()) && hooks.fileAdded)
             hooks.fileAdded();
-        forgetDeletion(tool, book->md5real());
+        if (const auto setting = tool.getSetting())
+            setting->forgetDeletedBook(book->md5real());
         outcome.bookInfoRequest << bookInfoJob(*book);
     }
 

@@ -20,6 +20,23 @@ public:
         status.insert(QStringLiteral("deltopics"), ids);
         setUistatus(status);
     }
+    // A book that came back into the library is no longer listed as deleted: the "delbooks"
+    // entries whose "md5" is `md5real` (in any case) leave the list. Changes the record only when
+    // there was such an entry; the caller's edit saves it.
+    void forgetDeletedBook(const QString &md5real)
+    {
+        QVariantMap status = uistatus();
+        const QVariantList deleted = status.value(QStringLiteral("delbooks")).toList();
+        QVariantList kept;
+        for (const QVariant &entry : deleted)
+            if (entry.toMap().value(QStringLiteral("md5")).toString().compare(md5real, Qt::CaseInsensitive)
+                != 0)
+                kept << entry;
+        if (kept.size() == deleted.size())
+            return;
+        status.insert(QStringLiteral("delbooks"), kept);
+        setUistatus(status);
+    }
     // Hint name -> {"last_date": date, "prompt_count": int}: how often a limited hint was shown.
     QVariantMap lastpromptinfo() const { return mapValue(attr::kLastpromptinfo); }
     void setLastpromptinfo(const QVariantMap &info) { setValue(attr::kLastpromptinfo, info); }
