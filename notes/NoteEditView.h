@@ -41,6 +41,7 @@ class AudioButton;
 class CvBookNote;
 class DigestTableView;
 class DigestView;
+class CvAudioPlayer;
 class FlashPageView;
 class FUISegmentedControl;
 class NoteArrow;
@@ -309,6 +310,10 @@ public:
     void speech();
 
     // ---- Flashcard review (NoteEditViewReview.cpp) ---------------------------------------------
+    // The player of the cards' recordings: the answer side plays them, the question side stops
+    // them (the shared player unless set).
+    void setAudioPlayer(CvAudioPlayer &player) { m_audioPlayer = &player; }
+    CvAudioPlayer &audioPlayer() const;
     // Question-and-answer mode: latched once the editor sees the note line studying (review mode
     // 2), until the review ends; never outside a review.
     bool isQAMode();
@@ -375,6 +380,7 @@ private:
     std::shared_ptr<FlashPageView> makePage();
 
     const NoteEditViewStyle m_style;
+    CvAudioPlayer *m_audioPlayer = nullptr;
     std::weak_ptr<NoteLineViewController> m_noteLine;
     bool m_noteLineMode = false;
     bool m_fromNotebook = false;

@@ -443,7 +443,7 @@ void NoteEditView::refreshEditable()
             // The book switch belongs to the answer side; a question stops the note's audio.
             m_bookButton->setFrame(QRectF(CW - 106 - L, CH - 40, 50, 40));
             m_bookButton->setHidden(flipVisible);
-            CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
+            CvAudioPlayer &player = audioPlayer();
             if (flipVisible && !player.currentPlay().isEmpty())
                 player.stopPlay();
         } else {

@@ -195,6 +195,11 @@ void NoteEditView::closeFlip(FlashPageView &page)
     page.setBackFrame(nullptr);
 }
 
+CvAudioPlayer &NoteEditView::audioPlayer() const
+{
+    return m_audioPlayer ? *m_audioPlayer : CvAudioPlayer::sharedInstance();
+}
+
 void NoteEditView::flipCameToRest(FlashPageView &page, bool answerSide)
 {
     if (!inReview()) {
@@ -203,7 +208,7 @@ void NoteEditView::flipCameToRest(FlashPageView &page, bool answerSide)
     }
     m_testResult->setHidden(!answerSide);
     m_bookButton->setHidden(!answerSide);
-    CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
+    CvAudioPlayer &player = audioPlayer();
     if (answerSide) {
         checkRepetition();
         const std::shared_ptr<CvBookNote> note = noteOfPage(page);

@@ -5,9 +5,13 @@
 
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/ArchiveCodec.h"
+#include "platform/media/FakeAudioPlayback.h"
 #include "platform/media/FakeSpeechEngine.h"
 #include "platform/uikit/Popover.h"
+
+#include "support/WavBytes.h"
 
 #include <QScopeGuard>
 
@@ -283,4 +287,30 @@ TEST_F(ReviewControlsTest, ADownwardDragOnAQuestionTurnsItToTheAnswerWithItsRati
     EXPECT_TRUE(e.studyAnswer());
     EXPECT_FALSE(e.testResult()->isHidden()) << "the answer side shows the rating";
     EXPECT_EQ(e.editingNoteId(), "c1") << "the pages did not move";
+}
+
+TEST_F(ReviewControlsTest, TheAnswerPlaysTheCardsRecordingsAndTurningBackStopsThem)
+{
+    root->view()->setHidden(true); // the root's view lies over the test's tree
+    QHash<QString, QByteArray> media { { "one", vltest::wavBytes(4000) } };
+    CvAudioPlayer player([] { return std::make_unique<media::FakeAudioPlayback>(vltest::wavDurationMs); },
+        [&](const QString &md5) { return media.value(md5); });
+    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
+    const QVariantList recordings { QVariantMap { { "type", "AudioNote" }, { "audio", "one" } } };
+    const auto card = storeNote("c1", "question 1", { { "notes", recordings } });
+    NoteEditView &e = study({ card, storeNote("c2", "question 2") });
+    e.setAudioPlayer(player);
+    ASSERT_TRUE(e.studyQuestion());
+
+    e.flip();
+    settle();
+    EXPECT_TRUE(e.studyAnswer());
+    EXPECT_FALSE(e.testResult()->isHidden()) << "the answer side shows the rating";
+    EXPECT_EQ(player.currentPlay(), "one") << "and plays the card's recording";
+
+    e.flip();
+    settle();
+    EXPECT_TRUE(e.studyQuestion()) << "the flip button turns the answer back to the question";
+    EXPECT_TRUE(e.testResult()->isHidden());
+    EXPECT_TRUE(player.currentPlay().isEmpty()) << "the recording stops";
 }
