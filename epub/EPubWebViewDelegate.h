@@ -22,6 +22,10 @@ class EPubWebView;
 namespace fnd {
 class OperationQueue;
 }
+namespace ui {
+class PhotoBrowser;
+class View;
+}
 
 class EPubWebViewDelegate
 {
@@ -197,6 +201,31 @@ public:
     // The popover editor copies `note` to the pasteboard / adds the pasteboard's content to it.
     virtual void copyNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
     virtual void pasteIntoNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+
+    // ---- What the menus and gestures ask of the reader ---------------------------------------------
+    // Whether the reader's notebook is a discussion (its note menu offers to discuss a note).
+    virtual bool forumMode() const { return false; }
+    // Whether the root shows the keyboard (a selection then gets no menu).
+    virtual bool keyboardShowing() const { return false; }
+    // Whether a web look-up is open: a menu opening on the page makes it follow the new text.
+    virtual bool webLookUpOpen() const { return false; }
+    // Whether the reader of this view is the reader pane's current one; the selection menu makes
+    // it so when it is not.
+    virtual bool isCurrentReader() const { return true; }
+    virtual void becomeCurrentReader(EPubWebView &view) { (void)view; }
+    // The view the page's menus show in (the study workspace's, or the reader pane's while its
+    // summary view is in a window); null: the page view's window.
+    virtual ui::View *menuView() const { return nullptr; }
+    // The shared audio player plays the audio comments of `note` in order, or stops them when
+    // that list plays.
+    virtual void playStopAudioList(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    // Text to speech reads `text` aloud.
+    virtual void speakText(const QString &text) { (void)text; }
+    // The study board holds the photo browser of the book's pictures while it shows (null: none
+    // shows any more).
+    virtual void holdPhotoBrowser(const std::shared_ptr<ui::PhotoBrowser> &browser) { (void)browser; }
+    // The reader pane's current reader remembers the book picture the user looked at last.
+    virtual void setLastEpubPictureViewed(const QString &path) { (void)path; }
 
     // The note line's entries of the page (its highlights and links), with the parameters the
     // reader asked with (updateNoteline()); the reader hands them to its note line.

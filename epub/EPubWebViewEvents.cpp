@@ -297,6 +297,8 @@ void EPubWebView::highlightDragged()
     const QJsonValue mirrored
         = m_web ? m_web->mirrorValue(QStringLiteral("highlightingRects")) : QJsonValue();
     for (const QJsonValue &value : mirrored.toArray()) {
+        if (!value.isObject())
+            continue; // an entry that is no rectangle draws nothing
         const QJsonObject r = value.toObject();
         rects.append(
             QRectF(r.value(QStringLiteral("left")).toDouble(), r.value(QStringLiteral("top")).toDouble(),

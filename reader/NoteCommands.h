@@ -9,7 +9,7 @@
 // its Reader interface, which it owns. Every notification names the reader (`readerTag`) as its
 // object, so the reader's own observers know their own posts. Thread contract: main thread only.
 #include "base/SelectionPiece.h"
-#include "reader/NoteMenuItems.h"
+#include "base/views/NoteMenuItems.h"
 
 #include <QList>
 #include <QPointF>

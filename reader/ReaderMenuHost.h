@@ -3,7 +3,7 @@
 // for the selection menu, where and with what a note's menu opens, and the drawing editor the pen
 // strips open and close. The reader implements it for its own menus; tests put a fake in its place.
 // Thread contract: main thread only.
-#include "reader/NoteMenuItems.h"
+#include "base/views/NoteMenuItems.h"
 
 #include <QList>
 #include <QPointF>

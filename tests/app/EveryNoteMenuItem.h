@@ -1,7 +1,7 @@
 #pragma once
 // The note menu's items under every condition that changes which items it lists, for the checks
 // that every title has an English text and every picture exists.
-#include "reader/NoteMenuItems.h"
+#include "base/views/NoteMenuItems.h"
 
 #include <QList>
 

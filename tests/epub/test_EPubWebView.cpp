@@ -2,6 +2,7 @@
 // count and positions, the load cycle (queued loads, the progress display, failed loads, pages
 // not shown), and what a book's page may and may not do. Driven as a reader would, through a fake
 // delegate.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
@@ -53,17 +54,7 @@ public:
     QString search;
 };
 
-QVariant inPage(EPubWebView &view, const QString &script)
-{
-    QVariant result;
-    bool answered = false;
-    view.sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        answered = true;
-    });
-    waitFor([&] { return answered; });
-    return result;
-}
+using epubtest::inPage;
 
 // Six blocks, each as high as a column of a 1000 × 700 page (568 points between the margins):
 // six columns, two a screen, three screens.

@@ -2,6 +2,7 @@
 // selection turned into a stored note, emphasis in the leader's excerpt and colour (its notebook
 // dirty), deletion with and without asking, hiding a subtree, the web look-up's language, and a
 // follow-up that waits for its note and gives up after 10 s.
+#include "EpubPageTestSupport.h"
 #include "base/views/StudyPaneQuestions.h"
 #include "epub/EPubWebView.h"
 #include "model/CorvaneSchema.h"
@@ -108,33 +109,15 @@ protected:
         const QString &style = QStringLiteral("tarnel-annotation01"),
         const QString &topic = QStringLiteral("T1"))
     {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        EditCommit edit(QStringLiteral("newNote"), { { "noteid", id }, { "topicid", topic } });
-        auto note = tool()->makeNote(id, topic, QString::fromLatin1(kCommandBook));
-        note->setStartpos(start);
-        note->setEndpos(end);
-        note->setHighlight_style(style);
-        note->setHighlight_text(text);
-        EXPECT_TRUE(edit.commit().isStored());
-        return note;
+        return epubtest::storeNote({ .topic = topic,
+            .book = QString::fromLatin1(kCommandBook),
+            .start = start,
+            .end = end,
+            .style = style,
+            .text = text.isNull() ? QStringLiteral("") : text });
     }
-    bool load()
-    {
-        const size_t before = reader.loads.size();
-        view->loadUrl(chapter, 0);
-        return vltest::waitUntil([&] { return reader.loads.size() > before; }, 60000) && reader.loads.back();
-    }
-    QVariant inPage(const QString &script)
-    {
-        QVariant result;
-        bool answered = false;
-        view->sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
-    }
+    bool load() { return epubtest::loadChapter(*view, reader.loads, chapter); }
+    QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // Selects characters `from` to `to` of paragraph `p` as the page lays them out, and waits until
     // the view sees the selection.
     void select(int p, int from, int to, const QString &expected)

@@ -3,6 +3,7 @@
 // highlight list events with their menu and focus, the tap lock, clicked links followed 0.3 s later
 // or opened as foot-note popups, and events that name nothing or come the wrong way changing
 // nothing.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -183,22 +184,10 @@ protected:
         EXPECT_TRUE(edit.commit().isStored());
         return note;
     }
-    bool load(MenuEventsView &v)
-    {
-        const size_t before = reader.loads.size();
-        v.loadUrl(chapter, 0);
-        return vltest::waitUntil([&] { return reader.loads.size() > before; }, 60000) && reader.loads.back();
-    }
+    bool load(MenuEventsView &v) { return epubtest::loadChapter(v, reader.loads, chapter); }
     QVariant inPage(const QString &script, EPubWebView *v = nullptr)
     {
-        QVariant result;
-        bool answered = false;
-        (v ? v : view.get())->sysWebView()->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
+        return epubtest::inPage(v ? *v : *view, script);
     }
     // Sends events from the page, then an audio event of its own: once the reader played that,
     // every event before it has been routed.

@@ -1,6 +1,7 @@
 // The notes of a book drawn in a real book page and the page's highlight list kept in step with the
 // store: what the page draws, what the store file holds after the page's list changed (read with
 // sqlite3), the style commands, and positions that stay put whatever else the page draws.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -146,35 +147,18 @@ protected:
         const QString &style = QStringLiteral("tarnel-annotation01"), const QString &text = QString(),
         const QString &topic = kTopicT1)
     {
-        EditCommit edit(QStringLiteral("newNote"), { { "noteid", id }, { "topicid", topic } });
-        auto note = tool()->makeNote(id, topic, QString::fromLatin1(kHlBook));
-        note->setStartpage(3);
-        note->setEndpage(3);
-        note->setStartpos(start);
-        note->setEndpos(end);
-        note->setHighlight_style(style);
-        note->setHighlight_text(text);
-        tool()->updateTopicMindlinks(topic, note);
-        EXPECT_TRUE(edit.commit().isStored());
-        return note;
+        return epubtest::storeNote({ .topic = topic,
+            .book = QString::fromLatin1(kHlBook),
+            .start = start,
+            .end = end,
+            .style = style,
+            .text = text.isNull() ? QStringLiteral("") : text,
+            .id = id,
+            .page = 3,
+            .inTopicTree = true });
     }
-    bool load()
-    {
-        const size_t before = reader.loads.size();
-        view->loadUrl(chapter, 0);
-        return vltest::waitUntil([&] { return reader.loads.size() > before; }, 60000) && reader.loads.back();
-    }
-    QVariant inPage(const QString &script)
-    {
-        QVariant result;
-        bool answered = false;
-        view->sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
-    }
+    bool load() { return epubtest::loadChapter(*view, reader.loads, chapter); }
+    QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // The text the page draws for a note, its spans joined.
     QString drawn(const QString &id)
     {

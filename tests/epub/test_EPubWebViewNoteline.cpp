@@ -2,6 +2,7 @@
 // lies, one card per group, foot-note texts from the book's other files, reuse of the page's last
 // answers while scrolling, the focused note when it shows, comment changes shown in the page, and
 // answers of the page that make no sense giving no cards rather than wrong ones.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -99,36 +100,15 @@ protected:
     }
     std::shared_ptr<CvBookNote> stored(const QString &start, const QString &end, const QString &group = {})
     {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        EditCommit edit(QStringLiteral("newNote"), { { "noteid", id }, { "topicid", kLineTopic } });
-        auto note = tool()->makeNote(id, kLineTopic, QString::fromLatin1(kLineBook));
-        note->setStartpos(start);
-        note->setEndpos(end);
-        note->setStartpage(2);
-        note->setEndpage(2);
-        note->setHighlight_style(QStringLiteral("tarnel-annotation01"));
-        if (!group.isEmpty())
-            note->setGroupnoteid(group);
-        EXPECT_TRUE(edit.commit().isStored());
-        return note;
+        return epubtest::storeNote({ .topic = kLineTopic,
+            .book = QString::fromLatin1(kLineBook),
+            .start = start,
+            .end = end,
+            .page = 2,
+            .group = group });
     }
-    bool load()
-    {
-        const size_t before = reader.loads.size();
-        view->loadUrl(chapter, 0);
-        return vltest::waitUntil([&] { return reader.loads.size() > before; }, 60000) && reader.loads.back();
-    }
-    QVariant inPage(const QString &script)
-    {
-        QVariant result;
-        bool answered = false;
-        view->sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
-    }
+    bool load() { return epubtest::loadChapter(*view, reader.loads, chapter); }
+    QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // The page answers the note line's question with `answer` from now on.
     void pageAnswers(const char *function, const QString &answer)
     {

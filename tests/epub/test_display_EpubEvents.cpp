@@ -2,6 +2,7 @@
 // command becomes a stored note (sqlite3) whose note line card lies at its height; a click on a
 // comment's trash icon removes the comment from the store file; a click on a foot-note link asks
 // the note line for its popup. The shots go to $VL_JOURNEY_SHOTS.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -63,26 +64,6 @@ public:
     QList<NoteLineEntry> entries;
 };
 
-QString shotPath(const QString &name)
-{
-    QString folder = qEnvironmentVariable("VL_JOURNEY_SHOTS");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
-
-// Runs xdotool with `args`; true when it ran through.
-bool xdotool(const QStringList &args)
-{
-    QProcess run;
-    run.start("xdotool", args);
-    if (!run.waitForStarted())
-        return false;
-    vltest::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 20000);
-    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-}
-
 class EpubEventsOnDisplay : public modeltest::StoreTest
 {
 protected:
@@ -110,17 +91,7 @@ protected:
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("corvane_epubembedded"));
         modeltest::StoreTest::TearDown();
     }
-    QVariant inPage(const QString &script)
-    {
-        QVariant result;
-        bool answered = false;
-        view->sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
-    }
+    QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // The viewport box of what `script` names (an element or a range), in view points.
     QRectF boxOf(const QString &script)
     {
@@ -168,18 +139,9 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     }
 
     ui::HostWidget host;
-    host.resize(800, 500);
-    host.show();
-    view = std::make_shared<EPubWebView>(QRectF(0, 0, 800, 500));
-    host.window()->addSubview(view);
-    host.syncNow();
-    view->setControllerThatObserves(&reader);
-    view->setBookFolder(dir.path());
-    view->setPageLayout(0);
-    view->setBookNotes({ tool()->getNoteFromId(commented) });
-    view->loadUrl(chapter, 0);
-    ASSERT_TRUE(vltest::waitUntil([&] { return !reader.loads.empty(); }, 60000));
-    ASSERT_TRUE(reader.loads.back());
+    view = epubtest::showInHost(
+        host, QSize(800, 500), reader, dir.path(), { tool()->getNoteFromId(commented) });
+    ASSERT_TRUE(epubtest::loadChapter(*view, reader.loads, chapter));
     vltest::waitUntil([] { return false; }, 500); // painted
 
     // A drag over "first passage" with the mouse, then the highlight command.
@@ -188,15 +150,15 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
                                "return r; })()");
     const QPoint from = host.mapToGlobal(QPointF(words.left() + 1, words.center().y()).toPoint());
     const QPoint to = host.mapToGlobal(QPointF(words.right() - 1, words.center().y()).toPoint());
-    ASSERT_TRUE(
-        xdotool({ "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown",
-            "1", "mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }));
+    ASSERT_TRUE(epubtest::xdotool(
+        { "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }));
     ASSERT_TRUE(vltest::waitUntil([&] { return view->selectionString().contains("passage"); }, 20000))
         << view->selectionString().toStdString();
     ASSERT_TRUE(vltest::waitUntil(
         [&] { return view->canPerformAction(EPubWebView::SelectionAction::Highlight); }, 20000));
     QImage shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotPath("epub-events-selection.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-events-selection.png")));
     const std::shared_ptr<CvBookNote> made = view->highlightFromSelection();
     ASSERT_TRUE(made);
     EXPECT_EQ(sql("SELECT highlight_text FROM e_BookNote WHERE noteid = '" + made->noteid() + "'"),
@@ -212,7 +174,7 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     EXPECT_NEAR(card->pos, marked.bottom(), 3) << "the card lies at the highlight's height";
     vltest::waitUntil([] { return false; }, 300);
     shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotPath("epub-events-highlighted.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-events-highlighted.png")));
 
     // A click on the first comment's trash icon.
     const QRectF trash = boxOf("noteBox('" + commented + "').querySelectorAll('img.tarnel-notedel')[0]");
@@ -221,8 +183,8 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
         inPage("noteBox('" + commented + "').querySelector('img.tarnel-notedel').title").toString().isEmpty())
         << "the icon says what it does";
     const QPoint bin = host.mapToGlobal(trash.center().toPoint());
-    ASSERT_TRUE(
-        xdotool({ "mousemove", "--sync", QString::number(bin.x()), QString::number(bin.y()), "click", "1" }));
+    ASSERT_TRUE(epubtest::xdotool(
+        { "mousemove", "--sync", QString::number(bin.x()), QString::number(bin.y()), "click", "1" }));
     ASSERT_TRUE(vltest::waitUntil(
         [&] {
             return sql("SELECT instr(notes, 'Delete me') = 0 AND instr(notes, 'Keep me') > 0 FROM e_BookNote "
@@ -234,7 +196,7 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
         20000));
     vltest::waitUntil([] { return false; }, 300);
     shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotPath("epub-events-comment-deleted.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-events-comment-deleted.png")));
 
     // A click on the foot-note link asks for its popup.
     reader.footnoteKey = "#fn|" + inPage("pathOfElement(document.getElementById('ref'))").toString();
@@ -242,7 +204,7 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
         notif::kPopupLink, nullptr, [&](const fnd::Notification &n) { popups << n.userInfo(); });
     const QPoint link = host.mapToGlobal(boxOf("document.getElementById('ref')").center().toPoint());
-    ASSERT_TRUE(xdotool(
+    ASSERT_TRUE(epubtest::xdotool(
         { "mousemove", "--sync", QString::number(link.x()), QString::number(link.y()), "click", "1" }));
     EXPECT_TRUE(vltest::waitUntil([&] { return !popups.isEmpty(); }, 20000));
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);

@@ -2,6 +2,7 @@
 // passage, the comments of a note show under it while notes are embedded and not otherwise, and a
 // click on a highlight (xdotool) gives it the page's focus, so the fill command restyles it in the
 // page and in the store file (sqlite3). The shots go to $VL_JOURNEY_SHOTS.
+#include "EpubPageTestSupport.h"
 #include "epub/EPubWebView.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -37,15 +38,6 @@ public:
     QString currTopicId() const override { return kShownTopic; }
     std::vector<bool> loads;
 };
-
-QString shotFile(const QString &name)
-{
-    QString folder = qEnvironmentVariable("VL_JOURNEY_SHOTS");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
-}
 
 // "rgb(r, g, b)" or "rgba(r, g, b, a)" as the page computes a colour.
 QColor cssColor(const QString &text)
@@ -114,26 +106,13 @@ protected:
     }
     std::shared_ptr<CvBookNote> stored(const QString &start, const QString &end, const QString &style)
     {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        EditCommit edit(QStringLiteral("newNote"), { { "noteid", id }, { "topicid", kShownTopic } });
-        auto note = tool()->makeNote(id, kShownTopic, QStringLiteral("0123456789abcdef0123456789abcdef"));
-        note->setStartpos(start);
-        note->setEndpos(end);
-        note->setHighlight_style(style);
-        EXPECT_TRUE(edit.commit().isStored());
-        return note;
+        return epubtest::storeNote({ .topic = kShownTopic,
+            .book = QStringLiteral("0123456789abcdef0123456789abcdef"),
+            .start = start,
+            .end = end,
+            .style = style });
     }
-    QVariant inPage(const QString &script)
-    {
-        QVariant result;
-        bool answered = false;
-        view->sysWebView()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            answered = true;
-        });
-        vltest::waitUntil([&] { return answered; }, 30000);
-        return result;
-    }
+    QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // The box of a note's first span in view points.
     QRect markRect(const QString &id)
     {
@@ -169,22 +148,12 @@ TEST_F(EpubHighlightsOnDisplay, NotesShowInTheirColoursAndAClickedOneTakesTheFil
     auto border = stored("2/0|4", "2/0|17", "tarnel-annotation29"); // "third passage"
 
     ui::HostWidget host;
-    host.resize(800, 500);
-    host.show();
-    view = std::make_shared<EPubWebView>(QRectF(0, 0, 800, 500));
-    host.window()->addSubview(view);
-    host.syncNow();
-    view->setControllerThatObserves(&reader);
-    view->setBookFolder(dir.path());
-    view->setPageLayout(0);
-    view->setBookNotes({ filled, plain, border });
-    view->loadUrl(chapter, 0);
-    ASSERT_TRUE(vltest::waitUntil([&] { return !reader.loads.empty(); }, 60000));
-    ASSERT_TRUE(reader.loads.back());
+    view = epubtest::showInHost(host, QSize(800, 500), reader, dir.path(), { filled, plain, border });
+    ASSERT_TRUE(epubtest::loadChapter(*view, reader.loads, chapter));
     vltest::waitUntil([] { return false; }, 500); // painted
 
     QImage shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotFile("epub-highlights-embedded.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-highlights-embedded.png")));
     struct Shown
     {
         std::shared_ptr<CvBookNote> note;
@@ -224,18 +193,12 @@ TEST_F(EpubHighlightsOnDisplay, NotesShowInTheirColoursAndAClickedOneTakesTheFil
         30000));
     vltest::waitUntil([] { return false; }, 300);
     shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotFile("epub-highlights-not-embedded.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-highlights-not-embedded.png")));
     EXPECT_LT(markRect(plain->noteid()).top(), secondTop - comment.height() / 2)
         << "the comment's place is gone: the next passage moved up";
 
     // A click on the second highlight gives it the focus; the fill command restyles it.
-    const QPoint centre = host.mapToGlobal(markRect(plain->noteid()).center());
-    QProcess click;
-    click.start("xdotool",
-        { "mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()), "click", "1" });
-    ASSERT_TRUE(click.waitForStarted());
-    ASSERT_TRUE(vltest::waitUntil([&] { return click.state() == QProcess::NotRunning; }, 20000));
-    ASSERT_EQ(click.exitCode(), 0) << click.readAllStandardError().toStdString();
+    ASSERT_TRUE(epubtest::clickAt(host, markRect(plain->noteid()).center()));
     ASSERT_TRUE(vltest::waitUntil([&] { return view->currNote() == plain; }, 20000));
 
     view->setFillType(2);
@@ -247,7 +210,7 @@ TEST_F(EpubHighlightsOnDisplay, NotesShowInTheirColoursAndAClickedOneTakesTheFil
         20000));
     vltest::waitUntil([] { return false; }, 300);
     shot = vltest::shootHost(host);
-    ASSERT_TRUE(shot.save(shotFile("epub-highlights-fill-border.png")));
+    ASSERT_TRUE(shot.save(epubtest::shotPath("epub-highlights-fill-border.png")));
     const QColor line = markColor(plain->noteid(), "borderBottomColor");
     ASSERT_TRUE(line.isValid());
     EXPECT_FALSE(markColor(plain->noteid(), "backgroundColor").isValid()) << "no fill any more";

@@ -5,6 +5,7 @@
 #include "reader/NoteCommands.h"
 #include "reader/ReaderMenus.h"
 
+#include "base/views/NoteMenuItems.h"
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
 #include "library/CvUITopicSelectController.h"
@@ -12,7 +13,6 @@
 #include "platform/uikit/Button.h"
 #include "reader/DrawingEditor.h"
 #include "reader/FocusNote.h"
-#include "reader/NoteMenuItems.h"
 #include "reader/PageSelection.h"
 #include "study/CvUIDetailViewController.h"
 
@@ -103,6 +103,28 @@ TEST(NoteMenuItems, EachItemShowsOnlyUnderItsCondition)
     EXPECT_EQ(items.at(13).action, "highStyleColor3:");
     both.quickStyles = false;
     EXPECT_EQ(NoteMenuItems::items(both).last().image, "doubleright50");
+}
+
+TEST(NoteMenuItems, AnEpubNoteHasNoDrawItemOffersTheMindMapInDocumentModeAndLooksItsNoteUp)
+{
+    NoteMenuItems::Conditions epub;
+    epub.document = NoteMenuItems::Document::Epub;
+    epub.hasPicture = epub.hasText = epub.hidden = epub.wide = epub.roomy = epub.quickStyles = true;
+    epub.displayMode = StudyDisplayMode::SideBySide;
+    EXPECT_EQ(numbers(NoteMenuItems::items(epub)),
+        (QList<int> { 1, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 }))
+        << "an editable hidden note in both panes: 16 items, no draw item";
+    epub.hidden = false;
+    EXPECT_EQ(NoteMenuItems::items(epub).size(), 15) << "no drag item for a note that shows";
+    EXPECT_EQ(NoteMenuItems::items(epub).at(4).action, "goWikiNote:");
+
+    NoteMenuItems::Conditions readOnly;
+    readOnly.document = NoteMenuItems::Document::Epub;
+    readOnly.editable = false;
+    readOnly.hasText = readOnly.forumMode = true;
+    readOnly.displayMode = StudyDisplayMode::DocumentOnly;
+    EXPECT_EQ(numbers(NoteMenuItems::items(readOnly)), (QList<int> { 1, 3, 4, 7, 8 }))
+        << "the mind map shows in document-only mode even in a discussion";
 }
 
 TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheFirst)

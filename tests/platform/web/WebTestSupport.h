@@ -22,7 +22,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 15000)
     return vltest::waitUntil(done, ms);
 }
 
-inline QVariant evaluate(ui::WebView &view, const QString &script)
+inline QVariant evaluate(ui::WebView &view, const QString &script, int ms = 15000)
 {
     QVariant result;
     bool answered = false;
@@ -30,7 +30,7 @@ inline QVariant evaluate(ui::WebView &view, const QString &script)
         result = v;
         answered = true;
     });
-    waitUntil([&] { return answered; });
+    waitUntil([&] { return answered; }, ms);
     return result;
 }
 

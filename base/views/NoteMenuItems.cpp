@@ -1,4 +1,4 @@
-#include "reader/NoteMenuItems.h"
+#include "base/views/NoteMenuItems.h"
 
 QList<NoteMenuItems::Item> NoteMenuItems::items(const Conditions &c)
 {
@@ -12,9 +12,10 @@ QList<NoteMenuItems::Item> NoteMenuItems::items(const Conditions &c)
         list.append(item);
     };
     const bool styles = c.editable && c.quickStyles && c.roomy;
+    const bool epub = c.document == Document::Epub;
 
     add(1, "comment50", "appendHighlight:", "NoteMenuComment");
-    if (c.hasPicture)
+    if (c.hasPicture && !epub)
         add(2, "draw50", "editPenHighlight:", "NoteMenuDraw");
     add(3, "card50", "noteHighlight:", "NoteMenuCard");
     if (c.forumMode)
@@ -24,10 +25,10 @@ QList<NoteMenuItems::Item> NoteMenuItems::items(const Conditions &c)
         list.last().palette = true;
         add(6, "tag50", "editHashtags:", "NoteMenuTags");
     }
-    if (c.displayMode == StudyDisplayMode::DocumentOnly && !c.forumMode)
+    if (c.displayMode == StudyDisplayMode::DocumentOnly && (epub || !c.forumMode))
         add(7, "active_directory50", "goMindMap:", "NoteMenuMindMap");
     if (c.hasText)
-        add(8, "google50", "goWiki:", "Wiki");
+        add(8, "google50", epub ? "goWikiNote:" : "goWiki:", "Wiki");
     if (c.editable)
         add(9, "trash50", "delHighlight:", "NoteMenuDelete");
     if (c.editable && c.wide && c.hidden)
