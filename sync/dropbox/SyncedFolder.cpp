@@ -1,0 +1,268 @@
+#include "sync/dropbox/SyncedFolder.h"
+
+#include "platform/foundation/Clock.h"
+#include "sync/dropbox/SyncFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
+
+namespace dropbox {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFolder, "vellorance.sync.folder")
+
+const QString kTempPrefix = QStringLiteral(".vl-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+constexpr qint64 kSettleMs = 1000; // two looks this far apart that agree: settled
+constexpr qint64 kOldEnoughMs = 2000; // a version this much older than the clock: settled
+constexpr qint64 kStaleTempMs = 60000;
+
+// Counts a file operation in one of the status bits while it lives.
+class Busy
+{
+public:
+    explicit Busy(std::atomic<int> &counter)
+        : m_counter(counter)
+    {
+        ++m_counter;
+    }
+    ~Busy() { --m_counter; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    std::atomic<int> &m_counter;
+};
+
+} // namespace
+
+const QString SyncedFolder::kRootName = QStringLiteral("Vellorance");
+
+qint32 FileRev::usn() const
+{
+    return SyncFiles::usnFromDate(QDateTime::fromMSecsSinceEpoch(mtimeMs, Qt::UTC));
+}
+
+SyncedFolder::SyncedFolder(const QString &linkedFolder)
+    : m_linked(QDir::cleanPath(linkedFolder))
+    , m_root(m_linked + QLatin1Char('/') + kRootName)
+{
+}
+
+QString SyncedFolder::userName() const
+{
+    const QString home = QDir::homePath();
+    if (m_linked == home)
+        return QStringLiteral("~");
+    if (m_linked.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + m_linked.mid(home.size());
+    return m_linked;
+}
+
+QString SyncedFolder::userId() const
+{
+    const QString canonical = QFileInfo(m_linked).canonicalFilePath();
+    return canonical.isEmpty() ? m_linked : canonical;
+}
+
+bool SyncedFolder::isReachable() const
+{
+    return QFileInfo(m_linked).isDir();
+}
+
+FileRev SyncedFolder::info(const QString &path) const
+{
+    QFileInfo fi(path);
+    fi.setCaching(false);
+    FileRev rev;
+    rev.exists = fi.exists();
+    if (!rev.exists)
+        return rev;
+    rev.isFolder = fi.isDir();
+    rev.size = fi.size();
+    rev.mtimeMs = fi.lastModified().toMSecsSinceEpoch();
+    return rev;
+}
+
+SyncedFolder::ReadResult SyncedFolder::read(const QString &path)
+{
+    Busy busy(m_reading);
+    ReadResult result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const FileRev before = info(path);
+        if (!before.exists)
+            return {};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (!QFileInfo::exists(path))
+                return {};
+            qCWarning(lcFolder, "cannot open a file of the synced folder (error %d)", int(file.error()));
+            result.state = ReadResult::Failed;
+            return result;
+        }
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            qCWarning(lcFolder, "a file of the synced folder cannot be read (error %d)", int(file.error()));
+            result.state = ReadResult::Failed;
+            return result;
+        }
+        const FileRev after = info(path);
+        if (after.sameVersion(before) && data.size() == before.size) {
+            result.state = ReadResult::Done;
+            result.data = std::move(data);
+            result.rev = before;
+            return result;
+        }
+    }
+    result.state = ReadResult::Changing;
+    result.rev = info(path);
+    return result;
+}
+
+void SyncedFolder::remember(const QString &path, const FileRev &rev, bool ours)
+{
+    QMutexLocker lock(&m_lookLock);
+    m_looks.insert(path, Look { rev, fnd::Clock::monotonicMs(), ours });
+}
+
+bool SyncedFolder::isSettled(const QString &path, const FileRev &rev)
+{
+    if (!rev.exists)
+        return true;
+    if (fnd::Clock::now().toMSecsSinceEpoch() - rev.mtimeMs >= kOldEnoughMs)
+        return true;
+    const qint64 now = fnd::Clock::monotonicMs();
+    {
+        QMutexLocker lock(&m_lookLock);
+        const auto it = m_looks.constFind(path);
+        if (it != m_looks.cend() && it->rev.sameVersion(rev))
+            return it->ours || now - it->seenMs >= kSettleMs;
+    }
+    remember(path, rev, false);
+    return false;
+}
+
+SyncedFolder::WriteResult SyncedFolder::write(
+    const QString &path, const QByteArray &bytes, const FileRev &expected)
+{
+    Busy busy(m_writing);
+    WriteResult result;
+    const FileRev current = info(path);
+    if (!current.sameVersion(expected)) {
+        result.state = WriteResult::Changed;
+        return result;
+    }
+    const QFileInfo target(path);
+    const QString temp = target.absolutePath() + QLatin1Char('/') + kTempPrefix + target.fileName()
+        + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 36) + kTempSuffix;
+    const qint64 oldUsn = current.exists ? current.usn() : std::numeric_limits<qint32>::min();
+    const QDateTime stamp = SyncFiles::dateFromUsn(SyncFiles::nextUsn(oldUsn));
+    {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()
+            || !file.flush() || ::fsync(file.handle()) != 0
+            || !file.setFileTime(stamp, QFileDevice::FileModificationTime)) {
+            qCWarning(
+                lcFolder, "a file of the synced folder cannot be written (error %d)", int(file.error()));
+            file.close();
+            QFile::remove(temp);
+            return result;
+        }
+        file.close();
+    }
+    // Looked at once more right before the rename: the window for a lost update is this short.
+    if (!info(path).sameVersion(expected)) {
+        QFile::remove(temp);
+        result.state = WriteResult::Changed;
+        return result;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcFolder, "a file of the synced folder cannot be renamed into place (errno %d)", errno);
+        QFile::remove(temp);
+        return result;
+    }
+    result.state = WriteResult::Done;
+    result.rev = info(path);
+    remember(path, result.rev, true);
+    return result;
+}
+
+bool SyncedFolder::remove(const QString &path)
+{
+    Busy busy(m_writing);
+    if (QFile::remove(path))
+        return true;
+    return !QFileInfo::exists(path);
+}
+
+bool SyncedFolder::makeFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+bool SyncedFolder::isListed(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('~'))
+        || name.startsWith(QStringLiteral("~$")))
+        return false;
+    for (const char *mark : { "(conflicted copy", ".sync-conflict-", "(Conflict", "(conflict" }) {
+        if (name.contains(QLatin1String(mark)))
+            return false;
+    }
+    return true;
+}
+
+QStringList SyncedFolder::files(const QString &folder) const
+{
+    QStringList out;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (isListed(name))
+            out.append(name);
+    }
+    return out;
+}
+
+QStringList SyncedFolder::folders(const QString &folder) const
+{
+    QStringList out;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (isListed(name))
+            out.append(name);
+    }
+    return out;
+}
+
+void SyncedFolder::removeStaleTemporaries(const QString &folder)
+{
+    const qint64 now = fnd::Clock::now().toMSecsSinceEpoch();
+    const QDir dir(folder);
+    for (const QFileInfo &fi : dir.entryInfoList(
+             { kTempPrefix + QLatin1Char('*') + kTempSuffix }, QDir::Files | QDir::Hidden | QDir::System)) {
+        // A temporary carries the stamp of the write that made it, never older than that write.
+        if (now - fi.lastModified().toMSecsSinceEpoch() >= kStaleTempMs)
+            QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+int SyncedFolder::status() const
+{
+    int bits = 0;
+    if (m_reading.load() > 0)
+        bits |= CopiesIn;
+    if (m_writing.load() > 0)
+        bits |= WritesOut;
+    if (!isReachable())
+        bits |= Unreachable;
+    return bits;
+}
+
+} // namespace dropbox
