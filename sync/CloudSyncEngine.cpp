@@ -3,13 +3,13 @@
 #include "base/Localized.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sync/CloudSettings.h"
 #include "sync/SyncStatusLine.h"
+#include "sync/WorkerSaveMerge.h"
 
 #include <QLoggingCategory>
 
@@ -18,21 +18,6 @@ namespace cloud {
 namespace {
 
 Q_LOGGING_CATEGORY(lcEngine, "vellorance.sync.engine")
-
-// A worker save reaches the main context once no edit group is open there: the merge waits in
-// steps of 0.2 s while the undo manager closes a group or the main context records one.
-void mergeWhenIdle(const store::SaveEvent &event)
-{
-    AppStoreServices *services = AppStoreServices::current();
-    if (!services)
-        return;
-    const std::shared_ptr<store::Context> main = services->managedObjectContext();
-    if (CvUndoManager::sharedInstance()->inRunloop() || (main && main->isUndoRegistrationEnabled())) {
-        fnd::MainThread::after(200, [event] { mergeWhenIdle(event); });
-        return;
-    }
-    services->mergeChangesOnMain(event);
-}
 
 } // namespace
 
@@ -159,12 +144,7 @@ void CloudSyncEngine::observeWorkerSaves()
     const std::shared_ptr<store::Context> context = services->managedObjectContextAsync();
     if (!context)
         return;
-    context->addDidSaveObserver([](const store::SaveEvent &event) {
-        fnd::MainThread::runOrPost([event] {
-            CvModelTool::sharedInstance()->savedb();
-            mergeWhenIdle(event);
-        });
-    });
+    context->addDidSaveObserver([](const store::SaveEvent &event) { WorkerSaveMerge::post(nullptr, event); });
 }
 
 void CloudSyncEngine::signIn(const CouchAccount &account, std::function<void(const CloudError &)> done)

@@ -20,9 +20,11 @@ public:
         m_requests.append(request);
         m_pendingFiles = std::move(done);
     }
+    void chooseFolder(const Request &request, Completion done) override { open(request, std::move(done)); }
     const QList<Request> &requests() const { return m_requests; }
     bool isOpen() const { return bool(m_pending) || bool(m_pendingFiles); }
-    // The user chooses `path` (empty: cancels); the panel closes.
+    // The user chooses `path` (a file, or a folder in a folder panel; empty: cancels); the panel
+    // closes.
     void complete(const QString &path)
     {
         Completion done = std::move(m_pending);

@@ -16,6 +16,8 @@ void showDialog(const OpenPanel::Request &request, QFileDialog::FileMode mode,
         QApplication::activeWindow(), QString(), request.folder, OpenPanel::nameFilter(request.fileTypes));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
     QObject::connect(
         dialog, &QFileDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
             const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
@@ -47,6 +49,14 @@ void FileDialogOpenPanel::open(const Request &request, Completion done)
 void FileDialogOpenPanel::openFiles(const Request &request, FilesCompletion done)
 {
     showDialog(request, QFileDialog::ExistingFiles, std::move(done));
+}
+
+void FileDialogOpenPanel::chooseFolder(const Request &request, Completion done)
+{
+    showDialog(request, QFileDialog::Directory, [done = std::move(done)](const QStringList &chosen) {
+        if (done)
+            done(chosen.isEmpty() ? QString() : chosen.first());
+    });
 }
 
 } // namespace services

@@ -1,11 +1,10 @@
 #pragma once
-// Asks the user for existing files to open without blocking: open() (one file) and openFiles()
-// (several at once) show the panel and return at once; the completion runs later on the main
-// thread with the chosen path(s), or with an empty answer when the user cancelled. Only files of the
-// request's types can be chosen; the panel lists the types in the request's order.
-// The desktop's panel (FileDialogOpenPanel, a QFileDialog) serves unless a test installs another
-// (FakeOpenPanel).
-// Thread contract: main thread.
+// Asks the user for existing files to open without blocking: open() (one file), openFiles()
+// (several at once) and chooseFolder() (one folder) show the panel and return at once; the completion runs
+// later on the main thread with the chosen path(s), or with an empty answer when the user cancelled. Only
+// files of the request's types can be chosen; the panel lists the types in the request's order. The desktop's
+// panel (FileDialogOpenPanel, a QFileDialog) serves unless a test installs another (FakeOpenPanel). Thread
+// contract: main thread.
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +38,8 @@ public:
 
     virtual void open(const Request &request, Completion done) = 0;
     virtual void openFiles(const Request &request, FilesCompletion done) = 0;
+    // One existing folder (the request's file types are not used).
+    virtual void chooseFolder(const Request &request, Completion done) = 0;
 };
 
 } // namespace services

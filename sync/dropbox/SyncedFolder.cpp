@@ -206,7 +206,8 @@ bool SyncedFolder::remove(const QString &path)
 
 bool SyncedFolder::makeFolder(const QString &path)
 {
-    return QDir().mkpath(path);
+    // One level only: a linked folder that went away (unmounted) is never made again here.
+    return QFileInfo(path).isDir() || QDir().mkdir(path);
 }
 
 bool SyncedFolder::isListed(const QString &name)

@@ -90,7 +90,7 @@ public:
     WriteResult write(const QString &path, const QByteArray &bytes, const FileRev &expected);
     // Removes a file; true when it is gone (also when it was not there).
     bool remove(const QString &path);
-    // Makes a folder (and its parents); true when it exists afterwards.
+    // Makes a folder in an existing one; true when it exists afterwards.
     bool makeFolder(const QString &path);
 
     // Names of the files and of the folders in `folder`, sorted, filtered as above.
