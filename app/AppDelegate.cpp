@@ -154,7 +154,10 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     AppServices::setCurrent(this);
     CoachingCounters::setCurrent(&CvCoachTaskManager::sharedInstance());
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
-    m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
+    m_engineFactory.dropbox = [this] {
+        return std::make_unique<dropbox::DropboxSyncEngine>(CloudAccountStore::syncedFolderSetup(
+            { m_store->applicationDocumentsDirectory(), QFileInfo(m_store->storePath()).absolutePath() }));
+    };
     m_engineFactory.icloud
         = [] { return std::make_unique<iCloudSyncManager>(CloudAccountStore::engineSetup()); };
     m_openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };

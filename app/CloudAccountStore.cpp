@@ -48,6 +48,24 @@ void CloudAccountStore::forgetPassword(const QUrl &server, const QString &user)
     services::SecretItem::remove(kSchema, attributesOf(server, user));
 }
 
+void CloudAccountStore::showAlert(const QString &messageKey)
+{
+    auto *box = new QMessageBox(alertParent());
+    box->setObjectName(QStringLiteral("CloudAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(localized(messageKey.toUtf8().constData()));
+    box->addButton(localized("OKButton"), QMessageBox::AcceptRole);
+    box->open();
+}
+
+dropbox::DropboxSyncEngine::Setup CloudAccountStore::syncedFolderSetup(const QStringList &libraryFolders)
+{
+    dropbox::DropboxSyncEngine::Setup setup;
+    setup.libraryFolders = libraryFolders;
+    setup.alert = &CloudAccountStore::showAlert;
+    return setup;
+}
+
 cloud::CloudSyncEngine::Setup CloudAccountStore::engineSetup()
 {
     cloud::CloudSyncEngine::Setup setup;
@@ -55,14 +73,7 @@ cloud::CloudSyncEngine::Setup CloudAccountStore::engineSetup()
         return std::make_shared<cloud::CouchRecordService>(account);
     };
     setup.storedPassword = &CloudAccountStore::storedPassword;
-    setup.alert = [](const QString &messageKey) {
-        auto *box = new QMessageBox(alertParent());
-        box->setObjectName(QStringLiteral("CloudAlert"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setText(localized(messageKey.toUtf8().constData()));
-        box->addButton(localized("OKButton"), QMessageBox::AcceptRole);
-        box->open();
-    };
+    setup.alert = &CloudAccountStore::showAlert;
     setup.askAccountChange = [](const QString &user, std::function<void(bool)> answer) {
         auto *box = new QMessageBox(alertParent());
         box->setObjectName(QStringLiteral("CloudAccountQuestion"));

@@ -653,6 +653,12 @@ constexpr Entry kEnglish[] = {
     { "CloudCacheCannotOpen", "the sync cache cannot be opened" },
     { "CloudDatabaseMissing",
         "your database is missing on the server, and only a server administrator can create it" },
+    // The synced folder: its folder's name on every computer, and why a chosen folder is refused.
+    { "DropboxRoot", "Vellorance" },
+    { "SyncedFolderUnwritable", "Notebooks cannot be kept in that folder: it cannot be written to." },
+    { "SyncedFolderInLibrary",
+        "Notebooks cannot be kept in the library's own folders. Choose the folder your file-sync "
+        "client keeps in step." },
     { "CloudFatalError", "Cloud sync has met a serious error. Please restart to resume syncing." },
     { "Initializing iCloud...", "Connecting to the cloud server…" },
     { "Fetching changes from iCloud...", "Fetching changes from the cloud…" },

@@ -23,6 +23,7 @@
 #include "model/EditCommit.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/FakeOpenPanel.h"
 #include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
 #include "study/CvUIDetailViewController.h"
@@ -391,7 +392,10 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
             steps << s;
     });
     delegate.applicationDidFinishLaunching();
-    // The account items reach the engines the launch made.
+    // The account items reach the engines the launch made: the synced folder's sign-in asks for its
+    // folder.
+    services::FakeOpenPanel panel;
+    services::OpenPanel::setCurrent(&panel);
     Calls calls;
     for (const char *title :
         { "Sign In to Dropbox", "Sign Out of Dropbox", "Sign In to Evernote", "Sign Out of Evernote" }) {
@@ -399,9 +403,12 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
             if (a->text() == title)
                 a->trigger();
     }
-    EXPECT_EQ(calls.take(),
-        (QStringList { "DropboxSyncManager::authenticate", "DropboxSyncManager::logout",
-            "EverNoteSyncManager::authenticate", "EverNoteSyncManager::logout" }));
+    EXPECT_EQ(
+        calls.take(), (QStringList { "EverNoteSyncManager::authenticate", "EverNoteSyncManager::logout" }));
+    ASSERT_EQ(panel.requests().size(), 1);
+    EXPECT_TRUE(panel.isOpen()) << "the folder choice is open";
+    panel.complete({});
+    services::OpenPanel::setCurrent(nullptr);
     // RefreshQuickDialog reaches the preferences window once it exists.
     auto refresh = [] {
         fnd::NotificationCenter::defaultCenter().post(
