@@ -659,6 +659,8 @@ constexpr Entry kEnglish[] = {
     { "SyncedFolderInLibrary",
         "Notebooks cannot be kept in the library's own folders. Choose the folder your file-sync "
         "client keeps in step." },
+    { "CloudMergeNotSaved",
+        "Changes from the cloud could not be saved on this computer; they will be fetched again." },
     { "CloudFatalError", "Cloud sync has met a serious error. Please restart to resume syncing." },
     { "Initializing iCloud...", "Connecting to the cloud server…" },
     { "Fetching changes from iCloud...", "Fetching changes from the cloud…" },

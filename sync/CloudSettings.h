@@ -20,6 +20,8 @@ inline const QString kChangedShareZones = QStringLiteral("corvane_changedsharezo
 inline const QString kFailedFetches = QStringLiteral("corvane_failedfetches");
 inline const QString kFailedFetchesShare = QStringLiteral("corvane_failedfetches_share");
 inline const QString kSharedTokenPrefix = QStringLiteral("corvane_prevserversharedchangetoken_");
+// Notebooks whose local copy the user removed: their records are not merged.
+inline const QString kFilteredTopics = QStringLiteral("corvane_filteredtopics");
 inline const QString kUserInfoMaps = QStringLiteral("corvane_userinfomaps");
 // The server address and user of the account (the password is in the secret store only).
 inline const QString kCloudServer = QStringLiteral("corvane_cloudserver");
