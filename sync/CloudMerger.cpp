@@ -108,15 +108,17 @@ AttributeMerge mergeAttributes(CvRecord &local, const CvRecord &remote, const QV
     return out;
 }
 
-// The cache entry of a record as the cloud has it now (from the copy built of it).
-CacheEntry entryOf(const QString &parent, const QString &hash, const QVariantMap &crc, const QDateTime &date)
+// The record that holds the merged state: the local one when there is one (the cloud copy goes),
+// else the cloud copy, unless the record was deleted here since it was last synced (`cached`).
+template <class T>
+std::shared_ptr<T> settle(
+    store::Context &notes, std::shared_ptr<T> local, std::shared_ptr<T> remote, bool cached)
 {
-    CacheEntry entry;
-    entry.parentId = parent;
-    entry.hash = hash;
-    entry.jsonData = CloudRecordFormat::dataWithJSONObject(crc);
-    entry.date = date;
-    return entry;
+    if (local || cached) {
+        notes.deleteObject(remote);
+        return local;
+    }
+    return remote;
 }
 
 // The "publicCloud" option back to what the owner chose here (absent: none).
@@ -222,9 +224,7 @@ store::RecordPtr CloudMerger::mergeNote(const CloudRecord &record, CloudDatabase
     const QString remoteTopic = remote->topicid();
     if (!remoteTopic.isEmpty())
         m_state.downloadedTopics.insert(remoteTopic);
-    const QString remoteHash = remote->hashOfDataCRC();
-    const QVariantMap remoteCrc = remote->dictionaryOfDataCRC();
-    const QDateTime remoteDate = remote->note_date();
+    const CacheEntry remoteEntry = CloudRecordFormat::noteEntry(*remote);
 
     std::shared_ptr<CvBookNote> result;
     if (local) {
@@ -261,7 +261,7 @@ store::RecordPtr CloudMerger::mergeNote(const CloudRecord &record, CloudDatabase
                 notebook->setValue(attr::kLastvisit, date);
         }
     }
-    cache.setRecord(record, entryOf(remoteTopic, remoteHash, remoteCrc, remoteDate), record.recordName, db);
+    cache.setRecord(record, remoteEntry, record.recordName, db);
     return result;
 }
 
@@ -295,9 +295,7 @@ store::RecordPtr CloudMerger::mergeTopic(const CloudRecord &record, CloudDatabas
     m_state.downloadedTopics.insert(record.recordName);
     if (bookmark)
         remote->setValue(attr::kHistorydate, now());
-    const QString remoteHash = remote->hashOfDataCRC();
-    const QVariantMap remoteCrc = remote->dictionaryOfDataCRC();
-    const QDateTime remoteDate = remote->dateValue(attr::kDate);
+    const CacheEntry remoteEntry = CloudRecordFormat::topicEntry(*remote);
 
     std::shared_ptr<CvTopic> result;
     if (local) {
@@ -340,9 +338,7 @@ store::RecordPtr CloudMerger::mergeTopic(const CloudRecord &record, CloudDatabas
         if (!visited.isValid() || (date.isValid() && visited < date))
             result->setValue(attr::kLastvisit, now());
     }
-    cache.setRecord(record,
-        entryOf(db == CloudDatabase::Shared ? zoneKey : QString(), remoteHash, remoteCrc, remoteDate),
-        record.recordName, db);
+    cache.setRecord(record, remoteEntry, record.recordName, db);
     return result;
 }
 
@@ -402,10 +398,7 @@ store::RecordPtr CloudMerger::mergeBookConfig(const CloudRecord &record)
     remote->setMd5(identity->second);
     CloudRecordFormat::apply(record, *remote);
     remote->setValue(attr::kCurrpage, 1);
-    const QString remoteHash = remote->hashOfDataCRC();
-    const QVariantMap remoteCrc = remote->dictionaryOfDataCRC();
-
-    std::shared_ptr<CvBookConfig> result;
+    const CacheEntry remoteEntry = CloudRecordFormat::bookConfigEntry(*remote);
     if (local) {
         const QVariantMap mapL = local->dictionaryOfDataCRC();
         const QString hashL = local->hashOfDataCRC();
@@ -416,16 +409,9 @@ store::RecordPtr CloudMerger::mergeBookConfig(const CloudRecord &record)
             adopt = true;
         }
         mergeAttributes(*local, *remote, mapL, hashL, entry, QString(), false, adopt);
-        notes.deleteObject(remote);
-        result = local;
-    } else if (!entry) {
-        result = remote;
-    } else {
-        notes.deleteObject(remote);
     }
-    cache.setRecord(
-        record, entryOf({}, remoteHash, remoteCrc, {}), record.recordName, CloudDatabase::Private);
-    return result;
+    cache.setRecord(record, remoteEntry, record.recordName, CloudDatabase::Private);
+    return settle(notes, local, remote, entry.has_value());
 }
 
 store::RecordPtr CloudMerger::mergeBookTag(const CloudRecord &record)
@@ -441,24 +427,14 @@ store::RecordPtr CloudMerger::mergeBookTag(const CloudRecord &record)
         return {};
     remote->setTagid(record.recordName);
     CloudRecordFormat::apply(record, *remote);
-    const QString remoteHash = remote->hashOfDataCRC();
-    const QVariantMap remoteCrc = remote->dictionaryOfDataCRC();
-
-    std::shared_ptr<CvBookTag> result;
+    const CacheEntry remoteEntry = CloudRecordFormat::bookTagEntry(*remote);
     if (local) {
         mergeAttributes(
             *local, *remote, local->dictionaryOfDataCRC(), local->hashOfDataCRC(), entry, QString(), true);
-        notes.deleteObject(remote);
-        result = local;
-    } else if (!entry) {
-        result = remote;
-    } else {
-        notes.deleteObject(remote);
     }
-    cache.setRecord(
-        record, entryOf({}, remoteHash, remoteCrc, {}), record.recordName, CloudDatabase::Private);
+    cache.setRecord(record, remoteEntry, record.recordName, CloudDatabase::Private);
     m_state.hasBookTagsDirty = true;
-    return result;
+    return settle(notes, local, remote, entry.has_value());
 }
 
 store::RecordPtr CloudMerger::mergeReview(const CloudRecord &record)
@@ -477,25 +453,15 @@ store::RecordPtr CloudMerger::mergeReview(const CloudRecord &record)
         return {};
     CloudRecordFormat::apply(record, *remote);
     remote->setValue(attr::kAction, CvActivity::kSpacedRepetition);
-    const QDateTime remoteTime = remote->time();
-
-    std::shared_ptr<CvActivity> result;
     if (local) {
         for (const QString key : { QStringLiteral("info"), QStringLiteral("noteid"),
                  QStringLiteral("topicid"), QStringLiteral("visited") })
             local->setValue(key, remote->value(key)); // the cloud always wins
-        notes.deleteObject(remote);
-        result = local;
-    } else if (!entry) {
-        result = remote;
-    } else {
-        notes.deleteObject(remote);
     }
-    CacheEntry fields;
-    fields.date = remoteTime;
-    cache.setRecord(record, fields, record.recordName, CloudDatabase::Private);
+    cache.setRecord(
+        record, CloudRecordFormat::reviewEntry(*remote), record.recordName, CloudDatabase::Private);
     m_state.hasRepetitionDirty = true;
-    return result;
+    return settle(notes, local, remote, entry.has_value());
 }
 
 bool CloudMerger::saveAndRefresh()

@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace cloud {
 
 namespace {
@@ -116,15 +118,64 @@ void CloudSetupFlow::continueCloudKitFlow()
         m_parts.counter->resume();
         return continueCloudKitFlow();
     }
-    if (needsFetchRecordChangesAfterAppLaunch.exchange(false)) {
-        m_parts.counter->resume();
-        return continueCloudKitFlow();
-    }
+    if (needsFetchRecordChangesAfterAppLaunch)
+        return fetchAfterLaunch();
     if (needsRefetchMissedRecordIDs.exchange(false))
         return continueCloudKitFlow();
-    if (needsFetchRecordChanges.exchange(false))
-        return continueCloudKitFlow();
+    if (needsFetchRecordChanges)
+        return fetchWanted();
+    if (m_fetching)
+        return; // the running fetch continues the flow
     m_parts.counter->releaseHeldSuspension();
+}
+
+void CloudSetupFlow::fetchAfterLaunch()
+{
+    if (!m_parts.fetch) {
+        if (needsFetchRecordChangesAfterAppLaunch.exchange(false))
+            m_parts.counter->resume();
+        return continueCloudKitFlow();
+    }
+    if (m_fetching.exchange(true))
+        return;
+    const bool errorBefore = m_parts.errors->lastError().isError();
+    m_parts.fetch([this, errorBefore](int result) {
+        m_fetching = false;
+        if (result == 2) {
+            // The start-up suspension stays; the status check tries again, once per first error.
+            if (!errorBefore && m_parts.errors->lastError().isError() && m_parts.after && m_parts.checkSync)
+                m_parts.after(10000, m_parts.checkSync);
+            return;
+        }
+        if (needsFetchRecordChangesAfterAppLaunch.exchange(false))
+            m_parts.counter->resume();
+        continueCloudKitFlow();
+    });
+}
+
+void CloudSetupFlow::fetchWanted()
+{
+    if (!m_parts.fetch) {
+        needsFetchRecordChanges = false;
+        return continueCloudKitFlow();
+    }
+    if (m_fetching.exchange(true))
+        return;
+    m_parts.fetch([this](int result) {
+        m_fetching = false;
+        if (result != 2) {
+            m_fetchFailures = 0;
+            needsFetchRecordChanges = false;
+            return continueCloudKitFlow();
+        }
+        // Failing passes back off, then wait for the next trigger with the flag still set.
+        const int failures = ++m_fetchFailures;
+        if (failures > kFetchRetries || !m_parts.after)
+            return;
+        const int delay = std::min(kLongestRetryMs, kFirstRetryMs << std::min(failures - 1, 20));
+        qCInfo(lcFlow, "fetch failed %d time(s): next try in %d ms", failures, delay);
+        m_parts.after(delay, [this] { continueCloudKitFlow(); });
+    });
 }
 
 void CloudSetupFlow::queueStep(Step step)
@@ -189,6 +240,7 @@ void CloudSetupFlow::resetForNewUser(bool changedAccount)
     }
     if (changedAccount)
         d.setBool(true, keys::kAccountChangePending);
+    m_fetchFailures = 0;
     needsFetchRecordChangesAfterAppLaunch = true;
     d.synchronize();
 }

@@ -10,7 +10,13 @@
 //   createZoneSubscription;  shared follower missing -> createShareSubscription;  a long-lived
 //   upload pending -> resume it;  first fetch after launch -> it;  missed records -> refetch them;
 //   a fetch asked for -> it;  the held suspension -> release it.
-// Until uploads and fetches are built, the four work steps succeed at once.
+// The long-lived upload and the missed-record refetch succeed at once until uploads are built.
+//
+// Fetches: one at a time (a call while one runs leaves it to that one's completion). The first
+// fetch after launch releases the start-up suspension when it succeeds; when it fails, a status
+// check comes 10 s later, once, if it made the first error since launch. A wanted fetch that fails
+// is tried again after a pause that doubles from 2 s to 5 min; after kFetchRetries failures it
+// waits for the next trigger (a push, the status check, the network coming back).
 //
 // The current user: the service's record name is compared with the one saved; a different one (or
 // a fatal error of the last run) resets the flags, every change token, the zone list, both failed
@@ -56,7 +62,16 @@ public:
         std::function<void(const QString &recordName)> signedIn; // the user answered by the service
         // The start found an account change still waiting for the user's choice (any thread).
         std::function<void()> accountChangeWaits;
+        // A fetch pass; its completion gets the FetchResult (0 new data, 1 none, 2 failed).
+        std::function<void(std::function<void(int result)>)> fetch;
+        // Runs `fn` on the main thread after `ms` (dropped when the engine is gone).
+        std::function<void(int ms, std::function<void()> fn)> after;
+        std::function<void()> checkSync; // the status check (main thread)
     };
+
+    static constexpr int kFetchRetries = 8;
+    static constexpr int kFirstRetryMs = 2000;
+    static constexpr int kLongestRetryMs = 5 * 60 * 1000;
 
     explicit CloudSetupFlow(Parts parts);
 
@@ -88,6 +103,11 @@ private:
     bool flag(const QString &key) const;
     void setFlag(const QString &key, bool value);
     void resetForNewUser(bool changedAccount);
+    void fetchAfterLaunch();
+    void fetchWanted();
+
+    std::atomic<bool> m_fetching { false };
+    std::atomic<int> m_fetchFailures { 0 };
 
     Parts m_parts;
 };

@@ -3,6 +3,7 @@
 #include "base/Localized.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -55,6 +56,45 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
 
     m_users = std::make_unique<CloudUserMap>(*m_setup.defaults);
 
+    CloudMerger::Parts merge;
+    merge.notes = &CloudSyncEngine::workerNotes;
+    merge.cache = [this] { return m_cache.get(); };
+    merge.defaults = m_setup.defaults;
+    merge.currentUser = [this] { return currentUser(); };
+    merge.refresh = [this](const QString &topicid) {
+        fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), topicid] {
+            if (guard)
+                fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, guard.data(),
+                    topicid.isEmpty() ? QVariantMap()
+                                      : QVariantMap { { QStringLiteral("topicid"), topicid } });
+        });
+    };
+    merge.tell = [this](const QString &key) {
+        fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), this, key] {
+            if (guard && m_setup.alert)
+                m_setup.alert(key);
+        });
+    };
+    m_merger = std::make_unique<CloudMerger>(std::move(merge));
+
+    CloudFetcher::Parts fetch;
+    fetch.defaults = m_setup.defaults;
+    fetch.service = [this] { return service(); };
+    fetch.fetchGate = m_fetchGate;
+    fetch.performBlock = [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); };
+    fetch.merger = m_merger.get();
+    fetch.notes = &CloudSyncEngine::workerNotes;
+    fetch.cache = [this] { return m_cache.get(); };
+    fetch.errors = &m_errors;
+    fetch.setFetchStatus = [this](const QString &key) { setFetchStatus(key); };
+    fetch.post = [this](const QString &name) {
+        fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), name] {
+            if (guard)
+                fnd::NotificationCenter::defaultCenter().post(name, guard.data());
+        });
+    };
+    m_fetcher = std::make_unique<CloudFetcher>(std::move(fetch));
+
     CloudSetupFlow::Parts parts;
     parts.defaults = m_setup.defaults;
     parts.counter = &m_counter;
@@ -73,6 +113,14 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
         });
     };
     parts.accountChangeWaits = [this] { askAboutAccountChange(); };
+    parts.fetch = [this](std::function<void(int)> done) { m_fetcher->fetchRecordChanges(std::move(done)); };
+    parts.after = [this](int ms, std::function<void()> fn) {
+        fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), ms, fn = std::move(fn)] {
+            if (guard)
+                fnd::MainThread::after(ms, guard.data(), fn);
+        });
+    };
+    parts.checkSync = [this] { checkSync(); };
     parts.signedIn = [this](const QString &name) {
         {
             std::lock_guard lock(m_lock);
@@ -97,6 +145,13 @@ CloudSyncEngine::~CloudSyncEngine()
     m_threads.performBlock([this] { m_cache.reset(); });
     m_threads.stop();
     setService(nullptr);
+}
+
+store::Context *CloudSyncEngine::workerNotes()
+{
+    if (!AppStoreServices::current())
+        return nullptr;
+    return CvModelTool::sharedInstance()->managedObjectContext().get();
 }
 
 std::shared_ptr<CloudRecordService> CloudSyncEngine::service() const

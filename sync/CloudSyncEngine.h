@@ -11,6 +11,8 @@
 // Thread contract: made and destroyed on the main thread; the accessors from any thread unless
 // noted.
 #include "sync/CloudError.h"
+#include "sync/CloudFetcher.h"
+#include "sync/CloudMerger.h"
 #include "sync/CloudRecordCache.h"
 #include "sync/CloudRecordService.h"
 #include "sync/CloudSetupFlow.h"
@@ -61,6 +63,7 @@ public:
     SuspendCounter &counter() { return m_counter; }
     SyncErrorLog &errors() { return m_errors; }
     CloudSetupFlow &flow() { return *m_flow; }
+    CloudFetcher &fetcher() { return *m_fetcher; }
     const std::shared_ptr<StepGate> &fetchGate() const { return m_fetchGate; }
 
     // --- Account (main thread) ------------------------------------------------------------------
@@ -108,6 +111,8 @@ private:
     void setService(std::shared_ptr<CloudRecordService> service);
     void startUp();
     void observeWorkerSaves();
+    // The worker's note context; null without a store (worker only).
+    static store::Context *workerNotes();
     void askAboutAccountChange();
     fnd::UserDefaults &defaults() const { return *m_setup.defaults; }
 
@@ -119,6 +124,8 @@ private:
     SyncErrorLog m_errors;
     std::unique_ptr<CloudSetupFlow> m_flow;
     std::unique_ptr<CloudUserMap> m_users;
+    std::unique_ptr<CloudMerger> m_merger; // worker only
+    std::unique_ptr<CloudFetcher> m_fetcher;
     std::unique_ptr<CloudRecordCache> m_cache; // worker only
     std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
     std::atomic<bool> m_signedIn { false };

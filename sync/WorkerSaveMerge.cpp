@@ -3,6 +3,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QPointer>
@@ -15,7 +16,9 @@ void WorkerSaveMerge::post(QObject *guard, const store::SaveEvent &event, std::f
         [guarded = guard != nullptr, guard = QPointer<QObject>(guard), event, merged = std::move(merged)] {
             if (guarded && !guard)
                 return;
-            CvModelTool::sharedInstance()->savedb();
+            // The main context's own pending edits go to disk first; a failure is told to the
+            // user through the commit path, never dropped in silence.
+            EditCommit::save();
             mergeWhenIdle(event, merged);
         });
 }

@@ -72,6 +72,29 @@ public:
         QMutexLocker locker(&m_lock);
         return m_following;
     }
+    // The next fetchChanges answers these, in order, before it answers everything it holds.
+    void queueChanges(const cloud::RecordChanges &changes, const cloud::CloudError &error = {})
+    {
+        QMutexLocker locker(&m_lock);
+        m_scripted.emplace_back(changes, error);
+    }
+    // A record the server holds (fetchRecords finds it).
+    void putRecord(const CloudRecord &record)
+    {
+        QMutexLocker locker(&m_lock);
+        m_records.insert(record.recordName, record);
+    }
+    // The token of every fetchChanges and the names of every fetchRecords, oldest first.
+    QList<QByteArray> tokensAsked()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_tokensAsked;
+    }
+    QList<QStringList> fetchBatches()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_fetchBatches;
+    }
     void push()
     {
         std::function<void()> handler;
@@ -154,6 +177,10 @@ public:
         std::function<void(const QList<CloudRecord> &, const cloud::CloudError &)> done) override
     {
         QList<CloudRecord> found;
+        {
+            QMutexLocker locker(&m_lock);
+            m_fetchBatches.append(names);
+        }
         cloud::CloudError error = failure("fetchRecords");
         if (!error.isError()) {
             QMutexLocker locker(&m_lock);
@@ -169,15 +196,26 @@ public:
         }
         finish("fetchRecords", [done, found, error] { done(found, error); });
     }
-    void fetchChanges(cloud::CloudDatabase, const QByteArray &,
+    void fetchChanges(cloud::CloudDatabase, const QByteArray &token,
         std::function<void(const cloud::RecordChanges &, const cloud::CloudError &)> done) override
     {
-        const cloud::CloudError error = failure("fetchChanges");
+        cloud::CloudError error = failure("fetchChanges");
         cloud::RecordChanges changes;
+        bool scripted = false;
         {
             QMutexLocker locker(&m_lock);
-            changes.changed = m_records.values();
-            changes.token = QByteArray::number(m_revisions);
+            m_tokensAsked.append(token);
+            if (!m_scripted.empty()) {
+                changes = m_scripted.front().first;
+                if (!error.isError())
+                    error = m_scripted.front().second;
+                m_scripted.pop_front();
+                scripted = true;
+            }
+            if (!scripted) {
+                changes.changed = m_records.values();
+                changes.token = QByteArray::number(m_revisions);
+            }
         }
         finish("fetchChanges", [done, changes, error] { done(changes, error); });
     }
@@ -220,6 +258,9 @@ private:
     bool m_following = false;
     QHash<QString, CloudRecord> m_records;
     int m_revisions = 0;
+    std::deque<std::pair<cloud::RecordChanges, cloud::CloudError>> m_scripted;
+    QList<QByteArray> m_tokensAsked;
+    QList<QStringList> m_fetchBatches;
     std::function<void()> m_push;
 };
 
