@@ -271,3 +271,16 @@ void AppNotebookListHost::renderMapThumbnail(
         reader->queue_search().addOperation(
             std::make_shared<MindMapThumbnailRender>(topicid, QString(), outputSize, zoomScale));
 }
+
+AppShelfHost::AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader)
+    : m_reader(std::move(reader))
+{
+}
+
+AppShelfHost::~AppShelfHost() = default;
+
+fnd::OperationQueue *AppShelfHost::searchQueue()
+{
+    const auto reader = m_reader.lock();
+    return reader ? &reader->queue_search() : nullptr;
+}

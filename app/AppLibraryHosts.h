@@ -8,6 +8,7 @@
 #include "library/BookGridHost.h"
 #include "library/BookSwitchHost.h"
 #include "library/NotebookListHost.h"
+#include "library/ShelfHost.h"
 
 #include <functional>
 #include <memory>
@@ -101,4 +102,17 @@ public:
 private:
     std::weak_ptr<CvUIDetailViewController> m_reader;
     std::weak_ptr<CvUIRidovezuzeController> m_workspace;
+};
+
+// The home shelf's answers: the reader pane's search queue.
+class AppShelfHost : public ShelfHost
+{
+public:
+    explicit AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader);
+    ~AppShelfHost() override;
+
+    fnd::OperationQueue *searchQueue() override;
+
+private:
+    std::weak_ptr<CvUIDetailViewController> m_reader;
 };

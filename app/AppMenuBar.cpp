@@ -89,6 +89,8 @@ const MenuSpec kMenus[] = {
             { Role::Command, "MenuImportEvernote", "ImportEvernote", nullptr },
             { Role::Command, "MenuGoiCloud", "GoiCloud", nullptr },
             kSeparator,
+            { Role::Command, "MenuBackupDB", "BackupDB", nullptr },
+            kSeparator,
             { Role::SyncMenu, "MenuSync", nullptr, nullptr },
             { Role::DropboxSignIn, "MenuDropboxSignIn", nullptr, nullptr },
             { Role::DropboxSignOut, "MenuDropboxSignOut", nullptr, nullptr },

@@ -159,6 +159,8 @@ RovudozevAppDelegate::~RovudozevAppDelegate()
     if (m_rootController && m_rootController->shelfController()
         && m_rootController->shelfController()->fNotesController)
         m_rootController->shelfController()->fNotesController->setHost(nullptr);
+    if (m_rootController && m_rootController->shelfController())
+        m_rootController->shelfController()->setHost(nullptr);
     // Nor the book grid its hosts.
     if (m_rootController && m_rootController->shelfController()
         && m_rootController->shelfController()->fBooksController) {
@@ -369,6 +371,9 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fTopicsController->setGridHost(m_bookGridHost.get());
     shelf->fTopicsController->setListHost(m_notebookListHost.get());
     shelf->fTopicsController->setCloudHost(m_bookCloudHost.get());
+    // The shelf's backups and restores run on the reader pane's search queue.
+    m_shelfHost = std::make_unique<AppShelfHost>(m_readerController);
+    shelf->setHost(m_shelfHost.get());
     m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
         [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController),
             chooser = std::weak_ptr<CvUITopicSelectController>(shelf->fTopicsController)](

@@ -24,6 +24,7 @@
 
 class AppBookCloudHost;
 class AppBookGridHost;
+class AppShelfHost;
 class AppNotebookListHost;
 class AppDelegate;
 class CvBookNote;
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<AppBookGridHost> m_bookGridHost;
     std::unique_ptr<AppBookCloudHost> m_bookCloudHost;
     std::unique_ptr<AppNotebookListHost> m_notebookListHost;
+    std::unique_ptr<AppShelfHost> m_shelfHost;
     std::shared_ptr<CvWindow> m_window;
     std::shared_ptr<CvUIRootViewController> m_rootController;
     std::shared_ptr<CvUIRidovezuzeController> m_ridovezuzeController;

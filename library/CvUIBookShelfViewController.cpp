@@ -2,11 +2,14 @@
 
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/FileIntakeNotifications.h"
 #include "base/views/FlatUIKit.h"
 #include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
 #include "library/CvUITopicSelectController.h"
 #include "library/CvUITopicSwitchController.h"
+#include "library/ShelfBackup.h"
+#include "library/ShelfNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/CollectionView.h"
 #include "platform/uikit/SearchBar.h"
@@ -32,11 +35,26 @@ public:
 } // namespace
 
 CvUIBookShelfViewController::CvUIBookShelfViewController()
-    : m_keyAnswers(QStringLiteral("CvUIBookShelfViewController"))
+    : m_backup(std::make_unique<ShelfBackup>(static_cast<const void *>(this),
+        [this]() -> ui::View * { return isViewLoaded() ? view()->superview() : nullptr; }))
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::init"));
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { refreshTheme(); });
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = static_cast<const void *>(this);
+    center.addObserver(self, InterfaceTheme::kRefreshThemeName, nullptr,
+        [this](const fnd::Notification &) { refreshTheme(); });
+    center.addObserver(self, notif::kBackupDB, nullptr, [this](const fnd::Notification &n) {
+        m_backup->backupDB(n.userInfo().value(QStringLiteral("fileName")).toString());
+    });
+    center.addObserver(self, notif::kRestoreDB, nullptr, [this](const fnd::Notification &n) {
+        m_backup->restoreDB(n.userInfo().value(QStringLiteral("fileName")).toString());
+    });
+}
+
+void CvUIBookShelfViewController::setHost(ShelfHost *host)
+{
+    m_host = host;
+    m_backup->setHost(host);
 }
 
 CvUIBookShelfViewController::~CvUIBookShelfViewController()
@@ -134,13 +152,13 @@ void CvUIBookShelfViewController::setPanel(const QRectF &panel)
         fBooksController->view()->setFrame(panel);
 }
 
-bool CvUIBookShelfViewController::canProcessKeyDown(
-    const QString &command, unsigned flags, bool *checked) const
+bool CvUIBookShelfViewController::canProcessKeyDown(const QString &command, unsigned flags, bool *) const
 {
-    return m_keyAnswers.canProcess(command, flags, checked);
+    return command == notif::kBackupDB && flags == 0;
 }
 
-void CvUIBookShelfViewController::keyDown(const QString &command, unsigned flags)
+void CvUIBookShelfViewController::keyDown(const QString &, unsigned)
 {
-    m_keyAnswers.keyDown(command, flags);
+    fnd::NotificationCenter::defaultCenter().post(notif::kBackupDB, static_cast<const void *>(this),
+        { { QStringLiteral("fileName"), ShelfBackup::temporaryBackupPath() } });
 }

@@ -5,7 +5,6 @@
 // (fBooksController) fills the panel the root gives it, loaded when the page is chosen and again
 // on every refresh of the library.
 // Thread contract: main thread only.
-#include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
@@ -14,6 +13,8 @@
 #include <memory>
 
 class CvBookTagViewController;
+class ShelfBackup;
+class ShelfHost;
 class CvUIHomeNotesController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
@@ -21,7 +22,7 @@ class CvUITopicSwitchController;
 class CvUIBookShelfViewController : public ui::ViewController, public CvUIDragProcess
 {
 public:
-    // Observes "RefreshTheme" (refreshTheme) for its life.
+    // Observes "RefreshTheme" (refreshTheme), "BackupDB" and "RestoreDB" (backup()) for its life.
     CvUIBookShelfViewController();
     ~CvUIBookShelfViewController() override;
 
@@ -55,11 +56,14 @@ public:
     // Where the shelf's page lies, in the shelf view's coordinates (the root's layout sets it).
     QRectF panel() const { return m_panel; }
     void setPanel(const QRectF &panel);
-    // Key commands, as the study workspace's: the stand-in accepts none until keyAnswers() is
-    // told otherwise, and records every command it runs.
+    // The shelf's one key command, "BackupDB", taken only without modifiers; it posts "BackupDB"
+    // with the temporary backup file's path.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
-    StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
+
+    // Not owned; the owner clears it (null) before it goes.
+    void setHost(ShelfHost *host);
+    ShelfBackup &backup() { return *m_backup; }
 
     // The panes of the shelf, set by the launch.
     std::shared_ptr<CvUITopicSwitchController> fBooksController;
@@ -69,7 +73,8 @@ public:
 
 private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
-    StandInKeyAnswers m_keyAnswers;
+    std::unique_ptr<ShelfBackup> m_backup;
+    ShelfHost *m_host = nullptr;
     QRectF m_panel;
     int m_homeIndex = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Names of the notifications the notebook chooser posts to the shell and the workspace. The
-// reader posts the first three too (reader/ReaderNotifications.h and
+// Names of the notifications the notebook chooser and the shelf post to the shell and the
+// workspace. The reader posts the first three too (reader/ReaderNotifications.h and
 // notes/comments/CommentsNotifications.h hold the same names, which this folder cannot include);
 // a file includes one of these headers, never both.
 #include <QString>
@@ -15,5 +15,7 @@ inline const QString kSaveDatabase = QStringLiteral("saveDatabase");
 inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
 // "Make a notebook from a book": the shelf opens its book import menu.
 inline const QString kOpenImportBookMenu = QStringLiteral("OpenImportBookMenu");
+// The shelf writes a backup of the note database ({fileName}: where it is written first).
+inline const QString kBackupDB = QStringLiteral("BackupDB");
 
 } // namespace notif

@@ -102,7 +102,7 @@ public:
                         + info.value("flags").toString();
         });
         for (const char *name : { "AcceptNotebookExport", "EscapeCommand", "WebDownload", "iCloudManage",
-                 "BookImportFromEvernote", "DropboxSelect" })
+                 "BookImportFromEvernote", "DropboxSelect", "BackupDB" })
             m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
                 QString::fromLatin1(name), nullptr, [this](const fnd::Notification &n) {
                     QMutexLocker locker(&m_lock);
@@ -472,7 +472,6 @@ TEST(KeyCommands, ANativeEditorTakesEveryKeyButTheCommentStopAndEscape)
     Keys k;
     k.study->keyAnswers().setAccepted(
         { { "FlashcardHard", false }, { "BookMode", false }, { KeyCommand::kInputEscape, false } });
-    k.shelf->keyAnswers().setAccepted({ { "GoLibrary", false } });
     ui::Keyboard::shared().editorBegan(&k);
     struct Case
     {
@@ -486,6 +485,7 @@ TEST(KeyCommands, ANativeEditorTakesEveryKeyButTheCommentStopAndEscape)
         { "1", kCmd, false, {} },
         { "BookMode", 0, false, {} },
         { "GoLibrary", 0, false, {} },
+        { "BackupDB", 0, false, {} },
         { "n", kCmd, false, {} },
         { KeyCommand::kInputEscape, 0, true, { "post EscapeCommand", "Workspace UIKeyInputEscape 0" } },
     };
@@ -600,8 +600,8 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
 {
     Keys k;
     auto &d = fnd::UserDefaults::standardUserDefaults();
-    k.study->keyAnswers().setAccepted({ { "EditCopy", false }, { "StudyResearch", false } });
-    k.shelf->keyAnswers().setAccepted({ { "EditCopy", false }, { "GoLibrary", false } });
+    k.study->keyAnswers().setAccepted(
+        { { "EditCopy", false }, { "StudyResearch", false }, { "BackupDB", false } });
     struct Case
     {
         const char *why;
@@ -619,10 +619,11 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
             { "post iCloudManage" } },
         { "signed in: offered", [&] { k.icloud.signedIn = true; }, "GoiCloud", true,
             { "post iCloudManage" } },
-        { "a command both panes accept runs in the workspace, then the shelf", [] {}, "EditCopy", true,
-            { "Workspace EditCopy 0", "Shelf EditCopy 0" } },
-        { "GoLibrary leaves the workspace and still reaches the shelf", [] {}, "GoLibrary", true,
-            { "home", "Shelf GoLibrary 0" } },
+        { "a command both panes accept runs in the workspace, then the shelf", [] {}, "BackupDB", true,
+            { "Workspace BackupDB 0", "post BackupDB" } },
+        { "a command the shelf declines runs in the workspace alone", [] {}, "EditCopy", true,
+            { "Workspace EditCopy 0" } },
+        { "GoLibrary leaves the workspace", [] {}, "GoLibrary", true, { "home" } },
         { "ClearTemp frees temporary storage (its file is gone below)",
             [&] { ASSERT_TRUE(writeScratch(scratch)); }, "ClearTemp", true, {} },
         { "ImportEvernote asks for the note-service import", [] {}, "ImportEvernote", true,
@@ -668,7 +669,6 @@ TEST(KeyCommands, AvailabilityPassesTheCheckMarkOnAndTheAccountSwitcherTakesTheK
     // The library on screen: the workspace's own table answers nothing, only what the test names.
     k.study->view()->setHidden(true);
     k.study->keyAnswers().setAccepted({ { "OutlineMode", true } });
-    k.shelf->keyAnswers().setAccepted({ { "MiscMode", true }, { "HybridMode", false } });
     struct Case
     {
         QString command;
@@ -678,8 +678,7 @@ TEST(KeyCommands, AvailabilityPassesTheCheckMarkOnAndTheAccountSwitcherTakesTheK
     };
     const Case cases[] = {
         { "OutlineMode", true, true, "the workspace's mark" },
-        { "MiscMode", true, true, "the shelf's mark when the workspace declines" },
-        { "HybridMode", true, false, "an accepted command without a mark" },
+        { "BackupDB", true, false, "the shelf's command, without a mark, when the workspace declines" },
         { "FullNotesMode", false, false, "no pane runs it: the menu item is disabled" },
     };
     for (const Case &c : cases) {
