@@ -673,6 +673,7 @@ constexpr Entry kEnglish[] = {
     { "CloudMergeNotSaved",
         "Changes from the cloud could not be saved on this computer; they will be fetched again." },
     { "CloudFatalError", "Cloud sync has met a serious error. Please restart to resume syncing." },
+    { "Uploading notebook to iCloud: ", "Uploading notebook" },
     { "Initializing iCloud...", "Connecting to the cloud server…" },
     { "Fetching changes from iCloud...", "Fetching changes from the cloud…" },
     { "Database sync off", "Database sync off" },

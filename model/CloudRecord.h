@@ -30,6 +30,9 @@ public:
     QString shareName;
     QVariantMap fields;
     bool isShare = false;
+    // An upload asks the server to delete the record (its change tag is the one known); never
+    // archived.
+    bool deleted = false;
 
     // The archive of the record: system fields always, `fields` only when `whole`. Empty when a
     // field holds a value the archive cannot carry.

@@ -49,8 +49,9 @@ public:
     virtual void discoverUserIdentity(
         const QString &recordName, std::function<void(const QVariantMap &, const CloudError &)> done)
         = 0;
-    // Saves records whose change tag is the one known (new records: none). Answers the saved
-    // records with their new change tags; the others fail per item (PartialFailure).
+    // Saves records whose change tag is the one known (new records: none), and deletes those marked
+    // `deleted`. Answers the saved and deleted records with their new change tags; the others fail
+    // per item (PartialFailure). `op` names the batch in every document it writes.
     virtual void saveRecords(const QList<CloudRecord> &records, CloudDatabase db, const QString &op,
         std::function<void(const QList<CloudRecord> &saved, const CloudError &)> done)
         = 0;

@@ -115,6 +115,8 @@ void CloudSetupFlow::continueCloudKitFlow()
     if (!flag(keys::kShareSubscriptionCreated))
         return queueStep(Step::ShareSubscription);
     if (needsFetchLongLiveOperation.exchange(false)) {
+        if (m_parts.dropJournal)
+            m_parts.dropJournal();
         m_parts.counter->resume();
         return continueCloudKitFlow();
     }

@@ -3,12 +3,14 @@
 #include "base/Localized.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
+#include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sync/CloudSettings.h"
+#include "sync/LocalDifferences.h"
 #include "sync/SyncStatusLine.h"
 #include "sync/WorkerSaveMerge.h"
 
@@ -32,7 +34,11 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
                            QStringLiteral("CloudKitSuspendCountChanged"), static_cast<const void *>(this));
                });
            },
-              [] { qCInfo(lcEngine, "the engine is free to run a pass"); } })
+              [this] {
+                  qCInfo(lcEngine, "the engine is free to run a pass");
+                  if (m_scheduler)
+                      m_scheduler->asyncMaybeDispatchNextOperation();
+              } })
     , m_setupGate(StepGate::create(QStringLiteral("CloudKitManager.setup"),
           [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); }))
     , m_fetchGate(StepGate::create(QStringLiteral("CloudKitManager.fetch"),
@@ -94,6 +100,7 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
         });
     };
     m_fetcher = std::make_unique<CloudFetcher>(std::move(fetch));
+    makeUploads();
 
     CloudSetupFlow::Parts parts;
     parts.defaults = m_setup.defaults;
@@ -121,6 +128,12 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
         });
     };
     parts.checkSync = [this] { checkSync(); };
+    parts.dropJournal = [this] {
+        m_threads.performBlock([this] {
+            if (m_uploader->dropJournal())
+                qCInfo(lcEngine, "an upload cut off by the last run was dropped: its notebook is sent again");
+        });
+    };
     parts.signedIn = [this](const QString &name) {
         {
             std::lock_guard lock(m_lock);
@@ -140,8 +153,104 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
     m_threads.performBlock([this] { startUp(); });
 }
 
+void CloudSyncEngine::makeUploads()
+{
+    NotebookUploader::Parts up;
+    up.defaults = m_setup.defaults;
+    up.service = [this] { return service(); };
+    up.performBlock = [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); };
+    up.notes = &CloudSyncEngine::workerNotes;
+    up.cache = [this] { return m_cache.get(); };
+    up.errors = &m_errors;
+    up.currentUser = [this] { return currentUser(); };
+    up.changeCount = [this](const QString &topicid) { return m_scheduler->changeCount(topicid); };
+    m_uploader = std::make_unique<NotebookUploader>(std::move(up));
+
+    SyncPassScheduler::Parts pass;
+    pass.counter = &m_counter;
+    pass.performBlock = [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); };
+    pass.after = [this](int ms, std::function<void()> fn) {
+        fnd::MainThread::runOrPost([guard = QPointer<QObject>(m_mainGuard.get()), ms, fn = std::move(fn)] {
+            if (guard)
+                fnd::MainThread::after(ms, guard.data(), fn);
+        });
+    };
+    pass.enabled = [this] {
+        return defaults().boolForKey(keys::kUseCloudSync) && service() && !m_cacheFailed
+            && !m_flow->accountChangePending();
+    };
+    pass.candidates = [this] {
+        store::Context *notes = workerNotes();
+        if (!notes || !m_cache)
+            return QStringList();
+        const ChangeSets sets = LocalDifferences::topics(*notes, m_cache->context());
+        return sets.changeSet.values() + sets.newSet.values();
+    };
+    pass.uploadable = [this](const QString &topicid) {
+        store::Context *notes = workerNotes();
+        if (!notes || !m_cache)
+            return false;
+        const std::shared_ptr<CvModelTool> tool = CvModelTool::boundTo(*notes);
+        const std::shared_ptr<CvTopic> topic = tool->getTopicFromId(topicid);
+        // Notebooks of another user's database are not served by the account's service yet.
+        if (!topic || !topic->string(attr::kForumid).isEmpty())
+            return false;
+        return tool->hasNotes(topicid)
+            || m_cache->recordsCountForParentId(topicid, QStringLiteral("BookNote"), CloudDatabase::Private)
+            > 0;
+    };
+    pass.lastFailure
+        = [this](const QString &topicid) { return m_uploader->lastErrorTopicMap.value(topicid); };
+    pass.upload = [this](const QString &topicid, std::function<void(const CloudError &)> done) {
+        m_uploader->syncNotebook(topicid, std::move(done));
+    };
+    pass.recover = [this](const CloudError &error) { recoverFromUpload(error); };
+    pass.checkSync = [this] { checkSync(); };
+    m_scheduler = std::make_unique<SyncPassScheduler>(std::move(pass));
+
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(m_mainGuard.get(), notif::kTopicSetDirty, nullptr, [this](const fnd::Notification &n) {
+        m_scheduler->topicSetDirty(n.userInfo().value(QStringLiteral("topicid")).toString());
+    });
+    center.addObserver(m_mainGuard.get(), notif::kBookMetaDirty, nullptr,
+        [this](const fnd::Notification &) { m_scheduler->bookMetaDirty(); });
+    if (AppStoreServices *services = AppStoreServices::current()) {
+        if (const std::shared_ptr<store::Context> main = services->managedObjectContext())
+            m_mainSaveObserver = { main,
+                main->addDidSaveObserver([this](const store::SaveEvent &) { m_scheduler->saveNotify(); }) };
+    }
+}
+
+void CloudSyncEngine::recoverFromUpload(const CloudError &error)
+{
+    // One suspension stays held for the flow to release, whatever failed.
+    m_counter.ensureHeldSuspension();
+    switch (error.code) {
+    case CloudError::PartialFailure: {
+        m_flow->needsFetchRecordChanges = true;
+        auto missed = std::make_shared<QStringList>(m_uploader->missedRecordIDs);
+        m_uploader->missedRecordIDs.clear();
+        m_fetcher->refetchMissedRecordIDs(
+            missed, CloudDatabase::Private, [this](const CloudError &) { m_flow->continueCloudKitFlow(); });
+        break;
+    }
+    case CloudError::NetworkUnavailable:
+    case CloudError::NetworkFailure:
+        // The flow (a fetch, then the release) runs again once the server may answer.
+        fnd::MainThread::after(kNetworkRetryMs, m_mainGuard.get(), [this] { checkSync(); });
+        break;
+    case CloudError::NotAuthenticated:
+        warnAboutAccount();
+        break;
+    default:
+        break;
+    }
+}
+
 CloudSyncEngine::~CloudSyncEngine()
 {
+    if (auto main = m_mainSaveObserver.first.lock())
+        main->removeDidSaveObserver(m_mainSaveObserver.second);
     m_threads.performBlock([this] { m_cache.reset(); });
     m_threads.stop();
     setService(nullptr);

@@ -18,9 +18,11 @@
 #include "sync/CloudSetupFlow.h"
 #include "sync/CloudUserMap.h"
 #include "sync/CouchAccount.h"
+#include "sync/NotebookUploader.h"
 #include "sync/StepGate.h"
 #include "sync/SuspendCounter.h"
 #include "sync/SyncErrorLog.h"
+#include "sync/SyncPassScheduler.h"
 #include "sync/SyncThreads.h"
 
 #include <QObject>
@@ -64,6 +66,9 @@ public:
     SyncErrorLog &errors() { return m_errors; }
     CloudSetupFlow &flow() { return *m_flow; }
     CloudFetcher &fetcher() { return *m_fetcher; }
+    SyncPassScheduler &scheduler() { return *m_scheduler; }
+    // After a failed upload that met no server: the status check comes this much later.
+    static constexpr int kNetworkRetryMs = 10000;
     const std::shared_ptr<StepGate> &fetchGate() const { return m_fetchGate; }
 
     // --- Account (main thread) ------------------------------------------------------------------
@@ -111,6 +116,9 @@ private:
     void setService(std::shared_ptr<CloudRecordService> service);
     void startUp();
     void observeWorkerSaves();
+    // The uploader and the pass scheduler, with the marks and saves that start passes.
+    void makeUploads();
+    void recoverFromUpload(const CloudError &error);
     // The worker's note context; null without a store (worker only).
     static store::Context *workerNotes();
     void askAboutAccountChange();
@@ -126,6 +134,9 @@ private:
     std::unique_ptr<CloudUserMap> m_users;
     std::unique_ptr<CloudMerger> m_merger; // worker only
     std::unique_ptr<CloudFetcher> m_fetcher;
+    std::unique_ptr<NotebookUploader> m_uploader; // worker only
+    std::unique_ptr<SyncPassScheduler> m_scheduler;
+    std::pair<std::weak_ptr<store::Context>, int> m_mainSaveObserver;
     std::unique_ptr<CloudRecordCache> m_cache; // worker only
     std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
     std::atomic<bool> m_signedIn { false };

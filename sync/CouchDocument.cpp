@@ -131,6 +131,12 @@ CouchDocument::Read refuse(const QString &why)
 
 QJsonObject CouchDocument::toDocument(const CloudRecord &record, const QString &op, QString *error)
 {
+    if (record.deleted) {
+        QJsonObject document { { kId, record.recordName }, { kDeleted, true } };
+        if (!record.changeTag.isEmpty())
+            document.insert(kRev, record.changeTag);
+        return document;
+    }
     QJsonObject values;
     for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
         std::optional<QJsonValue> encoded = encode(it.value(), 0);

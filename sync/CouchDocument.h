@@ -5,6 +5,8 @@
 //    "parent": parent record name, "share": share record name, "creator": creator's name,
 //    "created": ms since 1970, "op": upload batch id}
 //
+// A deletion is {"_id", "_rev", "_deleted": true}.
+//
 // Values: text, numbers, true/false, null (a cleared key), dates as {"$date": ms}, bytes as
 // {"$bytes": base64}, and lists of these. A deleted document ({"_deleted": true}) reads as its
 // name only.

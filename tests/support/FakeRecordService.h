@@ -158,20 +158,49 @@ public:
             done({ { "id", recordName }, { "name", recordName.section('@', 0, 0) } }, {});
         });
     }
-    void saveRecords(const QList<CloudRecord> &records, cloud::CloudDatabase, const QString &,
+    void saveRecords(const QList<CloudRecord> &records, cloud::CloudDatabase, const QString &op,
         std::function<void(const QList<CloudRecord> &, const cloud::CloudError &)> done) override
     {
-        const cloud::CloudError error = failure("saveRecords");
+        cloud::CloudError error = failure("saveRecords");
         QList<CloudRecord> saved;
+        {
+            QMutexLocker locker(&m_lock);
+            m_sent.append({ records, op });
+        }
         if (!error.isError()) {
             QMutexLocker locker(&m_lock);
+            cloud::CloudError partial = cloud::CloudError::of(cloud::CloudError::PartialFailure);
             for (CloudRecord record : records) {
+                const auto held = m_records.constFind(record.recordName);
+                const QString known = held == m_records.constEnd() ? QString() : held->changeTag;
+                if (known != record.changeTag) {
+                    partial.itemErrors.insert(
+                        record.recordName, cloud::CloudError::of(cloud::CloudError::ServerRecordChanged));
+                    continue;
+                }
                 record.changeTag = QString("%1-fake").arg(++m_revisions);
-                m_records.insert(record.recordName, record);
+                if (record.deleted)
+                    m_records.remove(record.recordName);
+                else
+                    m_records.insert(record.recordName, record);
                 saved.append(record);
             }
+            if (!partial.itemErrors.isEmpty())
+                error = partial;
         }
         finish("saveRecords", [done, saved, error] { done(saved, error); });
+    }
+    // Every saveRecords call: the records sent and the batch's name.
+    QList<std::pair<QList<CloudRecord>, QString>> sent()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_sent;
+    }
+    // The records the server holds.
+    QHash<QString, CloudRecord> records()
+    {
+        QMutexLocker locker(&m_lock);
+        return m_records;
     }
     void fetchRecords(const QStringList &names, cloud::CloudDatabase,
         std::function<void(const QList<CloudRecord> &, const cloud::CloudError &)> done) override
@@ -260,6 +289,7 @@ private:
     int m_revisions = 0;
     std::deque<std::pair<cloud::RecordChanges, cloud::CloudError>> m_scripted;
     QList<QByteArray> m_tokensAsked;
+    QList<std::pair<QList<CloudRecord>, QString>> m_sent;
     QList<QStringList> m_fetchBatches;
     std::function<void()> m_push;
 };

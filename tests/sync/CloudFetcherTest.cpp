@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/StoreCoordinator.h"
 #include "support/FakeRecordService.h"
+#include "support/SyncWorkerStore.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 #include "sync/CloudMerger.h"
@@ -25,8 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int kFetchWaitMs = 20000;
 
 using cloud::CloudDatabase;
 using cloud::CloudError;
@@ -64,19 +63,12 @@ protected:
         m_defaults = std::make_unique<fnd::UserDefaults>(m_folder + "/defaults.json");
         m_defaults->setObject("me@http://127.0.0.1:5984", cloud::keys::kCurrentUser);
         m_fake = std::make_shared<vltest::FakeRecordService>();
-        m_threads = std::make_unique<cloud::SyncThreads>();
+        m_worker = std::make_unique<vltest::SyncWorkerStore>(m_folder);
         m_errors = std::make_unique<cloud::SyncErrorLog>(cloud::SyncErrorLog::Hooks { [](int) {}, [] {} });
-        onWorker([this] {
-            store::StoreError error;
-            m_store = store::StoreCoordinator::open(
-                CorvaneSchema::mainModel(), m_folder + "/Vellorances.sqlite", {}, &error);
-            m_notes = std::make_unique<store::Context>(m_store, store::Context::MergePolicy::StoreWins);
-            m_cache = cloud::CloudRecordCache::open(m_folder).cache;
-        });
-        ASSERT_TRUE(m_store && m_cache);
+        ASSERT_TRUE(m_worker->isOpen());
         cloud::CloudMerger::Parts merge;
-        merge.notes = [this] { return m_notes.get(); };
-        merge.cache = [this] { return m_cache.get(); };
+        merge.notes = [this] { return m_worker->notes.get(); };
+        merge.cache = [this] { return m_worker->cache.get(); };
         merge.defaults = m_defaults.get();
         merge.currentUser = [] { return QString("me@http://127.0.0.1:5984"); };
         merge.tell = [this](const QString &key) { m_told.append(key); };
@@ -85,44 +77,28 @@ protected:
         parts.defaults = m_defaults.get();
         parts.service = [this] { return m_fake; };
         parts.fetchGate = cloud::StepGate::create(
-            "fetch", [this](std::function<void()> fn) { m_threads->performBlock(std::move(fn)); });
-        parts.performBlock = [this](std::function<void()> fn) { m_threads->performBlock(std::move(fn)); };
+            "fetch", [this](std::function<void()> fn) { m_worker->performBlock(std::move(fn)); });
+        parts.performBlock = [this](std::function<void()> fn) { m_worker->performBlock(std::move(fn)); };
         parts.merger = m_merger.get();
-        parts.notes = [this] { return m_notes.get(); };
-        parts.cache = [this] { return m_cache.get(); };
+        parts.notes = [this] { return m_worker->notes.get(); };
+        parts.cache = [this] { return m_worker->cache.get(); };
         parts.errors = m_errors.get();
         parts.setFetchStatus = [](const QString &) {};
         parts.post = [this](const QString &name) { m_posted.append(name); };
         m_fetcher = std::make_unique<CloudFetcher>(parts);
         onWorker([this] {
-            auto t = store::recordCast<CvTopic>(m_notes->insertNewObject("Topic"));
+            auto t = store::recordCast<CvTopic>(m_worker->notes->insertNewObject("Topic"));
             t->setTopicid("T");
             t->setLocalbookmd5("b1");
-            ASSERT_TRUE(m_notes->save());
+            ASSERT_TRUE(m_worker->notes->save());
         });
     }
-    void TearDown() override
-    {
-        onWorker([this] {
-            m_cache.reset();
-            m_notes.reset();
-        });
-        m_threads->stop();
-    }
-    void onWorker(std::function<void()> fn)
-    {
-        std::atomic<bool> done = false;
-        m_threads->performBlock([&] {
-            fn();
-            done = true;
-        });
-        ASSERT_TRUE(vltest::waitUntil([&] { return done.load(); }, kFetchWaitMs));
-    }
+    void onWorker(const std::function<void()> &fn) { m_worker->run(fn); }
     int pass()
     {
         std::atomic<int> result = -1;
         m_fetcher->fetchRecordChanges([&](int r) { result = r; });
-        EXPECT_TRUE(vltest::waitUntil([&] { return result >= 0; }, kFetchWaitMs));
+        EXPECT_TRUE(vltest::waitUntil([&] { return result >= 0; }, vltest::SyncWorkerStore::kWaitMs));
         return result;
     }
     // Seeds a stored record with a cache entry of that type (on the worker).
@@ -134,17 +110,17 @@ protected:
             r.recordName = name;
             r.changeTag = "1";
             r.isShare = share;
-            ASSERT_TRUE(m_cache->setRecord(r, {}, name, CloudDatabase::Private));
-            ASSERT_TRUE(m_cache->save());
+            ASSERT_TRUE(m_worker->cache->setRecord(r, {}, name, CloudDatabase::Private));
+            ASSERT_TRUE(m_worker->cache->save());
         });
     }
     void storedNote(const QString &id)
     {
         onWorker([&] {
-            auto n = store::recordCast<CvBookNote>(m_notes->insertNewObject("BookNote"));
+            auto n = store::recordCast<CvBookNote>(m_worker->notes->insertNewObject("BookNote"));
             n->setNoteid(id);
             n->setTopicid("T");
-            ASSERT_TRUE(m_notes->save());
+            ASSERT_TRUE(m_worker->notes->save());
         });
     }
     // What the store and the cache hold now, read on the worker.
@@ -152,15 +128,15 @@ protected:
     {
         bool found = false;
         onWorker([&] {
-            m_notes->reset();
-            found = bool(CvModelTool::boundTo(*m_notes)->getNoteFromId(id));
+            m_worker->notes->reset();
+            found = bool(CvModelTool::boundTo(*m_worker->notes)->getNoteFromId(id));
         });
         return found;
     }
     bool inCache(const QString &name)
     {
         bool found = false;
-        onWorker([&] { found = m_cache->recordForKey(name, CloudDatabase::Private).has_value(); });
+        onWorker([&] { found = m_worker->cache->recordForKey(name, CloudDatabase::Private).has_value(); });
         return found;
     }
     QByteArray token() { return m_defaults->dataForKey(cloud::keys::kPrevServerChangeToken); }
@@ -168,13 +144,10 @@ protected:
     QString m_folder;
     std::unique_ptr<fnd::UserDefaults> m_defaults;
     std::shared_ptr<vltest::FakeRecordService> m_fake;
-    std::unique_ptr<cloud::SyncThreads> m_threads;
     std::unique_ptr<cloud::SyncErrorLog> m_errors;
-    std::shared_ptr<store::StoreCoordinator> m_store;
-    std::unique_ptr<store::Context> m_notes; // the worker's
-    std::unique_ptr<cloud::CloudRecordCache> m_cache; // the worker's
     std::unique_ptr<cloud::CloudMerger> m_merger;
     std::unique_ptr<CloudFetcher> m_fetcher;
+    std::unique_ptr<vltest::SyncWorkerStore> m_worker; // stops first: its last blocks use the parts
     QStringList m_told;
     QStringList m_posted;
 };
@@ -200,9 +173,9 @@ TEST_F(CloudFetcherTest, AFailedSaveKeepsTheOldTokenSoTheBatchComesAgain)
 {
     m_defaults->setObject(QByteArray("t0"), cloud::keys::kPrevServerChangeToken);
     m_fake->queueChanges(batch({ fetchedNote("A", "a") }, "t1", false));
-    m_store->setFaultInjector([](const QByteArray &sql) { return sql.startsWith("COMMIT"); });
+    m_worker->coordinator->setFaultInjector([](const QByteArray &sql) { return sql.startsWith("COMMIT"); });
     EXPECT_EQ(pass(), CloudFetcher::Failed);
-    m_store->setFaultInjector(nullptr);
+    m_worker->coordinator->setFaultInjector(nullptr);
     EXPECT_EQ(token(), "t0");
     EXPECT_EQ(m_told, QStringList { "CloudMergeNotSaved" }) << "the user is told";
     EXPECT_FALSE(hasNote("A"));
@@ -287,17 +260,17 @@ TEST_F(CloudFetcherTest, ADeletionFollowsTheTypeTheCacheKnows)
         { "a name the cache does not know changes nothing", "", false, "GHOST", false, false },
     };
     onWorker([&] {
-        const auto tool = CvModelTool::boundTo(*m_notes);
+        const auto tool = CvModelTool::boundTo(*m_worker->notes);
         tool->setMedia("picture", DataMD5Hex("picture"));
-        auto book = m_notes->insertNewObject("Book");
+        auto book = m_worker->notes->insertNewObject("Book");
         book->setValue("md5", bookInLibrary.left(32));
         book->setValue("md5long", bookInLibrary);
         for (const QString &md5 : { bookInLibrary, bookGone }) {
-            auto config = store::recordCast<CvBookConfig>(m_notes->insertNewObject("BookConfig"));
+            auto config = store::recordCast<CvBookConfig>(m_worker->notes->insertNewObject("BookConfig"));
             config->setMd5(md5.left(32));
             config->setMd5long(md5);
         }
-        ASSERT_TRUE(m_notes->save());
+        ASSERT_TRUE(m_worker->notes->save());
     });
     storedNote("N1");
     storedNote("GHOST");
@@ -314,8 +287,8 @@ TEST_F(CloudFetcherTest, ADeletionFollowsTheTypeTheCacheKnows)
         SCOPED_TRACE(c.why);
         bool row = false;
         onWorker([&] {
-            m_notes->reset();
-            const auto tool = CvModelTool::boundTo(*m_notes);
+            m_worker->notes->reset();
+            const auto tool = CvModelTool::boundTo(*m_worker->notes);
             if (c.type == "BookNote" || c.type.isEmpty())
                 row = bool(tool->getNoteFromId(c.name));
             else if (c.type == "BookConfig")
