@@ -183,6 +183,7 @@ void CloudSyncEngine::makeUploads()
         store::Context *notes = workerNotes();
         if (!notes || !m_cache)
             return QStringList();
+        notes->reset(); // the pass reads the store as the main context last saved it
         const ChangeSets sets = LocalDifferences::topics(*notes, m_cache->context());
         return sets.changeSet.values() + sets.newSet.values();
     };

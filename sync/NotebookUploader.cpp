@@ -41,6 +41,17 @@ CloudRecord whole(CloudRecord record, const std::optional<CacheEntry> &cached, c
     return record;
 }
 
+// A deletion of a cached record, under the change tag the cache knows.
+CloudRecord deletionOf(const QString &name, CloudRecordCache &cache, CloudDatabase db)
+{
+    const std::optional<CacheEntry> cached = cache.recordForKey(name, db);
+    CloudRecord deletion = cached && cached->record ? *cached->record : CloudRecord();
+    deletion.recordName = name;
+    deletion.fields.clear();
+    deletion.deleted = true;
+    return deletion;
+}
+
 QVariantMap journalOf(const QHash<QString, CacheEntry> &entries)
 {
     QVariantMap out;
@@ -123,14 +134,8 @@ bool NotebookUploader::fillBatch(Chain &chain, UploadBatch &batch)
             break;
         QStringList gone = cache.recordsForParentId(name, QStringLiteral("Media"), db);
         gone.append(name);
-        for (const QString &each : gone) {
-            const std::optional<CacheEntry> cached = cache.recordForKey(each, db);
-            CloudRecord deletion = cached && cached->record ? *cached->record : CloudRecord();
-            deletion.recordName = each;
-            deletion.fields.clear();
-            deletion.deleted = true;
-            batch.save(deletion, std::nullopt);
-        }
+        for (const QString &each : gone)
+            batch.save(deletionOf(each, cache, db), std::nullopt);
     }
 
     QStringList ids = sets.changeSet.values();
@@ -172,13 +177,7 @@ bool NotebookUploader::fillBatch(Chain &chain, UploadBatch &batch)
             batch.saveMedia(record, CloudRecordFormat::mediaEntry(noteid, md5), bytes.size());
         }
         for (const QString &md5 : cachedMedia - current) {
-            const QString name = CloudRecordFormat::mediaRecordName(noteid, md5);
-            const std::optional<CacheEntry> cached = cache.recordForKey(name, db);
-            CloudRecord deletion = cached && cached->record ? *cached->record : CloudRecord();
-            deletion.recordName = name;
-            deletion.fields.clear();
-            deletion.deleted = true;
-            batch.save(deletion, std::nullopt);
+            batch.save(deletionOf(CloudRecordFormat::mediaRecordName(noteid, md5), cache, db), std::nullopt);
         }
     }
     return true;
