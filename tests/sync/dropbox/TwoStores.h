@@ -56,8 +56,10 @@ struct SyncSide
         use();
         return library().syncAllNotebooks();
     }
+    // The side's passes, its store made current.
     dropbox::LibraryPass library()
     {
+        use();
         dropbox::LibraryPass::Hooks hooks;
         hooks.save = [] { EditCommit::save(EditCommit::Notice::ByCaller); };
         return dropbox::LibraryPass(*folder, state, *CvModelTool::sharedInstance(), *defaults, modes, hooks);
@@ -76,14 +78,21 @@ struct SyncSide
         CvModelTool &tool = use();
         auto note = tool.makeNote(noteId, topicId, kBook);
         note->setValue(attr::kHighlightText, text);
-        ASSERT_TRUE(EditCommit::save(EditCommit::Notice::ByCaller).isStored());
+        commit(topicId);
     }
     void edit(const QString &noteId, SchemaName key, const QVariant &value)
     {
         auto note = use().getNoteFromId(noteId);
         ASSERT_TRUE(note);
         note->setValue(key, value);
-        ASSERT_TRUE(EditCommit::save(EditCommit::Notice::ByCaller).isStored());
+        commit(note->topicid());
+    }
+    // Saves as an edit does: the notebook marked dirty for sync.
+    static void commit(const QString &topicId)
+    {
+        EditCommit edit;
+        edit.markTopicDirty(topicId);
+        ASSERT_TRUE(edit.commit(EditCommit::Notice::ByCaller).isStored());
     }
     QString text(const QString &noteId, SchemaName key = attr::kHighlightText)
     {

@@ -1,0 +1,184 @@
+// Notebooks between two computers through a synced folder: two profiles (each its own home and XDG
+// folders, cloud sync off) link one real folder from File > Accounts > Sign In to Dropbox, where
+// the folder is chosen in the file dialog. A's highlight reaches the folder in A's idle pass; B's
+// idle pass brings it in, and B's note line shows it. B's comment reaches A at A's next start. A
+// killed (SIGKILL) right after an edit delivers the edit once it runs again.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kTitle = QStringLiteral("Shared Manual");
+
+bool dialogShows(const Screen &shown)
+{
+    for (const Screen::Window &w : shown.windows) {
+        if (w.kind == QStringLiteral("dialog") && w.active)
+            return true;
+    }
+    return false;
+}
+
+// File > Accounts > Sign In to Dropbox, then the folder typed into the file dialog. Empty when the
+// profile keeps the folder; otherwise what went wrong.
+QString linkFolder(Journey &j, const QString &folder)
+{
+    Screen s;
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s))
+        return "no File menu: " + s.describe();
+    j.click(s.menuItem("File").center());
+    if (!j.waitForScreen(
+            [](const Screen &x) { return !x.menuItem("Accounts").isEmpty(); }, Journey::kWaitMs, &s))
+        return "no Accounts item: " + s.describe();
+    j.click(s.menuItem("Accounts").center());
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("Sign In to Dropbox").isEmpty(); },
+            Journey::kWaitMs, &s))
+        return "no Sign In to Dropbox: " + s.describe();
+    j.shot("accounts-menu");
+    j.click(s.menuItem("Sign In to Dropbox").center());
+    if (!j.waitForScreen(dialogShows, Journey::kWaitMs, &s))
+        return "the folder dialog does not open: " + s.describe();
+    j.shot("folder-dialog");
+    j.type(folder);
+    j.key("Return");
+    // The name field's completer may take the first Return.
+    if (!j.waitForScreen([](const Screen &x) { return !dialogShows(x); }, 5000, &s)) {
+        j.key("Return");
+        if (!j.waitForScreen([](const Screen &x) { return !dialogShows(x); }, Journey::kWaitMs, &s))
+            return "the folder dialog stays: " + s.describe();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QString expected = QFileInfo(folder).canonicalFilePath();
+    while (j.profile().readDefaults().value("corvane_syncedfolder").toString() != expected) {
+        if (clock.elapsed() > Journey::kWaitMs)
+            return "the folder is not kept: "
+                + j.profile().readDefaults().value("corvane_syncedfolder").toString();
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+// Waits until the file at `path` exists and holds `part`.
+bool waitForFile(const QString &path, const QByteArray &part = {}, int ms = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(part))
+            return true;
+        QThread::msleep(250);
+    }
+    return false;
+}
+
+// Names of the files the folder holds that no computer should leave: our temporaries.
+QStringList temporaries(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, { ".vl-*" }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
+{
+    const QString shared = QString::fromStdString(vltest::makeTempDir("Synced"));
+    const vltest::JourneyBookSpec book { .title = kTitle, .pages = 6, .cover = QColor(40, 150, 90) };
+
+    // A: a highlight, then the folder linked; A's idle pass puts the notebook in the folder.
+    Journey a("synced_folder_a");
+    const QString highlighted = vltest::startWithOneHighlight(a, book);
+    ASSERT_TRUE(highlighted.isEmpty()) << highlighted.toStdString();
+    const QString linkedA = linkFolder(a, shared);
+    ASSERT_TRUE(linkedA.isEmpty()) << linkedA.toStdString();
+    const QStringList first = a.rows("SELECT noteid || ' ' || topicid FROM e_BookNote");
+    ASSERT_EQ(first.size(), 1);
+    const QString noteId = first[0].section(' ', 0, 0);
+    const QString topicId = first[0].section(' ', 1, 1);
+    const QString notebookFolder = shared + "/Vellorance/" + topicId;
+    ASSERT_TRUE(waitForFile(notebookFolder + "/" + noteId + ".vellorance.opf"))
+        << "A's pass writes the note's file";
+    ASSERT_TRUE(waitForFile(notebookFolder + "/vellorance.syncstatus.opf", noteId.toUtf8()))
+        << "and lists it in the notebook's status";
+    a.key("ctrl+q");
+    ASSERT_TRUE(a.waitForExit(30000));
+
+    // B: the same book in its own library; the folder linked; B's idle pass brings the notebook.
+    Journey b("synced_folder_b");
+    ASSERT_TRUE(b.addBook(kTitle + ".pdf", vltest::journeyBook(book)));
+    ASSERT_TRUE(b.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(b.start()) << b.failure().toStdString();
+    const QString linkedB = linkFolder(b, shared);
+    ASSERT_TRUE(linkedB.isEmpty()) << linkedB.toStdString();
+    ASSERT_TRUE(b.waitForRows(
+        "SELECT count(*) FROM e_BookNote WHERE noteid = '" + noteId + "' AND topicid = '" + topicId + "'",
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000))
+        << "B's idle pass takes the note";
+    ASSERT_TRUE(vltest::openBookFromCover(b, kTitle, book.cover)) << b.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(b, 3);
+    ASSERT_GE(lines.size(), 3) << "the page's text shows";
+    ASSERT_TRUE(b.waitForQuiet());
+    Screen s = b.screen();
+    b.click(QPoint(s.host.right() - 10, s.host.center().y())); // the note line's switch
+    ASSERT_TRUE(b.waitForShot("b-note-line",
+        [&](const QImage &shot) {
+            return !vltest::yellowCards(shot, vltest::noteLineColumn(b.screen())).isEmpty();
+        }))
+        << "B's note line shows A's highlight: " << b.screen().describe().toStdString();
+    EXPECT_EQ(
+        b.rows("SELECT t.topicid FROM e_Topic t WHERE t.historydate IS NULL AND t.localbookmd5 IS NOT NULL"),
+        QStringList { topicId })
+        << "A's notebook is the book's notebook on B";
+
+    // B comments a passage; B's idle pass writes it to the folder.
+    QVector<QRect> bLines;
+    const QString commented = vltest::highlightSecondLineTitled(b, "Comment from B", &bLines);
+    ASSERT_TRUE(commented.isEmpty()) << commented.toStdString();
+    const QStringList bNote = b.rows("SELECT noteid FROM e_BookNote WHERE notetitle = 'Comment from B'");
+    ASSERT_EQ(bNote.size(), 1);
+    ASSERT_TRUE(waitForFile(notebookFolder + "/" + bNote[0] + ".vellorance.opf", "Comment from B"))
+        << "B's pass writes the comment to the folder";
+    b.key("ctrl+q");
+    ASSERT_TRUE(b.waitForExit(30000));
+
+    // A again: its launch pass brings B's comment.
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    ASSERT_TRUE(a.waitForRows(
+        "SELECT count(*) FROM e_BookNote WHERE notetitle = 'Comment from B' AND topicid = '" + topicId + "'",
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000))
+        << "B's comment reaches A";
+
+    // An edit on A, killed right after: the edit is stored, and the next start delivers it.
+    ASSERT_TRUE(vltest::reopenBook(a, kTitle)) << a.screen().describe().toStdString();
+    const QString more = vltest::highlightNextPassages(a, 1);
+    ASSERT_TRUE(more.isEmpty()) << more.toStdString();
+    a.kill();
+    const QStringList notes = a.rows("SELECT noteid FROM e_BookNote ORDER BY highlight_date DESC");
+    ASSERT_EQ(notes.size(), 3) << "the highlight made before the kill is stored";
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    EXPECT_TRUE(waitForFile(notebookFolder + "/" + notes[0] + ".vellorance.opf"))
+        << "the killed run's edit reaches the folder after the restart";
+    EXPECT_TRUE(waitForFile(notebookFolder + "/vellorance.syncstatus.opf", notes[0].toUtf8()));
+    a.shot("a-restarted");
+    a.key("ctrl+q");
+    EXPECT_TRUE(a.waitForExit(30000));
+    EXPECT_TRUE(temporaries(shared).isEmpty()) << temporaries(shared).join(", ").toStdString();
+}
