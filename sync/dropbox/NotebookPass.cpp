@@ -1,6 +1,7 @@
 #include "sync/dropbox/NotebookPass.h"
 
 #include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvBookNoteSync.h"
 #include "model/CvModelTool.h"
@@ -371,13 +372,19 @@ void NotebookPass::deleteLocalNote(const QString &noteId)
 
 void NotebookPass::hideEmptyNotebooksOfBook(const CvTopic &topic)
 {
+    QStringList hidden;
     for (const auto &other : m_tool.getTopicsOfBook(topic.localbookmd5())) {
         if (other->topicid() == topic.topicid() || other->value(attr::kHistorydate).isValid()
             || !other->string(attr::kEvernoteid).isEmpty() || m_tool.hasNotes(other->topicid())
             || !other->booklist().isEmpty())
             continue;
         other->setValue(attr::kHistorydate, fnd::Clock::now());
+        hidden.append(other->topicid());
     }
+    // The book opens in the notebook that came, not in the empty one that gave way to it.
+    const auto book = m_tool.getBookFromMd5(topic.localbookmd5());
+    if (book && hidden.contains(book->string(attr::kCurrenttopicid)))
+        book->setString(attr::kCurrenttopicid, topic.topicid());
 }
 
 } // namespace dropbox

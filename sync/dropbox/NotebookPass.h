@@ -47,7 +47,7 @@ private:
     bool syncRecord(Run &run);
     void syncNoteAndMedia(Run &run, const QString &noteId);
     void deleteLocalNote(const QString &noteId);
-    // Hides the visible, empty notebooks of `topic`'s main book.
+    // Hides the visible, empty notebooks of `topic`'s main book; the book then opens in `topic`.
     void hideEmptyNotebooksOfBook(const CvTopic &topic);
     QVariantMap topicSyncTable() const;
     void setTopicSyncTable(const QVariantMap &table);

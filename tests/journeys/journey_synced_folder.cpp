@@ -138,11 +138,23 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
     ASSERT_TRUE(b.waitForQuiet());
     Screen s = b.screen();
     b.click(QPoint(s.host.right() - 10, s.host.center().y())); // the note line's switch
+    ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.shows("W+") && x.shows("W-"); }, 20000, &s))
+        << "the note line opens: " << s.describe().toStdString();
+    ASSERT_TRUE(b.waitForQuiet());
+    QRect passage;
+    ASSERT_TRUE(b.waitForShot("b-highlight", [&](const QImage &shot) {
+        passage = vltest::yellowBox(shot, vltest::readerArea(b.screen()).adjusted(0, 0, -360, 0));
+        return passage.width() > 100;
+    })) << "A's highlight shows on B's page";
+    b.click(passage.center()); // a click on the passage brings its card
     ASSERT_TRUE(b.waitForShot("b-note-line",
         [&](const QImage &shot) {
             return !vltest::yellowCards(shot, vltest::noteLineColumn(b.screen())).isEmpty();
         }))
         << "B's note line shows A's highlight: " << b.screen().describe().toStdString();
+    ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return !x.menus().isEmpty(); }, 10000, &s));
+    b.key("Escape");
+    ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.menus().isEmpty(); }, 10000, &s));
     EXPECT_EQ(
         b.rows("SELECT t.topicid FROM e_Topic t WHERE t.historydate IS NULL AND t.localbookmd5 IS NOT NULL"),
         QStringList { topicId })

@@ -3,6 +3,7 @@
 #include "sync/dropbox/TwoStores.h"
 
 #include "base/MD5Additions.h"
+#include "model/CvBook.h"
 #include "model/CvMedia.h"
 #include "support/LaggingFolderCopier.h"
 
@@ -166,6 +167,13 @@ TEST_F(TwoStores, AFolderThatIsNotYetConsistentIsWaitedForFifteenSeconds)
 TEST_F(TwoStores, ANotebookFromTheFolderHidesItsBooksEmptyNotebooksAndTheLocalRecordWins)
 {
     b->notebook("EMPTY", "Notes of the book");
+    {
+        CvModelTool &tool = b->use();
+        auto book = tool.managedObjectContext()->insertNewObject(entity::kBook);
+        book->setValue(attr::kMd5, vltest::kBook);
+        book->setValue(attr::kCurrenttopicid, "EMPTY");
+        ASSERT_TRUE(EditCommit::save(EditCommit::Notice::ByCaller).isStored());
+    }
     a->notebook("T1", "Shared notebook");
     a->note("N1", "T1", "words");
     a->pass("T1");
@@ -174,6 +182,8 @@ TEST_F(TwoStores, ANotebookFromTheFolderHidesItsBooksEmptyNotebooksAndTheLocalRe
     EXPECT_TRUE(b->use().getTopicFromId("EMPTY")->value(attr::kHistorydate).isValid())
         << "the book's empty notebook gives way";
     EXPECT_FALSE(b->use().getTopicFromId("T1")->value(attr::kHistorydate).isValid());
+    EXPECT_EQ(b->use().getBookFromMd5(vltest::kBook)->string(attr::kCurrenttopicid), "T1")
+        << "the book opens in the notebook that came";
 
     // The record changed on both sides: the local one overwrites the folder's copy.
     auto ta = a->use().getTopicFromId("T1");
