@@ -86,6 +86,28 @@ bool waitForFile(const QString &path, const QByteArray &part = {}, int ms = 1200
     return false;
 }
 
+// A comment on a new highlight of `line`: the passage turned yellow (the store then holds
+// `notesAfter` notes), the note's comment opened from its menu, `text` typed and Done. Empty once the
+// store holds `text` as a note's title; otherwise what went wrong.
+QString commentNewHighlight(Journey &j, const QRect &line, int notesAfter, const QString &text)
+{
+    if (!vltest::highlightLine(j, line, notesAfter))
+        return "the line did not turn yellow";
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    if (menu.isEmpty())
+        return "no note menu: " + j.screen().describe();
+    j.click(menu.at(vltest::kNoteMenuComment).rect.center());
+    const QRect done = j.waitForLabel("Done");
+    if (done.isEmpty() || !j.waitForQuiet())
+        return "the comment did not open: " + j.screen().describe();
+    j.type(text);
+    j.click(done.center());
+    if (!j.waitForRows("SELECT count(*) FROM e_BookNote WHERE notetitle = '" + text + "'",
+            [](const QStringList &rows) { return rows == QStringList { "1" }; }))
+        return "the comment is not stored";
+    return {};
+}
+
 // Names of the files the folder holds that no computer should leave: our temporaries.
 QStringList temporaries(const QString &folder)
 {
@@ -136,17 +158,35 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
     const QVector<QRect> lines = vltest::scrollToText(b, 3);
     ASSERT_GE(lines.size(), 3) << "the page's text shows";
     ASSERT_TRUE(b.waitForQuiet());
+    QRect fromA; // the line A highlighted, yellow on B's page
+    ASSERT_TRUE(b.waitForShot("b-highlight", [&](const QImage &shot) {
+        for (const QRect &line : lines) {
+            if (vltest::yellowPixels(shot, line) > line.width() * line.height() / 8) {
+                fromA = line;
+                return true;
+            }
+        }
+        return false;
+    })) << "A's highlight shows on B's page";
+    // B comments a passage; B's idle pass writes it to the folder.
+    QRect plain; // a line below A's that is not yellow
+    for (const QRect &line : lines) {
+        if (line.top() > fromA.bottom() && plain.isEmpty())
+            plain = line;
+    }
+    ASSERT_FALSE(plain.isEmpty());
+    const QString commented = commentNewHighlight(b, plain, 2, "Comment from B");
+    ASSERT_TRUE(commented.isEmpty()) << commented.toStdString();
+    const QStringList bNote = b.rows("SELECT noteid FROM e_BookNote WHERE notetitle = 'Comment from B'");
+    ASSERT_EQ(bNote.size(), 1);
+    ASSERT_TRUE(waitForFile(notebookFolder + "/" + bNote[0] + ".vellorance.opf", "Comment from B"))
+        << "B's pass writes the comment to the folder";
     Screen s = b.screen();
     b.click(QPoint(s.host.right() - 10, s.host.center().y())); // the note line's switch
     ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.shows("W+") && x.shows("W-"); }, 20000, &s))
         << "the note line opens: " << s.describe().toStdString();
     ASSERT_TRUE(b.waitForQuiet());
-    QRect passage;
-    ASSERT_TRUE(b.waitForShot("b-highlight", [&](const QImage &shot) {
-        passage = vltest::yellowBox(shot, vltest::readerArea(b.screen()).adjusted(0, 0, -360, 0));
-        return passage.width() > 100;
-    })) << "A's highlight shows on B's page";
-    b.click(passage.center()); // a click on the passage brings its card
+    b.click(QPoint(fromA.left() + 60, fromA.center().y())); // a click on A's passage brings its card
     ASSERT_TRUE(b.waitForShot("b-note-line",
         [&](const QImage &shot) {
             return !vltest::yellowCards(shot, vltest::noteLineColumn(b.screen())).isEmpty();
@@ -160,14 +200,6 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
         QStringList { topicId })
         << "A's notebook is the book's notebook on B";
 
-    // B comments a passage; B's idle pass writes it to the folder.
-    QVector<QRect> bLines;
-    const QString commented = vltest::highlightSecondLineTitled(b, "Comment from B", &bLines);
-    ASSERT_TRUE(commented.isEmpty()) << commented.toStdString();
-    const QStringList bNote = b.rows("SELECT noteid FROM e_BookNote WHERE notetitle = 'Comment from B'");
-    ASSERT_EQ(bNote.size(), 1);
-    ASSERT_TRUE(waitForFile(notebookFolder + "/" + bNote[0] + ".vellorance.opf", "Comment from B"))
-        << "B's pass writes the comment to the folder";
     b.key("ctrl+q");
     ASSERT_TRUE(b.waitForExit(30000));
 
