@@ -68,7 +68,8 @@ struct Side
         topic->setLocalbookmd5(kBook);
         for (int i = 0; i < kNotes; ++i)
             tool.makeNote(noteId(i), kTopic, kBook)
-                ->setValue(attr::kHighlightText, QStringLiteral("passage %1 of the book, a sentence long").arg(i));
+                ->setValue(
+                    attr::kHighlightText, QStringLiteral("passage %1 of the book, a sentence long").arg(i));
         EditCommit::save(EditCommit::Notice::ByCaller);
     }
     qint64 pass()
@@ -104,7 +105,7 @@ void BM_FirstPass(benchmark::State &state)
     vlbench::guiApplicationInTemporaryHome("bench_synced_folder");
     QTemporaryDir linked;
     Side side(linked.path(), true);
-    const QString notebook = side.folder->rootPath() + "/" + kTopic;
+    const QString reference = side.folder->rootPath() + "/reference";
     QList<QByteArray> archives;
     AppStoreServices::setCurrent(side.services.get());
     for (int i = 0; i < kNotes; ++i)
@@ -113,11 +114,13 @@ void BM_FirstPass(benchmark::State &state)
         state, [&] { side.pass(); },
         [&] {
             for (int i = 0; i < kNotes; ++i)
-                side.folder->write(notebook + "/" + dropbox::SyncFiles::noteFileName(noteId(i)), archives[i], {});
+                side.folder->write(
+                    reference + "/" + dropbox::SyncFiles::noteFileName(noteId(i)), archives[i], {});
         },
         "writer_ms",
         [&] {
             clearFolder(side.folder->rootPath());
+            QDir().mkpath(reference);
             side.forget();
         });
 }
@@ -141,10 +144,11 @@ void BM_Unchanged(benchmark::State &state)
                 sum += info.size() + info.lastModified().toMSecsSinceEpoch();
             }
             AppStoreServices::setCurrent(side.services.get());
-            const auto rows = StoreQuery(CvModelTool::sharedInstance()->managedObjectContext(), entity::kBookNote,
-                QStringLiteral("topicid = %@"), { kTopic })
-                                  .properties({ attr::kNoteid, attr::kUsn, attr::kSynchash, attr::kSyncapphash })
-                                  .dictionaries();
+            const auto rows
+                = StoreQuery(CvModelTool::sharedInstance()->managedObjectContext(), entity::kBookNote,
+                    QStringLiteral("topicid = %@"), { kTopic })
+                      .properties({ attr::kNoteid, attr::kUsn, attr::kSynchash, attr::kSyncapphash })
+                      .dictionaries();
             benchmark::DoNotOptimize(sum + rows.size());
         },
         "looks_ms");
@@ -177,6 +181,7 @@ void BM_TakeIn(benchmark::State &state)
         [&] {
             reader.reset();
             reader = std::make_unique<Side>(linked.path(), false);
+            reader->services->managedObjectContext(); // the new store opens outside the timing
             // The files count as settled: they were written more than two seconds ago.
             fnd::Clock::setManual(QDateTime::currentDateTimeUtc().addSecs(5));
         });

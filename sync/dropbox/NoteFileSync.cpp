@@ -6,6 +6,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvMedia.h"
 #include "model/CvModelTool.h"
+#include "model/StoreQuery.h"
 #include "platform/store/Context.h"
 #include "sync/dropbox/PassState.h"
 #include "sync/dropbox/SyncFiles.h"
@@ -45,6 +46,35 @@ NoteFileSync::NoteFileSync(SyncedFolder &folder, PassState &state, CvModelTool &
 {
 }
 
+void NoteFileSync::preload(const QString &topicId, const QStringList &noteIds)
+{
+    const auto context = m_tool.managedObjectContext();
+    m_notes.clear();
+    m_copies.clear();
+    for (const auto &record :
+        StoreQuery(context, entity::kBookNote, QStringLiteral("topicid = %@"), { topicId }).objects()) {
+        if (auto note = store::recordCast<CvBookNote>(record))
+            m_notes.insert(note->noteid(), note);
+    }
+    for (const auto &record :
+        StoreQuery(context, entity::kBookNoteSync, QStringLiteral("noteid in %@"), { QVariant(noteIds) })
+            .objects()) {
+        if (auto copy = store::recordCast<CvBookNoteSync>(record))
+            m_copies.insert(copy->noteid(), copy);
+    }
+    m_preloaded = true;
+}
+
+std::shared_ptr<CvBookNote> NoteFileSync::noteOf(const QString &noteId) const
+{
+    return m_preloaded ? m_notes.value(noteId) : m_tool.getNoteFromId(noteId);
+}
+
+std::shared_ptr<CvBookNoteSync> NoteFileSync::copyOf(const QString &noteId) const
+{
+    return m_preloaded ? m_copies.value(noteId) : m_tool.getNoteSyncFromId(noteId);
+}
+
 void NoteFileSync::stamp(CvBookNote &note, qint32 usn)
 {
     note.setValue(attr::kUsn, usn);
@@ -60,7 +90,7 @@ std::shared_ptr<CvBookNote> NoteFileSync::syncNote(const QString &noteId, const 
     m_state.throwIfCancelled();
     const QString path = folder + QLatin1Char('/') + SyncFiles::noteFileName(noteId);
     const FileRev rev = m_folder.info(path);
-    std::shared_ptr<CvBookNote> note = m_tool.getNoteFromId(noteId);
+    std::shared_ptr<CvBookNote> note = noteOf(noteId);
     const QVariantMap entry = table.value(noteId).toMap();
 
     if (rev.exists) {
@@ -102,16 +132,19 @@ std::shared_ptr<CvBookNote> NoteFileSync::syncNote(const QString &noteId, const 
                     m_tool.managedObjectContext()->insertNewObject(entity::kBookNote));
                 note->setValue(attr::kNoteid, noteId);
                 note->setValue(attr::kTopicid, topicId);
+                m_notes.insert(noteId, note);
             }
             CvBookNote::MergeStatus status = CvBookNote::MergeStatus::Refused;
-            const auto lastSync = m_tool.getNoteSyncFromId(noteId);
+            const auto lastSync = copyOf(noteId);
             upload = note->setJsonData(read.data, lastSync.get(), &status);
             if (status == CvBookNote::MergeStatus::Refused) {
                 qCWarning(lcNotes,
                     "note file %s of notebook %s does not decode or names another note; left in place",
                     qPrintable(noteId), qPrintable(topicId));
-                if (isNew)
+                if (isNew) {
                     m_tool.managedObjectContext()->deleteObject(note);
+                    m_notes.remove(noteId);
+                }
                 m_state.dirtySyncSet.insert(topicId);
                 return isNew ? nullptr : note;
             }
@@ -206,11 +239,13 @@ qint32 NoteFileSync::syncMedia(
 
 void NoteFileSync::setSyncNote(const CvBookNote &note)
 {
-    std::shared_ptr<CvBookNoteSync> copy = m_tool.getNoteSyncFromId(note.noteid());
+    std::shared_ptr<CvBookNoteSync> copy = copyOf(note.noteid());
     if (!copy) {
         copy = store::recordCast<CvBookNoteSync>(
             m_tool.managedObjectContext()->insertNewObject(entity::kBookNoteSync));
         copy->setNoteid(note.noteid());
+        if (m_preloaded)
+            m_copies.insert(note.noteid(), copy);
     }
     for (const SchemaName key : kCopied) {
         const QVariant now = note.value(key);

@@ -16,12 +16,15 @@
 // notes thread PassAbort(ThreadCanceled).
 //
 // Thread contract: the notes thread, with its own store context (CvModelTool::sharedInstance()).
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
 
 class CvBookNote;
+class CvBookNoteSync;
 class CvModelTool;
 
 namespace dropbox {
@@ -33,6 +36,10 @@ class NoteFileSync
 {
 public:
     NoteFileSync(SyncedFolder &folder, PassState &state, CvModelTool &tool);
+
+    // Fetches the notes of notebook `topicId` and the last-synced copies of `noteIds` once, so that
+    // each note costs no store query of its own (a query also scans the pass's unsaved inserts).
+    void preload(const QString &topicId, const QStringList &noteIds);
 
     // Settles note `noteId` of notebook `topicId` (its folder `folder`) with its file and its entry
     // in `table`. Answers the note, or null when it must wait for another pass (the notebook is then
@@ -51,9 +58,15 @@ private:
     // Marks the note synced with the file version `usn`.
     void stamp(CvBookNote &note, qint32 usn);
 
+    std::shared_ptr<CvBookNote> noteOf(const QString &noteId) const;
+    std::shared_ptr<CvBookNoteSync> copyOf(const QString &noteId) const;
+
     SyncedFolder &m_folder;
     PassState &m_state;
     CvModelTool &m_tool;
+    bool m_preloaded = false;
+    QHash<QString, std::shared_ptr<CvBookNote>> m_notes;
+    QHash<QString, std::shared_ptr<CvBookNoteSync>> m_copies;
 };
 
 } // namespace dropbox

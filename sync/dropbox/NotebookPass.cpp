@@ -196,6 +196,7 @@ qint64 NotebookPass::run(const QString &topicId)
     }
 
     // 5. The notes, with their media.
+    run.notes->preload(topicId, run.noteFiles + m_tool.getNoteIds(topicId, run.noteFiles));
     for (const QString &id : std::as_const(run.noteFiles)) {
         if (run.table.value(id).toMap().value(kDeleted).toBool()) {
             if (!m_folder.remove(run.folder + QLatin1Char('/') + SyncFiles::noteFileName(id)))

@@ -182,16 +182,33 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
     ASSERT_TRUE(waitForFile(notebookFolder + "/" + bNote[0] + ".vellorance.opf", "Comment from B"))
         << "B's pass writes the comment to the folder";
     Screen s = b.screen();
-    b.click(QPoint(s.host.right() - 10, s.host.center().y())); // the note line's switch
-    ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.shows("W+") && x.shows("W-"); }, 20000, &s))
+    const auto noteLineShown = [](const Screen &x) { return x.shows("W+") && x.shows("W-"); };
+    if (!noteLineShown(s))
+        b.click(QPoint(s.host.right() - 10, s.host.center().y())); // the note line's switch
+    ASSERT_TRUE(b.waitForScreen(noteLineShown, 20000, &s))
         << "the note line opens: " << s.describe().toStdString();
     ASSERT_TRUE(b.waitForQuiet());
-    b.click(QPoint(fromA.left() + 60, fromA.center().y())); // a click on A's passage brings its card
+    // A's passage is the first yellow line of the page (the comment may have moved the page).
+    QRect passage;
+    {
+        const QImage shot = b.grab();
+        const QRect page = vltest::readerArea(s).adjusted(0, 0, -vltest::noteLineColumn(s).width(), 0);
+        for (const QRect &line : vltest::textLines(shot, page)) {
+            if (passage.isEmpty() && vltest::yellowPixels(shot, line) > line.width() * line.height() / 8)
+                passage = line;
+        }
+    }
+    ASSERT_FALSE(passage.isEmpty()) << "A's passage shows";
+    b.click(QPoint(passage.left() + 60, passage.center().y())); // a click on A's passage brings its card
     ASSERT_TRUE(b.waitForShot("b-note-line",
         [&](const QImage &shot) {
-            return !vltest::yellowCards(shot, vltest::noteLineColumn(b.screen())).isEmpty();
+            for (const QRect &band : vltest::yellowCards(shot, vltest::noteLineColumn(b.screen()))) {
+                if (qAbs(band.center().y() - passage.center().y()) <= 70)
+                    return true;
+            }
+            return false;
         }))
-        << "B's note line shows A's highlight: " << b.screen().describe().toStdString();
+        << "B's note line shows A's highlight at its passage: " << b.screen().describe().toStdString();
     ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return !x.menus().isEmpty(); }, 10000, &s));
     b.key("Escape");
     ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.menus().isEmpty(); }, 10000, &s));
