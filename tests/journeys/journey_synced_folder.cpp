@@ -21,9 +21,9 @@ namespace {
 using vltest::Journey;
 using vltest::Screen;
 
-const QString kTitle = QStringLiteral("Shared Manual");
+const QString kSharedTitle = QStringLiteral("Shared Manual");
 
-bool dialogShows(const Screen &shown)
+bool folderDialogShows(const Screen &shown)
 {
     for (const Screen::Window &w : shown.windows) {
         if (w.kind == QStringLiteral("dialog") && w.active)
@@ -49,15 +49,15 @@ QString linkFolder(Journey &j, const QString &folder)
         return "no Sign In to Dropbox: " + s.describe();
     j.shot("accounts-menu");
     j.click(s.menuItem("Sign In to Dropbox").center());
-    if (!j.waitForScreen(dialogShows, Journey::kWaitMs, &s))
+    if (!j.waitForScreen(folderDialogShows, Journey::kWaitMs, &s))
         return "the folder dialog does not open: " + s.describe();
     j.shot("folder-dialog");
     j.type(folder);
     j.key("Return");
     // The name field's completer may take the first Return.
-    if (!j.waitForScreen([](const Screen &x) { return !dialogShows(x); }, 5000, &s)) {
+    if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, 5000, &s)) {
         j.key("Return");
-        if (!j.waitForScreen([](const Screen &x) { return !dialogShows(x); }, Journey::kWaitMs, &s))
+        if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, Journey::kWaitMs, &s))
             return "the folder dialog stays: " + s.describe();
     }
     QElapsedTimer clock;
@@ -123,7 +123,7 @@ QStringList temporaries(const QString &folder)
 TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
 {
     const QString shared = QString::fromStdString(vltest::makeTempDir("Synced"));
-    const vltest::JourneyBookSpec book { .title = kTitle, .pages = 6, .cover = QColor(40, 150, 90) };
+    const vltest::JourneyBookSpec book { .title = kSharedTitle, .pages = 6, .cover = QColor(40, 150, 90) };
 
     // A: a highlight, then the folder linked; A's idle pass puts the notebook in the folder.
     Journey a("synced_folder_a");
@@ -145,7 +145,7 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
 
     // B: the same book in its own library; the folder linked; B's idle pass brings the notebook.
     Journey b("synced_folder_b");
-    ASSERT_TRUE(b.addBook(kTitle + ".pdf", vltest::journeyBook(book)));
+    ASSERT_TRUE(b.addBook(kSharedTitle + ".pdf", vltest::journeyBook(book)));
     ASSERT_TRUE(b.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(b.start()) << b.failure().toStdString();
     const QString linkedB = linkFolder(b, shared);
@@ -154,7 +154,8 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
         "SELECT count(*) FROM e_BookNote WHERE noteid = '" + noteId + "' AND topicid = '" + topicId + "'",
         [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000))
         << "B's idle pass takes the note";
-    ASSERT_TRUE(vltest::openBookFromCover(b, kTitle, book.cover)) << b.screen().describe().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(b, kSharedTitle, book.cover))
+        << b.screen().describe().toStdString();
     const QVector<QRect> lines = vltest::scrollToText(b, 3);
     ASSERT_GE(lines.size(), 3) << "the page's text shows";
     ASSERT_TRUE(b.waitForQuiet());
@@ -228,7 +229,7 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
         << "B's comment reaches A";
 
     // An edit on A, killed right after: the edit is stored, and the next start delivers it.
-    ASSERT_TRUE(vltest::reopenBook(a, kTitle)) << a.screen().describe().toStdString();
+    ASSERT_TRUE(vltest::reopenBook(a, kSharedTitle)) << a.screen().describe().toStdString();
     const QString more = vltest::highlightNextPassages(a, 1);
     ASSERT_TRUE(more.isEmpty()) << more.toStdString();
     a.kill();
