@@ -3,8 +3,8 @@
 // to the right, and the map scrolls so the whole child shows while its title is typed; a SIGKILL
 // right after keeps the child and its title. After a new start a double click on the empty map
 // makes a third note; the child's menu then puts its link on the desktop clipboard (Link, read with
-// xclip) and cuts it (Cut); the third note selected, Ctrl+V pastes the child under it, and a SIGKILL
-// right after keeps it there.
+// xclip) and shows the drag indicator over it, which a click puts away; Cut cuts the child; the
+// third note selected, Ctrl+V pastes the child under it, and a SIGKILL right after keeps it there.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/NotebookSteps.h"
@@ -40,6 +40,21 @@ QString clipboard(const QString &target)
     if (!clip.waitForFinished(10000))
         return {};
     return QString::fromUtf8(clip.readAllStandardOutput());
+}
+
+// The box of the pixels of `area` in the selection blue: a selected node's border, or the drag
+// indicator's ring.
+QRect ringBox(const QImage &shot, const QRect &area)
+{
+    QRect box;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() < 40 && qAbs(c.green() - 122) < 40 && c.blue() > 215)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
 }
 
 // Clicks `at` (a node) and waits for the node menu; its picture items go to `items`.
@@ -152,7 +167,11 @@ TEST(Journey, TheMapShowsANewChildWholeAndItsNodeMenuLinksAndCutsTheNote)
     // The child's menu: Link puts the child's note link on the desktop clipboard.
     ASSERT_TRUE(openNodeMenu(j, child.center(), &items)) << j.screen().describe().toStdString();
     ASSERT_GT(items.size(), kMenuCut);
-    j.shot("child-menu");
+    // The child's own blue border, selected; the drag indicator shows inside it.
+    const QRect border = ringBox(j.shot("child-menu"), child.adjusted(-12, -12, 12, 12));
+    // The band across its middle, where the indicator's ring is widest (the node's corner buttons
+    // lie on its border, outside the band).
+    const QRect inChild(border.left() + 12, border.center().y() - 2, border.width() - 24, 5);
     j.click(items.at(kMenuLink).rect.center());
     const QString link = QStringLiteral("revuvivudivud://note/") + childId;
     const QString mime = QStringLiteral("application/x-vellorance-note-link");
@@ -160,11 +179,28 @@ TEST(Journey, TheMapShowsANewChildWholeAndItsNodeMenuLinksAndCutsTheNote)
         << "the child's link on the clipboard: " << clipboard(mime).toStdString();
     EXPECT_TRUE(clipboard(QStringLiteral("UTF8_STRING")).startsWith(kChild))
         << "beside its title: " << clipboard(QStringLiteral("UTF8_STRING")).toStdString();
+    // Link also shows the drag indicator over the child; a click on it puts it away.
+    QRect ring;
+    ASSERT_TRUE(j.waitForShot("link-indicator",
+        [&](const QImage &shot) {
+            ring = ringBox(shot, inChild);
+            return ring.width() > 80;
+        }))
+        << "the drag indicator in the child: " << vltest::describeRect(ring) << " in "
+        << vltest::describeRect(inChild);
+    j.click(ring.center());
+    ASSERT_TRUE(j.waitForShot("indicator-gone",
+        [&](const QImage &shot) {
+            ring = ringBox(shot, inChild);
+            return ring.width() < 40;
+        }))
+        << "a click on the indicator removes it: " << vltest::describeRect(ring);
     ASSERT_TRUE(j.waitForQuiet());
-    j.key("Escape");
 
-    // Cut from the same menu; the third note selected, Ctrl+V pastes the child under it.
-    ASSERT_TRUE(openNodeMenu(j, child.center(), &items)) << j.screen().describe().toStdString();
+    // Cut from the same menu; the third note selected, Ctrl+V pastes the child under it. A click
+    // on the title within a second of its menu closing edits the title, so this one goes below it.
+    const QPoint belowTitle(border.center().x(), border.bottom() - 24);
+    ASSERT_TRUE(openNodeMenu(j, belowTitle, &items)) << j.screen().describe().toStdString();
     ASSERT_GT(items.size(), kMenuCut);
     j.click(items.at(kMenuCut).rect.center());
     ASSERT_TRUE(j.waitForScreen([&](const Screen &) {
