@@ -80,7 +80,12 @@ void NoteFileSync::stamp(CvBookNote &note, qint32 usn)
     note.setValue(attr::kUsn, usn);
     note.setSynchash(note.contentHash());
     note.setSyncapphash(note.appHash());
-    note.updateMediaList();
+    // The derived fields follow the comments alone: unchanged comments keep what they derived at
+    // the last sync (and the notebook already has their hashtags).
+    const auto copy = copyOf(note.noteid());
+    const QVariant comments = note.value(attr::kNotes);
+    if (copy ? copy->value(attr::kNotes) != comments : comments.isValid())
+        note.updateMediaList();
     setSyncNote(note);
 }
 

@@ -255,8 +255,10 @@ qint64 NotebookPass::run(const QString &topicId)
     if (!m_state.dirtySyncSet.contains(topicId)) {
         if (const auto setting = m_tool.getSetting()) {
             QVariantMap info = setting->mapValue(attr::kLastlinksyninfo);
-            info.insert(topicId, run.maxUsn);
-            setting->setValue(attr::kLastlinksyninfo, info);
+            if (info.value(topicId).toLongLong() != run.maxUsn || !info.contains(topicId)) {
+                info.insert(topicId, run.maxUsn);
+                setting->setValue(attr::kLastlinksyninfo, info);
+            }
         }
         if (run.topic && run.topic->syncdirty())
             run.topic->setSyncdirty(false);
@@ -267,7 +269,8 @@ qint64 NotebookPass::run(const QString &topicId)
 bool NotebookPass::syncRecord(Run &run)
 {
     const QString path = run.folder + QLatin1Char('/') + SyncFiles::kRecordFile;
-    QVariantMap syncTable = topicSyncTable();
+    const QVariantMap syncTableRead = topicSyncTable();
+    QVariantMap syncTable = syncTableRead;
     const SyncedFolder::ReadResult read = m_folder.read(path);
     if (read.state == SyncedFolder::ReadResult::Failed)
         throw PassAbort(PassAbort::CacheFailed);
@@ -285,7 +288,10 @@ bool NotebookPass::syncRecord(Run &run)
         const bool unchangedHere
             = isNew || syncTable.value(run.topicId).toString() == run.topic->contentHash();
         bool taken = false;
-        if (!read.data.isEmpty() && unchangedHere) {
+        // The version this notebook last took or wrote: nothing changed on either side.
+        const bool settledBefore = !isNew && unchangedHere && !run.topic->value(attr::kUsn).isNull()
+            && run.topic->value(attr::kUsn).toLongLong() == read.rev.usn();
+        if (!settledBefore && !read.data.isEmpty() && unchangedHere) {
             const QVariantMap archived = fnd::ArchiveCodec::decode(read.data).toMap();
             if (archived.value(QString(attr::kTopicid)).toString() != run.topicId) {
                 qCWarning(lcPass, "the record file of notebook %s does not name it; left in place",
@@ -301,7 +307,7 @@ bool NotebookPass::syncRecord(Run &run)
                 m_state.dirtySyncSet.insert(run.topicId);
                 return false;
             }
-        } else {
+        } else if (!settledBefore) {
             const SyncedFolder::WriteResult written = m_folder.write(path, run.topic->jsonData(), read.rev);
             if (written.state == SyncedFolder::WriteResult::Failed)
                 throw PassAbort(PassAbort::CacheFailed);
@@ -325,15 +331,20 @@ bool NotebookPass::syncRecord(Run &run)
             syncTable.insert(run.topicId, run.topic->contentHash());
         }
     }
-    setTopicSyncTable(syncTable);
+    if (syncTable != syncTableRead)
+        setTopicSyncTable(syncTable);
     if (!run.topic) {
         if (run.retry)
             m_state.retry(run.topicId);
         return false;
     }
-    run.topic->setValue(attr::kSynchash, run.topic->contentHash());
+    const QString hash = run.topic->contentHash();
+    if (run.topic->string(attr::kSynchash) != hash)
+        run.topic->setValue(attr::kSynchash, hash);
     if (!run.retry) {
-        run.topic->setValue(attr::kUsn, recordRev.usn());
+        if (run.topic->value(attr::kUsn).toLongLong() != recordRev.usn()
+            || run.topic->value(attr::kUsn).isNull())
+            run.topic->setValue(attr::kUsn, recordRev.usn());
         run.maxUsn = std::max<qint64>(run.maxUsn, recordRev.usn());
     }
     return true;

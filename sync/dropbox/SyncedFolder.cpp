@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dropbox {
@@ -81,15 +82,17 @@ bool SyncedFolder::isReachable() const
 
 FileRev SyncedFolder::info(const QString &path) const
 {
-    QFileInfo fi(path);
-    fi.setCaching(false);
+    // One stat per look: a pass looks at every note file, most of which have not changed.
+    struct stat st
+    {
+    };
     FileRev rev;
-    rev.exists = fi.exists();
-    if (!rev.exists)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return rev;
-    rev.isFolder = fi.isDir();
-    rev.size = fi.size();
-    rev.mtimeMs = fi.lastModified().toMSecsSinceEpoch();
+    rev.exists = true;
+    rev.isFolder = S_ISDIR(st.st_mode);
+    rev.size = qint64(st.st_size);
+    rev.mtimeMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return rev;
 }
 
