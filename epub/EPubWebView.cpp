@@ -17,6 +17,7 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/PhotoBrowser.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/web/WebRestriction.h"
@@ -70,6 +71,13 @@ public:
     void webViewDidStartLoad(ui::WebView *) override { m_started = m_expectLoad; }
     void webViewDidFinishLoad(ui::WebView *) override { ended(true); }
     void webViewDidFailLoad(ui::WebView *, const QString &) override { ended(false); }
+    // The page's own popup menu takes the shared edit bar's place.
+    bool webViewMenuWillShow(ui::WebView *, const QRectF &) override
+    {
+        if (m_owner.m_web)
+            m_owner.m_web->menuWillBeShown();
+        return false;
+    }
 
 private:
     void ended(bool finished)
@@ -102,8 +110,10 @@ EPubWebView::~EPubWebView()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (m_hud)
         m_hud->setWasHiddenHandler(nullptr);
-    if (m_web)
+    if (m_web) {
         m_web->setDelegate(nullptr);
+        m_web->setPageView(nullptr);
+    }
     if (m_highlightingView)
         m_highlightingView->setWebView(nullptr);
 }
@@ -122,6 +132,8 @@ void EPubWebView::ensureWebView()
     // window and the engine's first views are up.
     m_web = std::make_shared<EUIWebView>(bounds());
     m_web->setDelegate(m_webDelegate.get());
+    m_web->setPageView(this);
+    addTapRecognizers();
     m_web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_web->setOpaque(false);
     const RgbaColor page = InterfaceTheme::defaultBookPageColor();

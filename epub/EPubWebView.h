@@ -25,6 +25,7 @@
 // The web view fills this view: in a window it is this view's subview; outside any window it is
 // shown off screen at this view's size, so it lays out and draws all the same.
 // Thread contract: main thread only.
+#include "base/views/NoteMenuItems.h"
 #include "epub/EPubWebViewDelegate.h"
 #include "model/NoteLineEntry.h"
 #include "platform/uikit/View.h"
@@ -36,6 +37,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
@@ -48,6 +50,8 @@ class EUIHighlightingView;
 class EUIWebView;
 namespace ui {
 class AlertController;
+class PhotoBrowser;
+class PopupMenu;
 class ProgressHud;
 class ScrollView;
 }
@@ -204,6 +208,9 @@ public:
     // an edge gives the view's centre. Without a focused highlight `done` is never called.
     QPointF popoverPoint() const { return m_popoverPoint; }
     void getContextPoint(const std::function<void(bool atTop)> &done);
+    // Where a menu opens for a highlight or selection from `start` to `end` (view coordinates), and
+    // whether above it (the same rule).
+    std::pair<QPointF, bool> contextPointFor(const QPointF &start, const QPointF &end) const;
     // Opens the note menu at the context point; none for a focused note that may not be edited.
     void refreshContextMenu();
     // The box of comment `index` under a note's highlight in view coordinates; a 10 x 10 box at
@@ -359,14 +366,77 @@ public:
     void setCurrentNote(const QString &noteId, bool hasMenu = true);
     void clearFocus();
 
+    // ---- Menus (EPubWebViewMenus.cpp) ------------------------------------------------------------
+    // The selection menu (EUIWebView places it) and the note menu of the focused note show in the
+    // reader's menu view (EPubWebViewDelegate::menuView), else the study workspace's view, else
+    // this view's window; lastContextMenuRect() is the 10 x 10 box they point at, in that view.
+    // Menu commands go by their selectors ("copy:", "goPalette:" ...); the selection menu offers
+    // those whose selection rule holds (canPerformAction).
+    bool canPerformMenuAction(const QString &action);
+    void performMenuAction(const QString &action);
+    // A menu item's action: the command, unless the view is gone by then.
+    std::function<void()> menuAction(const QString &action);
+    // The extent the page answers for a selection ("x0,y0,x1,y1" in the content's coordinates) as
+    // its start and end in view coordinates; nullopt for an answer that is none.
+    std::optional<std::pair<QPointF, QPointF>> extentOfCorners(const QString &corners) const;
+    // "x1,y1,x2,y2" as two points; nullopt unless it holds four finite numbers.
+    static std::optional<std::pair<QPointF, QPointF>> pointsOf(const QString &text);
+    // Shows `menu` pointing at `point` (view coordinates): below it, or above it when `atTop`; on
+    // the other side when it has no room there.
+    bool showMenuAt(const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop);
+    ui::View *menuAnchorView() const;
+    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    // The note menu of `note` (null: none focused): the EPUB rules of NoteMenuItems, its pictures
+    // tinted with the menu's text colour, the palette of three sectors, the four recent colours with
+    // the current one ringed (the last style command's for 0.5 s, else the note's, else the new
+    // highlights' default).
+    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
+    QList<NoteMenuItems::Item> noteMenuItems(const std::shared_ptr<CvBookNote> &note) const;
+    // The note menu's commands on the current note; palette, tags and mind map wait
+    // kFocusedCommandMs for a note the page made a moment ago, the comment always does.
+    void appendHighlight();
+    void forumHighlight();
+    void goPalette();
+    void editHashtags(const QVariant &sender);
+    void goMindMap();
+    void dragHighlight();
+    // Flips the quick-style buttons (the user default "corvane_quickstyles", on disk at once) and
+    // opens the menu again.
+    void toggleShortcut();
+    // The reader pane's notebook chooser clones the current note.
+    void copyNoteTo();
+    // The reader's edit commands ("EditDeleteNote", "EditAddText" ...); others do nothing.
+    void doCommand(const QString &command);
+    // The selected text, cleaned (correctSelectionText), to the pasteboard, to the share menu
+    // (ShareNote {items, sender}); as it stands to text to speech.
+    void copy();
+    void shareSelection(const QVariant &sender);
+    void speechText();
+    // The menu showed: with the automatic dictionary on, the selection is looked up 0.2 s later.
+    void menuShown();
+
+    // ---- Taps and pictures (EPubWebViewGestures.cpp) ------------------------------------------------
+    // One and two taps on the web view (view coordinates), recognised together. A tap on a
+    // highlight, within kMenuTapSeconds after a menu went away, or while text is selected does not
+    // reach the reader; a double tap on a highlight opens its card (autoAddText), on a picture the
+    // photo browser at it.
+    static constexpr double kMenuTapSeconds = 0.2;
+    void tapRecognized(const QPointF &point);
+    void doubleTapRecognized(const QPointF &point);
+    static void delayDismissMenu();
+    // The pictures of `path`'s folder in the photo browser (EpubPictureList), at `path` or on the
+    // grid, presented as a form sheet over the root view; only a picture file inside the book's
+    // folder opens (no link). Closing on a picture (not started on the grid) goes to the spine file
+    // showing it. False when nothing opened.
+    bool viewPicture(const QString &path, bool showGrid);
+    ui::PhotoBrowser *photoBrowser() const { return m_photoBrowser.get(); }
+    const QStringList &photos() const { return m_photos; }
+    void photoBrowserDidFinishModalPresentation(ui::PhotoBrowser &browser);
+
 protected:
-    // The note menu at `point` (view coordinates), above the point when `atTop`. Shows nothing
-    // yet: the menu comes with the page's gestures.
-    virtual void openContextualMenuAt(const QPointF &point, bool atTop)
-    {
-        (void)point;
-        (void)atTop;
-    }
+    // The note menu at `point` (view coordinates), above the point when `atTop`; none while the
+    // page view's superview is hidden. A note with audio comments plays them (or stops them).
+    virtual void openContextualMenuAt(const QPointF &point, bool atTop);
 
 public:
     // Marks an edited note's notebook for sync, dated now.
@@ -391,6 +461,13 @@ public:
 
 private:
     class WebDelegate;
+    void addTapRecognizers();
+    std::shared_ptr<CvBookNote> noteAtPoint(const QPointF &point);
+    ui::View *rootView() const;
+    QRectF lastContextMenuRectIn(ui::View *view) const;
+    int menuColorType(const std::shared_ptr<CvBookNote> &note) const;
+    void withCurrentNote(
+        const char *action, const std::function<void(const std::shared_ptr<CvBookNote> &)> &act);
     // Whether the web view may load `url`: only the load this view started (`expectingLoad`).
     bool shouldStartLoad(const QUrl &url, ui::WebNavigationType type, bool expectingLoad);
     void followClickedLink(const QUrl &url);
@@ -422,9 +499,6 @@ private:
     enum class FollowUp { Audio, Text };
     void followUp(FollowUp kind, qint64 startMs);
     void delayDelHighlight();
-    // Where a menu opens for a highlight from `start` to `end` (view coordinates), and whether
-    // above it (see getContextPoint()).
-    std::pair<QPointF, bool> contextPointFor(const QPointF &start, const QPointF &end) const;
     std::optional<NoteLineEntry> placedEntry(const QPointF &contentStart, const QPointF &contentEnd) const;
     std::optional<QString> fragmentText(const QString &target);
     void ensureWebView();
@@ -496,5 +570,8 @@ private:
     std::optional<QJsonArray> m_bookNoteCache; // the page's last answer to "getHighlightsPoints"
     QHash<QString, std::shared_ptr<EpubXMLRequest>> m_epubXmlLinks; // other files foot notes point into
     void commentEditor(EPubWebViewDelegate::CommentEditor editor, int index);
+    QStringList m_photos;
+    bool m_photosFromGrid = false;
+    std::shared_ptr<ui::PhotoBrowser> m_photoBrowser;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -125,7 +125,11 @@ bool EPubWebView::canPerformAction(SelectionAction action)
     case SelectionAction::GoWiki:
         return true;
     case SelectionAction::GoDictionary:
-        return !(m_delegate && m_delegate->autoDictionaryMode());
+        if (m_delegate && m_delegate->autoDictionaryMode()) {
+            menuShown(); // the look-up comes by itself
+            return false;
+        }
+        return true;
     case SelectionAction::SetEmphasisHighlight: {
         const std::shared_ptr<CvBookNote> leader = rangeLeader(selection.rangeId);
         return !selection.text.isEmpty() && leader && NoteEditability::isEditable(leader.get())

@@ -203,8 +203,10 @@ public:
     virtual void pasteIntoNote(const std::shared_ptr<CvBookNote> &note) { (void)note; }
 
     // ---- What the menus and gestures ask of the reader ---------------------------------------------
-    // Whether the reader's notebook is a discussion (its note menu offers to discuss a note).
+    // Whether the reader's notebook is a discussion (its note menu offers to discuss a note), and
+    // `note` joining the discussion (the reader posts AddForumComment).
     virtual bool forumMode() const { return false; }
+    virtual void addForumComment(const std::shared_ptr<CvBookNote> &note) { (void)note; }
     // Whether the root shows the keyboard (a selection then gets no menu).
     virtual bool keyboardShowing() const { return false; }
     // Whether a web look-up is open: a menu opening on the page makes it follow the new text.

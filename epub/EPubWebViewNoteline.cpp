@@ -33,22 +33,6 @@ std::optional<QJsonArray> answerList(const QString &answer)
     return doc.isArray() ? std::optional<QJsonArray>(doc.array()) : std::nullopt;
 }
 
-// "x1,y1,x2,y2" as two points; nullopt unless it holds four numbers.
-std::optional<std::pair<QPointF, QPointF>> pointsOf(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return std::nullopt;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts.at(i).trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v[i]))
-            return std::nullopt;
-    }
-    return std::make_pair(QPointF(v[0], v[1]), QPointF(v[2], v[3]));
-}
-
 bool isWebTarget(const QString &target)
 {
     return target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
@@ -165,7 +149,7 @@ std::optional<QList<NoteLineEntry>> EPubWebView::getHighlightsPoints(bool useCac
         const QJsonObject item = value.toObject();
         const std::shared_ptr<CvBookNote> note = byId.value(item.value(QStringLiteral("_id")).toString());
         const std::optional<std::pair<QPointF, QPointF>> points
-            = pointsOf(item.value(QStringLiteral("_pts")).toString());
+            = EPubWebView::pointsOf(item.value(QStringLiteral("_pts")).toString());
         if (!note || !points)
             continue;
         std::optional<NoteLineEntry> entry = placedEntry(points->first, points->second);
@@ -289,7 +273,7 @@ std::shared_ptr<CvBookNote> EPubWebView::visibleFocusNote()
     if (!focus.isObject())
         return nullptr;
     const std::optional<std::pair<QPointF, QPointF>> points
-        = pointsOf(focus.toObject().value(QStringLiteral("points")).toString());
+        = EPubWebView::pointsOf(focus.toObject().value(QStringLiteral("points")).toString());
     if (!points)
         return nullptr;
     const QRectF highlight
@@ -344,4 +328,19 @@ void EPubWebView::setCurrentNoteAudio(const QString &mediaHash, const QString &n
     call(QStringLiteral("focusId"), { noteId });
     const double seconds = m_delegate && !mediaHash.isEmpty() ? m_delegate->audioDuration(mediaHash) : 0;
     call(QStringLiteral("setHighlightAudio"), { mediaHash, index, audioProgress(seconds) });
+}
+
+std::optional<std::pair<QPointF, QPointF>> EPubWebView::pointsOf(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v[i]))
+            return std::nullopt;
+    }
+    return std::make_pair(QPointF(v[0], v[1]), QPointF(v[2], v[3]));
 }

@@ -74,3 +74,32 @@ ui::Image HighlightSwatchImages::getPaletteImage(bool selected)
 {
     return ColorWheelImage::image({ selected, InterfaceTheme::defaultHighlightBlendColor() });
 }
+
+ui::Image HighlightSwatchImages::getSectorPaletteImage(bool selected)
+{
+    Canvas canvas;
+    QPainter &p = canvas.painter;
+    constexpr QPointF kCentre(16, 16);
+    constexpr double kRadius = 13;
+    const QRectF circle(kCentre - QPointF(kRadius, kRadius), QSizeF(2 * kRadius, 2 * kRadius));
+    const struct
+    {
+        double from;
+        QColor color;
+    } sectors[] = { { 30, QColor::fromRgbF(1, 0, 0) }, { 150, QColor::fromRgbF(0, 1, 0) },
+        { 270, QColor::fromRgbF(0, 0, 1) } };
+    p.setPen(Qt::NoPen);
+    for (const auto &sector : sectors) {
+        p.setBrush(sector.color);
+        // Qt turns counter-clockwise on screen: negative angles turn the way the y-down angles do.
+        p.drawPie(circle, qRound(-sector.from * 16), -120 * 16);
+    }
+    if (selected)
+        strokeRing(p);
+    const double diameter = selected ? 29 : 25;
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(InterfaceTheme::defaultHighlightBlendColor()));
+    p.drawEllipse(kCentre, diameter / 2, diameter / 2);
+    return canvas.finish();
+}

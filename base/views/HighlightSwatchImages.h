@@ -1,11 +1,11 @@
 #pragma once
 // The highlight colour pictures of the reader's menus: the swatch of one colour (the four recent
 // colour items of the selection and note menus) and the palette item (the way into the colour
-// picker). Both are 32 x 32 points at the main screen's scale, drawn rather than shipped. The
-// palette is the shared colour wheel with a disc of the theme's highlight blend colour multiplied
-// over it, so it darkens with the theme as highlights do; callers make it again after
-// "RefreshTheme".
-// Thread contract: main thread (reads the theme and the shell's screen scale).
+// picker): the colour wheel in a PDF book's note menu, three sectors in an EPUB page's. Both are 32 x 32
+// points at the main screen's scale, drawn rather than shipped. The palette is the shared colour wheel with a
+// disc of the theme's highlight blend colour multiplied over it, so it darkens with the theme as highlights
+// do; callers make it again after "RefreshTheme". Thread contract: main thread (reads the theme and the
+// shell's screen scale).
 #include "base/RgbaColor.h"
 #include "platform/uikit/Image.h"
 
@@ -18,6 +18,10 @@ public:
     // The colour wheel (base/views/ColorWheelImage), ringed when selected, with the theme's
     // highlight blend colour as its multiply disc.
     static ui::Image getPaletteImage(bool selected);
+    // Three sectors of radius 13 around the centre, clockwise from the right: red from 30 to 150
+    // degrees (below), green from 150 to 270, blue from 270 to 390; ringed when selected; then a
+    // disc of the theme's highlight blend colour, 25 across (29 when selected), multiplied over them.
+    static ui::Image getSectorPaletteImage(bool selected);
 
     // The ring marking the chosen colour (red 1, green 0.5, blue 1).
     static RgbaColor markColor();

@@ -796,17 +796,35 @@ bool WebView::scrollWheel(Event &event)
     return m_scrollProxy->scrollWheel(event) || NativeWidgetView::scrollWheel(event);
 }
 
+namespace {
+
+// The page updates its selection as it handles the release, which may come after the answer to a
+// question asked at once: no selection yet is asked again a frame or two later, `retries` times.
+void askSelectionBox(WebView *view, const std::weak_ptr<bool> &alive, int retries,
+    const std::function<void(const QRectF &box)> &found)
+{
+    view->selectionRects([view, alive, retries, found](const QList<QRectF> &rects) {
+        if (rects.isEmpty()) {
+            if (retries > 0) {
+                QTimer::singleShot(2 * WebView::kFrameMs, [view, alive, retries, found] {
+                    if (const std::shared_ptr<bool> live = alive.lock(); live && *live)
+                        askSelectionBox(view, alive, retries - 1, found);
+                });
+            }
+            return;
+        }
+        QRectF box;
+        for (const QRectF &r : rects)
+            box = box.united(r);
+        found(box);
+    });
+}
+
+} // namespace
+
 void WebView::selectionMayHaveEnded()
 {
-    // The page updates its selection as it handles the release: ask after it has.
-    selectionRects([this](const QList<QRectF> &rects) {
-        if (rects.isEmpty())
-            return;
-        QRectF target;
-        for (const QRectF &r : rects)
-            target = target.united(r);
-        menuWillShow(target);
-    });
+    askSelectionBox(this, m_alive, 3, [this](const QRectF &box) { menuWillShow(box); });
 }
 
 void WebView::menuWillShow(const QRectF &target)

@@ -173,6 +173,12 @@ function selectionCorners(range) {
   return pointsOfRects(a, b);
 }
 
+// The extent of the selection now ("x0,y0,x1,y1" in the content's coordinates), or null.
+function currentSelectionCorners() {
+  var s = window.getSelection();
+  return s && s.rangeCount ? selectionCorners(s.getRangeAt(0)) : null;
+}
+
 function mirrorSelection() {
   if (!window.vellorance) return;
   var s = window.getSelection(), state = { collapsed: true, text: '', rect: null, corners: null, rangeId: '' };

@@ -637,5 +637,6 @@ function setPlayInfo(text) {
 document.addEventListener('click', function (e) {
   if (e.button !== 0) return;
   if (commentClicked(e.target)) return;
-  noteAtPos(e.clientX, e.clientY);
+  // A click on a highlight gives it the focus, and the view opens its note menu.
+  if (noteAtPos(e.clientX, e.clientY)) postEvent('/events/highlightFocusChanged');
 });

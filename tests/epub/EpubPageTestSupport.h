@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -113,6 +115,28 @@ inline bool xdotool(const QStringList &args)
         return false;
     vltest::waitUntil([&] { return run.state() == QProcess::NotRunning; }, 20000);
     return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+// The viewport box of what `script` names (an element or a range) in the view's page, in view points.
+inline QRectF boxOf(EPubWebView &view, const QString &script)
+{
+    const QJsonArray r = QJsonDocument::fromJson(
+        inPage(view,
+            "JSON.stringify((function () { var b = (" + script
+                + ").getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; })())")
+            .toString()
+            .toUtf8())
+                             .array();
+    return QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
+}
+
+// A drag with the left button held across `box` of the host window, along its middle.
+inline bool dragAcross(ui::HostWidget &host, const QRectF &box)
+{
+    const QPoint from = host.mapToGlobal(QPointF(box.left() + 1, box.center().y()).toPoint());
+    const QPoint to = host.mapToGlobal(QPointF(box.right() - 1, box.center().y()).toPoint());
+    return xdotool({ "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown",
+        "1", "mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
 }
 
 // A click of the left button at a point of the host window.

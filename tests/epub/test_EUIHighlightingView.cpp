@@ -71,8 +71,9 @@ TEST(EUIHighlightingView, FillsAndUnderlinesFollowTheNewHighlightsFillDigit)
                 << inside.name().toStdString();
         }
         EXPECT_EQ(edge.alphaF() > 0.6, c.underlined) << edge.alphaF();
-        if (c.underlined)
+        if (c.underlined) {
             EXPECT_TRUE(near(edge, toQColor(HighlightStyle::colorFromIndex(c.colour))));
+        }
         EXPECT_EQ(image.pixelColor(70, 44).alpha(), 0) << "the line is 2 points thick";
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/HostWidget.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
 #include "support/FakeCoachingCounters.h"
@@ -93,16 +94,7 @@ protected:
     }
     QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // The viewport box of what `script` names (an element or a range), in view points.
-    QRectF boxOf(const QString &script)
-    {
-        const QJsonArray r = QJsonDocument::fromJson(
-            inPage("JSON.stringify((function () { var b = (" + script
-                + ").getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; })())")
-                .toString()
-                .toUtf8())
-                                 .array();
-        return QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
-    }
+    QRectF boxOf(const QString &script) { return epubtest::boxOf(*view, script); }
     QString sql(const QString &query)
     {
         const vltest::ToolRun run
@@ -148,11 +140,7 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     const QRectF words = boxOf("(function () { var r = document.createRange(), t = "
                                "document.getElementById('p0').firstChild; r.setStart(t, 4); r.setEnd(t, 17); "
                                "return r; })()");
-    const QPoint from = host.mapToGlobal(QPointF(words.left() + 1, words.center().y()).toPoint());
-    const QPoint to = host.mapToGlobal(QPointF(words.right() - 1, words.center().y()).toPoint());
-    ASSERT_TRUE(epubtest::xdotool(
-        { "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-            "mousemove", "--sync", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" }));
+    ASSERT_TRUE(epubtest::dragAcross(host, words));
     ASSERT_TRUE(vltest::waitUntil([&] { return view->selectionString().contains("passage"); }, 20000))
         << view->selectionString().toStdString();
     ASSERT_TRUE(vltest::waitUntil(
@@ -175,6 +163,9 @@ TEST_F(EpubEventsOnDisplay, ADraggedSelectionACommentsTrashIconAndAFootNoteLink)
     vltest::waitUntil([] { return false; }, 300);
     shot = vltest::shootHost(host);
     ASSERT_TRUE(shot.save(epubtest::shotPath("epub-events-highlighted.png")));
+
+    // The new note's menu went up with the highlight: a click elsewhere would only close it.
+    ui::PopupMenu::dismissShownMenu(false);
 
     // A click on the first comment's trash icon.
     const QRectF trash = boxOf("noteBox('" + commented + "').querySelectorAll('img.tarnel-notedel')[0]");
