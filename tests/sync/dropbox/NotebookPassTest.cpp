@@ -6,6 +6,7 @@
 #include "model/CvBook.h"
 #include "model/CvMedia.h"
 #include "support/LaggingFolderCopier.h"
+#include "sync/dropbox/NoteFileSync.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -219,6 +220,33 @@ TEST_F(TwoStores, MediaTravelOnceByTheirKey)
     b->pass("T1");
     ASSERT_TRUE(b->use().hasMedia(key));
     EXPECT_EQ(b->use().getMediaObjectFromHash(key)->data(), picture);
+
+    // Present on both sides: nothing is copied and the notebook's usn is not raised.
+    dropbox::NoteFileSync sync(*b->folder, b->state, b->use());
+    bool wrote = false;
+    EXPECT_EQ(sync.syncMedia(key, "T1", b->notebookFolder("T1"), wrote), 0);
+    EXPECT_FALSE(wrote);
+}
+
+TEST_F(TwoStores, AMovedPassageDropsItsCachedSelection)
+{
+    a->notebook("T1");
+    a->note("N1", "T1", "one");
+    a->edit("N1", attr::kStartpos, "{{10, 10}, {20, 20}}");
+    a->pass("T1");
+    settle();
+    b->pass("T1");
+    b->state.dirtyNoteLst.clear();
+    a->edit("N1", attr::kNotetitle, "only the title");
+    a->pass("T1");
+    settle();
+    b->pass("T1");
+    EXPECT_TRUE(b->state.dirtyNoteLst.isEmpty()) << "a new title alone keeps the selection";
+    a->edit("N1", attr::kStartpos, "{{30, 30}, {20, 20}}");
+    a->pass("T1");
+    settle();
+    b->pass("T1");
+    EXPECT_EQ(b->state.dirtyNoteLst, QStringList { "N1" });
 }
 
 TEST_F(TwoStores, BadInputLosesNothing)
@@ -263,6 +291,32 @@ TEST_F(TwoStores, BadInputLosesNothing)
     EXPECT_EQ(b->text("N1"), "b's words");
     EXPECT_EQ(b->text("N3"), "<none>") << "an archive naming N2 makes no note N3";
     EXPECT_TRUE(QFile::exists(wrongTopic));
+
+    // An archive of this notebook's note put in another notebook's folder makes no note there.
+    a->notebook("T2");
+    a->note("M1", "T2", "other");
+    a->pass("T2");
+    put(a->notebookFolder("T2") + "/N2.vellorance.opf", n2);
+    settle();
+    b->pass("T2");
+    EXPECT_EQ(b->use().getNoteFromId("N2")->topicid(), "T1") << "the note stays in its notebook";
+    EXPECT_TRUE(QFile::exists(a->notebookFolder("T2") + "/N2.vellorance.opf"));
+
+    // A status entry whose name leaves the folder: nothing is written or removed for it.
+    QVariantMap statusObject = *dropbox::SyncFiles::parseObject(bytesOf(statusPath));
+    QVariantMap table = statusObject.value("notesTable").toMap();
+    table.insert("../x", QVariantMap { { "noteid", "../x" }, { "filehash", "AAAA" } });
+    table.insert("../y", QVariantMap { { "noteid", "../y" }, { "deleted", true } });
+    statusObject.insert("notesTable", table);
+    statusObject.insert("noteshash", dropbox::SyncFiles::notesHash(table));
+    put(statusPath, dropbox::SyncFiles::compactJson(statusObject));
+    put(a->folder->rootPath() + "/y.vellorance.opf", "outside");
+    settle();
+    b->pass("T1");
+    fnd::Clock::advance(16000);
+    b->pass("T1");
+    EXPECT_FALSE(QFile::exists(a->folder->rootPath() + "/x.vellorance.opf"));
+    EXPECT_TRUE(QFile::exists(a->folder->rootPath() + "/y.vellorance.opf"));
 
     // Media whose bytes are not their key, and names that would leave the folder.
     const QString fakeKey = DataMD5Hex("the real bytes");
