@@ -196,7 +196,9 @@ qint64 NotebookPass::run(const QString &topicId)
     }
 
     // 5. The notes, with their media.
-    run.notes->preload(topicId, run.noteFiles + m_tool.getNoteIds(topicId, run.noteFiles));
+    // The local notes without a file, asked once: the notes the loop below makes all have files.
+    const QStringList withoutFile = m_tool.getNoteIds(topicId, run.noteFiles);
+    run.notes->preload(topicId, run.noteFiles + withoutFile);
     for (const QString &id : std::as_const(run.noteFiles)) {
         if (run.table.value(id).toMap().value(kDeleted).toBool()) {
             if (!m_folder.remove(run.folder + QLatin1Char('/') + SyncFiles::noteFileName(id)))
@@ -212,7 +214,7 @@ qint64 NotebookPass::run(const QString &topicId)
         if (const auto copy = m_tool.getNoteSyncFromId(item.value(kNoteid).toString()))
             m_tool.managedObjectContext()->deleteObject(copy);
     }
-    for (const QString &id : m_tool.getNoteIds(topicId, run.noteFiles)) {
+    for (const QString &id : withoutFile) {
         if (!SyncFiles::isSafeId(id))
             continue;
         if (run.table.value(id).toMap().value(kDeleted).toBool()) {
