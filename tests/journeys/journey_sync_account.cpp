@@ -6,6 +6,7 @@
 // anything goes to that account: keeping the notebooks here holds the uploads, across a SIGKILL,
 // until the user chooses to upload. A setup cut short by a SIGKILL, between its steps or with a
 // request in flight, completes at the next start, and nothing it wrote is left half done.
+#include "journeys/CloudSteps.h"
 #include "journeys/Journey.h"
 #include "support/CouchServer.h"
 #include "support/SecretStore.h"
@@ -22,49 +23,6 @@ using vltest::Journey;
 using vltest::Screen;
 
 namespace {
-
-bool activeWindowNot(const Screen &shown, const QString &title)
-{
-    for (const Screen::Window &w : shown.windows) {
-        if (w.kind == "window" && w.title != title && w.active)
-            return true;
-    }
-    return false;
-}
-
-// Opens Preferences > Cloud; answers whether its server fields show.
-bool openCloudPane(Journey &j, Screen *s)
-{
-    // The library's page takes the focus once it loaded: the key waits for it.
-    if (!j.waitForScreen([](const Screen &shown) { return !shown.webItem("All books").isEmpty(); }, 60000, s))
-        return false;
-    j.key("ctrl+comma");
-    if (!j.waitForScreen([](const Screen &shown) { return activeWindowNot(shown, "Vellorance"); }, 30000, s))
-        return false;
-    const QRect cloud = j.waitForLabel("Cloud", 20000);
-    if (cloud.isEmpty())
-        return false;
-    j.click(cloud.center());
-    return j.waitForScreen(
-        [](const Screen &shown) { return !shown.namedControl("cloudAddress").isEmpty(); }, 20000, s);
-}
-
-void typeInto(Journey &j, const Screen &s, const QString &control, const QString &text)
-{
-    const QRect field = s.namedControl(control);
-    j.click(field.center());
-    j.key("ctrl+a");
-    j.type(text);
-}
-
-// Types the account into the pane and clicks Sign In.
-void signIn(Journey &j, const Screen &s, const QString &address, const QString &user, const QString &password)
-{
-    typeInto(j, s, "cloudAddress", address);
-    typeInto(j, s, "cloudUser", user);
-    typeInto(j, s, "cloudPassword", password);
-    j.click(s.namedControl("cloudSignIn").center());
-}
 
 // Clicks the button labelled `text` once it shows.
 bool clickLabel(Journey &j, const QString &text)
@@ -95,7 +53,7 @@ struct CloudRun
             return ::testing::AssertionFailure() << "cannot seed the defaults";
         if (!j.start())
             return ::testing::AssertionFailure() << j.failure().toStdString();
-        if (!openCloudPane(j, s))
+        if (!vltest::openCloudPane(j, s))
             return ::testing::AssertionFailure() << s->describe().toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -119,7 +77,7 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
 
     // A wrong password: the alert says so.
     const QString address = run.address();
-    signIn(j, s, address, vltest::CouchServer::kAdmin, "not-the-password");
+    vltest::signIn(j, s, address, vltest::CouchServer::kAdmin, "not-the-password");
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return shown.shows("The server refused the user name or password."); },
         30000, &s))
@@ -131,7 +89,7 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
         20000, &s));
 
     // The right one: signed in, the database made and followed.
-    typeInto(j, s, "cloudPassword", vltest::CouchServer::kAdminPassword);
+    vltest::typeInto(j, s, "cloudPassword", vltest::CouchServer::kAdminPassword);
     j.click(s.namedControl("cloudSignIn").center());
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
@@ -159,7 +117,7 @@ TEST(Journey, SyncAccountSignsInToTheOwnServerAndKeepsThePasswordInTheKeyring)
     // A kill, then the next start is signed in again.
     j.kill();
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(vltest::openCloudPane(j, &s)) << s.describe().toStdString();
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
         << s.describe().toStdString();
@@ -181,7 +139,7 @@ TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
     Screen s;
     ASSERT_TRUE(run.startAtCloudPane(&s));
     const QString address = run.address();
-    signIn(j, s, address, vltest::CouchServer::kAdmin, vltest::CouchServer::kAdminPassword);
+    vltest::signIn(j, s, address, vltest::CouchServer::kAdmin, vltest::CouchServer::kAdminPassword);
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
         << s.describe().toStdString();
@@ -191,7 +149,7 @@ TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
     j.click(s.namedControl("cloudSignIn").center());
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows("Not signed in"); }, 20000, &s))
         << s.describe().toStdString();
-    signIn(j, s, address, reader, readerPassword);
+    vltest::signIn(j, s, address, reader, readerPassword);
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
             return shown.shows("Upload to This Account") && shown.shows("Keep Local");
@@ -211,7 +169,7 @@ TEST(Journey, SyncAccountAsksBeforeUploadingToAnotherUser)
     ASSERT_TRUE(clickLabel(j, "Upload to This Account")) << "asked again at the start";
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) { return !shown.shows("Upload to This Account"); }, 20000, &s));
-    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(vltest::openCloudPane(j, &s)) << s.describe().toStdString();
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
         << s.describe().toStdString();
@@ -234,7 +192,7 @@ TEST(Journey, SyncAccountSetupCutShortByAKillCompletesAtTheNextStart)
 
     // No database for ann yet, and ann may not make one: the setup stops at its first step, and
     // the pane says what is missing. A kill there.
-    signIn(j, s, run.address(), ann, annPassword);
+    vltest::signIn(j, s, run.address(), ann, annPassword);
     const QString missing = "Database sync off: your database is missing on the server, and only a "
                             "server administrator can create it";
     ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return shown.shows(missing); }, 60000, &s))
@@ -254,7 +212,7 @@ TEST(Journey, SyncAccountSetupCutShortByAKillCompletesAtTheNextStart)
 
     // The next start completes the setup.
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(openCloudPane(j, &s)) << s.describe().toStdString();
+    ASSERT_TRUE(vltest::openCloudPane(j, &s)) << s.describe().toStdString();
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.shows("Database synced"); }, 60000, &s))
         << s.describe().toStdString();
