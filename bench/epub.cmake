@@ -44,3 +44,12 @@ if(TARGET vl_epub)
     target_include_directories(bench_epub_noteline PRIVATE ${PROJECT_SOURCE_DIR})
     set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_noteline)
 endif()
+
+# A double click on a picture in a chapter folder of 2,000 files, up to the photo list handed to the
+# photo browser, against a plain walk of the folder.
+if(TARGET vl_epub)
+    add_executable(bench_epub_pictures ${CMAKE_CURRENT_LIST_DIR}/epub/EpubPicturesBench.cpp)
+    target_link_libraries(bench_epub_pictures PRIVATE vl_epub vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_epub_pictures PRIVATE ${PROJECT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_epub_pictures)
+endif()

@@ -5,20 +5,21 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-bool EpubPictureList::isListed(const QString &relative, const QString &opened)
+bool EpubPictureList::isListed(QStringView relative, QStringView opened)
 {
-    static const QStringList kPageIcons { QStringLiteral("trash50@2x.png"),
-        QStringLiteral("loudspeaker-symbol.png"), QStringLiteral("loudspeaker-symbol-active.gif") };
     static const QRegularExpression kNotePicture(QStringLiteral("media_[a-f0-9]{32}\\w*.png"));
-    if (kPageIcons.contains(relative) || relative.startsWith(QLatin1String("__"))
-        || relative.startsWith(QLatin1Char('.')) || kNotePicture.match(relative).hasMatch())
+    if (relative == u"trash50@2x.png" || relative == u"loudspeaker-symbol.png"
+        || relative == u"loudspeaker-symbol-active.gif" || relative.startsWith(u"__")
+        || relative.startsWith(u'.'))
+        return false;
+    if (relative.contains(u"media_") && kNotePicture.match(relative.toString()).hasMatch())
         return false;
     if (relative == opened)
         return true;
-    const QString extension = relative.section(QLatin1Char('.'), -1).toLower();
-    return relative.contains(QLatin1Char('.'))
-        && (extension == QLatin1String("png") || extension == QLatin1String("jpg")
-            || extension == QLatin1String("jpeg") || extension == QLatin1String("gif"));
+    for (const char16_t *extension : { u".png", u".jpg", u".jpeg", u".gif" })
+        if (relative.endsWith(QStringView(extension), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 EpubPictureList::Pictures EpubPictureList::picturesAround(const QString &picture)
@@ -31,7 +32,7 @@ EpubPictureList::Pictures EpubPictureList::picturesAround(const QString &picture
     const qsizetype prefix = folder.size() + 1;
     while (walk.hasNext()) {
         const QString path = walk.next();
-        const QString relative = path.mid(prefix);
+        const QStringView relative = QStringView(path).mid(prefix);
         if (!isListed(relative, opened))
             continue;
         if (relative == opened)

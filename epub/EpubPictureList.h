@@ -8,6 +8,7 @@
 // Thread contract: reentrant.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class EpubPictureList
 {
@@ -20,7 +21,7 @@ public:
 
     static Pictures picturesAround(const QString &picture);
     // Whether a file at `relative` (to the walked folder) is listed when `opened` was opened.
-    static bool isListed(const QString &relative, const QString &opened);
+    static bool isListed(QStringView relative, QStringView opened);
 
 private:
     EpubPictureList() = delete;

@@ -194,6 +194,24 @@ TEST_F(EPubMenus, TheSelectionMenuOpensBelowTheEndAboveTheStartOrAtTheCentre)
     }
 }
 
+TEST_F(EPubMenus, ASelectionScriptThatAnswersNothingShowsNoMenu)
+{
+    ASSERT_TRUE(load());
+    for (const char *answer : { "null", "''", "'1,2,3'", "'a,b,c,d'", "'1,2,3,NaN'", "undefined" }) {
+        SCOPED_TRACE(answer);
+        select(0, 0, 10);
+        inPage(QStringLiteral("currentSelectionCorners = function () { return %1; }")
+                   .arg(QLatin1String(answer)));
+        view->uiWebView()->menuWillBeShown();
+        vltest::waitUntil([] { return false; }, 400);
+        EXPECT_FALSE(ui::PopupMenu::shownMenu());
+    }
+    inPage("currentSelectionCorners = function () { throw new Error('broken'); }");
+    view->uiWebView()->menuWillBeShown();
+    vltest::waitUntil([] { return false; }, 400);
+    EXPECT_FALSE(ui::PopupMenu::shownMenu()) << "a script error shows nothing";
+}
+
 TEST_F(EPubMenus, TheMenuOffersTheEditMenusItemsThePageCanPerformAndMakesItsReaderCurrent)
 {
     ASSERT_TRUE(load());

@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,14 @@ TEST_F(EpubMenusOnDisplay, ASelectionsMenuANotesMenuAndThePhotoBrowser)
     EXPECT_LT(qAbs(frame.center().x() - words.right()), frame.width()) << "at its end";
     vltest::waitUntil([] { return false; }, 300);
     ASSERT_TRUE(vltest::shootHost(host).save(epubtest::shotPath("epub-menus-selection.png")));
-    ui::PopupMenu::dismissShownMenu(false);
+
+    // Its copy item puts the selected words on the clipboard the desktop reads.
+    menu->closeWithItemIndex(0);
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-o" });
+    ASSERT_TRUE(xclip.waitForStarted());
+    ASSERT_TRUE(vltest::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(QString::fromUtf8(xclip.readAllStandardOutput()), "first passage");
 
     // A click on the highlight: the note menu, a column of pictures.
     const QRectF marked = boxOf("noteMarks('" + note->noteid() + "')[0]");
