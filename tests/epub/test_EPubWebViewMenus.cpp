@@ -11,6 +11,7 @@
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "model/NoteColorRequest.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -116,6 +117,17 @@ protected:
     }
     static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
     bool load() { return epubtest::loadChapter(*view, reader.loads, chapter); }
+    // A note of the book over "Alpha", the chapter's first word.
+    std::shared_ptr<CvBookNote> alphaNote(const QString &style = QStringLiteral("tarnel-annotation01"))
+    {
+        return epubtest::storeNote({ .topic = kMenuTopic,
+            .book = QString::fromLatin1(kMenuBook),
+            .start = "0/0|0",
+            .end = "0/0|5",
+            .style = style,
+            .text = "Alpha",
+            .page = 1 });
+    }
     QVariant inPage(const QString &script) { return epubtest::inPage(*view, script); }
     // Text is selected, and the page answers that the selection spans `corners` ("x0,y0,x1,y1" in
     // the content's coordinates).
@@ -307,12 +319,7 @@ TEST_F(EPubMenus, TheNoteMenuFollowsTheNoteTheModeAndTheBoard)
 {
     ASSERT_TRUE(load());
     defaults().setBool(true, QStringLiteral("corvane_quickstyles"));
-    auto note = epubtest::storeNote({ .topic = kMenuTopic,
-        .book = QString::fromLatin1(kMenuBook),
-        .start = "0/0|0",
-        .end = "0/0|5",
-        .text = "Alpha",
-        .page = 1 });
+    auto note = alphaNote();
     note->setHidden(true);
     const QStringList hiddenNote { localized("NoteMenuComment"), localized("NoteMenuCard"),
         localized("NoteMenuPalette"), localized("NoteMenuTags"), localized("Wiki"),
@@ -338,13 +345,7 @@ TEST_F(EPubMenus, TheRingedSwatchFollowsTheLastStyleCommand)
     ASSERT_TRUE(load());
     defaults().setBool(true, QStringLiteral("corvane_quickstyles"));
     defaults().setObject(QVariantList { 0, 1, 2, 3 }, QStringLiteral("corvane_colorqueue"));
-    auto note = epubtest::storeNote({ .topic = kMenuTopic,
-        .book = QString::fromLatin1(kMenuBook),
-        .start = "0/0|0",
-        .end = "0/0|5",
-        .style = "tarnel-annotation01",
-        .text = "Alpha",
-        .page = 1 });
+    auto note = alphaNote("tarnel-annotation01");
     auto other = epubtest::storeNote({ .topic = kMenuTopic,
         .book = QString::fromLatin1(kMenuBook),
         .start = "1/0|0",
@@ -378,12 +379,7 @@ TEST_F(EPubMenus, TheRingedSwatchFollowsTheLastStyleCommand)
 TEST_F(EPubMenus, EditorCommandsActOnTheFocusedNote)
 {
     ASSERT_TRUE(load());
-    auto note = epubtest::storeNote({ .topic = kMenuTopic,
-        .book = QString::fromLatin1(kMenuBook),
-        .start = "0/0|0",
-        .end = "0/0|5",
-        .text = "Alpha",
-        .page = 1 });
+    auto note = alphaNote();
     view->setBookNotes({ note });
     inPage("setFocusNote('" + note->noteid() + "')");
     ASSERT_TRUE(vltest::waitUntil([&] { return view->currNote() == note; }, 30000));
@@ -431,4 +427,48 @@ TEST(EpubMenuPictures, SwatchAndPalettePicturesPutDiscRingAndSectorsWhereTheyBel
     EXPECT_TRUE(left.green() > left.red() && left.green() > left.blue()) << "green from 150 to 270";
     EXPECT_TRUE(right.blue() > right.red() && right.blue() > right.green()) << "blue from 270 to 390";
     EXPECT_EQ(at(1, 1).alpha(), 0);
+}
+
+TEST_F(EPubMenus, NoteMenuCommandsActOnTheCurrentNoteOrOnTheNoteMadeAMomentAgo)
+{
+    ASSERT_TRUE(load());
+    auto note = alphaNote();
+    view->setBookNotes({ note });
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    QHash<QString, QVariantMap> posted;
+    for (const QString &name :
+        { notif::kChangeNoteColor, notif::kEditTagOfNote, notif::kGoMindMap, notif::kCreateDraggingAtPoint })
+        center.addObserver(this, name, nullptr,
+            [&, name](const fnd::Notification &n) { posted.insert(name, n.userInfo()); });
+    const struct
+    {
+        const char *action;
+        QString posts;
+    } commands[] = {
+        { "goPalette:", notif::kChangeNoteColor },
+        { "editHashtags:", notif::kEditTagOfNote },
+        { "goMindMap:", notif::kGoMindMap },
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.action);
+        posted.clear();
+        inPage("setFocusNote('')");
+        ASSERT_TRUE(vltest::waitUntil([&] { return view->currNote() == nullptr; }, 30000));
+        view->performMenuAction(QString::fromLatin1(c.action));
+        EXPECT_TRUE(posted.isEmpty()) << "no current note yet";
+        inPage("setFocusNote('" + note->noteid() + "')"); // the page's new highlight, reconciled
+        ASSERT_TRUE(vltest::waitUntil([&] { return posted.contains(c.posts); }, 5000));
+        posted.clear();
+        view->performMenuAction(QString::fromLatin1(c.action));
+        EXPECT_TRUE(posted.contains(c.posts)) << "with a current note at once";
+    }
+    view->performMenuAction("goPalette:");
+    EXPECT_EQ(NoteColorRequest::fromMap(posted.value(notif::kChangeNoteColor)).notes, QList { note });
+    view->performMenuAction("dragHighlight:");
+    EXPECT_TRUE(posted.value(notif::kCreateDraggingAtPoint).value("cut").toBool());
+
+    const bool quick = defaults().boolForKey(QStringLiteral("corvane_quickstyles"));
+    view->performMenuAction("toggleShortcut:");
+    EXPECT_NE(defaults().boolForKey(QStringLiteral("corvane_quickstyles")), quick);
+    center.removeObserver(this);
 }
