@@ -33,6 +33,9 @@ public:
     // An upload asks the server to delete the record (its change tag is the one known); never
     // archived.
     bool deleted = false;
+    // The name of the upload batch that last wrote the record, as the server reports it; never
+    // archived.
+    QString batch;
 
     // The archive of the record: system fields always, `fields` only when `whole`. Empty when a
     // field holds a value the archive cannot carry.

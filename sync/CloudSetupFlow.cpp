@@ -115,8 +115,13 @@ void CloudSetupFlow::continueCloudKitFlow()
     if (!flag(keys::kShareSubscriptionCreated))
         return queueStep(Step::ShareSubscription);
     if (needsFetchLongLiveOperation.exchange(false)) {
-        if (m_parts.dropJournal)
-            m_parts.dropJournal();
+        if (m_parts.settleJournal) {
+            m_parts.settleJournal([this] {
+                m_parts.counter->resume();
+                continueCloudKitFlow();
+            });
+            return;
+        }
         m_parts.counter->resume();
         return continueCloudKitFlow();
     }

@@ -10,8 +10,8 @@
 //   createZoneSubscription;  shared follower missing -> createShareSubscription;  a long-lived
 //   upload pending -> resume it;  first fetch after launch -> it;  missed records -> refetch them;
 //   a fetch asked for -> it;  the held suspension -> release it.
-// A long-lived upload left by the last run is dropped (its notebook stays dirty and is sent
-// again); the missed-record refetch runs from the upload's recovery.
+// An upload left by the last run is settled through its journal before the first fetch; the
+// missed-record refetch runs from the upload's recovery.
 //
 // Fetches: one at a time (a call while one runs leaves it to that one's completion). The first
 // fetch after launch releases the start-up suspension when it succeeds; when it fails, a status
@@ -68,8 +68,8 @@ public:
         // Runs `fn` on the main thread after `ms` (dropped when the engine is gone).
         std::function<void(int ms, std::function<void()> fn)> after;
         std::function<void()> checkSync; // the status check (main thread)
-        // Drops an upload journal a run that ended mid-batch left (its notebook is sent again).
-        std::function<void()> dropJournal;
+        // Settles the upload a run that ended mid-batch left in its journal; `done` when settled.
+        std::function<void(std::function<void()> done)> settleJournal;
     };
 
     static constexpr int kFetchRetries = 8;

@@ -128,12 +128,7 @@ CloudSyncEngine::CloudSyncEngine(Setup setup)
         });
     };
     parts.checkSync = [this] { checkSync(); };
-    parts.dropJournal = [this] {
-        m_threads.performBlock([this] {
-            if (m_uploader->dropJournal())
-                qCInfo(lcEngine, "an upload cut off by the last run was dropped: its notebook is sent again");
-        });
-    };
+    parts.settleJournal = [this](std::function<void()> done) { m_uploader->settleJournal(std::move(done)); };
     parts.signedIn = [this](const QString &name) {
         {
             std::lock_guard lock(m_lock);

@@ -195,6 +195,7 @@ CouchDocument::Read CouchDocument::fromDocument(const QJsonObject &document)
     record.parentName = document.value(kParent).toString();
     record.shareName = document.value(kShare).toString();
     record.creatorUserRecordName = document.value(kCreator).toString();
+    record.batch = document.value(kOp).toString();
     const QJsonValue created = document.value(kCreated);
     if (!created.isUndefined() && !created.isNull()) {
         if (!created.isDouble() || std::abs(created.toDouble()) > kMaxMs)

@@ -79,16 +79,47 @@ NotebookUploader::NotebookUploader(Parts parts)
 {
 }
 
-bool NotebookUploader::dropJournal()
+void NotebookUploader::settleJournal(std::function<void()> done)
 {
     fnd::UserDefaults &d = *m_parts.defaults;
-    if (!d.objectForKey(keys::kModifyRecordsOpId).isValid())
-        return false;
-    for (const QString &key :
-        { keys::kModifyRecordsOpId, keys::kModifyRecordsOpCache, keys::kModifyRecordsShare })
-        d.removeObjectForKey(key);
-    d.synchronize();
-    return true;
+    const QString op = d.stringForKey(keys::kModifyRecordsOpId);
+    const QVariantMap journal = d.dictionaryForKey(keys::kModifyRecordsOpCache);
+    const std::shared_ptr<CloudRecordService> service = m_parts.service();
+    const auto forget = [this, done] {
+        fnd::UserDefaults &defaults = *m_parts.defaults;
+        for (const QString &key :
+            { keys::kModifyRecordsOpId, keys::kModifyRecordsOpCache, keys::kModifyRecordsShare })
+            defaults.removeObjectForKey(key);
+        defaults.synchronize();
+        done();
+    };
+    if (op.isEmpty() || journal.isEmpty() || !service) {
+        m_parts.performBlock(forget);
+        return;
+    }
+    service->fetchRecords(journal.keys(), CloudDatabase::Private,
+        [this, op, journal, forget](const QList<CloudRecord> &records, const CloudError &) {
+            m_parts.performBlock([this, op, journal, forget, records] {
+                CloudRecordCache *cache = m_parts.cache();
+                int settled = 0;
+                for (const CloudRecord &record : records) {
+                    if (!cache || record.batch != op)
+                        continue; // not written by the batch: the next pass compares it again
+                    const QVariantMap fields = journal.value(record.recordName).toMap();
+                    CacheEntry entry;
+                    entry.parentId = fields.value(QStringLiteral("parentId")).toString();
+                    entry.hash = fields.value(QStringLiteral("hash")).toString();
+                    entry.jsonData = fields.value(QStringLiteral("jsonData")).toByteArray();
+                    entry.date = fields.value(QStringLiteral("date")).toDateTime();
+                    cache->setRecord(record, entry, record.recordName, CloudDatabase::Private);
+                    ++settled;
+                }
+                if (cache && cache->hasChanges() && !cache->save())
+                    cache->context().rollback();
+                qCInfo(lcUpload) << "an upload cut off by the last run settled:" << settled << "record(s)";
+                forget();
+            });
+        });
 }
 
 void NotebookUploader::syncNotebook(const QString &topicid, std::function<void(const CloudError &)> done)

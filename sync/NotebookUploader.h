@@ -11,8 +11,9 @@
 //
 // Journal: before a batch is sent its name goes into every document and into
 // "corvane_modifyrecordsopid" with the cache entries it will write ("corvane_modifyrecordsopcache");
-// the completion removes both. A start that finds them (the process ended in between) drops them:
-// the notebook is still dirty and the next pass sends it again.
+// the completion removes both. A start that finds them (the process ended in between) settles the
+// batch: the journalled records are fetched, those that carry the batch's name were saved and get
+// their cache entries, the others are left to the next pass (the notebook is still dirty).
 //
 // Dirty mark: set at the start of a batch; cleared at the end of the chain only when the
 // notebook's change counter is what it was when the chain started (an edit during the upload is
@@ -65,8 +66,9 @@ public:
 
     // Uploads the notebook; `done` gets the error of the batch that failed, or none.
     void syncNotebook(const QString &topicid, std::function<void(const CloudError &)> done);
-    // Removes a journal a run that ended mid-batch left behind; true when there was one.
-    bool dropJournal();
+    // Settles the batch a run that ended mid-batch left in the journal, then removes the journal;
+    // `done` on the worker (at once when there is none).
+    void settleJournal(std::function<void()> done);
 
     // When each notebook's last upload failed (the pass sends those last). Worker only.
     QHash<QString, QDateTime> lastErrorTopicMap;

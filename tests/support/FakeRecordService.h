@@ -179,6 +179,7 @@ public:
                     continue;
                 }
                 record.changeTag = QString("%1-fake").arg(++m_revisions);
+                record.batch = op;
                 if (record.deleted)
                     m_records.remove(record.recordName);
                 else

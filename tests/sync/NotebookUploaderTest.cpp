@@ -232,3 +232,32 @@ TEST_F(NotebookUploaderTest, TheJournalIsWrittenBeforeSendingAndRemovedAtComplet
 }
 
 } // namespace
+
+TEST_F(NotebookUploaderTest, ABatchCutOffBeforeItsCompletionIsSettledThroughTheJournal)
+{
+    notes(2);
+    m_fake->hold(true);
+    m_worker->performBlock([this] { m_uploader->syncNotebook("T", [](const CloudError &) {}); });
+    ASSERT_TRUE(
+        vltest::waitUntil([&] { return !m_fake->held().isEmpty(); }, vltest::SyncWorkerStore::kWaitMs));
+    ASSERT_EQ(m_fake->records().size(), 3) << "the server saved the batch; its answer never arrives";
+    m_fake->hold(false);
+
+    // The next start: the journal names the batch, and what the server holds of it is cached.
+    std::atomic<bool> settled = false;
+    m_worker->performBlock([&] { m_uploader->settleJournal([&] { settled = true; }); });
+    ASSERT_TRUE(vltest::waitUntil([&] { return settled.load(); }, vltest::SyncWorkerStore::kWaitMs));
+    EXPECT_FALSE(m_defaults->objectForKey(cloud::keys::kModifyRecordsOpId).isValid());
+    bool cached = false;
+    m_worker->run([&] {
+        cached = m_worker->cache->recordForKey("N000", CloudDatabase::Private)
+            && m_worker->cache->recordForKey("T", CloudDatabase::Private);
+    });
+    EXPECT_TRUE(cached);
+
+    const qsizetype before = m_fake->sent().size();
+    EXPECT_FALSE(upload().isError()) << "nothing is sent twice: no change tag is stale";
+    ASSERT_EQ(m_fake->sent().size(), before + 1);
+    EXPECT_TRUE(m_fake->sent().last().first.isEmpty());
+    EXPECT_FALSE(dirty()) << "the notebook ends clean";
+}
