@@ -108,6 +108,7 @@ protected:
         EXPECT_EQ(backup().hud()->frame(), QRectF(0, 700 - 160, 900, 160));
         EXPECT_EQ(backup().hud()->mode(), ui::ProgressHud::Mode::Determinate);
         ASSERT_TRUE(vltest::waitUntil([&] { return m_panel.isOpen(); }, 20000)) << "the save panel opens";
+        m_queue.waitUntilAllOperationsAreFinished(); // its thread lets the operation go after the answer
         EXPECT_EQ(backup().hud(), nullptr) << "the ring is gone";
     }
 
