@@ -132,6 +132,13 @@ void AppReaderHost::appendDrawActionList(const QVariantList &actions)
         recorder->appendDrawActionList(actions);
 }
 
+std::optional<double> AppReaderHost::recordTimeStamp() const
+{
+    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    const AudioRecViewController2 *recorder = study ? study->recorder() : nullptr;
+    return recorder ? std::optional<double>(recorder->recordTimeStamp()) : std::nullopt;
+}
+
 void AppReaderHost::layoutPopoverEditor()
 {
     NotePopoverEditor::layout();
@@ -231,6 +238,19 @@ bool AppReaderHost::notePopupShown() const
     const NoteLineViewController *line = noteLineOf(m_delegate);
     const NoteEditView *editor = line ? line->noteEditView() : nullptr;
     return editor && !editor->editingNoteId().isEmpty();
+}
+
+bool AppReaderHost::cardEditorOpenOutsideReview() const
+{
+    const NoteLineViewController *line = noteLineOf(m_delegate);
+    return line && line->noteEditView() && line->reviewMode() == 0;
+}
+
+void AppReaderHost::closeCardEditor()
+{
+    const NoteLineViewController *line = noteLineOf(m_delegate);
+    if (NoteEditView *editor = line ? line->noteEditView() : nullptr)
+        editor->closeNoteEdit();
 }
 
 QString AppReaderHost::bestLanguage(const QString &text) const

@@ -43,6 +43,8 @@ public:
     bool webBrowserShown() const override;
     QString webBrowserUrl() const override;
     bool notePopupShown() const override;
+    bool cardEditorOpenOutsideReview() const override;
+    void closeCardEditor() override;
     void saveBookViewStatus() override;
     // ReaderNotebookPane.
     std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override;
@@ -57,6 +59,7 @@ public:
     bool recordingSketch() const override;
     QVariantList recordedDrawActionList() const override;
     void appendDrawActionList(const QVariantList &actions) override;
+    std::optional<double> recordTimeStamp() const override;
     // ReaderSpeech.
     void playText(const QString &text) override;
     void playText(const QString &text, const QString &languageSample) override;

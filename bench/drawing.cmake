@@ -10,3 +10,10 @@ if(TARGET vl_drawing)
         VL_WITH_OWN_XVFB="${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb.sh")
     set_property(GLOBAL APPEND PROPERTY VL_BENCH_TARGETS bench_drawing)
 endif()
+
+# Closing a drawing over three pages (cut, merge, trim and PNG of each page's paint) against PNG
+# encoding of the three layer-sized pictures alone. No display needed.
+if(TARGET vl_drawing)
+    vl_add_bench(NAME bench_page_paints SOURCES ${CMAKE_CURRENT_LIST_DIR}/drawing/PagePaintsBench.cpp
+                 LIBS vl_drawing Qt6::Gui)
+endif()

@@ -19,8 +19,6 @@ inline const QString kCloseCategory = QStringLiteral("CloseCategory");
 inline const QString kRenameShelfItem = QStringLiteral("RenameShelfItem");
 inline const QString kICloudFilesDidChange = QStringLiteral("iCloudFilesDidChange");
 inline const QString kCloseTopicSwitchPopover = QStringLiteral("CloseTopicSwitchPopover");
-// A list chose a notebook: the workspace switches to it and its book ({topicid, bookmd5}).
-inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 // The library's home page is built again (a notebook was added, renamed or deleted).
 inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
 // A book's tags line was tapped: the shelf opens the tag editor for it.

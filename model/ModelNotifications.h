@@ -65,4 +65,11 @@ inline const QString kUpdateSearch = QStringLiteral("UpdateSearch");
 // for an address HotLinkAddress lets open.
 inline const QString kWebDownload = QStringLiteral("WebDownload");
 
+// A list chose a notebook, or a replayed sketch reached another book: the workspace switches to the
+// notebook and its book ({topicid, bookmd5}).
+inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
+// A page drawing's width or colour was chosen (object: its controller); the other open drawings
+// take it up.
+inline const QString kAnnotationLineSettingChanged = QStringLiteral("AnnotationLineSettingChanged");
+
 } // namespace notif

@@ -11,6 +11,7 @@
 #include "reader/DrawingEditor.h"
 #include "reader/NoteCommands.h"
 #include "reader/NoteDrop.h"
+#include "reader/ReaderDrawingHost.h"
 #include "reader/ReaderMenuHost.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
@@ -198,6 +199,7 @@ void BookViewController::Parts::build()
     queue = std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController"));
     focus = makeFocus();
     search = std::make_unique<BookSearch>(*document);
+    drawingHost = std::make_shared<ReaderDrawingHost>(reader);
     drawingEditor = makeDrawingEditor();
     slider = std::make_unique<PageSlider>();
     layout = makePageLayout();

@@ -37,6 +37,7 @@ class CvBookNote;
 class CvUIBookScrollView;
 class DictionaryLookUp;
 class DrawingEditor;
+class DrawingHost;
 class FocusNote;
 class HighlightMaker;
 class HighlightViewController;
@@ -297,6 +298,8 @@ public:
     void appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note);
     static constexpr int kAppendSubnoteMs = 500;
     DrawingEditor &drawingEditor();
+    // The reader as the page drawing controllers over it ask it (gone with the reader).
+    std::weak_ptr<DrawingHost> drawingHost() const;
     const std::shared_ptr<HighlightViewController> &highlightViewController() const; // null: none
     // Opens the drawing editor over a note (null: a new drawing); closing stores what was drawn.
     void editHighlight(std::shared_ptr<CvBookNote> note);
@@ -381,6 +384,7 @@ private:
 
     // Helpers several sources share.
     ui::View *readerView() const; // the paging scroll view, a view set from outside, or null
+    void leaveOneFingerDragsToThePen(ui::ScrollView &scrollView) const;
     static StudyDisplayMode studyDisplayMode(); // document only outside a workspace
     QRectF frameForPagingScrollView(bool screenOnly) const;
     void refreshCropBox(const fnd::Notification &notification);

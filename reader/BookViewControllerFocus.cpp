@@ -68,6 +68,7 @@ public:
     {
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
+    std::weak_ptr<DrawingHost> drawingHost() const override { return m_reader.drawingHost(); }
     pdfkit::PdfDocument *pictureDocument() const override
     {
         return m_reader.m_parts->document->document().get();

@@ -14,6 +14,7 @@
 #include "pdf/view/PdfView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/PanGestureRecognizer.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -140,6 +141,7 @@ public:
         page->refreshPaintViews();
         if (const auto &selectionPan = r.m_parts->gestures->selectionPan(); selectionPan && view->panG())
             view->panG()->requireGestureRecognizerToFail(selectionPan);
+        r.leaveOneFingerDragsToThePen(*view);
     }
 
 private:
@@ -216,6 +218,10 @@ void BookViewController::setHighlightMode(qint64 mode)
         if (const std::shared_ptr<ReaderPane> pane = readerPane())
             pane->drawingPenChanged(drawing);
         m_highlightMode = mode;
+        if (m_pagingScrollView)
+            leaveOneFingerDragsToThePen(*m_pagingScrollView);
+        for (const auto &page : m_parts->layout->visiblePages())
+            leaveOneFingerDragsToThePen(*page);
         if (pdfHandle()) {
             for (const auto &page : m_parts->layout->visiblePages()) {
                 if (PDFPageView *view = page->imageView()) {
@@ -227,6 +233,14 @@ void BookViewController::setHighlightMode(qint64 mode)
     }
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
+}
+
+// While the pen draws, a one-finger drag over the pages (a mouse drag) is a stroke the page
+// containers hand to the drawing editor: the scroll views move with two fingers or the wheel.
+void BookViewController::leaveOneFingerDragsToThePen(ui::ScrollView &scrollView) const
+{
+    if (ui::PanGestureRecognizer *pan = scrollView.panGestureRecognizer())
+        pan->setMinimumNumberOfTouches(m_highlightMode & kDrawingPenBit ? 2 : 1);
 }
 
 void BookViewController::setBlurMode(bool on)

@@ -22,6 +22,7 @@
 #include "reader/PdfExportJob.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderDocument.h"
+#include "reader/ReaderDrawingHost.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderMenus.h"
@@ -263,6 +264,11 @@ const PageBookmarks &BookViewController::bookmarks() const
 FocusNote &BookViewController::focus()
 {
     return *m_parts->focus;
+}
+
+std::weak_ptr<DrawingHost> BookViewController::drawingHost() const
+{
+    return m_parts->drawingHost;
 }
 
 DrawingEditor &BookViewController::drawingEditor()

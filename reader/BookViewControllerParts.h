@@ -8,6 +8,7 @@
 class BookContentsHost;
 class ObservingReader;
 class PageMotionCues;
+class ReaderDrawingHost;
 class ReaderMenuHost;
 class ReaderObserverTable;
 class ReadingPlaceTimer;
@@ -30,6 +31,8 @@ struct BookViewController::Parts
     std::unique_ptr<fnd::OperationQueue> queue;
     std::unique_ptr<FocusNote> focus;
     std::unique_ptr<BookSearch> search;
+    // Shared: drawing controllers hold it weakly, so none drives a reader that has gone.
+    std::shared_ptr<ReaderDrawingHost> drawingHost;
     std::unique_ptr<DrawingEditor> drawingEditor;
     std::unique_ptr<PageSlider> slider;
     std::unique_ptr<PageLayout> layout;

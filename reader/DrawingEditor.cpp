@@ -5,6 +5,7 @@
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightObject.h"
 #include "drawing/HighlightViewController.h"
+#include "drawing/PagePaints.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -124,6 +125,7 @@ void DrawingEditor::editHighlight(std::shared_ptr<CvBookNote> note)
     const QRectF frame = reader && root ? reader->convertRectTo(reader->bounds(), root) : QRectF();
     editor->view()->setFrame(frame);
     editor->view()->setUserInteractionEnabled(false);
+    editor->setBookViewController(m_reader->drawingHost());
     editor->setNote(note);
     editor->setHighlightObjectList(highlightObjectsForEditor(*editor, root, note.get()));
     if (root)
@@ -145,21 +147,22 @@ QList<HighlightObject> DrawingEditor::highlightObjectsForEditor(
     const HighlightViewController &editor, ui::View *root, CvBookNote *note)
 {
     QList<HighlightObject> objects;
-    const QRectF frame = editor.view()->frame();
+    const QRectF layerFrame = editor.view()->frame();
+    const PaintFrame frame = editor.paintFrame();
     for (const auto &container : m_reader->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (!page)
             continue;
         HighlightObject object;
         object.pdfPageNo = int(page->pageNo());
-        const QRectF inPage = root ? page->convertRectFrom(frame, root) : frame;
+        const QRectF inPage = root ? page->convertRectFrom(layerFrame, root) : layerFrame;
         const QPointF p1 = page->viewToCvt(inPage.topLeft());
         const QPointF p2 = page->viewToCvt(inPage.bottomRight());
         object.pdfPaintRect = QRectF(p1.x(), p2.y(), p2.x() - p1.x(), p1.y() - p2.y());
         QRectF clip = (root ? container->convertRectTo(container->bounds(), root) : container->frame())
-                          .translated(-frame.topLeft());
+                          .translated(-layerFrame.topLeft());
         if (m_reader->isVertical())
-            clip.setWidth(frame.width() - clip.x());
+            clip.setWidth(layerFrame.width() - clip.x());
         object.pageClipRect = clip;
 
         if (note) {
@@ -182,8 +185,7 @@ QList<HighlightObject> DrawingEditor::highlightObjectsForEditor(
                                                   LoadMediaImageEx(item.value(kPaint).toString(), false,
                                                       size.width(), size.height()) },
                         { kPdfRect, item.value(kPdfRect) }, { kPdfPage, item.value(kPdfPage) } };
-                    combined
-                        = combined.isEmpty() ? paint : HighlightViewController::combineImage(combined, paint);
+                    combined = combined.isEmpty() ? paint : PagePaints::combineImage(combined, paint, frame);
                     hidden.append(value);
                 }
                 page->setHighlightsHide(hidden);

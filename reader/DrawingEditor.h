@@ -22,6 +22,7 @@
 #include <optional>
 
 class CvBookNote;
+class DrawingHost;
 class EditCommit;
 class HighlightViewController;
 class PDFPageScrollView;
@@ -49,6 +50,8 @@ public:
         // are rendered from.
         virtual PdfModel *pdfHandle() const = 0;
         virtual pdfkit::PdfDocument *pictureDocument() const = 0;
+        // The reader as the drawing controller asks it.
+        virtual std::weak_ptr<DrawingHost> drawingHost() const = 0;
         // The reader's view (null before it loads); the editor covers it.
         virtual ui::View *view() const = 0;
         // The page containers on screen, and the page view of a visible 1-based page (null: none).

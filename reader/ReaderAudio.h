@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class CvBookNote;
 
@@ -30,4 +31,6 @@ public:
     virtual bool recordingSketch() const = 0;
     virtual QVariantList recordedDrawActionList() const = 0;
     virtual void appendDrawActionList(const QVariantList &actions) = 0;
+    // The seconds the workspace's open recorder has recorded, pauses left out (nullopt: none open).
+    virtual std::optional<double> recordTimeStamp() const = 0;
 };

@@ -25,6 +25,9 @@ public:
     virtual QString webBrowserUrl() const = 0;
     // The note line shows its card editor.
     virtual bool notePopupShown() const = 0;
+    // The note line has a card editor open and does not review cards; closing that editor.
+    virtual bool cardEditorOpenOutsideReview() const = 0;
+    virtual void closeCardEditor() = 0;
     // The reader pane stores the reading layout of the current notebook in the UI status.
     virtual void saveBookViewStatus() = 0;
 };

@@ -125,11 +125,15 @@ void CvUIDetailViewController::loadBookViewStatusFromTopicId(const QString &topi
 
 void CvUIDetailViewController::playActionList(const QVariantList &actions, double timestamp)
 {
+    // The replay runs over the pane's main reader, held weakly: a reader closed meanwhile stops it.
+    const std::weak_ptr<DrawingHost> reader
+        = m_bookViewController ? m_bookViewController->drawingHost() : std::weak_ptr<DrawingHost>();
     if (m_actionsPlayController) {
-        m_actionsPlayController->playDrawActionList(actions, timestamp);
+        m_actionsPlayController->playDrawActionList(actions, timestamp, reader);
         return;
     }
     m_actionsPlayController = std::make_shared<HighlightViewController>();
+    m_actionsPlayController->setBookViewController(reader);
     if (isViewLoaded()) {
         const std::shared_ptr<ui::View> &layer = m_actionsPlayController->view();
         layer->setFrame(view()->bounds());
@@ -144,11 +148,11 @@ void CvUIDetailViewController::playActionList(const QVariantList &actions, doubl
     // The new layer starts a moment later, from where the sound has got to by then.
     const qint64 asked = fnd::Clock::monotonicMs();
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kStartReplay, {});
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), kStartReplay, {}, kReplayStartMs, [this, actions, timestamp, asked] {
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kStartReplay, {}, kReplayStartMs,
+        [this, actions, timestamp, asked, reader] {
             if (m_actionsPlayController)
                 m_actionsPlayController->playDrawActionList(
-                    actions, timestamp + double(fnd::Clock::monotonicMs() - asked) / 1000);
+                    actions, timestamp + double(fnd::Clock::monotonicMs() - asked) / 1000, reader);
         });
 }
 

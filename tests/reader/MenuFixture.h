@@ -43,6 +43,8 @@ public:
     ui::View *rootView() const override { return root; }
     bool webBrowserShown() const override { return browser; }
     bool notePopupShown() const override { return notePopup; }
+    bool cardEditorOpenOutsideReview() const override { return false; }
+    void closeCardEditor() override { }
     std::shared_ptr<CvBookNote> noteLineEditingNote() const override { return editing; }
     void appendToNoteLineComment(const QString &text) override { comments << text; }
     QString bestLanguage(const QString &text) const override

@@ -31,6 +31,8 @@ struct HistoryPane : HighlightPane
 struct HistoryHost : HighlightHost
 {
     bool notePopupShown() const override { return popup; }
+    bool cardEditorOpenOutsideReview() const override { return false; }
+    void closeCardEditor() override { }
     bool popup = false;
 };
 

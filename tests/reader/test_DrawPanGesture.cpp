@@ -25,6 +25,7 @@
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
+#include "support/DrawingStrokes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -140,12 +141,11 @@ TEST_F(DrawPanTest, FirstPenTouchSwitchesThePaneToStylusModeAndTellsTheToolBarOn
     ASSERT_EQ(changes.senders.size(), 1);
     EXPECT_EQ(changes.senders.first(), static_cast<const void *>(gesture.get()));
 
-    editor->clearTouchLog();
+    forgetStrokes(*editor);
     drag({ 100, 100 }, ui::Touch::Type::Stylus);
     fnd::Clock::advance(1000);
     EXPECT_EQ(changes.senders.size(), 1) << "the pane was already in stylus mode";
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))
-        << "the second stroke reached the editor";
+    EXPECT_EQ(strokesOf(*editor), "stroke 3") << "the second stroke reached the editor";
 }
 
 TEST_F(DrawPanTest, FingerTouchesLeaveThePaneAsItIs)
@@ -164,7 +164,7 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
     const QVariantList endsAtHandle { piece(1, endingAt({ 400, 400 })) };
     const auto focused = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
     const auto other = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
-    const QList<QString> all { "began", "moved", "moved", "moved", "ended" };
+    const char *const all = "stroke 3";
     struct Case
     {
         const char *why;
@@ -175,28 +175,28 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
         qint64 mode;
         bool withEditor;
         End end;
-        QList<QString> log;
+        const char *log;
     } cases[] = {
         { "a mouse drag draws while the pane is not in stylus mode", false, ui::Touch::Type::Direct,
             { 100, 100 }, nullptr, 4, true, End::Lift, all },
         { "in stylus mode a mouse or finger drag never reaches the editor", true, ui::Touch::Type::Direct,
-            { 100, 100 }, nullptr, 4, true, End::Lift, {} },
+            { 100, 100 }, nullptr, 4, true, End::Lift, "" },
         { "in stylus mode the pen draws", true, ui::Touch::Type::Stylus, { 100, 100 }, nullptr, 4, true,
             End::Lift, all },
         { "a drag from the focused note's handle stays with the reader to its end", false,
-            ui::Touch::Type::Direct, { 400, 400 }, focused, 4, true, End::Lift, {} },
+            ui::Touch::Type::Direct, { 400, 400 }, focused, 4, true, End::Lift, "" },
         { "and through its cancellation", false, ui::Touch::Type::Direct, { 400, 400 }, focused, 4, true,
-            End::Cancel, {} },
+            End::Cancel, "" },
         { "a handle of a note that is not focused does not hold the drag", false, ui::Touch::Type::Direct,
             { 400, 400 }, other, 4, true, End::Lift, all },
         { "a drag away from the focused note's handle draws", false, ui::Touch::Type::Direct, { 100, 100 },
             focused, 4, true, End::Lift, all },
         { "a cancelled stroke is cancelled in the editor", false, ui::Touch::Type::Direct, { 100, 100 },
-            nullptr, 4, true, End::Cancel, { "began", "moved", "moved", "moved", "cancelled" } },
+            nullptr, 4, true, End::Cancel, "cancelled" },
         { "the lasso tool (mode 3) does not draw", false, ui::Touch::Type::Direct, { 100, 100 }, nullptr, 3,
-            true, End::Lift, {} },
+            true, End::Lift, "" },
         { "no editor open: nothing to hand the stroke to", false, ui::Touch::Type::Direct, { 100, 100 },
-            nullptr, 4, false, End::Lift, {} },
+            nullptr, 4, false, End::Lift, "" },
     };
     reader->focus().setNote(focused);
     for (const auto &c : cases) {
@@ -206,9 +206,9 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
             c.handleNote ? PDFPageView::NoteList { c.handleNote } : PDFPageView::NoteList {});
         reader->setHighlightMode(c.mode);
         reader->drawingEditor().setEditor(c.withEditor ? editor : nullptr);
-        editor->clearTouchLog();
+        forgetStrokes(*editor);
         drag(c.from, c.type, c.end);
-        EXPECT_EQ(editor->touchLog(), c.log);
+        EXPECT_EQ(strokesOf(*editor), c.log);
         EXPECT_EQ(gesture->hitNote(), c.handleNote == focused && c.from == QPointF(400, 400) && c.withEditor);
     }
 }
@@ -223,13 +223,12 @@ TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
     reader->pageSelection().setPDFSelection(&sel, false, false);
     drag({ 400, 400 }, ui::Touch::Type::Direct);
     EXPECT_TRUE(gesture->hitNote());
-    EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";
+    EXPECT_EQ(strokesOf(*editor), "") << "the drag moves the selection's end";
 
     reader->focus().setNote(focused);
     drag({ 400, 400 }, ui::Touch::Type::Direct);
     EXPECT_FALSE(gesture->hitNote());
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))
-        << "with a note focused only its own handles hold a drag";
+    EXPECT_EQ(strokesOf(*editor), "stroke 3") << "with a note focused only its own handles hold a drag";
 }
 
 TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
@@ -257,7 +256,7 @@ TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
     second.setPhase(ui::Touch::Phase::Ended);
     gesture->interceptTouchesEnded({ &first, &second }, event);
     gesture->sequenceEnded();
-    EXPECT_TRUE(editor->touchLog().isEmpty());
+    EXPECT_EQ(strokesOf(*editor), "");
 
     // A second finger that joins a stroke: the editor hears nothing while both are down; the
     // first finger, down alone again, closes its own stroke when it lifts.
@@ -268,7 +267,7 @@ TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
     window->moveTouch(b, { 200, 160 }, next());
     window->endTouch(b, { 200, 160 }, next());
     window->endTouch(a, { 100, 160 }, next());
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "ended" }));
+    EXPECT_EQ(strokesOf(*editor), "stroke 1");
 }
 
 TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
@@ -296,14 +295,14 @@ TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
     }
     tablet(QEvent::TabletRelease, { 160, 139 }, Qt::NoButton);
     EXPECT_TRUE(pane->applePencilMode()) << "the tablet's pen is a stylus touch";
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }));
+    EXPECT_EQ(strokesOf(*editor), "stroke 3");
 
-    editor->clearTouchLog();
+    forgetStrokes(*editor);
     mouse(QEvent::MouseButtonPress, { 100, 300 }, Qt::LeftButton);
     for (int i = 1; i <= 3; ++i)
         mouse(QEvent::MouseMove, QPointF(100, 300) + QPointF(20, 13) * i, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, { 160, 339 }, Qt::NoButton);
-    EXPECT_TRUE(editor->touchLog().isEmpty()) << "in stylus mode the mouse is left to the reader";
+    EXPECT_EQ(strokesOf(*editor), "") << "in stylus mode the mouse is left to the reader";
 }
 
 TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)

@@ -15,6 +15,7 @@
 #include "reader/PageContainerObserver.h"
 #include "reader/PageTileRequests.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/DrawingStrokes.h"
 #include "support/FakeReaderHosts.h"
 
 using namespace vltest;
@@ -401,14 +402,14 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         qint64 mode;
         bool editable;
         bool withEditor;
-        QList<QString> log;
+        const char *log;
         bool penStarts; // the drawing editor (opened for it when none is) has been touched
     } cases[] = {
-        { "a drawing tool draws", 4, true, true, { "began", "moved", "ended" }, true },
-        { "the lasso tool leaves touches to the page", 3, true, true, {}, false },
-        { "notes not editable (review): the pen starts but the editor gets nothing", 4, false, true, {},
+        { "a drawing tool draws", 4, true, true, "stroke 1", true },
+        { "the lasso tool leaves touches to the page", 3, true, true, "", false },
+        { "notes not editable (review): the pen starts but the editor gets nothing", 4, false, true, "",
             true },
-        { "no editor open: one opens", 4, true, false, {}, true },
+        { "no editor open: one opens", 4, true, false, "", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -418,7 +419,7 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         host.install(*reader);
         host.reviewing = !c.editable;
         reader->drawingEditor().setEditor(c.withEditor ? editor : nullptr);
-        editor->clearTouchLog();
+        forgetStrokes(*editor);
         auto view = pageScroll(QRectF(0, 0, 800, 600), { 600, 500 });
         view->setDelaysContentTouches(false);
         view->setScrollEnabled(false);
@@ -428,7 +429,7 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         window->moveTouch(id, { 303, 202 }, m_time);
         advance(0.02);
         window->endTouch(id, { 303, 202 }, m_time);
-        EXPECT_EQ(editor->touchLog(), c.log);
+        EXPECT_EQ(strokesOf(*editor), c.log);
         const auto shown = reader->highlightViewController();
         EXPECT_EQ(shown && !shown->nonTouched(), c.penStarts);
         EXPECT_EQ(shown == editor, c.withEditor) << "an open editor stays the one drawn in";

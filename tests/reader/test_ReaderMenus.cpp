@@ -62,6 +62,8 @@ struct StandInWorkspace : ReaderWorkspace
     bool webBrowserShown() const override { return false; }
     QString webBrowserUrl() const override { return {}; }
     bool notePopupShown() const override { return cardEditor; }
+    bool cardEditorOpenOutsideReview() const override { return false; }
+    void closeCardEditor() override { }
     void saveBookViewStatus() override { }
 
     std::shared_ptr<ui::View> view = std::make_shared<ui::View>(QRectF(0, 0, 1200, 1000));

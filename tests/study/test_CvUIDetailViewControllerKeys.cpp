@@ -2,6 +2,8 @@
 // and redo take the last highlight off the page and out of the store file and bring it back, the
 // edit commands act on the focus note, the bookmark commands mark the page, arrows page, and
 // nothing is offered while no book is open.
+#include "study/PaneKeysFixture.h"
+
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -36,69 +38,6 @@
 namespace {
 
 using vltest::PdfBuilder;
-constexpr unsigned kCommand = ui::KeyModifierCommand;
-constexpr unsigned kShift = ui::KeyModifierShift;
-
-class PaneKeysTest : public modeltest::StoreTest
-{
-protected:
-    void SetUp() override
-    {
-        modeltest::StoreTest::SetUp();
-        // The pane opens its note line, and the workspace its display mode, as an earlier test in
-        // this process may have left them.
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("corvane_uistatus"));
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
-            QStringLiteral("corvane_studyboardmode"));
-        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        workspace = std::make_shared<CvUIRidovezuzeController>();
-        pane = std::make_shared<CvUIDetailViewController>();
-        workspace->setDetailController(pane);
-        workspace->view()->setFrame(QRectF(0, 0, 800, 1000));
-        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
-        insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
-    }
-    void TearDown() override
-    {
-        if (const auto reader = pane->fBookViewController())
-            reader->closeBook();
-        pane->queue_search().cancelAllOperations();
-        pane->queue_search().waitUntilAllOperationsAreFinished();
-        workspace.reset();
-        pane.reset();
-        ActiveReader::setReader(nullptr);
-        fnd::Clock::setSystem();
-        modeltest::StoreTest::TearDown();
-    }
-    std::shared_ptr<BookViewController> openBook(int pages)
-    {
-        const QString file = QStringLiteral("keys.pdf");
-        const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
-        EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), PdfBuilder::simpleDocument(pages, 400, 600)));
-        const QString md5 = QString(32, QLatin1Char('k'));
-        insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } });
-        pane->goToItem(md5, QStringLiteral("T1"), {});
-        const auto reader = pane->fBookViewController();
-        if (reader)
-            reader->layout().tilePages();
-        return reader;
-    }
-    // What the store file holds, read by another program.
-    int storedNotes() const
-    {
-        const QStringList rows
-            = vltest::sqliteRows(m_folder, QStringLiteral("select count(*) from e_BookNote"));
-        return rows.isEmpty() ? -1 : rows.first().toInt();
-    }
-    bool offered(const QString &command, unsigned flags = 0) const
-    {
-        return workspace->canProcessKeyDown(command, flags, nullptr);
-    }
-
-    vltest::FakeAppServices services;
-    std::shared_ptr<CvUIRidovezuzeController> workspace;
-    std::shared_ptr<CvUIDetailViewController> pane;
-};
 
 } // namespace
 
@@ -128,48 +67,6 @@ TEST_F(PaneKeysTest, CommandZTakesTheLastHighlightOffThePageAndTheStoreFileAndSh
     EXPECT_EQ(storedNotes(), 0);
     workspace->redo(nullptr);
     EXPECT_EQ(storedNotes(), 1);
-}
-
-TEST_F(PaneKeysTest, WhileADrawingIsOpenUndoTakesBackItsStrokesFirstAndLeavesTheNotesAlone)
-{
-    const auto reader = openBook(3);
-    ASSERT_TRUE(reader && reader->pdfHandle());
-    const auto note = reader->highlightMaker().highlightWithRect(QRectF(40, 40, 120, 60), 1);
-    ASSERT_TRUE(note);
-    ASSERT_TRUE(tool()->savedb());
-    ASSERT_EQ(storedNotes(), 1);
-    int refreshes = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshAfterDBChange, nullptr,
-        [&refreshes](const fnd::Notification &) { ++refreshes; });
-
-    const auto drawing = std::make_shared<HighlightViewController>();
-    const QVariantList strokes { QVariantMap { { "page", 1 } }, QVariantMap { { "page", 2 } } };
-    drawing->setDrawActionList(strokes);
-    reader->drawingEditor().setEditor(drawing);
-
-    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand));
-    workspace->keyDown(QStringLiteral("z"), kCommand);
-    EXPECT_EQ(drawing->drawActionList(), strokes.mid(0, 1)) << "the last stroke is taken back";
-    EXPECT_EQ(storedNotes(), 1) << "the highlight stays in the store file";
-    EXPECT_TRUE(tool()->getNoteFromId(note->noteid()));
-    EXPECT_EQ(refreshes, 0) << "a stroke changes no note: nothing is announced";
-
-    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand | kShift));
-    workspace->keyDown(QStringLiteral("z"), kCommand | kShift);
-    EXPECT_EQ(drawing->drawActionList(), strokes) << "the stroke comes back";
-    EXPECT_FALSE(offered(QStringLiteral("z"), kCommand | kShift))
-        << "while the drawing is open only its own strokes are redone";
-
-    // All strokes taken back: the store's edit is next, and announced.
-    workspace->keyDown(QStringLiteral("z"), kCommand);
-    workspace->keyDown(QStringLiteral("z"), kCommand);
-    EXPECT_TRUE(drawing->drawActionList().isEmpty());
-    EXPECT_EQ(storedNotes(), 1);
-    workspace->keyDown(QStringLiteral("z"), kCommand);
-    EXPECT_EQ(storedNotes(), 0) << "then the highlight goes";
-    EXPECT_EQ(refreshes, 1);
-    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
-    reader->drawingEditor().setEditor(nullptr);
 }
 
 TEST_F(PaneKeysTest, NothingIsOfferedWithoutABookAndTheReaderCommandsWithOne)

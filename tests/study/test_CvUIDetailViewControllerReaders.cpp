@@ -3,7 +3,6 @@
 // borders that mark the active reader, and each notebook's saved arrangement of readers, restored
 // when the notebook opens again (also from damaged saved values).
 #include "model/ModelTestSupport.h"
-#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -13,6 +12,7 @@
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "drawing/HighlightViewController.h"
+#include "drawing/SketchReplay.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -526,10 +526,8 @@ namespace {
 // stopping takes the layer away.
 TEST_F(ReaderSlotsTest, ADrawingReplaysOverThePaneWhileItsSoundPlays)
 {
-    vltest::CallRecorder trace;
     const auto book = addBook("replay.pdf");
     ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
-    const QString played = "HighlightViewController::playDrawActionList:timestamp:";
     const QVariantList actions { QVariantMap { { "t", 0.5 } }, QVariantMap { { "t", 1.5 } } };
 
     pane->playActionList(actions, 1.0);
@@ -545,16 +543,15 @@ TEST_F(ReaderSlotsTest, ADrawingReplaysOverThePaneWhileItsSoundPlays)
     };
     EXPECT_LT(indexOf(replay->view().get()), indexOf(pane->fNoteLineController->view()))
         << "below the note line";
-    EXPECT_EQ(trace.count(played), 0) << "a new layer waits a moment";
+    EXPECT_FALSE(replay->replay().isReplaying()) << "a new layer waits a moment";
     fnd::Clock::advance(250);
-    modeltest::pumpUntil([&] { return trace.count(played) == 1; });
-    EXPECT_NEAR(trace.last(played).value("timestamp").toDouble(), 1.25, 0.001)
-        << "from where the sound got to";
+    modeltest::pumpUntil([&] { return replay->replay().isReplaying(); });
+    EXPECT_NEAR(replay->replay().replayClock(), 1.25, 0.001) << "from where the sound got to";
 
     pane->playActionList(actions, 3.0);
-    EXPECT_EQ(trace.count(played), 2) << "a replay during a replay starts at once";
-    EXPECT_EQ(trace.last(played).value("timestamp").toDouble(), 3.0);
+    EXPECT_NEAR(replay->replay().replayClock(), 3.0, 0.001) << "a replay during a replay starts at once";
     pane->pauseActionList();
+    EXPECT_FALSE(replay->replay().isReplaying());
     EXPECT_EQ(pane->fActionsPlayController(), replay);
     pane->stopActionList();
     EXPECT_EQ(pane->fActionsPlayController(), nullptr);

@@ -37,6 +37,8 @@ public:
     bool webBrowserShown() const override { return false; }
     QString webBrowserUrl() const override { return {}; }
     bool notePopupShown() const override { return false; }
+    bool cardEditorOpenOutsideReview() const override { return false; }
+    void closeCardEditor() override { }
     void saveBookViewStatus() override
     {
         if (pane)

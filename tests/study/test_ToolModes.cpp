@@ -25,6 +25,7 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
+#include "support/DrawingStrokes.h"
 #include "sync/iCloudManageController.h"
 #include "sync/iCloudSyncManager.h"
 
@@ -176,7 +177,7 @@ TEST_F(ToolModesTest, ThePalettesFirstDoneClosesItAndTheSecondEndsDrawingWithThe
         << "the strip just above the tool bar's left end";
     EXPECT_TRUE(menu->bUp());
     EXPECT_EQ(menu->optionController(), pane->fBookViewController()->highlightViewController());
-    EXPECT_EQ(pane->fBookViewController()->highlightViewController()->pen(), "brush")
+    EXPECT_EQ(vltest::penOf(*pane->fBookViewController()->highlightViewController()), "brush")
         << "the last pen kind is made current first";
     EXPECT_TRUE(bar().paletteBtn->isSelected());
     EXPECT_EQ(bar().doneBtn->titleForState(ui::ControlStateNormal), "Close");
@@ -219,7 +220,7 @@ TEST_F(ToolModesTest, PenKindsReachEveryDrawingEditorAndAreRemembered)
         SCOPED_TRACE(c.pen);
         ((*pane).*c.action)(nullptr);
         for (const auto &reader : readers())
-            EXPECT_EQ(reader->highlightViewController()->pen(), QString::fromLatin1(c.pen));
+            EXPECT_EQ(vltest::penOf(*reader->highlightViewController()), QString::fromLatin1(c.pen));
         EXPECT_EQ(d.stringForKey("corvane_lastpenmode"), QString::fromLatin1(c.lastPen));
         EXPECT_EQ(d.boolForKey("corvane_lasterasermode"), c.eraser);
         EXPECT_EQ(bar().eraserBtn->isSelected(), c.eraser) << "the tool bar marks the choice";

@@ -48,6 +48,10 @@ public:
     bool webBrowserShown() const override { return false; }
     QString webBrowserUrl() const override { return {}; }
     bool notePopupShown() const override { return false; }
+    bool cardEditorOpenOutsideReview() const override { return cardEditorOpen; }
+    bool cardEditorOpen = false;
+    int cardEditorsClosed = 0;
+    void closeCardEditor() override { ++cardEditorsClosed; }
     void saveBookViewStatus() override { calls << QStringLiteral("saveBookViewStatus"); }
     // ReaderNotebookPane.
     std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override { return nullptr; }
@@ -62,11 +66,14 @@ public:
         calls << QStringLiteral("playStopAudioList ") + audios.join(QLatin1Char(','));
     }
     bool hasActionsPlayController() const override { return actionsPlayer; }
+    // The open recorder's time (nullopt: none open).
+    std::optional<double> recordTime;
     void stopAudioPlayer() override { calls << QStringLiteral("stopAudioPlayer"); }
     void refreshAudioActionList() override { }
     bool recordingSketch() const override { return false; }
     QVariantList recordedDrawActionList() const override { return {}; }
     void appendDrawActionList(const QVariantList &) override { }
+    std::optional<double> recordTimeStamp() const override { return recordTime; }
     // ReaderSpeech.
     void playText(const QString &) override { }
     void playText(const QString &, const QString &) override { }

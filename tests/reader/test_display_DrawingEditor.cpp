@@ -1,16 +1,25 @@
-// The drawing editor over the reader's pages: opening it over the pages, and what closing it stores.
+// The drawing editor over the reader's pages: opening it over the pages, and what closing it stores
+// of strokes drawn in its OpenGL drawing view. Runs under Xvfb (label xvfb).
 #include "reader/HighlightFixture.h"
 #include "reader/ReaderDocument.h"
 
+#include "drawing/DrawAction.h"
 #include "drawing/HighlightViewController.h"
+#include "drawing/PageSketches.h"
+#include "drawing/PaintGLLayer.h"
+#include "drawing/PaintGLView.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "reader/DrawingEditor.h"
 #include "reader/NoteSelectionList.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderNotifications.h"
+#include "support/DrawingStrokes.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
 
@@ -25,31 +34,85 @@ QImage filled(const QSize &size, Qt::GlobalColor color)
     return image;
 }
 
-// A page paint as the editor hands it back: a picture over a rectangle of a page.
-QVariantMap paintOn(int page, const QRectF &rect, Qt::GlobalColor color = Qt::red)
+// A stroke across a page: from one PDF point to another.
+struct Stroke
 {
-    return { { QStringLiteral("uiImage"), filled(rect.size().toSize(), color) },
-        { QStringLiteral("pdf_rect"), rect }, { QStringLiteral("pdf_page"), page } };
-}
+    int page;
+    QPointF from;
+    QPointF to;
+};
 
 } // namespace
 
 class DrawingEditorTest : public HighlightTest
 {
 protected:
-    // Hands the open editor what the strokes drew on the pages, then closes it.
-    void drawAndClose(const QList<QVariantMap> &paints, bool changed = true)
+    void SetUp() override
+    {
+        HighlightTest::SetUp();
+        ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb") << "runs under Xvfb (the xvfb label)";
+    }
+    // The open editor, its page paints loaded.
+    std::shared_ptr<HighlightViewController> loadedEditor()
     {
         const auto editor = reader->highlightViewController();
+        if (!editor)
+            return nullptr;
+        advance(0.05);
+        EXPECT_FALSE(editor->loading());
+        EXPECT_TRUE(editor->paintView().hasContext()) << "Mesa gives the drawing view a context";
+        return editor;
+    }
+    // The stroke drawn in the open editor's drawing view, a sample every 20 ms.
+    void draw(const Stroke &stroke)
+    {
+        const auto editor = loadedEditor();
         ASSERT_TRUE(editor);
-        QList<HighlightObject> objects = editor->highlightObjectList();
-        for (HighlightObject &object : objects)
-            for (const QVariantMap &paint : paints)
-                if (paint.value(QStringLiteral("pdf_page")).toInt() == object.pdfPageNo)
-                    object.paintNote = paint;
-        editor->setDrawn(objects, changed);
+        PDFPageView *page = pageView(stroke.page);
+        ASSERT_TRUE(page);
+        PaintGLView &paint = editor->paintView();
+        const auto inLayer = [&](QPointF pdf) {
+            return paint.convertPointFrom(page->convertPointTo(page->cvtToView(pdf), nullptr), nullptr);
+        };
+        const auto sample = [](QPointF at, double t) {
+            return QVariantMap { { "pos", at }, { "force", 0.0 }, { "timestamp", t } };
+        };
+        paint.ccTouchesBegan(inLayer(stroke.from), m_time, 0);
+        for (int i = 1; i < 10; ++i)
+            paint.ccTouchesMoved(
+                { sample(inLayer(stroke.from + (stroke.to - stroke.from) * i / 10.0), m_time += 0.02) });
+        paint.ccTouchesEnded({ sample(inLayer(stroke.to), m_time += 0.02) });
+        for (int i = 0; i < 3; ++i)
+            paint.glLayer().display();
+    }
+    // Draws the strokes in the open editor, then closes it.
+    void drawAndClose(const QList<Stroke> &strokes)
+    {
+        for (const Stroke &stroke : strokes)
+            draw(stroke);
         reader->drawingEditor().closeHighlightEdit();
     }
+    // A drawing's rectangle holds the stroke from `from` to `to` (PDF points) and reaches no more
+    // than `margin` beyond it.
+    static void expectAround(const QRectF &drawn, QPointF from, QPointF to, double margin)
+    {
+        const QRectF line = QRectF(from, to).normalized();
+        const auto text = [](const QRectF &r) {
+            return QStringLiteral("(%1, %2, %3 x %4)")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
+        const QRectF grown = drawn.adjusted(-0.5, -0.5, 0.5, 0.5);
+        EXPECT_TRUE(grown.left() <= line.left() && grown.right() >= line.right() && grown.top() <= line.top()
+            && grown.bottom() >= line.bottom())
+            << "the drawing " << text(drawn) << " covers its stroke " << text(line);
+        EXPECT_TRUE(line.adjusted(-margin, -margin, margin, margin).contains(drawn))
+            << "and little more: " << text(drawn) << " around " << text(line);
+    }
+    double m_time = 100;
 };
 
 TEST_F(DrawingEditorTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisiblePageAndTheLastPen)
@@ -78,7 +141,7 @@ TEST_F(DrawingEditorTest, TheEditorOpensOverTheReaderWithOnePaintObjectPerVisibl
         reader->drawingEditor().editHighlight(nullptr);
         const auto editor = reader->highlightViewController();
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->pen(), QString::fromLatin1(c.pen));
+        EXPECT_EQ(penOf(*editor), QString::fromLatin1(c.pen));
         EXPECT_EQ(editor->view()->frame(), QRectF(1600, 0, 800, 600)) << "over the reader, in its root view";
         EXPECT_FALSE(editor->view()->isUserInteractionEnabled());
         QList<int> pages;
@@ -94,21 +157,30 @@ TEST_F(DrawingEditorTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWid
 {
     showPages();
     reader->drawingEditor().editHighlight(nullptr);
-    drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) });
+    drawAndClose({ { 3, { 200, 310 }, { 240, 310 } } });
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->highlight_style(), QStringLiteral("tarnel-annotation1c"));
     EXPECT_EQ(note->startpage().toInt(), 3);
-    // 600 / 40 = 15 points on every side of the strokes.
-    EXPECT_EQ(note->startpos(), QStringLiteral("185.000000,335.000000"));
-    EXPECT_EQ(note->endpos(), QStringLiteral("255.000000,285.000000"));
     const QVariantList drawings = note->highlights();
     ASSERT_EQ(drawings.size(), 1);
     const QVariantMap drawing = drawings[0].toMap();
-    EXPECT_EQ(drawing.value(QStringLiteral("pdf_rect")).toRectF(), QRectF(200, 300, 40, 20));
-    EXPECT_EQ(drawing.value(QStringLiteral("size")).toSizeF(), QSizeF(40, 20));
+    const QRectF rect = drawing.value(QStringLiteral("pdf_rect")).toRectF();
+    // The pen is 3 points wide on a page shown at 3/4: its ink reaches about 2 PDF points out.
+    expectAround(rect, { 200, 310 }, { 240, 310 }, 6);
+    // 600 / 40 = 15 points on every side of the strokes.
+    EXPECT_EQ(note->startpos(), NotePosition::format(QPointF(rect.left() - 15, rect.bottom() + 15)));
+    EXPECT_EQ(note->endpos(), NotePosition::format(QPointF(rect.right() + 15, rect.top() - 15)));
+    const QSizeF size = drawing.value(QStringLiteral("size")).toSizeF();
+    EXPECT_NEAR(size.width() / size.height(), rect.width() / rect.height(), 0.1)
+        << "the picture fits its rectangle";
     EXPECT_FALSE(drawing.contains(QStringLiteral("uiImage")));
-    EXPECT_TRUE(tool()->hasMedia(drawing.value(QStringLiteral("paint")).toString()));
+    const QString key = drawing.value(QStringLiteral("paint")).toString();
+    ASSERT_TRUE(tool()->hasMedia(key));
+    EXPECT_EQ(QString::fromLatin1(
+                  QCryptographicHash::hash(tool()->getMediaFromHash(key), QCryptographicHash::Md5).toHex()),
+        key)
+        << "the picture is stored under its own MD5";
     EXPECT_EQ(host.sketches(), 1);
     EXPECT_FALSE(reader->highlightViewController());
     const auto stored = diskNote(note->noteid());
@@ -119,12 +191,14 @@ TEST_F(DrawingEditorTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWid
     EXPECT_FALSE(diskNote(note->noteid())) << "one undo step takes the whole drawing back, from the disk too";
 }
 
-TEST_F(DrawingEditorTest, ClosingWithNothingDrawnStoresNothingAndOpensNoUndoStep)
+TEST_F(DrawingEditorTest, AStrokeDrawnAndUndoneStoresNothingAndOpensNoUndoStep)
 {
     showPages();
     const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
     reader->drawingEditor().editHighlight(nullptr);
-    drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) }, false);
+    draw({ 3, { 200, 310 }, { 240, 310 } });
+    reader->highlightViewController()->undo();
+    reader->drawingEditor().closeHighlightEdit();
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
     EXPECT_EQ(host.sketches(), 0);
@@ -141,10 +215,14 @@ TEST_F(DrawingEditorTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces
     ASSERT_TRUE(tool()->savedb());
     showPages();
     reader->drawingEditor().editHighlight(lasso);
-    drawAndClose({ paintOn(3, QRectF(300, 200, 50, 50)) });
+    drawAndClose({ { 3, { 300, 250 }, { 350, 200 } } });
     EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
     EXPECT_TRUE(lasso->startpos().startsWith(QStringLiteral("100.000000,500.000000,")));
-    EXPECT_EQ(lasso->endpos(), QStringLiteral("350.000000,200.000000")) << "the range takes in the drawing";
+    ASSERT_EQ(lasso->highlights().size(), 1);
+    const QRectF rect = lasso->highlights().front().toMap().value(QStringLiteral("pdf_rect")).toRectF();
+    expectAround(rect, { 300, 250 }, { 350, 200 }, 6);
+    EXPECT_EQ(lasso->endpos(), NotePosition::format(QPointF(rect.right(), rect.top())))
+        << "the range takes in the drawing";
     EXPECT_EQ(lasso->highlights().size(), 1);
 }
 
@@ -182,7 +260,7 @@ TEST_F(DrawingEditorTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFaul
         painter.end();
 
         reader->drawingEditor().editHighlight(lasso);
-        drawAndClose({ paintOn(3, QRectF(300, 200, 50, 50)) });
+        drawAndClose({ { 3, { 300, 250 }, { 350, 200 } } });
         EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
     }
 }
@@ -206,7 +284,7 @@ TEST_F(DrawingEditorTest, UndoingARedrawnPictureShowsItsOldPictureAndTheCleanUpD
     for (bool undo : { true, false }) {
         SCOPED_TRACE(undo ? "undone" : "kept");
         reader->drawingEditor().editHighlight(picture);
-        drawAndClose({ paintOn(3, QRectF(320, 300, 40, 40)) });
+        drawAndClose({ { 3, { 320, 300 }, { 360, 340 } } });
         const QString newKey = picture->highlight_pic().value(QStringLiteral("paint")).toString();
         ASSERT_FALSE(newKey.isEmpty());
         EXPECT_NE(newKey, oldKey);
@@ -282,23 +360,49 @@ TEST_F(DrawingEditorTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsT
 {
     showPages();
     host.recording = true;
-    host.recorded = { QVariantMap { { "t", 1 } }, QVariantMap { { "t", 2 } } };
+    // Recorded earlier: a black stroke across page 3, PDF (200, 500) to (300, 500).
+    const auto point = [](QPointF at, double t) {
+        return QVariantMap { { DrawAction::kTouchPoint, at }, { DrawAction::kTimestamp, t },
+            { DrawAction::kForce, 0.0 }, { DrawAction::kPenSize, 4.0 } };
+    };
+    QVariantList moved;
+    for (int i = 1; i < 10; ++i)
+        moved << point({ 200.0 + 10 * i, 500 }, 1 + 0.02 * i);
+    host.recorded = { QVariantMap { { DrawAction::kStartPoint, point({ 200, 500 }, 1) },
+        { DrawAction::kMovedPoints, moved }, { DrawAction::kEndPoint, point({ 300, 500 }, 1.2) },
+        { DrawAction::kLineWidth, 4.0 }, { DrawAction::kEraserWidth, 40.0 }, { DrawAction::kEraserMode, 0 },
+        { DrawAction::kInvarWidth, 1 }, { DrawAction::kStraightMode, 0 },
+        { DrawAction::kBrushColor, QStringLiteral("0 0 0 1") }, { PageSketches::kPageNo, 3 },
+        { PageSketches::kBookMd5, QString::fromLatin1(kBook) } } };
     const auto note = storedNote(3, 1);
     reader->drawingEditor().editHighlight(note);
     const auto editor = reader->highlightViewController();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->note(), nullptr) << "a new drawing";
     EXPECT_TRUE(editor->loading()) << "touches wait for the replay";
-    EXPECT_EQ(callCount(QStringLiteral("HighlightViewController::delayLoadImageFromNote")), 0);
     advance(0.1);
-    EXPECT_EQ(callCount(QStringLiteral("HighlightViewController::playDrawActionList:timestamp:")), 1);
     EXPECT_FALSE(editor->loading());
+    for (int i = 0; i < 3; ++i)
+        editor->paintView().glLayer().display();
+    const QImage shown = editor->paintView().uiImage();
+    PDFPageView *page = pageView(3);
+    ASSERT_TRUE(page);
+    const QPointF middle = editor->paintView().convertPointFrom(
+                               page->convertPointTo(page->cvtToView({ 250, 500 }), nullptr), nullptr)
+        * shown.devicePixelRatio();
+    EXPECT_GT(shown.pixelColor(middle.toPoint()).alpha(), 128) << "everything recorded so far shows";
 
     const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
-    editor->setDrawActionList({ QVariantMap { { "t", 3 } } });
-    drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) });
+    drawAndClose({ { 3, { 200, 300 }, { 240, 300 } } });
     ASSERT_EQ(host.appended.size(), 1);
-    EXPECT_EQ(host.appended[0].size(), 1);
+    ASSERT_EQ(host.appended[0].size(), 1) << "the new stroke alone";
+    const QVariantMap handed = host.appended[0][0].toMap();
+    EXPECT_EQ(handed.value(PageSketches::kPageNo).toInt(), 3);
+    EXPECT_EQ(handed.value(PageSketches::kBookMd5).toString(), QString::fromLatin1(kBook));
+    const QPointF start
+        = handed.value(DrawAction::kStartPoint).toMap().value(DrawAction::kTouchPoint).toPointF();
+    EXPECT_NEAR(start.x(), 200, 1) << "in page points";
+    EXPECT_NEAR(start.y(), 300, 1);
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before) << "nothing stored";
     EXPECT_EQ(reader->highlightViewController(), nullptr);
     advance(0.19);
@@ -307,4 +411,26 @@ TEST_F(DrawingEditorTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsT
     ASSERT_NE(reader->highlightViewController(), nullptr) << "the editor reopens";
     EXPECT_NE(reader->highlightViewController(), editor);
     EXPECT_EQ(reader->highlightViewController()->note(), nullptr) << "on a new drawing again";
+}
+
+// Closing the book with a drawing open: what was drawn is kept, the selection ends.
+TEST_F(DrawingEditorTest, ClosingTheBookStoresWhatWasDrawnAndEndsTheSelection)
+{
+    showPages();
+    const int notesBefore = tool()->getNoteCount(QStringLiteral("T1"), QString::fromLatin1(kBook));
+    reader->drawingEditor().editHighlight(nullptr);
+    const auto editor = reader->highlightViewController();
+    ASSERT_TRUE(editor);
+    draw({ 3, { 200, 310 }, { 240, 310 } });
+    reader->pageSelection().setPDFSelectionAtPoint(3, QPointF(120, 480));
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value()) << "a selection on the page";
+    const int editingEnded = pane->editingEnded;
+
+    reader->closeBook();
+    EXPECT_FALSE(reader->highlightViewController()) << "the editor is gone from over the pages";
+    EXPECT_FALSE(editor->view()->superview());
+    EXPECT_FALSE(reader->pdfSelectionLst().has_value()) << "no selection outlives its book";
+    EXPECT_EQ(pane->editingEnded, editingEnded + 1) << "the note line edits no card of the closed book";
+    EXPECT_EQ(tool()->getNoteCount(QStringLiteral("T1"), QString::fromLatin1(kBook)), notesBefore + 1)
+        << "what was drawn is kept as a note of the closed book";
 }
