@@ -129,6 +129,5 @@ void CvUIBookSwitchController::replaceWith(QString target)
         if (!edit.commit().isStored())
             return; // told to the user
     }
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, static_cast<const void *>(this));
 }

@@ -517,14 +517,13 @@ void CvUIHashtagViewController::didSelectRow(const ui::IndexPath &indexPath, boo
 
 void CvUIHashtagViewController::postRefresh(const QString &topicid, bool withNote)
 {
-    QVariantMap info { { QStringLiteral("topicid"), topicid } };
+    StoreChange change { StoreChange::Note, topicid };
     if (withNote) {
-        info.insert(QStringLiteral("noupdate"), true);
+        change.noUpdate = true;
         if (m_noteList.size() == 1)
-            info.insert(QStringLiteral("note"), QVariant::fromValue(m_noteList.first()));
+            change.note = m_noteList.first();
     }
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, static_cast<const void *>(this), info);
+    EditCommit::tellPanes(change, static_cast<const void *>(this));
 }
 
 // ---- Managing hashtags --------------------------------------------------------------------------

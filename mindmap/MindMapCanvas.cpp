@@ -5,6 +5,7 @@
 #include "mindmap/MindMapScrollView.h"
 #include "mindmap/MindMapTiledView.h"
 #include "mindmap/NoteTitleBackView.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -102,7 +103,7 @@ void MindMapCanvas::delayRefreshDB(int delayMs)
 {
     reschedule(static_cast<const void *>(this), "delayRefreshDB", delayMs, [this] {
         const QString topicid = m_parentScrollView ? m_parentScrollView->currTopic() : QString();
-        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-            static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+        EditCommit::tellPanes(
+            StoreChange { StoreChange::Note | StoreChange::Tree, topicid }, static_cast<const void *>(this));
     });
 }

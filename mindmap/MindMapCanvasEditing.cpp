@@ -318,7 +318,7 @@ void MindMapCanvas::setNoteTitle(ui::TextView *textView, const std::shared_ptr<M
         if (s == n + 3)
             CoachingCounters::raise(CoachingTask::NoteComment);
     }
-    center.post(notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, senderKey(this));
 }
 
 // ---- New notes ----------------------------------------------------------------------------------------

@@ -19,8 +19,7 @@ namespace {
 
 void postRefresh(const void *object, const QString &topicid)
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, object, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note | StoreChange::Tree, topicid }, object);
 }
 
 } // namespace

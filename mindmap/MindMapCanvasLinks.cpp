@@ -111,8 +111,7 @@ void MindMapCanvas::deleteLink(const MindMapLink &link)
     }
     if (m_parentScrollView)
         m_parentScrollView->refreshFromDB();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, static_cast<const void *>(this));
 }
 
 void MindMapCanvas::annotateLink(const MindMapLink &link)
@@ -152,8 +151,7 @@ void MindMapCanvas::annotateLink(const std::shared_ptr<MindMapNote> &source,
     }
     if (m_parentScrollView)
         m_parentScrollView->refreshFromDB();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, static_cast<const void *>(this));
 }
 
 // ---- Smart zoom -----------------------------------------------------------------------------------------

@@ -257,7 +257,7 @@ void MindMapCanvas::focusCurrentNote()
         scroll->zoomSelectionSet({ note }, false);
     }
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, senderKey(this));
     center.post(mindmap::kUpdateFromFocusChanged, senderKey(this));
 }
 

@@ -101,8 +101,8 @@ void MindMapCanvas::deleteTreeOf(const QString &noteid)
     emptySelection();
     if (m_parentScrollView)
         m_parentScrollView->refreshFromDB();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Notebook | StoreChange::Tree, topicid }, senderKey(this));
 }
 
 QString MindMapCanvas::getHighlightStyleFromColorType(int color, int fillType)
@@ -133,8 +133,7 @@ void MindMapCanvas::setColorType(int slot)
     } else {
         refreshTiles(node->frame());
     }
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, senderKey(this));
 }
 
 // ---- The selection ----------------------------------------------------------------------------------
@@ -331,8 +330,8 @@ std::shared_ptr<MindMapNote> MindMapCanvas::newChildOrSibling(bool child)
     }
     beginEditNote(node, true);
     refreshTiles();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Notebook | StoreChange::Tree, topicid }, senderKey(this));
     return node;
 }
 

@@ -251,7 +251,6 @@ void MindMapScrollView::expandOrCollapseAll(bool expand)
     }
     const QString topicid = m_currTopic;
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshDB:", topicid, 0, [topicid] {
-        fnd::NotificationCenter::defaultCenter().post(
-            notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), topicid } });
+        EditCommit::tellPanes(StoreChange { StoreChange::Tree, topicid }, nullptr);
     });
 }

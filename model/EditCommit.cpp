@@ -2,7 +2,9 @@
 
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/store/StoreError.h"
 
 #include <QtDebug>
@@ -78,7 +80,26 @@ CommitResult EditCommit::commit(Notice notice)
     for (const QString &topicId : std::as_const(m_dirtyTopics))
         tool->setTopicDirty(topicId);
     m_result = save(*tool, notice);
+    if (m_change)
+        tellPanes(*m_change, m_source);
     return m_result;
+}
+
+void EditCommit::announce(const StoreChange &change, const void *source)
+{
+    if (m_change) {
+        const unsigned kinds = m_change->kinds | change.kinds;
+        m_change = change;
+        m_change->kinds = kinds;
+    } else {
+        m_change = change;
+    }
+    m_source = source;
+}
+
+void EditCommit::tellPanes(const StoreChange &change, const void *source)
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, source, change.userInfo());
 }
 
 CommitResult EditCommit::save(CvModelTool &tool, Notice notice)

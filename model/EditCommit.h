@@ -24,16 +24,25 @@
 // another's change): each closes its own group and saves, so every call returns with its part
 // on disk.
 //
+// An edit that says what it changed (announce) has the panes told once its commit returned:
+// RefreshAfterDBChange with the StoreChange, posted by the edit's source (the view that made it,
+// so that view need not reload itself). An edit that announces nothing posts nothing: its caller
+// tells the panes in its own way (ReloadDigestNotes for a new note, say). Announcing again adds
+// the kinds; the last notebook, note and source win.
+//
 // The save triggers outside edits (quit, resign active, the idle save) and the batch saves of
 // bulk operations (library scans, imports, backups) use save().
 //
 // Thread contract: an edit with an undo group on the main thread only (undo groups are the main
 // context's); an edit without one, and save(), on any thread, with that thread's context.
+#include "model/StoreChange.h"
 #include "platform/store/StoreError.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 class CvModelTool;
 
@@ -89,6 +98,11 @@ public:
 
     // One more notebook the edit changed (a null or empty id is ignored).
     void markTopicDirty(const QString &topicId);
+    // What the edit changed, told to the panes after the commit, posted by `source`.
+    void announce(const StoreChange &change, const void *source = nullptr);
+    // Tells the panes of a change whose writes are on disk already (an undo, a bulk operation
+    // that saved itself), as a commit would.
+    static void tellPanes(const StoreChange &change, const void *source = nullptr);
     // Closes the group, marks the notebooks dirty and saves. A second call answers the first
     // call's result and does nothing.
     CommitResult commit(Notice notice = Notice::ToUser);
@@ -107,4 +121,6 @@ private:
     bool m_committed = false;
     QStringList m_dirtyTopics;
     CommitResult m_result;
+    std::optional<StoreChange> m_change;
+    const void *m_source = nullptr;
 };

@@ -178,8 +178,7 @@ void NoteSearchViewController::focusAncestorClick(int tag)
         topic->setOptions(options);
         edit.commit();
     }
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), m_currTopic } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, m_currTopic }, nullptr);
     if (m_noteMindMap) {
         const void *self = static_cast<const void *>(this);
         fnd::DelayedCalls::cancel(self, "zoomWholeMap", {});

@@ -17,6 +17,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
@@ -167,8 +168,8 @@ void NoteSearchViewController::importFromMindmap()
                 showAlert(localized("ImportFailedTitle"), localized("MindMapImportFailed"));
                 return;
             }
-            fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-                static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+            EditCommit::tellPanes(StoreChange { StoreChange::Notebook | StoreChange::Tree, topicid },
+                static_cast<const void *>(this));
         });
 }
 
@@ -247,10 +248,8 @@ void NoteSearchViewController::CreateNoteFromTOC()
     showDocumentAndNotebook();
     const std::shared_ptr<CvBookNote> root = m_host ? m_host->importReaderContents(m_currTopic) : nullptr;
     if (root) {
-        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-            static_cast<const void *>(this),
-            { { QStringLiteral("topicid"), m_currTopic },
-                { QStringLiteral("note"), QVariant::fromValue(root) } });
+        EditCommit::tellPanes({ StoreChange::Notebook | StoreChange::Tree, m_currTopic, root },
+            static_cast<const void *>(this));
         return;
     }
     m_tocAlert = ui::AlertController::alertControllerWithTitle({}, localized("TOCEmpty"));

@@ -10,6 +10,7 @@
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
 #include "notebook/NotebookPaneHost.h"
@@ -75,15 +76,14 @@ void NoteSearchViewController::RefreshAfterDBChange(const fnd::Notification &not
 {
     updateUndoButtons();
     const int flags = refreshFlags(notice.sender());
-    const QString topicid = notice.userInfo().value(QStringLiteral("topicid")).toString();
-    if (!topicid.isEmpty() && topicid != m_currTopic)
+    const StoreChange change = StoreChange::from(notice.userInfo());
+    if (!change.topicId.isEmpty() && change.topicId != m_currTopic)
         return;
     updateFromFocusChanged();
     CvModelTool *tool = CvModelTool::sharedInstance();
     const int hidden = tool && !m_currTopic.isEmpty() ? tool->getHiddenNoteCountOfTopic(m_currTopic) : 0;
     setHiddenNotesBtnHidden(hidden == 0);
-    refreshMap(notice.userInfo().value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>(),
-        notice.userInfo().value(QStringLiteral("noupdate")).toBool(), flags);
+    refreshMap(change.note, change.noUpdate, flags);
 }
 
 void NoteSearchViewController::ReloadDigestNotes(const fnd::Notification &notice)

@@ -296,9 +296,8 @@ void NoteEditView::editShownNoteAsOneStep(const char *undoName, const std::funct
     EditCommit commit(QString::fromLatin1(undoName),
         { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noteid"), note->noteid() } });
     edit(*note);
+    commit.announce({ StoreChange::Note, topicid }, static_cast<const void *>(this));
     commit.commit();
-    notifications().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
-        { { QStringLiteral("topicid"), topicid } });
 }
 
 void NoteEditView::removeHighlight()

@@ -131,7 +131,7 @@ void NoteEditView::deleteNote()
         edit.commit();
     }
     const void *self = this;
-    notifications().post(notif::kRefreshAfterDBChange, self, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, self);
     notifications().post(notif::kCancelEditNote, self);
 }
 

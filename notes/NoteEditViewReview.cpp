@@ -242,9 +242,7 @@ void NoteEditView::testResult(ui::Control *)
         notifications().post(notif::kRecalcDueCount, self);
         m_studyDirty = true;
     }
-    notifications().post(notif::kRefreshAfterDBChange, self,
-        { { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("noupdate"), true },
-            { QStringLiteral("note"), QVariant::fromValue(note) } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Review, note->topicid(), note, true }, self);
     fnd::DelayedCalls::perform(self, "nextPage", {}, kNextCardDelayMs, [this] { nextPage(); });
 }
 

@@ -252,12 +252,9 @@ void NoteLineViewController::restyleNotes(const QList<std::shared_ptr<CvBookNote
     edit.commit();
     if (single && defaultStyleWrite == DefaultStyleWrite::AfterUndoGroup)
         HighlightColorQueue::setDefaultStyle(single->highlight_style());
-    QVariantMap info { { QStringLiteral("topicid"), topicid } };
-    if (refreshUpdate == RefreshUpdate::NoUpdate)
-        info.insert(QStringLiteral("noupdate"), true);
-    if (single)
-        info.insert(QStringLiteral("note"), QVariant::fromValue(single));
-    post(this, notif::kRefreshAfterDBChange, info);
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Note, topicid, single, refreshUpdate == RefreshUpdate::NoUpdate },
+        static_cast<const void *>(this));
 }
 
 // ---- Drops ----------------------------------------------------------------------------------------

@@ -320,9 +320,8 @@ void NoteLineViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &n
     const QString topicid = note->topicid();
     EditCommit edit;
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
+    edit.announce({ StoreChange::Notebook, topicid }, static_cast<const void *>(this));
     edit.commit();
-    center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
-        { { QStringLiteral("topicid"), topicid } });
 }
 
 // ---- Saving -------------------------------------------------------------------------------------
@@ -358,9 +357,8 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     }
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());
+    edit.announce({ StoreChange::Note, topicid }, static_cast<const void *>(this));
     edit.commit();
-    center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
-        { { QStringLiteral("topicid"), topicid } });
 }
 
 // ---- Buttons, Return and Escape -----------------------------------------------------------------

@@ -232,8 +232,10 @@ int DigestTableView::getNoteLevel(const QString &noteid) const
 
 void DigestTableView::delayRefreshAll()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), m_currTopic } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Note | StoreChange::Notebook | StoreChange::Tree | StoreChange::Review,
+            m_currTopic },
+        nullptr);
 }
 
 void DigestTableView::initTemplate()

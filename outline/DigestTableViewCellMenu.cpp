@@ -417,7 +417,7 @@ void DigestTableViewCell::focusCurrentNote()
     }
     table->loadBookNotes(nullptr, false);
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(notif::kRefreshAfterDBChange, table, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, table);
     center.post(mindmap::kUpdateFromFocusChanged, this);
 }
 

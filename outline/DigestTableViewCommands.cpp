@@ -125,14 +125,13 @@ QList<std::shared_ptr<CvBookNote>> DigestTableView::getTopNoteArrayInSelection()
 
 void DigestTableView::delayRefreshDB()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), m_currTopic } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Note | StoreChange::Tree, m_currTopic }, senderKey(this));
 }
 
 void DigestTableView::delayRefreshDB(const QString &topicid)
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note | StoreChange::Tree, topicid }, nullptr);
 }
 
 void DigestTableView::armRefreshDB(int delayMs)
@@ -203,9 +202,8 @@ void DigestTableView::deleteLine(const QString &noteid)
         tool->clearHashtagsOfTopic(topicid);
         // Rebuilt inside the step: the build's repair of the root list goes back with the undo.
         loadBookNotes(nullptr, false);
+        edit.announce({ StoreChange::Notebook | StoreChange::Tree, topicid }, senderKey(this));
         edit.commit();
-        fnd::NotificationCenter::defaultCenter().post(
-            notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
     };
     if (count >= 2)
         confirmDelete(int(count), remove);
@@ -370,8 +368,8 @@ void DigestTableView::multiGroup(bool merge)
     loadBookNotes(made, false);
     edit.commit();
     armSelChange();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Notebook | StoreChange::Tree, topicid }, senderKey(this));
 }
 
 bool DigestTableView::canMergeChildren()
@@ -414,8 +412,7 @@ void DigestTableView::mergeChildren()
     loadBookNotes(note, false);
     edit.commit();
     armSelChange();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note | StoreChange::Tree, topicid }, senderKey(this));
 }
 
 void DigestTableView::unmerge()

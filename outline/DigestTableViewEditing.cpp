@@ -254,8 +254,7 @@ void DigestTableView::setNoteTitle(
         if (!endUpdates())
             reloadData();
     }
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, senderKey(this));
 }
 
 void DigestTableView::removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note)
@@ -306,6 +305,6 @@ void DigestTableView::removeEmptyNewRow(const std::shared_ptr<CvBookNote> &note)
     updateDirty();
     edit.commit();
     reloadData();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, senderKey(this), { { QStringLiteral("topicid"), m_currTopic } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Notebook | StoreChange::Tree, m_currTopic }, senderKey(this));
 }

@@ -143,8 +143,8 @@ void DigestTableView::handlePanGesture(ui::GestureRecognizer &recognizer)
                 edit.commit();
                 deleted = true;
                 m_dragNote.reset();
-                fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, senderKey(this),
-                    { { QStringLiteral("topicid"), topicid } });
+                EditCommit::tellPanes(
+                    StoreChange { StoreChange::Notebook | StoreChange::Tree, topicid }, senderKey(this));
             }
         } else if (outcome != RowSwipe::Outcome::None) {
             // The note folded for the swipe is open as the step begins and folded inside it, so

@@ -7,6 +7,7 @@
 #include "mindmap/MindMapThumbnailRender.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "outline/DigestViewNeighbor.h"
 #include "outline/DigestViewPage.h"
@@ -410,7 +411,8 @@ void DigestView::refreshNoteView(const std::shared_ptr<CvBookNote> &note)
     setSyncDirty(note);
     post(notif::kReloadDigestNotes,
         { { key("note"), QVariant::fromValue(note) }, { key("command"), key("modify") } });
-    post(notif::kRefreshAfterDBChange, { { key("topicid"), note->topicid() } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Note, note->topicid() }, static_cast<const void *>(this));
 }
 
 QDateTime DigestView::getNewestDateOfNote(const CvBookNote &note)

@@ -5,6 +5,7 @@
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
 #include "model/CvBookNote.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "model/NoteTextEdit.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -144,7 +145,8 @@ void DigestView::afterTextStored(const std::shared_ptr<CvBookNote> &note)
         post(notif::kReloadDigestNotes,
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("command"), QStringLiteral("modify") } });
-        post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), note->topicid() } });
+        EditCommit::tellPanes(
+            StoreChange { StoreChange::Note, note->topicid() }, static_cast<const void *>(this));
     });
 }
 

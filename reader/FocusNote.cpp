@@ -98,8 +98,7 @@ bool FocusNote::isBareHighlight(const CvBookNote &note)
 
 void FocusNote::delayRefreshDBForHide()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, m_readerTag, { { QStringLiteral("topicid"), m_reader->topicId() } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, m_reader->topicId() }, m_readerTag);
 }
 
 // Only a text selection can lie on a note. A piece on bare page next to pieces on a note makes
@@ -148,7 +147,6 @@ void FocusNote::delayRefreshDB(const std::shared_ptr<CvBookNote> &note)
         return;
     EditCommit edit;
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
+    edit.announce({ StoreChange::Notebook, m_reader->topicId() }, m_reader->viewTag());
     edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, m_reader->viewTag(),
-        { { QStringLiteral("topicid"), m_reader->topicId() } });
 }

@@ -238,9 +238,8 @@ void HighlightMaker::delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBo
     tool->deleteBookNote(focused->noteid());
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());
+    edit.announce({ StoreChange::Note | StoreChange::Notebook, m_reader->topicId() }, m_reader->sender());
     edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, m_reader->sender(),
-        { { QStringLiteral("topicid"), m_reader->topicId() } });
 }
 
 void HighlightMaker::takeNotePlace(CvBookNote &made, CvBookNote &old)

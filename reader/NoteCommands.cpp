@@ -298,7 +298,7 @@ void NoteCommands::restyleFocusNote(const QString &style)
 
     for (PDFPageView *page : m_reader->pageViews())
         page->refreshUserLayer();
-    post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, topicid }, m_readerTag);
 }
 
 void NoteCommands::updateColorQueueMenu()

@@ -8,6 +8,7 @@
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "model/NoteLinkUrl.h"
+#include "model/NoteTextEdit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -104,10 +105,7 @@ void checkStudy(const CvBookNote &note)
 
 QString titleFromText(const QString &text)
 {
-    QString title = text;
-    title.remove(QLatin1Char('\r'));
-    title.remove(QLatin1Char('\n'));
-    return title.trimmed().left(PageBookmarks::kMaxInitialTitleLength);
+    return NoteTextEdit::cleanTitle(text);
 }
 
 void postChanged(const void *sender, const NotePtr &note)
@@ -116,7 +114,7 @@ void postChanged(const void *sender, const NotePtr &note)
     center.post(notif::kReloadDigestNotes, sender,
         { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("modify") } });
-    center.post(notif::kRefreshAfterDBChange, sender, { { QStringLiteral("topicid"), note->topicid() } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, note->topicid() }, sender);
 }
 
 // A note of another notebook comes over as a clone (its dragged tree deleted when it was cut);

@@ -11,6 +11,7 @@
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "model/NotePosition.h"
+#include "model/NoteTextEdit.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -33,8 +34,8 @@ QVariantMap textComment(const QString &text)
 }
 
 // The title a short one-line string makes, or null when the string must stay whole as a comment:
-// cleaning (no line breaks, no "#", trimmed, at most kMaxInitialTitleLength characters) changed
-// its length, or it is a web address.
+// cleaning (no line breaks, no "#", trimmed, at most a note title's length) changed its length,
+// or it is a web address.
 QString titleFromContent(const QString &text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
@@ -42,7 +43,7 @@ QString titleFromContent(const QString &text)
     cleaned.remove(lineBreaks);
     cleaned = cleaned.trimmed();
     cleaned.remove(QLatin1Char('#'));
-    cleaned.truncate(PageBookmarks::kMaxInitialTitleLength);
+    cleaned.truncate(NoteTextEdit::kMaxTitleLength);
     if (cleaned.size() != text.size() || cleaned.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         || cleaned.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return {};
@@ -138,9 +139,8 @@ bool PageBookmarks::addBookmarkForCurrentPage()
     note->setNotesAndUpdateMediaList({ textComment(QStringLiteral("#bookmarks Page %1").arg(fields->page)) });
     tool->updateTopicMindlinks(marksId, note);
     edit.markTopicDirty(marksId);
+    edit.announce({ StoreChange::Notebook, marksId }, m_reader->sender());
     edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, m_reader->sender(), { { QStringLiteral("topicid"), marksId } });
     return true;
 }
 
@@ -153,9 +153,8 @@ bool PageBookmarks::removeBookmarkOfCurrentPage()
     const QString marksId = mark->topicid();
     EditCommit edit;
     tool->deleteBookNote(mark->noteid(), false, false);
+    edit.announce({ StoreChange::Notebook, marksId }, m_reader->sender());
     edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, m_reader->sender(), { { QStringLiteral("topicid"), marksId } });
     return true;
 }
 
@@ -205,7 +204,6 @@ std::shared_ptr<CvBookNote> PageBookmarks::addBookmarkForCurrentPageFromWindowPo
 
     m_reader->focusNewNote(note);
     CoachingCounters::raise(CoachingTask::PageNote);
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, m_reader->sender(), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, m_reader->sender());
     return note;
 }

@@ -77,8 +77,6 @@ public:
     // Null when no page is under the point.
     std::shared_ptr<CvBookNote> addBookmarkForCurrentPageFromWindowPos(
         const QPointF &point, const QVariant &initContent);
-    // Initial content longer than this becomes a comment instead of the title.
-    static constexpr int kMaxInitialTitleLength = 250;
 
 private:
     // The bookmark fields of the current page in the bookmark notebook (nullopt: no page).

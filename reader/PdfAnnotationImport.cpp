@@ -183,8 +183,7 @@ int PdfAnnotationImport::importPdfAnnots()
             api.freePage(page);
         }
     }
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, m_reader->sender(),
-        { { QStringLiteral("topicid"), m_reader->topicId() } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, m_reader->topicId() }, m_reader->sender());
     m_reader->refreshHighlightsSoon();
     return count;
 }

@@ -2,6 +2,7 @@
 
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/uikit/View.h"
@@ -101,7 +102,7 @@ void ReaderStoreRefresh::RefreshAfterDBChange(const fnd::Notification &notificat
     // With only the notebook pane on screen the pages are rebuilt when the document shows again.
     if (m_reader->displayMode() == StudyDisplayMode::NotebookOnly)
         m_reader->clearPages();
-    const QString topicid = notification.value(QStringLiteral("topicid")).toString();
+    const QString topicid = StoreChange::from(notification.userInfo()).topicId;
     if (topicid.isEmpty() || topicid == m_reader->topicId())
         RefreshHighlights();
     refreshShownNoteLine();

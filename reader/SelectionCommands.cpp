@@ -355,8 +355,8 @@ void SelectionCommands::setNoteTitle(const QString &text, const std::shared_ptr<
     note->setNote_date(fnd::Clock::now());
     if (note->qaPartCount() > 1)
         CvModelTool::sharedInstance()->checkStudyOfNote(noteid, topicid);
+    edit.announce({ StoreChange::Note, topicid }, m_readerTag);
     edit.commit();
-    post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), topicid } });
 }
 
 void SelectionCommands::setEmphasisHighlight(const QVariant &)
@@ -474,8 +474,7 @@ void SelectionCommands::delFocusNote()
         [reader] { reader->reloadHighlights(); });
     const QVariant value = QVariant::fromValue(note);
     post(notif::kReloadDigestNotes, { { QStringLiteral("note"), value } });
-    post(notif::kRefreshAfterDBChange,
-        { { QStringLiteral("topicid"), m_reader->topicId() }, { QStringLiteral("note"), value } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, m_reader->topicId(), note }, m_readerTag);
 }
 
 void SelectionCommands::delNote(const std::shared_ptr<CvBookNote> &note)
@@ -508,9 +507,8 @@ void SelectionCommands::showHighlight(const QVariant &)
     }
     edit.commit();
     // Posted by the reader's view, so the reader itself does not reload for it.
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(m_reader->view()),
-        { { QStringLiteral("topicid"), topicId }, { QStringLiteral("note"), QVariant::fromValue(focus) } });
+    EditCommit::tellPanes(
+        StoreChange { StoreChange::Note, topicId, focus }, static_cast<const void *>(m_reader->view()));
 }
 
 void SelectionCommands::clearFocus()

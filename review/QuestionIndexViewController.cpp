@@ -358,7 +358,7 @@ void QuestionIndexViewController::saveQuestion()
         center.post(notif::kReloadDigestNotes, this,
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("command"), QStringLiteral("modify") } });
-        center.post(notif::kRefreshAfterDBChange, this, { { QStringLiteral("topicid"), note->topicid() } });
+        EditCommit::tellPanes(StoreChange { StoreChange::Note, note->topicid() }, static_cast<const void *>(this));
     }
     dismissModalViewController();
     center.post(notif::kQuestionSaved, this);

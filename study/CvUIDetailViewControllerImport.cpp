@@ -117,8 +117,7 @@ void CvUIDetailViewController::importNotesFromBoards()
             tool->cloneNotes(tool->getTopicNotes(source, books), topicid);
         edit.commit();
     }
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Notebook, topicid }, static_cast<const void *>(this));
     if (ui::ViewController *holder = list->holderController())
         holder->dismissViewController(true);
     m_importDialog.reset();

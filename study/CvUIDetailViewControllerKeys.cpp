@@ -16,6 +16,7 @@
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
@@ -665,8 +666,10 @@ HighlightViewController *drawingOf(const BookViewController *reader)
 void afterUndoRedo(const BookViewController *reader)
 {
     const QString topicid = reader ? reader->currTopicId() : QString();
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), topicid } });
+    EditCommit::tellPanes(
+        StoreChange {
+            StoreChange::Note | StoreChange::Notebook | StoreChange::Tree | StoreChange::Review, topicid },
+        nullptr);
 }
 } // namespace
 

@@ -166,10 +166,7 @@ std::shared_ptr<CvBookNote> CvUIDetailViewController::cloneNote(
     edit.commit();
     const std::shared_ptr<CvBookNote> copy = ids.isEmpty() ? nullptr : tool->getNoteFromId(ids.first());
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    QVariantMap changed { { key("topicid"), topicid } };
-    if (copy)
-        changed.insert(key("note"), QVariant::fromValue(copy));
-    center.post(notif::kRefreshAfterDBChange, static_cast<const void *>(this), changed);
+    EditCommit::tellPanes({ StoreChange::Notebook, topicid, copy }, static_cast<const void *>(this));
     const ui::View *root = isViewLoaded() ? view() : nullptr;
     center.post(notif::kShowHUD, static_cast<const void *>(this),
         { { key("message"),

@@ -7,6 +7,7 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CommentTextEditor.h"
@@ -318,7 +319,7 @@ void NotePopoverEditor::refreshDB()
     center.post(notif::kReloadDigestNotes, object,
         { { QStringLiteral("note"), QVariant::fromValue(m_note) },
             { QStringLiteral("command"), QStringLiteral("modify") } });
-    center.post(notif::kRefreshAfterDBChange, object, { { QStringLiteral("topicid"), m_note->topicid() } });
+    EditCommit::tellPanes(StoreChange { StoreChange::Note, m_note->topicid() }, object);
 }
 
 void NotePopoverEditor::UpdateHashtags()

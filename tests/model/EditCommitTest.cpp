@@ -6,6 +6,8 @@
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <sqlite3.h>
 
@@ -96,6 +98,58 @@ TEST_F(EditCommitTest, AnEditLeftWithoutCommitIsStoredWhenItEnds)
         EXPECT_EQ(CvUndoManager::sharedInstance()->refCount(), 0) << "the group is closed";
     }
     EXPECT_FALSE(dirtyOnDisk("T2"));
+}
+
+TEST_F(EditCommitTest, TheNoticeOfWhatChangedFollowsTheCommitOnce)
+{
+    // What each notice carried, and the title on disk when the panes heard it.
+    struct Heard
+    {
+        StoreChange change;
+        const void *source;
+        QString title;
+    };
+    QList<Heard> heard;
+    int token = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        &token, notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &n) {
+            heard.append({ StoreChange::from(n.userInfo()), n.sender(), titleOnDisk() });
+        });
+    const int pane = 0;
+    {
+        EditCommit edit(QStringLiteral("changeTitle"), { { "noteid", "N1" }, { "topicid", "T1" } });
+        note->setNotetitle(QStringLiteral("after"));
+        edit.announce({ StoreChange::Note, QStringLiteral("T1"), note }, &pane);
+        edit.announce({ StoreChange::Tree, QStringLiteral("T1"), note }, &pane);
+        EXPECT_TRUE(heard.isEmpty()) << "nothing is told before the commit";
+        edit.commit();
+        edit.commit();
+    }
+    ASSERT_EQ(heard.size(), 1) << "one notice per commit";
+    EXPECT_EQ(heard[0].change.kinds, unsigned(StoreChange::Note | StoreChange::Tree)) << "the kinds add up";
+    EXPECT_EQ(heard[0].change.topicId, "T1");
+    EXPECT_EQ(heard[0].change.note, note);
+    EXPECT_FALSE(heard[0].change.noUpdate);
+    EXPECT_EQ(heard[0].source, &pane) << "posted by the view that made the change";
+    EXPECT_EQ(heard[0].title, "after") << "the panes read what is on disk";
+
+    {
+        EditCommit quiet;
+        note->setNotetitle(QStringLiteral("unannounced"));
+    }
+    EXPECT_EQ(heard.size(), 1) << "an edit that announces nothing posts nothing";
+
+    EditCommit::tellPanes({ StoreChange::Review, QStringLiteral("T2"), nullptr, true });
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_TRUE(heard[1].change.has(StoreChange::Review));
+    EXPECT_FALSE(heard[1].change.has(StoreChange::Note));
+    EXPECT_TRUE(heard[1].change.noUpdate);
+    fnd::NotificationCenter::defaultCenter().removeObserver(&token);
+
+    const StoreChange old = StoreChange::from({ { "topicid", "T1" } });
+    EXPECT_TRUE(old.has(StoreChange::Note) && old.has(StoreChange::Notebook) && old.has(StoreChange::Tree)
+        && old.has(StoreChange::Review))
+        << "a notice that does not say what changed may have changed anything";
 }
 
 // A failed save is never silent: the user learns it unless the caller tells them itself, and the

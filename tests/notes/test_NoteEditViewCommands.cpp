@@ -183,7 +183,7 @@ TEST_F(NoteEditCommandsTest, TheMoreMenuIsTheOnePopoverAndAChoiceRunsItsCommand)
     PostRecorder posted({ "RefreshAfterDBChange" });
     menu->closeWithItemIndex(3); // Remove highlight
     EXPECT_EQ(e.popover(), nullptr) << "the choice closed the menu";
-    EXPECT_EQ(posted.take(), QStringList { "RefreshAfterDBChange topicid=T1" });
+    EXPECT_EQ(posted.take(), QStringList { "RefreshAfterDBChange changed=1 topicid=T1" });
 }
 
 TEST_F(NoteEditCommandsTest, RemovingTheExcerptUndoesInOneChangeHighlightRangeStep)

@@ -324,7 +324,7 @@ TEST_F(NoteEditKeysTest, DeletingTheShownNoteClosesEvenWhenTheStoreLostIt)
     CvModelTool *tool = CvModelTool::sharedInstance();
     ASSERT_TRUE(tool->savedb());
     PostRecorder posted({ "RefreshAfterDBChange", "CancelEditNote" });
-    const QStringList both { "RefreshAfterDBChange topicid=T1", "CancelEditNote" };
+    const QStringList both { "RefreshAfterDBChange changed=2 topicid=T1", "CancelEditNote" };
     e.deleteNote();
     EXPECT_EQ(tool->getNoteFromId("n1"), nullptr);
     EXPECT_EQ(posted.take(), both);
@@ -334,7 +334,7 @@ TEST_F(NoteEditKeysTest, DeletingTheShownNoteClosesEvenWhenTheStoreLostIt)
     tool->deleteBookNote("n2");
     ASSERT_TRUE(tool->savedb());
     again.deleteNote();
-    EXPECT_EQ(posted.take(), QStringList({ "RefreshAfterDBChange topicid=T1", "CancelEditNote" }))
+    EXPECT_EQ(posted.take(), QStringList({ "RefreshAfterDBChange changed=2 topicid=T1", "CancelEditNote" }))
         << "a note the store lost still closes the editor";
 }
 

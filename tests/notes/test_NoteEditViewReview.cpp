@@ -101,7 +101,7 @@ TEST_F(NoteEditReviewTest, ARatingTheStoreRefusesStillAdvancesWithoutRecalcDueCo
     AppStoreServices::setCurrent(nullptr); // no store answers the rating
     rate(0);
     AppStoreServices::setCurrent(m_services.get());
-    EXPECT_EQ(posted.take(), QStringList { "RefreshAfterDBChange note= noupdate=true topicid=T1" });
+    EXPECT_EQ(posted.take(), QStringList { "RefreshAfterDBChange changed=8 note= noupdate=true topicid=T1" });
     EXPECT_FALSE(e.studyDirty());
     EXPECT_EQ(line->reviewNoteStates().value("c1"), QVariant(0)) << "the review still counts it";
     advance(200);

@@ -326,7 +326,7 @@ TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDef
     EXPECT_EQ(c->highlight_style(), "tarnel-annotation0a");
     EXPECT_FALSE(defaults().objectForKey(kDefaultStyleKey).isValid()) << "several notes set no default";
     EXPECT_EQ(posts.take(),
-        QStringList({ "UpdateColorQueueMenu", "RefreshAfterDBChange noupdate=true topicid=T1" }))
+        QStringList({ "UpdateColorQueueMenu", "RefreshAfterDBChange changed=1 noupdate=true topicid=T1" }))
         << "no note named";
     EXPECT_EQ(defaults().objectForKey(kQueueKey).toList(), QVariantList({ 10, 5, 0, 2 }))
         << "new at the front";
@@ -335,7 +335,7 @@ TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDef
         picker.get(), toQColor(CvBookNote::colorFromIndex(2)));
     EXPECT_EQ(defaults().objectForKey(kQueueKey).toList(), QVariantList({ 10, 5, 0, 2 }))
         << "a queued colour keeps the order";
-    EXPECT_EQ(posts.take(), QStringList({ "RefreshAfterDBChange noupdate=true topicid=T1" }));
+    EXPECT_EQ(posts.take(), QStringList({ "RefreshAfterDBChange changed=1 noupdate=true topicid=T1" }));
 
     pickerDelegate()->colorPickerViewControllerDidChangeColor(picker.get(), QColor(1, 2, 3));
     EXPECT_EQ(a->highlight_style(), "tarnel-annotation12") << "a colour outside the sixteen changes nothing";

@@ -170,8 +170,9 @@ TEST_F(InlineEditTest, CommentsFollowOneAnotherAndEachIsOneUndoStep)
     enter(QStringLiteral("then a comment"));
     EXPECT_EQ(note->notetitle(), QStringLiteral("Title first"));
     EXPECT_EQ(texts(*note), QStringList { "then a comment" });
-    EXPECT_EQ(
-        posts.take(), QStringList({ "RefreshAfterDBChange topicid=T1", "RefreshAfterDBChange topicid=T1" }));
+    EXPECT_EQ(posts.take(),
+        QStringList(
+            { "RefreshAfterDBChange changed=1 topicid=T1", "RefreshAfterDBChange changed=1 topicid=T1" }));
 
     CvUndoManager::sharedInstance()->undo();
     ASSERT_EQ(undone.size(), 1);
@@ -303,7 +304,7 @@ TEST_F(InlineEditTest, ANoteLeftEmptyIsDeletedWhenEditingMovesOnAndReturnOnEmpty
     PostRecorder posts({ "RefreshAfterDBChange" });
     fnd::Clock::advance(1);
     EXPECT_FALSE(tool()->getNoteFromId("E1"));
-    EXPECT_EQ(posts.take(), QStringList { "RefreshAfterDBChange topicid=T1" });
+    EXPECT_EQ(posts.take(), QStringList { "RefreshAfterDBChange changed=2 topicid=T1" });
 
     // Return on the empty field closes the editor and drops an empty focus note.
     fnd::Clock::advance(400);
