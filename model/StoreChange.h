@@ -24,6 +24,15 @@ struct StoreChange
         Review = 8, // review rows: ratings, cards entering or leaving review
     };
 
+    StoreChange(unsigned kinds = 0, QString topicId = {}, std::shared_ptr<CvBookNote> note = {},
+        bool noUpdate = false)
+        : kinds(kinds)
+        , topicId(std::move(topicId))
+        , note(std::move(note))
+        , noUpdate(noUpdate)
+    {
+    }
+
     unsigned kinds = 0;
     QString topicId;
     std::shared_ptr<CvBookNote> note;

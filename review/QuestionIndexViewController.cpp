@@ -358,7 +358,8 @@ void QuestionIndexViewController::saveQuestion()
         center.post(notif::kReloadDigestNotes, this,
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("command"), QStringLiteral("modify") } });
-        EditCommit::tellPanes(StoreChange { StoreChange::Note, note->topicid() }, static_cast<const void *>(this));
+        EditCommit::tellPanes(
+            StoreChange { StoreChange::Note, note->topicid() }, static_cast<const void *>(this));
     }
     dismissModalViewController();
     center.post(notif::kQuestionSaved, this);
