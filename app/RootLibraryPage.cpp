@@ -4,6 +4,7 @@
 #include "app/CvUIWebView.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
+#include "notes/NoteTitleEditView.h"
 #include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
@@ -39,6 +40,8 @@ RootLibraryPage::~RootLibraryPage()
 {
     if (m_webView)
         m_webView->setControllerThatObserves(nullptr);
+    if (m_noteTable)
+        m_noteTable->setTitleEditor(nullptr);
 }
 
 void RootLibraryPage::build(ui::View &root)
@@ -49,6 +52,8 @@ void RootLibraryPage::build(ui::View &root)
     m_tableBackground->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     root.addSubview(m_tableBackground);
     m_noteTable = std::make_shared<DigestTableView>();
+    m_noteTableTitleEditing = std::make_unique<NoteTitleEditing>();
+    m_noteTable->setTitleEditor(m_noteTableTitleEditing.get());
     m_noteTable->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     root.addSubview(m_noteTable);
     m_borderView = std::make_shared<ui::View>();

@@ -17,6 +17,7 @@
 class CvUIWebView;
 class CvUIWebViewDelegate;
 class DigestTableView;
+class NoteTitleEditing;
 namespace ui {
 class Button;
 class View;
@@ -87,6 +88,7 @@ private:
     QUrl m_homeURL { QStringLiteral("corvane://corvane/homeindex") };
     std::shared_ptr<CvUIWebView> m_webView;
     std::shared_ptr<DigestTableView> m_noteTable;
+    std::unique_ptr<NoteTitleEditing> m_noteTableTitleEditing; // rows retyped in place
     std::shared_ptr<ui::View> m_tableBackground, m_borderView;
     std::shared_ptr<ui::View> m_booksPane, m_shelfBackground, m_searchBar, m_toolBar;
     std::shared_ptr<ui::View> m_borderH, m_borderV, m_borderToolBar;

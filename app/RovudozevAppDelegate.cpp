@@ -45,9 +45,7 @@
 #include "notebook/NotebookNotifications.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/NoteTitleEditView.h"
 #include "notes/NotesNotifications.h"
-#include "outline/DigestTableView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -454,8 +452,6 @@ void RovudozevAppDelegate::buildPanes()
         if (const auto board = study.lock())
             board->dismissGuidance();
     });
-    // Titles retyped in the outline's rows open the note editing side's title editor.
-    DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
     // Drags over the workspace go to the note line's cards while the reader pane shows them, then
     // to the notebook pane.
     m_ridovezuzeController->setDragAnswer([pane = std::weak_ptr<CvUIDetailViewController>(m_readerController),

@@ -80,11 +80,20 @@ NoteSearchViewController::NoteSearchViewController()
     });
 }
 
+void NoteSearchViewController::setTitleEditor(OutlineTitleEditor *editor)
+{
+    m_titleEditor = editor;
+    if (m_noteTableView)
+        m_noteTableView->setTitleEditor(editor);
+}
+
 NoteSearchViewController::~NoteSearchViewController()
 {
     // A view may outlive the pane (a window still holds it): it stands alone from now on.
-    if (m_noteTableView)
+    if (m_noteTableView) {
         m_noteTableView->setHost(nullptr);
+        m_noteTableView->setTitleEditor(nullptr);
+    }
     if (m_noteMindMap)
         m_noteMindMap->setHost(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
@@ -215,6 +224,7 @@ void NoteSearchViewController::makeOutline()
     ui::View &container = *m_views.outlineContainer;
     m_noteTableView = std::make_shared<DigestTableView>(container.bounds());
     m_noteTableView->setHost(m_outlineHost.get());
+    m_noteTableView->setTitleEditor(m_titleEditor);
     m_noteTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     container.insertSubview(m_noteTableView, 0);
     m_noteTableView->setCurrBook(m_currBook);

@@ -38,6 +38,7 @@ class MindMapCanvas;
 class MindMapScrollView;
 class NotebookMapHost;
 class NotebookOutlineHost;
+class OutlineTitleEditor;
 class NotebookPaneHost;
 namespace fnd {
 class Notification;
@@ -64,6 +65,9 @@ public:
     // to undo), and each call site says what that means.
     void setHost(NotebookPaneHost *host) { m_host = host; }
     NotebookPaneHost *host() const { return m_host; }
+    // What lays the text box over an outline row retyped in place, set by the workspace (the note
+    // editing side lies above the pane); it outlives the pane's use of it. Null: no typing in place.
+    void setTitleEditor(OutlineTitleEditor *editor);
 
     // User defaults of the display mode: the two-segment control's index (any non-zero value
     // reads as the map) and whether the user chose both views.
@@ -664,6 +668,7 @@ private:
     std::shared_ptr<ui::AlertController> m_alert;
     std::weak_ptr<ui::View> m_commandWindow; // where the annotation import was asked for
     NotebookPaneHost *m_host = nullptr;
+    OutlineTitleEditor *m_titleEditor = nullptr;
     // The pane's answers to its outline and its map (NotebookViewHosts.h).
     std::unique_ptr<NotebookOutlineHost> m_outlineHost;
     std::unique_ptr<NotebookMapHost> m_mapHost;

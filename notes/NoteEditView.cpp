@@ -11,6 +11,7 @@
 #include "notes/FootNoteView.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NoteTitleEditView.h"
 #include "notes/NotesNotifications.h"
 #include "notes/TitleEditView.h"
 #include "notes/comments/CommentsNotifications.h"
@@ -89,6 +90,7 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     , m_noteLine(std::move(noteLineWeak))
     , m_noteLineMode(placement == Placement::BesideNoteLine)
 {
+    m_cardTitleEditing = std::make_unique<CardTitleEditing>();
     const std::shared_ptr<NoteLineViewController> line = noteLine();
     // 1. Mode-dependent sizes.
     m_markWidth = line && line->markMode() && line->reviewMode() ? kMarkWidth : 0;
@@ -160,6 +162,7 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     const QSizeF pageSize = m_pagesView->bounds().size();
     m_noteEditor = std::make_shared<DigestView>(QRectF(QPointF(0, 0), pageSize), m_noteLineMode);
     m_noteEditor->setNeighborDelegate(this);
+    m_noteEditor->setTitleEditor(m_cardTitleEditing.get());
     m_noteEditor->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_noteEditor->setBackgroundColor(Qt::transparent);
     m_noteEditor->setOpaque(false);
@@ -177,8 +180,6 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     if (paneEditor)
         paneEditor->viewWillAppear(false);
     connectCommands();
-
-    DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
 
     // 12. Observers and gestures.
     registerObservers();
@@ -213,12 +214,18 @@ NoteEditView::~NoteEditView()
         if (recognizer)
             recognizer->setDelegate(nullptr);
     }
-    if (m_noteEditor)
+    if (m_noteEditor) {
         m_noteEditor->setNeighborDelegate(nullptr);
-    for (const auto &page : std::as_const(m_visiblePages)) {
-        if (auto *card = dynamic_cast<DigestView *>(page->card()))
-            card->setNeighborDelegate(nullptr);
+        m_noteEditor->setTitleEditor(nullptr);
     }
+    for (const auto &page : std::as_const(m_visiblePages)) {
+        if (auto *card = dynamic_cast<DigestView *>(page->card())) {
+            card->setNeighborDelegate(nullptr);
+            card->setTitleEditor(nullptr);
+        }
+    }
+    if (m_flashContentsView)
+        m_flashContentsView->setTitleEditor(nullptr);
     dismissPopover(false);
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(notif::kStopWaitHUD, static_cast<const void *>(this));

@@ -40,6 +40,8 @@
 class AudioButton;
 class CvBookNote;
 class DigestTableView;
+class CardTitleEditing;
+class NoteTitleEditing;
 class DigestView;
 class CvAudioPlayer;
 class FlashPageView;
@@ -473,6 +475,9 @@ private:
     bool m_studyDirty = false;
     QString m_reviewingNoteId;
     std::shared_ptr<DigestTableView> m_flashContentsView;
+    std::unique_ptr<NoteTitleEditing> m_contentsTitleEditing; // its rows retyped in place
+    // The cards' titles and excerpts retyped in place.
+    std::unique_ptr<CardTitleEditing> m_cardTitleEditing;
     std::shared_ptr<ui::View> m_backView;
     void scrollCard(int direction);
 };

@@ -6,6 +6,7 @@
 // during a scroll); each page's first subview is its card; cards and pages are matched to list
 // positions by noteid, so a list must not hold the same note twice.
 #include "notes/NoteEditView.h"
+#include "notes/TitleEditView.h"
 
 #include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
@@ -157,6 +158,7 @@ std::shared_ptr<FlashPageView> NoteEditView::makePage()
     auto page = std::make_shared<FlashPageView>(QRectF(0, 0, f.width(), f.height()));
     auto card = std::make_shared<DigestView>(page->bounds(), m_noteLineMode);
     card->setNeighborDelegate(this);
+    card->setTitleEditor(m_cardTitleEditing.get());
     card->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     page->addSubview(card);
     return page;

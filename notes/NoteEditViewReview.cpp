@@ -12,6 +12,7 @@
 // picture whose media is missing or unreadable gives an empty question side; a repetition check
 // whose card changed or whose editor left the window does nothing.
 #include "notes/NoteEditView.h"
+#include "notes/NoteTitleEditView.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FUISegmentedControl.h"
@@ -334,6 +335,9 @@ void NoteEditView::popupContents()
     auto contents
         = std::make_shared<DigestTableView>(QRectF(-m_style.contentsWidth, 0, m_style.contentsWidth, H));
     contents->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    if (!m_contentsTitleEditing)
+        m_contentsTitleEditing = std::make_unique<NoteTitleEditing>();
+    contents->setTitleEditor(m_contentsTitleEditing.get());
     NoteEditHost *h = host();
     contents->setCurrTopic(h ? h->notebookCurrTopic() : QString());
     m_flashContentsView = contents;

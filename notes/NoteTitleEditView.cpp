@@ -196,3 +196,8 @@ void NoteTitleEditView::touchesEnded(const ui::TouchSet &touches, ui::Event &)
         m_editor->startEditAtPoint(inOutline(touches));
     m_textView->resignFirstResponder();
 }
+
+void NoteTitleEditing::beginTitleEdit(DigestTableView &outline, const DigestTableView::TitleEdit &edit)
+{
+    NoteTitleEditView::beginEdit(outline, edit);
+}

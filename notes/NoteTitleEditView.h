@@ -7,6 +7,7 @@
 // ends editing its text goes back to the outline, which stores it, and the overlay removes itself.
 // Thread contract: main thread only.
 #include "outline/DigestTableView.h"
+#include "outline/OutlineTitleEditor.h"
 #include "platform/uikit/TextRange.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/View.h"
@@ -88,4 +89,12 @@ private:
     bool m_timerRunning = false;
     QPointF m_startPos;
     bool m_mouseMove = false;
+};
+
+// The outline's title editor: opens a NoteTitleEditView over the row. Whoever makes an outline that
+// edits in place keeps one and sets it on the outline (DigestTableView::setTitleEditor).
+class NoteTitleEditing final : public OutlineTitleEditor
+{
+public:
+    void beginTitleEdit(DigestTableView &outline, const DigestTableView::TitleEdit &edit) override;
 };

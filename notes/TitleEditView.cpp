@@ -101,3 +101,9 @@ void TitleEditView::touchesEnded(const ui::TouchSet &, ui::Event &)
     // Touches inside the box go to the box; one ending on the overlay ends editing.
     m_textView->resignFirstResponder();
 }
+
+void CardTitleEditing::beginTitleEdit(
+    DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)
+{
+    TitleEditView::beginEdit(card, note, rect, highlightMode);
+}

@@ -7,6 +7,7 @@
 // anything, line breaks included.
 // Thread contract: main thread only.
 #include "notes/TitleEditViewStyle.h"
+#include "outline/DigestViewTitleEditor.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/View.h"
 
@@ -57,4 +58,13 @@ private:
     std::shared_ptr<DigestView> m_editor;
     bool m_highlightMode;
     std::shared_ptr<ui::AlertController> m_lengthAlert;
+};
+
+// The card editor's title editor: opens a TitleEditView over a card. The card editor keeps one and
+// sets it on the cards it shows (DigestView::setTitleEditor).
+class CardTitleEditing final : public DigestViewTitleEditor
+{
+public:
+    void beginTitleEdit(DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect,
+        bool highlightMode) override;
 };

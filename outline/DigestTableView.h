@@ -16,8 +16,8 @@
 // The gesture recognisers are made here; clicks, double clicks and right clicks select rows
 // (DigestTableViewTaps.cpp), sideways drags swipe rows (DigestTableViewSwipe.cpp), mainly vertical
 // ones reorder them (DigestTableViewReorder.cpp) and the pinch folds them. Editing a
-// row's title opens the title editor the note editing side installs (setTitleEditor), which this
-// folder cannot include. The whole outline draws into PDF pages (DigestTableViewPdf.cpp), and
+// row's title opens the title editor its owner sets (setTitleEditor), from the note editing side
+// this folder cannot include. The whole outline draws into PDF pages (DigestTableViewPdf.cpp), and
 // content dragged over it drops onto a row or between two rows (DigestTableViewDrop.cpp).
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
@@ -56,6 +56,7 @@ class CvUIPopoverController;
 class EditCommit;
 class DigestTableViewCell;
 class OutlineHost;
+class OutlineTitleEditor;
 namespace fnd {
 class Operation;
 class OperationQueue;
@@ -471,8 +472,9 @@ public:
         // The text's inset above and below inside the box.
         qreal verticalInset = 0;
     };
-    using TitleEditor = std::function<void(DigestTableView &table, const TitleEdit &edit)>;
-    static void setTitleEditor(TitleEditor editor);
+    // The note editing side that lays the text box over a row (see OutlineTitleEditor); an outline
+    // without one edits no title in place.
+    void setTitleEditor(OutlineTitleEditor *editor) { m_titleEditor = editor; }
     // The row under a point (outline coordinates) starts editing its text 0.5 s later when the
     // point lies on text; false when no row or no text is there.
     bool startEditAtPoint(const QPointF &point);
@@ -749,4 +751,5 @@ private:
     // Page renders running now: every table's pictures load at once meanwhile.
     static int s_pageRendering;
     OutlineHost *m_host = nullptr;
+    OutlineTitleEditor *m_titleEditor = nullptr;
 };

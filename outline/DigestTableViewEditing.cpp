@@ -3,9 +3,10 @@
 //
 // The editor itself belongs to the note editing side, which this folder cannot include: the
 // outline decides everything about it (label, rectangle, text, caret, Return, insets, font) and
-// hands that to the installed title editor. What comes back is stored by note, whatever the rows
+// hands that to the title editor its owner set. What comes back is stored by note, whatever the rows
 // look like by then: a rebuild that folded or filtered the row away must not lose the typing.
 #include "outline/DigestTableView.h"
+#include "outline/OutlineTitleEditor.h"
 
 #include "base/HighlightText.h"
 #include "base/InterfaceTheme.h"
@@ -39,23 +40,12 @@ namespace {
 
 const QByteArray kUpdateHashtags = QByteArrayLiteral("UpdateHashtags");
 
-DigestTableView::TitleEditor &titleEditor()
-{
-    static DigestTableView::TitleEditor editor; // main thread only
-    return editor;
-}
-
 QString typeOf(const QVariantMap &item)
 {
     return item.value(QStringLiteral("type")).toString();
 }
 
 } // namespace
-
-void DigestTableView::setTitleEditor(TitleEditor editor)
-{
-    titleEditor() = std::move(editor);
-}
 
 // ---- Opening the editor ---------------------------------------------------------------------------
 
@@ -79,7 +69,7 @@ void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
     endTitleEditing();
     const int i = indexOfNote(*note);
     // Only notes with a shown row are edited in place: there is no label to lay the box over.
-    if (i < 0 || !titleEditor())
+    if (i < 0 || !m_titleEditor)
         return;
     const ui::IndexPath path { 0, i };
     QRectF rect = rectForRowAtIndexPath(path).adjusted(20, 5, -20, -5);
@@ -153,7 +143,7 @@ void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
         cell->attributedTextOfLabel(*label, &h);
         edit.verticalInset = std::max<qreal>(0, (rect.height() - h) * 0.5 - 2);
     }
-    titleEditor()(*this, edit);
+    m_titleEditor->beginTitleEdit(*this, edit);
 }
 
 int DigestTableView::correctLabelClickIndex(const QString &text, int index)

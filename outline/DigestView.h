@@ -37,6 +37,7 @@
 
 class CvBookNote;
 class DigestViewNeighbor;
+class DigestViewTitleEditor;
 class QTemporaryDir;
 namespace fnd {
 class OperationQueue;
@@ -195,11 +196,8 @@ public:
     // coordinates.
     QRectF titleRect() const;
 
-    // Opens the title editor over `rect` (card coordinates) for the note's title, or its excerpt
-    // with `highlightMode`; the note editing side installs it.
-    using TitleEditHandler = std::function<void(
-        DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)>;
-    static void setTitleEditHandler(TitleEditHandler handler);
+    // The card editor that opens the title box (see DigestViewTitleEditor); none edits no title.
+    void setTitleEditor(DigestViewTitleEditor *handler) { m_titleEditor = handler; }
 
     void layoutSubviews() override;
 
@@ -248,11 +246,11 @@ private:
     void post(const QString &name, const QVariantMap &info);
     std::weak_ptr<NoteEditTarget> editTarget();
     void openTextEditor(const std::shared_ptr<CvBookNote> &note, int index, const QRectF &anchor);
-    static TitleEditHandler &titleEditHandler();
 
     const DigestViewStyle m_style;
     bool m_miniMode;
     bool m_writing = false;
+    DigestViewTitleEditor *m_titleEditor = nullptr;
     bool m_loading = false;
     bool m_navigationLock = false;
     bool m_editingExcerptPicture = false;

@@ -1,6 +1,7 @@
 // The title and the excerpt of the card's note retyped in place: the box opens over the page's
 // element (scrolled into view first) and what was typed is stored when it closes.
 #include "outline/DigestView.h"
+#include "outline/DigestViewTitleEditor.h"
 
 #include "base/views/CoachingCounters.h"
 #include "base/views/NoteEditability.h"
@@ -12,17 +13,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/web/WebView.h"
-
-DigestView::TitleEditHandler &DigestView::titleEditHandler()
-{
-    static TitleEditHandler handler; // main thread only
-    return handler;
-}
-
-void DigestView::setTitleEditHandler(TitleEditHandler handler)
-{
-    titleEditHandler() = std::move(handler);
-}
 
 DigestView::BoxPlacement DigestView::titleBoxPlacement(const QRectF &r, qreal viewHeight)
 {
@@ -92,11 +82,12 @@ std::optional<QRectF> DigestView::highlightBoxRect(const std::shared_ptr<CvBookN
 
 void DigestView::openBox(const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)
 {
-    if (!titleEditHandler())
+    if (!m_titleEditor)
         return;
     m_writing = true;
     // Around a page element the box takes 10 points more above and below.
-    titleEditHandler()(*this, note, m_webView ? rect.adjusted(0, -10, 0, 10) : rect, highlightMode);
+    m_titleEditor->beginTitleEdit(
+        *this, note, m_webView ? rect.adjusted(0, -10, 0, 10) : rect, highlightMode);
 }
 
 void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)

@@ -16,6 +16,7 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NoteTitleEditView.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "notes/comments/AudioRecViewController2.h"
@@ -61,6 +62,8 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     : fSearchViewController(std::make_shared<NoteSearchViewController>())
 {
     fSearchViewController->setHost(m_notebookPaneHost.get());
+    m_outlineTitleEditing = std::make_unique<NoteTitleEditing>();
+    fSearchViewController->setTitleEditor(m_outlineTitleEditing.get());
     StudyWorkspaceState::setCurrent(this);
     observeRouting();
     observeResearch();
@@ -76,8 +79,10 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
 CvUIRidovezuzeController::~CvUIRidovezuzeController()
 {
     setDetailController(nullptr);
-    if (fSearchViewController && fSearchViewController->host() == m_notebookPaneHost.get())
+    if (fSearchViewController && fSearchViewController->host() == m_notebookPaneHost.get()) {
         fSearchViewController->setHost(nullptr);
+        fSearchViewController->setTitleEditor(nullptr);
+    }
     if (m_popover)
         m_popover->setDelegate(nullptr);
     if (m_pageAlert)

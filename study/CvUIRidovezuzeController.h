@@ -30,6 +30,7 @@ class AudioRecViewController2;
 class BookCloudHost;
 class CIALBrowserViewController;
 class CvUIDetailViewController;
+class NoteTitleEditing;
 namespace ui {
 class AlertController;
 class BadgeView;
@@ -642,6 +643,8 @@ private:
     std::unique_ptr<StudyPaneAnswers> m_paneAnswers = std::make_unique<StudyPaneAnswers>(*this);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost
         = std::make_unique<StudyNotebookPaneHost>(*this);
+    // Lays the text box over the notebook outline's rows retyped in place (set on the pane).
+    std::unique_ptr<NoteTitleEditing> m_outlineTitleEditing;
     std::unique_ptr<StudyBoardSaving> m_saving = std::make_unique<StudyBoardSaving>();
     // The menu and its commands.
     std::shared_ptr<CvUIPopoverController> m_popover;

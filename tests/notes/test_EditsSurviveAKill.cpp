@@ -89,15 +89,17 @@ TEST_F(EditsSurviveAKill, EveryEditIsOnDiskWhenItsCallReturns)
         { "a title retyped on the card",
             [this] {
                 const auto n = storedCard();
-                DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
+                CardTitleEditing editing;
                 hostWidget.resize(400, 300);
                 auto digest = std::make_shared<DigestView>(QRectF(50, 40, 300, 200), true);
+                digest->setTitleEditor(&editing);
                 hostWidget.window()->addSubview(digest);
                 digest->setNotes({ n });
                 digest->editNoteTitle(n);
                 const auto overlay
                     = std::dynamic_pointer_cast<TitleEditView>(hostWidget.window()->subviews().last());
                 vltest::type(overlay->textView()->editorWidget(), QStringLiteral(" retyped\n"));
+                digest->setTitleEditor(nullptr);
             },
             [](const CvBookNote &n) { EXPECT_EQ(n.notetitle(), "question 1 retyped"); }, true },
         { "a rating of a flashcard",

@@ -213,7 +213,8 @@ TEST(NoteTitleEditView, AClickOrADragOnTheOverlayEndsEditingAndTakesItDown)
         o.outline->layoutIfNeeded();
         const std::optional<ui::IndexPath> clicked = o.outline->indexPathForRowAtPoint(QPointF(300, 250));
         ASSERT_TRUE(clicked.has_value()) << "a row lies under the click";
-        DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
+        NoteTitleEditing editing;
+        o.outline->setTitleEditor(&editing);
         ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
         mouse(o.host, QEvent::MouseButtonPress, QPointF(300, 250));
         mouse(o.host, QEvent::MouseMove, c.moveTo);
@@ -225,7 +226,7 @@ TEST(NoteTitleEditView, AClickOrADragOnTheOverlayEndsEditingAndTakesItDown)
         EXPECT_FALSE(o.overlay->frameCheckRunning());
         o.outline->setTitleEditingView(nullptr);
         o.outline->setDataSource(nullptr);
-        DigestTableView::setTitleEditor({});
+        o.outline->setTitleEditor(nullptr);
     }
 }
 
@@ -293,10 +294,11 @@ TEST(TitleEditView, AMegabytePastedIntoATitleIsRefused)
 
 TEST_F(TitleEditEnding, TheCardRetypesItsTitleInTheOverlayItsEditorOpens)
 {
-    DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
+    CardTitleEditing editing;
     ui::HostWidget host;
     host.resize(400, 300);
     auto card = std::make_shared<DigestView>(QRectF(50, 40, 300, 200), true);
+    card->setTitleEditor(&editing);
     host.window()->addSubview(card);
     auto note = store::recordCast<CvBookNote>(insert(
         QStringLiteral("BookNote"), { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Old" } }));
@@ -316,15 +318,16 @@ TEST_F(TitleEditEnding, TheCardRetypesItsTitleInTheOverlayItsEditorOpens)
     EXPECT_EQ(onFile->notetitle(), QStringLiteral("Old and new")) << "on disk when editing ends";
     EXPECT_FALSE(card->writing());
     EXPECT_EQ(overlay->superview(), nullptr);
-    DigestView::setTitleEditHandler({});
+    card->setTitleEditor(nullptr);
 }
 
 TEST_F(TitleEditEnding, AnOutlineRowsTitleIsRetypedInTheOverlayItsOutlineOpens)
 {
-    DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
+    NoteTitleEditing editing;
     ui::HostWidget host;
     host.resize(400, 300);
     auto outline = std::make_shared<DigestTableView>(QRectF(0, 20, 400, 280));
+    outline->setTitleEditor(&editing);
     host.window()->addSubview(outline);
     auto first = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), { { "noteid", "r1" } }));
     auto second = store::recordCast<CvBookNote>(
@@ -347,7 +350,7 @@ TEST_F(TitleEditEnding, AnOutlineRowsTitleIsRetypedInTheOverlayItsOutlineOpens)
     ASSERT_TRUE(onFile);
     EXPECT_EQ(onFile->notetitle(), QStringLiteral("Renamed row")) << "on disk when editing ends";
     EXPECT_EQ(overlay->superview(), nullptr);
-    DigestTableView::setTitleEditor({});
+    outline->setTitleEditor(nullptr);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/uikit/Window.h"
 #include "support/FakeCoachingCounters.h"
 #include "support/FakeNoteEditability.h"
+#include "support/FakeOutlineTitleEditor.h"
 
 #include <functional>
 
@@ -63,7 +64,7 @@ protected:
     void TearDown() override
     {
         fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
-        DigestTableView::setTitleEditor({});
+        table->setTitleEditor(nullptr);
         table.reset();
         window.reset();
         ui::AnimationClock::shared().setManual(false);
@@ -286,8 +287,9 @@ TEST_F(OutlineDragsTest, AnOpenNoteFoldsDuringItsSwipeAndOpensAfterwardsAlsoWhen
 TEST_F(OutlineDragsTest, IndentingARowWithoutPreviousSiblingPutsANewParentAboveItAndEditsItsTitle)
 {
     QString edited;
-    DigestTableView::setTitleEditor(
+    vltest::FakeOutlineTitleEditor titleEditor(
         [&](DigestTableView &, const DigestTableView::TitleEdit &edit) { edited = edit.note->noteid(); });
+    table->setTitleEditor(&titleEditor);
     build();
     swipe("a", { 30, 0 });
     EXPECT_EQ(shownTree(), "NEW .a b .b1 ..b11 .b2 c d");

@@ -22,6 +22,7 @@
 #include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeNoteEditability.h"
+#include "support/FakeOutlineTitleEditor.h"
 #include "support/FakeStudyWorkspace.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ protected:
         for (const auto id : std::as_const(observers))
             fnd::NotificationCenter::defaultCenter().removeObserverById(id);
         ui::PopupMenu::dismissShownMenu(false);
-        DigestTableView::setTitleEditor({});
+        table->setTitleEditor(nullptr);
         ui::Pasteboard::generalPasteboard()->setItems({});
         table.reset();
         window.reset();
@@ -216,9 +217,11 @@ TEST_F(OutlineRowMenuTest, TheMenuOffersWhatTheNoteTheOutlineAndTheClipboardAllo
 TEST_F(OutlineRowMenuTest, ASecondClickWithinASecondOfTheMenuClosingEditsTheTitleHalfASecondLater)
 {
     QStringList edited;
-    DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
-        edited.append(edit.note->noteid());
-    });
+    vltest::FakeOutlineTitleEditor titleEditor(
+        [&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
+            edited.append(edit.note->noteid());
+        });
+    table->setTitleEditor(&titleEditor);
     table->initTemplate();
     DigestTableViewCell *cell = cellOf("p1");
     ASSERT_TRUE(cell);

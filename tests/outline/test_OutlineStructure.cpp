@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Uuid.h"
 #include "support/FakeNoteEditability.h"
+#include "support/FakeOutlineTitleEditor.h"
 
 #include <functional>
 
@@ -241,10 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Edits, OutlineEditTable, ::testing::ValuesIn(editCases(
 TEST_F(OutlineStructureTest, TabOnTheFirstRowOpensTheTitleEditorOnTheNewRowATenthOfASecondLater)
 {
     QStringList edited;
-    DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
-        edited.append(edit.note->noteid());
-    });
+    vltest::FakeOutlineTitleEditor titleEditor(
+        [&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
+            edited.append(edit.note->noteid());
+        });
     auto table = outline();
+    table->setTitleEditor(&titleEditor);
     table->initTemplate();
     EXPECT_TRUE(table->increaseLevel("q1")) << "a new parent row was made";
     EXPECT_TRUE(tree(table->infoLst()).startsWith("NEW .q1 nb"));
@@ -254,7 +257,7 @@ TEST_F(OutlineStructureTest, TabOnTheFirstRowOpensTheTitleEditorOnTheNewRowATent
     EXPECT_TRUE(edited.isEmpty());
     fnd::Clock::advance(1);
     EXPECT_EQ(edited, QStringList { "NEW" });
-    DigestTableView::setTitleEditor({});
+    table->setTitleEditor(nullptr);
 }
 
 TEST_F(OutlineStructureTest, IdsWithoutRowsKeepTheirPlacesWhileFilteredAndThroughARebuild)

@@ -21,6 +21,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeCoachingCounters.h"
 #include "support/FakeNoteEditability.h"
+#include "support/FakeOutlineTitleEditor.h"
 #include "support/FakeStudyWorkspace.h"
 
 using namespace outlinetest;
@@ -348,7 +349,9 @@ TEST_F(OutlineTapsTest, AClickOnAHashtagInACommentSearchesItAndOnlyFocusesTheRow
 TEST_F(OutlineTapsTest, TheBadgeShowsTheBookTipsAfterAFifthOfASecondAndADoubleClickThereShowsNone)
 {
     int edits = 0;
-    DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &) { ++edits; });
+    vltest::FakeOutlineTitleEditor titleEditor(
+        [&](DigestTableView &, const DigestTableView::TitleEdit &) { ++edits; });
+    table->setTitleEditor(&titleEditor);
     table->initTemplate();
     const QPointF badge = middleOf(cellOf("na")->pageNoView());
     time += 1;
@@ -367,7 +370,7 @@ TEST_F(OutlineTapsTest, TheBadgeShowsTheBookTipsAfterAFifthOfASecondAndADoubleCl
     EXPECT_EQ(posted.count(mindmap::kShowBookTips), 0) << "the double click's first click shows no tips";
     EXPECT_EQ(edits, 0) << "no title editing on the badge";
     EXPECT_EQ(posted.count(notif::kOpenBookDigestView), 1) << "the note opens instead";
-    DigestTableView::setTitleEditor({});
+    table->setTitleEditor(nullptr);
 }
 
 TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRowWhenGone)
@@ -386,8 +389,9 @@ TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRo
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         int edits = 0;
-        DigestTableView::setTitleEditor(
+        vltest::FakeOutlineTitleEditor titleEditor(
             [&](DigestTableView &, const DigestTableView::TitleEdit &) { ++edits; });
+        table->setTitleEditor(&titleEditor);
         vltest::FakeStudyWorkspace workspace(StudyDisplayMode::NotebookOnly);
         CvModelTool::sharedInstance()->getNoteFromId("na")->setNotes({ QVariantMap {
             { "type", "LinkNote" }, { "noteid", c.target }, { "q_htext", "quoted words" } } });
@@ -418,7 +422,7 @@ TEST_F(OutlineTapsTest, LinksToOtherNotesOpenThemFocusTheirLeaderOrStandForTheRo
             const QVariantMap info = infos.at(posted.indexOf(notif::kActiveDigestNote));
             EXPECT_EQ(info.value("noteid").toString(), c.target == "m1" ? "m1" : "na");
         }
-        DigestTableView::setTitleEditor({});
+        table->setTitleEditor(nullptr);
     }
 }
 
@@ -448,9 +452,11 @@ TEST_F(OutlineTapsTest, ADoubleClickOnTheTitleEditsItOnAWideBoardAndOpensTheNote
         ui::View board(QRectF(0, 0, width, 600));
         host.workspace = &board;
         QStringList edited;
-        DigestTableView::setTitleEditor([&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
-            edited.append(edit.note->noteid());
-        });
+        vltest::FakeOutlineTitleEditor titleEditor(
+            [&](DigestTableView &, const DigestTableView::TitleEdit &edit) {
+                edited.append(edit.note->noteid());
+            });
+        table->setTitleEditor(&titleEditor);
         table->initTemplate();
         posted.clear();
         doubleClick(middleOf(cellOf("p1")->noteLabel()));
@@ -459,7 +465,7 @@ TEST_F(OutlineTapsTest, ADoubleClickOnTheTitleEditsItOnAWideBoardAndOpensTheNote
         EXPECT_EQ(edited, wide ? QStringList { "p1" } : QStringList());
         EXPECT_EQ(posted.count(notif::kOpenBookDigestView), wide ? 0 : 1);
         host.workspace = nullptr;
-        DigestTableView::setTitleEditor({});
+        table->setTitleEditor(nullptr);
     }
 }
 
