@@ -2,7 +2,6 @@
 // and the preferences window closes from the keyboard.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
-#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QImage>
@@ -36,8 +35,7 @@ TEST(Journey, QuitLeavesNoWarningAndPreferencesCloseFromTheKeyboard)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return !vltest::booksPaneLabel(shown, "Garden Manual").isEmpty(); }, 60000,
-        &s))
+        [](const Screen &shown) { return !shown.webItem("Garden Manual").isEmpty(); }, 60000, &s))
         << s.describe().toStdString();
     j.shot("library");
 

@@ -1,6 +1,5 @@
 // The shelf's backup and restore of the note database: the key command, the backup file and where
 // it is saved, the restore question and what a restore does to the store.
-#include "LibraryHostFakes.h"
 #include "base/Localized.h"
 #include "base/views/FileIntakeNotifications.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -44,14 +43,20 @@ QString sqliteAnswer(const QString &file, const char *sql)
     return answer;
 }
 
+class QueueShelfHost : public ShelfHost
+{
+public:
+    fnd::OperationQueue *searchQueue() override { return &queue; }
+    fnd::OperationQueue queue { QStringLiteral("search") };
+};
+
 class ShelfBackupTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         AppStoreServices::setCurrent(&m_services);
-        m_queue.setMaxConcurrentOperationCount(1);
-        m_host.queue = &m_queue;
+        m_host.queue.setMaxConcurrentOperationCount(1);
         services::SavePanel::setCurrent(&m_panel);
         m_shelf = std::make_shared<CvUIBookShelfViewController>();
         m_shelf->setHost(&m_host);
@@ -64,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        m_queue.waitUntilAllOperationsAreFinished();
+        m_host.queue.waitUntilAllOperationsAreFinished();
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         services::SafeReplace::setCopyFaultForTesting({});
         services::SavePanel::setCurrent(nullptr);
@@ -108,13 +113,11 @@ protected:
         EXPECT_EQ(backup().hud()->frame(), QRectF(0, 700 - 160, 900, 160));
         EXPECT_EQ(backup().hud()->mode(), ui::ProgressHud::Mode::Determinate);
         ASSERT_TRUE(vltest::waitUntil([&] { return m_panel.isOpen(); }, 20000)) << "the save panel opens";
-        m_queue.waitUntilAllOperationsAreFinished(); // its thread lets the operation go after the answer
         EXPECT_EQ(backup().hud(), nullptr) << "the ring is gone";
     }
 
     AppStoreServices m_services { QString::fromStdString(vltest::makeTempDir("shelfbackup")) };
-    fnd::OperationQueue m_queue { QStringLiteral("search") };
-    vltest::FakeShelfHost m_host;
+    QueueShelfHost m_host;
     services::FakeSavePanel m_panel;
     std::shared_ptr<CvUIBookShelfViewController> m_shelf;
     std::shared_ptr<ui::Window> m_window;
@@ -197,7 +200,7 @@ TEST_F(ShelfBackupTest, CancellingTheRestoreStartsNothing)
     EXPECT_EQ(question->actions().at(0).title, localized("CancelButton"));
     question->dismissWithButtonIndex(0);
     EXPECT_EQ(backup().hud(), nullptr) << "no operation starts";
-    EXPECT_EQ(m_queue.operationCount(), 0);
+    EXPECT_EQ(m_host.queue.operationCount(), 0);
     EXPECT_TRUE(m_posted.isEmpty());
     EXPECT_EQ(storedTopics(), "T1,T2");
 }
