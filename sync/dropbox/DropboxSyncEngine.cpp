@@ -279,7 +279,7 @@ void DropboxSyncEngine::delayUpdateSync()
         return;
     }
     m_manualSync = false;
-    CvModelTool::sharedInstance()->savedb();
+    EditCommit::save(); // a failed save is told to the user; the pass reads what is on disk
     m_dirtyTopics.clear();
     AppStoreServices *services = AppStoreServices::current();
     const bool notebooks = services && services->syncMode() == 1 && services->autoSync();
