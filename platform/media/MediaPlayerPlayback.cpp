@@ -1,6 +1,7 @@
 #include "platform/media/MediaPlayerPlayback.h"
 
 #include "platform/media/MediaProbe.h"
+#include "platform/media/MediaSetup.h"
 
 #include <QAudioOutput>
 #include <QBuffer>
@@ -18,7 +19,7 @@ MediaPlayerPlayback::MediaPlayerPlayback()
 MediaPlayerPlayback::~MediaPlayerPlayback()
 {
     // The player goes first: it must not read a buffer that is already gone.
-    m_player.reset();
+    MediaSetup::releasePlayer(m_player);
 }
 
 template <class Report> void MediaPlayerPlayback::post(Report report)
@@ -81,7 +82,7 @@ void MediaPlayerPlayback::backendLoad(const QByteArray &bytes, AudioFormat::Kind
 
 void MediaPlayerPlayback::backendUnload()
 {
-    m_player.reset();
+    MediaSetup::releasePlayer(m_player);
     m_buffer.reset();
     m_bytes.clear();
     // Whatever is still queued belongs to the old medium.

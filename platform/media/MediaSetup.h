@@ -8,6 +8,13 @@
 // gstreamer1.0-plugins-good and MP3 and AAC through gstreamer1.0-libav. A backend the user set in
 // the environment is kept.
 // Thread contract: main thread, before QGuiApplication.
+//
+// `releasePlayer` drops a player the safe way: Qt 6.4's GStreamer player tears down its decoder
+// only after its own members are gone, and a decoder pad removed then calls into the dead player.
+// Emptying the source first takes the decoder out while the player still stands.
+#include <memory>
+
+class QMediaPlayer;
 
 namespace media {
 
@@ -15,6 +22,7 @@ class MediaSetup
 {
 public:
     static void prepareProcess();
+    static void releasePlayer(std::unique_ptr<QMediaPlayer> &player);
 };
 
 } // namespace media

@@ -1,5 +1,7 @@
 #include "platform/media/VideoView.h"
 
+#include "platform/media/MediaSetup.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
@@ -40,7 +42,7 @@ VideoView::VideoView(const QRectF &frame)
 VideoView::~VideoView()
 {
     // The player goes before the sink and the output it feeds.
-    m_player.reset();
+    media::MediaSetup::releasePlayer(m_player);
 }
 
 void VideoView::setSource(const QUrl &url)
