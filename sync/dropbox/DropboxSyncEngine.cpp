@@ -1,6 +1,8 @@
 #include "sync/dropbox/DropboxSyncEngine.h"
 
 #include "base/AppServices.h"
+#include "base/CloudFileName.h"
+#include "base/SafeFileName.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -8,13 +10,17 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkerThread.h"
 #include "platform/services/OpenPanel.h"
 #include "sync/WorkerSaveMerge.h"
+#include "sync/dropbox/BookFilePass.h"
+#include "sync/dropbox/BookFileTables.h"
 #include "sync/dropbox/LibraryPass.h"
 #include "sync/dropbox/SyncedFolder.h"
 
@@ -38,6 +44,8 @@ constexpr int kIdleRecheckMs = 10000;
 constexpr double kIdleSeconds = 10;
 constexpr int kBusyRecheckMs = 1000;
 constexpr qint64 kMergeWaitMemory = 20971520; // 20 MiB
+constexpr int kBookPassMs = 60000;
+constexpr int kBookPassSoonMs = 5000;
 
 // Bytes of memory available to new work (MemAvailable); -1 when unknown.
 qint64 memAvailable()
@@ -74,6 +82,11 @@ DropboxSyncEngine::DropboxSyncEngine(Setup setup)
 {
     if (!m_setup.defaults)
         m_setup.defaults = &fnd::UserDefaults::standardUserDefaults();
+    if (m_setup.documentsFolder.isEmpty())
+        m_setup.documentsFolder = fnd::StandardFolders::documentsFolder();
+    if (m_setup.temporaryFolder.isEmpty())
+        m_setup.temporaryFolder = fnd::StandardFolders::temporaryFolder();
+    m_bookFiles = std::make_unique<BookFileTables>(*m_setup.defaults);
     fnd::NotificationCenter::defaultCenter().addObserver(
         this, notif::kTopicSetDirty, nullptr, [this](const fnd::Notification &n) {
             topicSetDirty(n.userInfo().value(QStringLiteral("topicid")).toString());
@@ -142,6 +155,7 @@ void DropboxSyncEngine::shutdown()
         return;
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_folder.reset();
+    m_bookFiles->clearRun();
     m_syncing = false;
     m_scheduleSync = false;
     m_setup.defaults->removeObjectForKey(kFolderKey);
@@ -189,6 +203,8 @@ void DropboxSyncEngine::startSync()
         qCWarning(lcEngine, "the engine's folder cannot be made in the synced folder");
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "periodicalSync", {}, 200, [this] { periodicalSync(); });
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "periodicalSyncBooks", {}, 200, [this] { periodicalSyncBooks(); });
 }
 
 void DropboxSyncEngine::stopThreads()
@@ -303,6 +319,184 @@ void DropboxSyncEngine::performOnNotesThread(std::function<void()> block)
 {
     if (m_notesThread)
         m_notesThread->post(std::move(block));
+}
+
+void DropboxSyncEngine::performOnFileThread(std::function<void()> block)
+{
+    if (m_fileThread)
+        m_fileThread->post(std::move(block));
+}
+
+// ---- Books from the folder (main thread) ------------------------------------------------------------
+
+void DropboxSyncEngine::addSyncPath(const QString &path)
+{
+    if (m_bookFiles->addSyncPath(path))
+        periodicalSyncBooks();
+}
+
+void DropboxSyncEngine::removeSyncPath(const QString &path)
+{
+    if (m_bookFiles->removeSyncPath(path))
+        periodicalSyncBooks();
+}
+
+void DropboxSyncEngine::addTempSyncPath(const QString &path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    // A book deleted here under that name may come back now.
+    if (const auto setting = CvModelTool::sharedInstance()->getSetting()) {
+        QVariantMap status = setting->uistatus();
+        const QVariantList deleted = status.value(QStringLiteral("delbooks")).toList();
+        QVariantList kept;
+        for (const QVariant &entry : deleted) {
+            if (entry.toMap().value(QStringLiteral("file")).toString().compare(name, Qt::CaseInsensitive)
+                != 0)
+                kept.append(entry);
+        }
+        if (kept.size() != deleted.size()) {
+            status.insert(QStringLiteral("delbooks"), kept);
+            setting->setUistatus(status);
+            EditCommit::save();
+        }
+    }
+    m_bookFiles->forgetUnder(path);
+    if (!m_bookFiles->addTempSyncPath(path))
+        return;
+    const QString filteredKey = BookFileTables::kFilteredKey;
+    QVariantList filtered = fnd::ArchiveCodec::decode(m_setup.defaults->dataForKey(filteredKey)).toList();
+    // The list holds escaped names; the name as it stands is removed as well.
+    if (filtered.removeAll(name) + filtered.removeAll(iCloudFileName(name)) > 0) {
+        m_setup.defaults->setObject(fnd::ArchiveCodec::encode(filtered), filteredKey);
+        m_setup.defaults->synchronize();
+    }
+    periodicalSyncBooks();
+}
+
+void DropboxSyncEngine::periodicalSyncBooks()
+{
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, "periodicalSyncBooks", {});
+    if (!m_folder || !m_fileThread)
+        return;
+    m_fileThread->post([this] { runFilePass(); });
+    fnd::DelayedCalls::perform(
+        self, "periodicalSyncBooks", {}, kBookPassMs, [this] { periodicalSyncBooks(); });
+}
+
+void DropboxSyncEngine::delayPeriodicalSyncBooks()
+{
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, "periodicalSyncBooks", {});
+    if (m_folder)
+        fnd::DelayedCalls::perform(
+            self, "periodicalSyncBooks", {}, kBookPassSoonMs, [this] { periodicalSyncBooks(); });
+}
+
+void DropboxSyncEngine::packageArrived(const QString &path, const QString &topicId)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (tool->hasTopic(topicId))
+        return;
+    if (!tool->importNotebookFromStorePath(path))
+        qCWarning(lcEngine, "notebook %s of the synced folder could not be taken in", qPrintable(topicId));
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("RefreshHomeWebView"), static_cast<const void *>(this));
+}
+
+// ---- Export and sync mode ---------------------------------------------------------------------------
+
+void DropboxSyncEngine::exportNotebook(const QVariantMap &info)
+{
+    if (m_folder && m_fileThread)
+        m_fileThread->post([this, info] { runExport(info); });
+}
+
+void DropboxSyncEngine::refreshSyncMode(const QString &topicId)
+{
+    if (!m_folder || !m_notesThread)
+        return;
+    m_notesThread->post([this, topicId] {
+        CvModelTool &tool = *CvModelTool::sharedInstance();
+        try {
+            LibraryPass pass(*m_folder, m_state, tool, *m_setup.defaults, m_modesSeen, {});
+            pass.refreshSyncMode(topicId);
+        } catch (const std::exception &e) {
+            qCWarning(lcEngine, "the sync mode of %s is not published: %s", qPrintable(topicId), e.what());
+        }
+    });
+}
+
+// ---- The file thread ----------------------------------------------------------------------------------
+
+void DropboxSyncEngine::runFilePass()
+{
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    QPointer<QObject> guard(m_mainGuard.get());
+    BookFilePass::Setup setup;
+    setup.documentsFolder = m_setup.documentsFolder;
+    setup.temporaryFolder = m_setup.temporaryFolder;
+    setup.askPassSoon
+        = [this, guard] { fnd::MainThread::async(guard, [this] { delayPeriodicalSyncBooks(); }); };
+    setup.removeSyncPath = [this, guard](const QString &path) {
+        fnd::MainThread::async(guard, [this, path] { removeSyncPath(path); });
+    };
+    setup.packageArrived = [this, guard](const QString &path, const QString &topicId) {
+        fnd::MainThread::async(guard, [this, path, topicId] { packageArrived(path, topicId); });
+    };
+    setup.isCancelled = [this] { return m_cancelled.load(); };
+    try {
+        BookFilePass(*m_folder, *m_bookFiles, tool, *m_setup.defaults, std::move(setup)).run();
+    } catch (const std::exception &e) {
+        qCWarning(lcEngine, "the book-file pass ended early: %s", e.what());
+    }
+}
+
+void DropboxSyncEngine::runExport(const QVariantMap &info)
+{
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    if (const auto context = tool.managedObjectContext())
+        context->reset();
+    const QString topicId = info.value(QStringLiteral("topicid")).toString();
+    QString storePath = info.value(QStringLiteral("storePath")).toString();
+    if (storePath.isEmpty())
+        storePath = QStringLiteral("/");
+    const auto topic = tool.getTopicFromId(topicId);
+    if (!topic || m_setup.temporaryFolder.isEmpty())
+        return;
+    const QString fileSuffix = QStringLiteral(".vellorances.opf");
+    const QString name = SafeFileName::component(
+        SafeFileName::fittedExportName(topic->topicExportName(), int(fileSuffix.toUtf8().size()) + 24),
+        QStringLiteral("Notebook"));
+    const QString folder = BookFilePass::absolutePath(*m_folder, storePath);
+    if (folder.isEmpty() || !m_folder->info(folder).isFolder) {
+        qCWarning(lcEngine, "the export folder is not in the synced folder");
+        return;
+    }
+    const QString package
+        = m_setup.temporaryFolder + QLatin1Char('/') + name + QStringLiteral(".vellorances");
+    QFile::remove(package);
+    if (!tool.exportNotebook(topicId, package, false)) {
+        QFile::remove(package);
+        return;
+    }
+    QFile in(package);
+    SyncedFolder::WriteResult written;
+    if (in.open(QIODevice::ReadOnly)) {
+        const QString target = folder + QLatin1Char('/') + name + fileSuffix;
+        written = m_folder->writeFrom(target, in);
+        in.close();
+        if (written.state == SyncedFolder::WriteResult::Done) {
+            // Ours already: the book-file pass of this computer leaves it alone.
+            const QString path
+                = (storePath.endsWith(QLatin1Char('/')) ? storePath : storePath + QLatin1Char('/')) + name
+                + fileSuffix;
+            m_bookFiles->record(BookFileTables::keyOf(path), topicId, written.rev.mtimeMs);
+        }
+    }
+    QFile::remove(package);
+    qCInfo(lcEngine, "export of %s into the synced folder: %s", qPrintable(topicId),
+        written.state == SyncedFolder::WriteResult::Done ? "written" : "failed");
 }
 
 // ---- The notes thread -----------------------------------------------------------------------------

@@ -41,6 +41,7 @@ struct SaveEvent;
 
 namespace dropbox {
 
+class BookFileTables;
 class SyncedFolder;
 
 class DropboxSyncEngine : public DropboxSyncManager
@@ -56,6 +57,10 @@ public:
         std::function<void(const QString &messageKey)> alert;
         // Seconds since the user last touched the window (AppServices when empty).
         std::function<double()> idleSeconds;
+        // Where synced books land, and the private scratch folder (the standard folders when
+        // empty).
+        QString documentsFolder;
+        QString temporaryFolder;
     };
     static const QString kFolderKey; // "corvane_syncedfolder"
 
@@ -94,6 +99,30 @@ public:
     const QStringList &dirtyTopics() const { return m_dirtyTopics; }
     // Runs `block` on the notes thread (tests wait for the passes queued before it).
     void performOnNotesThread(std::function<void()> block);
+    void performOnFileThread(std::function<void()> block);
+
+    // ---- Books from the folder (BookFilePass) --------------------------------------------------
+    // Folder paths are the folder's own ("/" its top, "/Course" a folder in it).
+    BookFileTables &bookFiles() { return *m_bookFiles; }
+    // Chooses a folder for book sync, or drops it (its recorded files stay recorded); either runs
+    // a pass at once when the list changed.
+    void addSyncPath(const QString &path);
+    void removeSyncPath(const QString &path);
+    // Asks for one item (a file or folder) until quit: a book deleted here under that name comes
+    // back, and the name leaves "corvane_filteredfiles".
+    void addTempSyncPath(const QString &path);
+    // A book-file pass now, and every 60 s.
+    void periodicalSyncBooks();
+    // The next book-file pass in 5 s (files wait).
+    void delayPeriodicalSyncBooks();
+
+    // ---- Notebook export and sync mode ---------------------------------------------------------
+    // Writes notebook {"topicid"} as "<export name>.vellorances.opf" into folder {"storePath"} (the
+    // top of the synced folder without one), on the file thread.
+    void exportNotebook(const QVariantMap &info) override;
+    // Publishes the notebook's sync mode for the other computers, on the notes thread (the file
+    // thread while cloud sync is on and there is no notes thread).
+    void refreshSyncMode(const QString &topicId) override;
 
 private:
     void startSync();
@@ -108,10 +137,16 @@ private:
     // On the main thread.
     void afterMerge(const QStringList &dirtyNotes);
     void downloadUpdate(qint64 downloads);
+    // On the file thread.
+    void runFilePass();
+    void runExport(const QVariantMap &info);
+    // On the main thread: a notebook package arrived in the documents folder.
+    void packageArrived(const QString &path, const QString &topicId);
 
     Setup m_setup;
     std::unique_ptr<QObject> m_mainGuard; // drops main-thread work queued after the engine is gone
     std::unique_ptr<SyncedFolder> m_folder;
+    std::unique_ptr<BookFileTables> m_bookFiles;
     std::unique_ptr<fnd::WorkerThread> m_notesThread;
     std::unique_ptr<fnd::WorkerThread> m_fileThread;
     std::atomic<bool> m_cancelled { false };

@@ -331,6 +331,33 @@ qint64 LibraryPass::syncNotebook(const QString &topicId)
     return downloads;
 }
 
+bool LibraryPass::refreshSyncMode(const QString &topicId)
+{
+    m_tool.managedObjectContext()->reset();
+    const auto topic = m_tool.getTopicFromId(topicId);
+    if (!topic)
+        return false;
+    const LibraryFile metaFile = readLibraryFile(SyncFiles::kTopicsMetaFile, false);
+    if (!metaFile.object)
+        return false;
+    QVariantMap meta = *metaFile.object;
+    QVariantMap entry = meta.value(topicId).toMap();
+    if (entry.isEmpty()) {
+        entry.insert(QStringLiteral("topicid"), topicId);
+        if (!topic->title().isEmpty())
+            entry.insert(QStringLiteral("title"), topic->title());
+    }
+    const qint64 mode = topic->syncmode().toLongLong();
+    if (mode <= 0) {
+        entry.remove(QStringLiteral("syncmode"));
+        entry.remove(QStringLiteral("deleted"));
+    } else {
+        entry.insert(QStringLiteral("syncmode"), mode);
+    }
+    meta.insert(topicId, entry);
+    return writeLibraryFile(SyncFiles::kTopicsMetaFile, meta, metaFile.rev);
+}
+
 qint64 LibraryPass::syncAllNotebooks()
 {
     m_tool.managedObjectContext()->reset();

@@ -54,6 +54,11 @@ public:
     void syncAllBookTags();
     // Answers the number of notes taken from note files.
     qint64 syncAllNotebooks();
+    // Publishes the notebook's sync mode in "velloratopicsmeta.opf": mode 0 (or none) removes
+    // "syncmode" and "deleted" from its entry, any other mode is stored (2 too, so that no other
+    // computer unbinds the notebook). Nothing is written for a notebook that is not here; a file
+    // that does not parse or changes meanwhile asks for a later pass. True when written.
+    bool refreshSyncMode(const QString &topicId);
     // One notebook: a fresh context, its pass, a save. Answers the notes taken.
     qint64 syncNotebook(const QString &topicId);
 

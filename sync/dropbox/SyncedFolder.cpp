@@ -1,5 +1,6 @@
 #include "sync/dropbox/SyncedFolder.h"
 
+#include "base/BookIdentity.h"
 #include "platform/foundation/Clock.h"
 #include "sync/dropbox/SyncFiles.h"
 
@@ -43,6 +44,14 @@ public:
 private:
     std::atomic<int> &m_counter;
 };
+
+// A hidden name beside `path` for a write in progress.
+QString temporaryFor(const QString &path)
+{
+    const QFileInfo target(path);
+    return target.absolutePath() + QLatin1Char('/') + kTempPrefix + target.fileName() + QLatin1Char('.')
+        + QString::number(QRandomGenerator::global()->generate64(), 36) + kTempSuffix;
+}
 
 } // namespace
 
@@ -164,9 +173,7 @@ SyncedFolder::WriteResult SyncedFolder::write(
         result.state = WriteResult::Changed;
         return result;
     }
-    const QFileInfo target(path);
-    const QString temp = target.absolutePath() + QLatin1Char('/') + kTempPrefix + target.fileName()
-        + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 36) + kTempSuffix;
+    const QString temp = temporaryFor(path);
     const qint64 oldUsn = current.exists ? current.usn() : std::numeric_limits<qint32>::min();
     const QDateTime stamp = SyncFiles::dateFromUsn(SyncFiles::nextUsn(oldUsn));
     {
@@ -187,6 +194,94 @@ SyncedFolder::WriteResult SyncedFolder::write(
         QFile::remove(temp);
         result.state = WriteResult::Changed;
         return result;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcFolder, "a file of the synced folder cannot be renamed into place (errno %d)", errno);
+        QFile::remove(temp);
+        return result;
+    }
+    result.state = WriteResult::Done;
+    result.rev = info(path);
+    remember(path, result.rev, true);
+    return result;
+}
+
+SyncedFolder::ReadResult::State SyncedFolder::copyTo(
+    const QString &path, const FileRev &expected, QIODevice &out)
+{
+    Busy busy(m_reading);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(path) ? ReadResult::Failed : ReadResult::Missing;
+    QByteArray chunk(int(kChunkBytes), Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), kChunkBytes);
+        if (n < 0)
+            return ReadResult::Failed;
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n)
+            return ReadResult::Failed;
+        copied += n;
+    }
+    const FileRev after = info(path);
+    if (!after.exists)
+        return ReadResult::Missing;
+    if (!after.sameVersion(expected) || copied != expected.size)
+        return ReadResult::Changing;
+    return ReadResult::Done;
+}
+
+QString SyncedFolder::identity(const QString &path)
+{
+    Busy busy(m_reading);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return BookFileMD5FromHandle(file);
+}
+
+SyncedFolder::WriteResult SyncedFolder::writeFrom(const QString &path, QIODevice &source,
+    const std::function<void(qint64 bytes, bool appended)> &pieceWritten)
+{
+    Busy busy(m_writing);
+    WriteResult result;
+    const FileRev current = info(path);
+    const QString temp = temporaryFor(path);
+    const qint64 oldUsn = current.exists ? current.usn() : std::numeric_limits<qint32>::min();
+    const QDateTime stamp = SyncFiles::dateFromUsn(SyncFiles::nextUsn(oldUsn));
+    {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !source.seek(0)) {
+            qCWarning(lcFolder, "a file of the synced folder cannot be made (error %d)", int(file.error()));
+            QFile::remove(temp);
+            return result;
+        }
+        QByteArray chunk(int(kChunkBytes), Qt::Uninitialized);
+        bool appended = false;
+        for (;;) {
+            const qint64 n = source.read(chunk.data(), kChunkBytes);
+            if (n == 0)
+                break;
+            if (n < 0 || file.write(chunk.constData(), n) != n) {
+                qCWarning(
+                    lcFolder, "a file of the synced folder cannot be written (error %d)", int(file.error()));
+                file.close();
+                QFile::remove(temp);
+                return result;
+            }
+            if (pieceWritten)
+                pieceWritten(n, appended);
+            appended = true;
+        }
+        if (!file.flush() || ::fsync(file.handle()) != 0
+            || !file.setFileTime(stamp, QFileDevice::FileModificationTime)) {
+            file.close();
+            QFile::remove(temp);
+            return result;
+        }
+        file.close();
     }
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         qCWarning(lcFolder, "a file of the synced folder cannot be renamed into place (errno %d)", errno);

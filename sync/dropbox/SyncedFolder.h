@@ -28,6 +28,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+
+class QIODevice;
 
 namespace dropbox {
 
@@ -88,6 +91,19 @@ public:
     // when !expected.exists). Its modification time becomes the clock's, or one second past the
     // old version's when the clock is behind, so every write moves the file's usn.
     WriteResult write(const QString &path, const QByteArray &bytes, const FileRev &expected);
+    // Streams the file into `out` in kChunkBytes pieces while it keeps the version `expected`.
+    // Done only when every byte of that version arrived; Changing when the file changed or
+    // vanished meanwhile (the caller drops what it wrote).
+    static constexpr qint64 kChunkBytes = 262144; // 256 KiB
+    ReadResult::State copyTo(const QString &path, const FileRev &expected, QIODevice &out);
+    // The book identity hash of the file (base/BookIdentity); null when it cannot be read.
+    QString identity(const QString &path);
+    // Writes the whole of `source` (read from its start in kChunkBytes pieces) as the file at
+    // `path`, replacing what it holds: the first piece goes into a hidden temporary, the others are
+    // appended, and one rename puts the complete file under its name. `pieceWritten` hears each
+    // piece's size and whether it was appended (tests watch the writer this way).
+    WriteResult writeFrom(const QString &path, QIODevice &source,
+        const std::function<void(qint64 bytes, bool appended)> &pieceWritten = {});
     // Removes a file; true when it is gone (also when it was not there).
     bool remove(const QString &path);
     // Makes a folder in an existing one; true when it exists afterwards.

@@ -6,6 +6,7 @@
 #include "support/TestHome.h"
 #include "sync/dropbox/SyncFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -102,4 +103,67 @@ TEST_F(SyncedFolderTest, AMissingFolderIsUnreachableAndReadsFail)
     EXPECT_EQ(gone.status(), SyncedFolder::Unreachable);
     EXPECT_EQ(gone.write(gone.rootPath() + "/x", "y", FileRev {}).state, SyncedFolder::WriteResult::Failed);
     EXPECT_EQ(gone.userName(), gone.linkedFolder().replace(QDir::homePath(), "~"));
+}
+
+TEST_F(SyncedFolderTest, AStreamedWriteGoesInPiecesOfAQuarterMegabyteAndOneRename)
+{
+    QByteArray bytes(600000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    QBuffer source(&bytes);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QList<QPair<qint64, bool>> pieces;
+    const QString file = m_linked + "/Course.vellorances.opf";
+    put(file, "an older export of the same name");
+    const auto written = m_folder->writeFrom(file, source, [&](qint64 n, bool appended) {
+        pieces.append({ n, appended });
+    });
+    ASSERT_EQ(written.state, SyncedFolder::WriteResult::Done);
+    EXPECT_EQ(pieces, (QList<QPair<qint64, bool>> { { 262144, false }, { 262144, true }, { 75712, true } }));
+    EXPECT_EQ(m_folder->read(file).data, bytes) << "replaced from the start";
+    EXPECT_EQ(QDir(m_linked).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary is left";
+}
+
+// A device that removes the file being copied once the first piece arrived.
+class VanishingSink : public QIODevice
+{
+public:
+    explicit VanishingSink(QString victim)
+        : m_victim(std::move(victim))
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray received;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        QFile::remove(m_victim);
+        received.append(data, len);
+        return len;
+    }
+
+private:
+    QString m_victim;
+};
+
+TEST_F(SyncedFolderTest, ACopyOfAFileThatVanishesOrChangesMidwayIsNotDone)
+{
+    const QString file = m_linked + "/Book.pdf";
+    put(file, QByteArray(700000, 'x'));
+    VanishingSink sink(file);
+    EXPECT_EQ(m_folder->copyTo(file, m_folder->info(file), sink), SyncedFolder::ReadResult::Missing);
+
+    put(file, QByteArray(700000, 'y'));
+    const FileRev before = m_folder->info(file);
+    put(file, QByteArray(800000, 'z'));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_EQ(m_folder->copyTo(file, before, out), SyncedFolder::ReadResult::Changing)
+        << "not the version the caller looked at";
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    EXPECT_EQ(m_folder->copyTo(file, m_folder->info(file), whole), SyncedFolder::ReadResult::Done);
+    EXPECT_EQ(whole.data(), QByteArray(800000, 'z'));
 }
