@@ -556,6 +556,19 @@ constexpr Entry kEnglish[] = {
     // The wait display of the notebook pane's card exports.
     { "ExportingAnki", "Exporting to Anki…" },
     { "ExportingDevon", "Exporting to DEVONthink…" },
+    { "CardExportFailed", "The export could not be written. Nothing was saved." },
+    // The option screens of the Anki export and of the PDF with notes.
+    { "Export search result only", "Export search result only" },
+    { "Center aligned", "Center aligned" },
+    { "Export child links as picture", "Export child links as picture" },
+    { "Export voice comments", "Export voice comments" },
+    { "Include question in answer side", "Include question in answer side" },
+    { "ExportMindMap", "Export the mind map" },
+    { "ExportOutline", "Export the outline" },
+    { "ExportHighlightedPages", "Only pages with highlights" },
+    { "ExportAllbook", "The whole book" },
+    { "ExportMargin", "Notes in the page margin" },
+    { "Save to current folder", "Save to current folder" },
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
     { "QuestionNotSavedTitle", "Nothing Saved" },

@@ -1,26 +1,18 @@
 #pragma once
-// The Anki deck export pane.
-// A stand-in until the pane is built: made at launch like the real one, it records its creation
-// (CallTrace) and shows nothing.
+// The Anki export's option screen: export the search result only, centred questions, the
+// picture of a note's children, voice comments, the question repeated on the answer side. The
+// first opening stores all five on; a stored dictionary without "IncludeQuestion" gains it on.
+// Any switch stores all five under "corvane_exportankisetting", which the export reads.
 // Thread contract: main thread only.
-#include "platform/uikit/ViewController.h"
+#include "exchange/ExportOptionsScreen.h"
 
-#include <functional>
-
-class ExportAnkiViewController : public ui::ViewController
+class ExportAnkiViewController : public ExportOptionsScreen
 {
 public:
+    static const QString kSettingKey; // "corvane_exportankisetting"
     ExportAnkiViewController();
-    // What the dialog's export button runs, with the button as sender (set by its owner).
-    using ExportAction = std::function<void(ui::View *sender)>;
-    void setExportAction(ExportAction action) { m_exportAction = std::move(action); }
-    // The export button was pressed.
-    void exportTapped(ui::View *sender)
-    {
-        if (m_exportAction)
-            m_exportAction(sender);
-    }
 
-private:
-    ExportAction m_exportAction;
+protected:
+    void loadOptions() override;
+    void optionSwitch(ui::Switch &sender) override;
 };

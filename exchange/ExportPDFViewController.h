@@ -1,26 +1,19 @@
 #pragma once
-// The PDF export pane (a book with its notes).
-// A stand-in until the pane is built: made at launch like the real one, it records its creation
-// (CallTrace) and shows nothing.
+// The option screen of the PDF with notes: the mind map, the outline, only pages with highlights,
+// the whole book, notes in the margin, stored under "corvane_exportpdfsetting" (the reader's PDF
+// export reads them). Without a stored dictionary the defaults show unstored; a dictionary
+// without "ExportMargin" gains it on. The whole book greys and disables the highlighted-pages
+// switch; turning it off again restores that switch's stored value.
 // Thread contract: main thread only.
-#include "platform/uikit/ViewController.h"
+#include "exchange/ExportOptionsScreen.h"
 
-#include <functional>
-
-class ExportPDFViewController : public ui::ViewController
+class ExportPDFViewController : public ExportOptionsScreen
 {
 public:
+    static const QString kSettingKey; // "corvane_exportpdfsetting"
     ExportPDFViewController();
-    // What the dialog's export button runs, with the button as sender (set by its owner).
-    using ExportAction = std::function<void(ui::View *sender)>;
-    void setExportAction(ExportAction action) { m_exportAction = std::move(action); }
-    // The export button was pressed.
-    void exportTapped(ui::View *sender)
-    {
-        if (m_exportAction)
-            m_exportAction(sender);
-    }
 
-private:
-    ExportAction m_exportAction;
+protected:
+    void loadOptions() override;
+    void optionSwitch(ui::Switch &sender) override;
 };

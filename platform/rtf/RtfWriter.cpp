@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextImageFormat>
 #include <QVector>
 
 namespace rtf {
@@ -93,7 +94,14 @@ QByteArray alignmentWord(Qt::Alignment a)
 
 } // namespace
 
-QByteArray RtfWriter::write(const QTextDocument &doc)
+QByteArray RtfWriter::nextGraphic(const QString &name, const QSizeF &size)
+{
+    return "{{\\NeXTGraphic " + Tables::escape(name) + " \\width"
+        + QByteArray::number(qRound(size.width() * 20)) + " \\height"
+        + QByteArray::number(qRound(size.height() * 20)) + "\n}\\'ac}";
+}
+
+QByteArray RtfWriter::write(const QTextDocument &doc, const PictureWriter &pictures)
 {
     Tables tables;
     QByteArray body;
@@ -105,6 +113,11 @@ QByteArray RtfWriter::write(const QTextDocument &doc)
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat()) {
+                if (pictures)
+                    body += pictures(f.toImageFormat());
+                continue;
+            }
             const QStringList families = f.fontFamilies().toStringList();
             const QString family = families.isEmpty() ? defaultFont.family() : families.first();
             double points = f.fontPointSize();

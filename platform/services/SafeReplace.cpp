@@ -1,5 +1,7 @@
 #include "platform/services/SafeReplace.h"
 
+#include "platform/services/FileTags.h"
+
 #include "platform/foundation/Uuid.h"
 
 #include <QDir>
@@ -42,10 +44,17 @@ bool copyPath(const QString &from, const QString &to)
     const QFileInfo info(from);
     if (info.isSymLink())
         return false;
-    if (!info.isDir())
-        return copyOne(from, to);
+    // The file manager's tags go with the copy (skipped where the file system has none).
+    const QStringList tags = services::FileTags::tags(from);
+    if (!info.isDir()) {
+        if (!copyOne(from, to))
+            return false;
+        services::FileTags::setTags(to, tags);
+        return true;
+    }
     if (!QDir().mkdir(to))
         return false;
+    services::FileTags::setTags(to, tags);
     const QDir dir(from);
     const QFileInfoList entries = dir.entryInfoList(
         QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);

@@ -76,17 +76,14 @@ protected:
             return std::nullopt;
         const std::shared_ptr<fnd::Operation> op = host.queued.takeFirst();
         Queued q;
-        QList<std::shared_ptr<CvBookNote>> notes;
         if (auto *anki = dynamic_cast<AnkiExportOperation *>(op.get())) {
             q.anki = true;
-            notes = anki->notes();
+            q.notes = anki->noteIds();
             q.title = anki->title();
         } else if (auto *devon = dynamic_cast<DevonExportOperation *>(op.get())) {
-            notes = devon->notes();
+            q.notes = devon->noteIds();
             q.title = devon->title();
         }
-        for (const auto &n : notes)
-            q.notes << n->noteid();
         return q;
     }
     QString exportName() { return tool()->getTopicFromId("T1")->topicExportName(); }
