@@ -119,34 +119,14 @@ QVariantMap archivedOptions(Journey &j, const QString &key)
 TEST(Journey, TheNotebookLeavesAsAWordDocumentAndAMindManagerMap)
 {
     Journey j("exports");
-    ASSERT_TRUE(j.addBook(kExportBookTitle + QStringLiteral(".pdf"),
-        vltest::journeyBook({ .title = kExportBookTitle, .pages = 4 })));
-    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
-    ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(vltest::openBookFromCover(j, kExportBookTitle)) << j.screen().describe().toStdString();
-    // A passage whose comment, typed as its title, names it; then a plain one above it.
-    QVector<QRect> lines;
-    const QString titled = vltest::highlightSecondLineTitled(j, kExportSecondTitle, &lines);
-    ASSERT_TRUE(titled.isEmpty()) << titled.toStdString();
-    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
-    ASSERT_TRUE(j.waitForQuiet());
-    ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 2)) << j.screen().describe().toStdString();
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
-    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
-        << j.screen().describe().toStdString();
-    ASSERT_EQ(vltest::storedNotes(j), 2);
-    const QString home = j.profile().home();
-    const QString saveFolder
-        = QFileInfo::exists(home + QStringLiteral("/Downloads")) ? home + QStringLiteral("/Downloads") : home;
+    // A passage whose comment, typed as its title, names it; then a plain one above it; the
+    // notebook alone.
+    readyTwoNotes(j);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const QString saveFolder = saveFolderOf(j);
 
-    // 1. The notebook alone; the export menu's Word row; the save dialog; Return.
-    j.key("ctrl+6");
-    Screen s;
-    ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return x.shows("Both") && x.shows("Outline"); }, Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    ASSERT_TRUE(j.waitForQuiet());
+    // 1. The export menu's Word row; the save dialog; Return.
     const QString word = pickExportMenuRow(j, QStringLiteral("Word Document"));
     ASSERT_TRUE(word.isEmpty()) << word.toStdString();
     ASSERT_TRUE(j.waitForScreen(exportSaveDialogActive))
