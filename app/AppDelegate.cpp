@@ -153,7 +153,8 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
     CoachingCounters::setCurrent(&CvCoachTaskManager::sharedInstance());
-    m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
+    m_engineFactory.evernote
+        = [] { return std::make_unique<EverNoteSyncEngine>(CloudAccountStore::noteServiceSetup()); };
     m_engineFactory.dropbox = [this] {
         return std::make_unique<dropbox::DropboxSyncEngine>(CloudAccountStore::syncedFolderSetup(
             { m_store->applicationDocumentsDirectory(), QFileInfo(m_store->storePath()).absolutePath() }));

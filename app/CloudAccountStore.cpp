@@ -5,6 +5,7 @@
 #include "sync/CouchRecordService.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,24 @@ void CloudAccountStore::showAlert(const QString &messageKey)
     box->setText(localized(messageKey.toUtf8().constData()));
     box->addButton(localized("OKButton"), QMessageBox::AcceptRole);
     box->open();
+}
+
+EverNoteSyncEngine::Setup CloudAccountStore::noteServiceSetup()
+{
+    EverNoteSyncEngine::Setup setup;
+    setup.config = NoteServiceConfig::load();
+    setup.tokens = NoteServiceTokenStore::desktop();
+    setup.openBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    setup.alert = [](const QString &messageKey) {
+        auto *box = new QMessageBox(alertParent());
+        box->setObjectName(QStringLiteral("NoteServiceAlert"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(localized("Error"));
+        box->setText(localized(messageKey.toUtf8().constData()));
+        box->addButton(localized("OKButton"), QMessageBox::AcceptRole);
+        box->open();
+    };
+    return setup;
 }
 
 dropbox::DropboxSyncEngine::Setup CloudAccountStore::syncedFolderSetup(const QStringList &libraryFolders)

@@ -6,6 +6,7 @@
 #include "base/Localized.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QButtonGroup>
@@ -103,10 +104,17 @@ CloudPreferenceController::CloudPreferenceController(Services services, QWidget 
     m_serverBox = new CloudServerSection(std::move(server), this);
     grid->addWidget(m_serverBox, 3, 0, 1, 2);
     grid->setRowStretch(4, 1); // a taller window leaves its room below the controls
+    // The note service's account line follows a sign-in or sign-out made anywhere.
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    for (const QString &name : { QStringLiteral("EvernoteAuthenticated"), QStringLiteral("EvernoteLogout") })
+        center.addObserver(this, name, nullptr, [this](const fnd::Notification &) { viewWillAppear(); });
     viewWillAppear();
 }
 
-CloudPreferenceController::~CloudPreferenceController() = default;
+CloudPreferenceController::~CloudPreferenceController()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 DropboxSyncManager *CloudPreferenceController::dropbox() const
 {

@@ -241,6 +241,13 @@ constexpr Entry kEnglish[] = {
     { "Unlink", "Unlink" },
     { "EvernoteLogin", "Sign In" },
     { "EvernoteLogout", "Sign Out" },
+    // Signing in to the note service.
+    { "Error", "Error" },
+    { "LoginFailed", "Signing in to Evernote did not succeed." },
+    { "NoteServiceNotConfigured",
+        "This copy of Vellorance has no key for the Evernote service, so it cannot sign in." },
+    // The stack the application keeps its notebooks in on the note service.
+    { "AppName", "Vellorance" },
     { "Done", "Done" },
     // The coach-mark tours' overlay: its skip button and the line under the marks.
     { "Skip", "Skip" },

@@ -145,6 +145,9 @@ void CvCoachTaskManager::raiseCount(CoachingTask task)
     case CoachingTask::AddFile:
         setTaskAddFileCount(m_addFileCount + 1);
         return;
+    case CoachingTask::EvernoteAuth:
+        setTaskViewEvernoteAuthCount(m_evernoteAuthCount + 1);
+        return;
     }
 }
 
@@ -177,6 +180,8 @@ int CvCoachTaskManager::count(CoachingTask task) const
         return m_newHashtagCount;
     case CoachingTask::AddFile:
         return m_addFileCount;
+    case CoachingTask::EvernoteAuth:
+        return m_evernoteAuthCount;
     case CoachingTask::OutlinePinch:
         return m_outlinePinchCount;
     case CoachingTask::OutlineDrag:

@@ -23,6 +23,8 @@ public:
     // The counter of files added to the library (the import tour reads it).
     int taskAddFileCount() const { return m_addFileCount; }
     void setTaskAddFileCount(int count) { m_addFileCount = count; }
+    int taskViewEvernoteAuthCount() const { return m_evernoteAuthCount; }
+    void setTaskViewEvernoteAuthCount(int count) { m_evernoteAuthCount = count; }
     // The counters of highlights made in PDF books and of sketch highlights (kept in memory by
     // the stand-in; each setting is recorded).
     int taskPDFHighlightCount() const { return m_pdfHighlightCount; }
@@ -94,6 +96,7 @@ private:
     bool m_playing = false;
     bool m_tempShow = false;
     int m_addFileCount = 0;
+    int m_evernoteAuthCount = 0;
     int m_pdfHighlightCount = 0;
     int m_epubHighlightCount = 0;
     int m_highlightSketchCount = 0;

@@ -56,6 +56,10 @@ public:
     double syncInterval() const { return m_syncInterval; }
     virtual void setSyncInterval(double seconds) { m_syncInterval = SyncInterval::save(seconds); }
 
+protected:
+    // The interval in memory only (an engine's default when none is saved).
+    void keepSyncInterval(double seconds) { m_syncInterval = SyncInterval::normalized(seconds); }
+
 private:
     double m_syncInterval = SyncInterval::saved(SyncInterval::kNever);
 };

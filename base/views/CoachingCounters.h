@@ -26,6 +26,7 @@ enum class CoachingTask {
     ViewMindMap, // the notebook pane made a mind map to show
     NewHashtag, // a hashtag the user created in the hashtag editor
     AddFile, // a file the user added to the library (sample books do not count)
+    EvernoteAuth, // a sign-in to the note service whose account was read
 };
 
 class CoachingCounters

@@ -9,6 +9,7 @@
 #include "journeys/ReadingSteps.h"
 #include "support/CouchServer.h"
 #include "support/SecretStore.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
