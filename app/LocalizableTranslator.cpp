@@ -248,6 +248,8 @@ constexpr Entry kEnglish[] = {
         "This copy of Vellorance has no key for the Evernote service, so it cannot sign in." },
     // The stack the application keeps its notebooks in on the note service.
     { "AppName", "Vellorance" },
+    // The stack that receives the service notebooks of notebooks deleted here.
+    { "VelloranceTrash", "Vellorance Trash" },
     { "Done", "Done" },
     // The coach-mark tours' overlay: its skip button and the line under the marks.
     { "Skip", "Skip" },

@@ -5,6 +5,7 @@
 #include "base/Localized.h"
 #include "bench/AgainstReference.h"
 #include "support/FakeNoteService.h"
+#include "support/NoteServiceFakes.h"
 #include "sync/evernote/Evernote.h"
 #include "sync/evernote/SyncCheckOperation.h"
 
@@ -13,22 +14,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class BenchHost : public EverNoteEngineReports
-{
-public:
-    void checkSyncResult(const QVariantMap &answer) override { result = answer; }
-    void syncEvernote() override { }
-    void beginSyncTopic(const QString &) override { }
-    void topicEditedDuringPass(const QString &) override { }
-    void syncUsn(const QVariantMap &) override { }
-    void rateLimitReached(double) override { }
-    void deleteTopic(const QString &) override { }
-    QVariantMap linkedMaps() const override { return maps; }
-    void setLinkedMaps(const QVariantMap &next) override { maps = next; }
-    QVariantMap result;
-    QVariantMap maps;
-};
 
 void BM_SyncCheck(benchmark::State &state)
 {
@@ -50,7 +35,7 @@ void BM_SyncCheck(benchmark::State &state)
     account.config.consumerSecret = vltest::FakeNoteService::kConsumerSecret;
     account.token = vltest::FakeNoteService::kToken;
     account.noteStoreUrl = QUrl(QString::fromStdString(service.noteStoreUrl()));
-    BenchHost host;
+    vltest::RecordedReports host;
     // A first check fills the link map, as the first check of an account does.
     SyncCheckOperation(QVariantMap { { "lastsyncusn", 0 } }, host, account).start();
 
@@ -58,7 +43,7 @@ void BM_SyncCheck(benchmark::State &state)
         auto check
             = std::make_shared<SyncCheckOperation>(QVariantMap { { "lastsyncusn", 0 } }, host, account);
         check->start();
-        if (host.result.value("notebooks").toList().size() != 1000)
+        if (host.result.value_or(QVariantMap()).value("notebooks").toList().size() != 1000)
             state.SkipWithError("the check did not list every notebook");
     };
     const auto reference = [&] {

@@ -1,6 +1,7 @@
 #include "sync/evernote/EverNoteSyncEngine.h"
 
 #include "base/AppServices.h"
+#include "base/Localized.h"
 #include "base/views/CoachingCounters.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
@@ -107,6 +108,10 @@ EverNoteSyncEngine::EverNoteSyncEngine(Setup setup)
     center.addObserver(
         m_guard.get(), QStringLiteral("DeleteNotebook"), nullptr, [this](const fnd::Notification &n) {
             deleteNotebook(n.userInfo().value(QStringLiteral("topicid")).toString());
+        });
+    center.addObserver(m_guard.get(), QStringLiteral("DeleteTopicFromEvernote"), nullptr,
+        [this](const fnd::Notification &n) {
+            deleteTopicFromEvernote(n.userInfo().value(QStringLiteral("notebookGuid")).toString());
         });
     center.addObserver(
         m_guard.get(), QStringLiteral("TopicSetDirty"), nullptr, [this](const fnd::Notification &n) {
@@ -528,6 +533,26 @@ void EverNoteSyncEngine::exportNotebook(const QVariantMap &info)
         return;
     }
     m_queue->addOperation(operations().exportNotebook(info));
+}
+
+void EverNoteSyncEngine::deleteTopicFromEvernote(const QString &notebookGuid)
+{
+    if (!m_account || notebookGuid.isEmpty())
+        return;
+    // The service keeps the notebook and its notes, moved into the trash stack; failures are
+    // ignored.
+    const NoteServiceAccount account = *m_account;
+    const std::string trash = localized("VelloranceTrash").toStdString();
+    m_accountQueue->addOperation([account, trash, guid = notebookGuid.toStdString()] {
+        try {
+            Evernote service(account);
+            edam::Notebook notebook = service.getNotebook(guid);
+            notebook.__set_stack(trash);
+            service.updateNotebook(notebook);
+        } catch (const std::exception &e) {
+            qCInfo(lcNoteService, "deleted notebook not moved to the trash stack: %s", e.what());
+        }
+    });
 }
 
 void EverNoteSyncEngine::deleteTopic(const QString &topicid)

@@ -106,6 +106,9 @@ public:
     // A notebook gone from the service (DeleteNotebook {"topicid"}).
     void deleteNotebook(const QString &topicid);
     void topicSetDirty(const QString &topicid);
+    // A bound notebook deleted here (DeleteTopicFromEvernote {"notebookGuid"}): moved into the
+    // service's "VelloranceTrash" stack.
+    void deleteTopicFromEvernote(const QString &notebookGuid);
 
     // Whether a next check, the end-of-pass timer, a resume are armed.
     bool nextCheckArmed() const;

@@ -744,6 +744,15 @@ int FakeNoteService::updateCount() const
     return m_state->usn;
 }
 
+std::optional<edam::Notebook> FakeNoteService::notebook(const std::string &guid) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const edam::Notebook &n : m_state->notebooks)
+        if (n.guid == guid)
+            return n;
+    return std::nullopt;
+}
+
 void FakeNoteService::failNext(const std::string &call, Failure failure)
 {
     std::lock_guard lock(m_state->mutex);

@@ -87,6 +87,7 @@ public:
     // The sync state of a linked notebook's store (per shard).
     void setLinkedUpdateCount(const std::string &shard, int count);
     int updateCount() const;
+    std::optional<edam::Notebook> notebook(const std::string &guid) const;
 
     // ---- Behaviour -----------------------------------------------------------------------------
     void failNext(const std::string &call, Failure failure);

@@ -4,6 +4,7 @@
 // exports waiting for a sign-in, and which notebooks a pass takes.
 #include "sync/evernote/EverNoteSyncEngine.h"
 
+#include "base/Localized.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
@@ -17,11 +18,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "support/FakeNoteService.h"
+#include "support/NoteServiceFakes.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,23 +30,6 @@
 using vltest::FakeNoteService;
 
 namespace {
-
-class EngineTokens : public NoteServiceTokenStore
-{
-public:
-    std::optional<QString> find(const QString &host) override
-    {
-        auto found = tokens.find(host);
-        return found == tokens.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    bool keep(const QString &host, const QString &token) override
-    {
-        tokens[host] = token;
-        return true;
-    }
-    void forget(const QString &host) override { tokens.erase(host); }
-    std::map<QString, QString> tokens;
-};
 
 // What the fake operations were asked to do, and how they answer.
 struct Script
@@ -175,13 +158,7 @@ protected:
         setup.defaults = m_defaults.get();
         setup.alert = [this](const QString &key) { m_alerts << key; };
         setup.idleSeconds = [this] { return m_idle; };
-        setup.openBrowser = [this](const QUrl &url) {
-            QNetworkRequest request(url);
-            request.setAttribute(
-                QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-            QNetworkReply *reply = m_browser.get(request);
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        };
+        setup.openBrowser = [this](const QUrl &url) { m_browser.open(url); };
         setup.autoSync = [this] { return m_autoSync; };
         setup.syncMode = [this] { return m_syncMode; };
         setup.operations = [this](EverNoteEngineReports &engine, const NoteServiceAccount &) {
@@ -230,12 +207,12 @@ protected:
 
     FakeNoteService m_service;
     NoteServiceConfig m_config;
-    std::shared_ptr<EngineTokens> m_tokens = std::make_shared<EngineTokens>();
+    std::shared_ptr<vltest::MemoryTokenStore> m_tokens = std::make_shared<vltest::MemoryTokenStore>();
     std::shared_ptr<Script> m_script = std::make_shared<Script>();
     std::unique_ptr<AppStoreServices> m_services;
     std::unique_ptr<fnd::UserDefaults> m_defaults;
     std::unique_ptr<EverNoteSyncEngine> m_engine;
-    QNetworkAccessManager m_browser; // the system browser, following the service back
+    vltest::FollowingBrowser m_browser;
     QStringList m_alerts;
     double m_idle = 100;
     bool m_autoSync = true;
@@ -492,4 +469,35 @@ TEST_F(NoteServiceEngineTest, PassPredicatesFollowModeRegionAndAccount)
         EXPECT_EQ(taken, expected) << "application sync mode " << c.appMode;
         TearDown();
     }
+}
+
+TEST_F(NoteServiceEngineTest, NotebooksGoneFromTheServiceAndNotebooksDeletedHere)
+{
+    // DeleteNotebook: a linked notebook goes with its notes; one of the account's own, bound or
+    // never bound, keeps them.
+    addNotebook("Linked", { { "evernoteid", "g-link" }, { "islink", true } });
+    addNotebook("Own", { { "evernoteid", "g-own" } });
+    addNotebook("Unbound", {});
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    for (const char *id : { "Linked", "Own", "Unbound" })
+        tool.makeNote(QStringLiteral("N-%1").arg(id), id, kBook);
+    ASSERT_TRUE(EditCommit::save(EditCommit::Notice::ByCaller).isStored());
+    startSignedIn();
+    for (const char *id : { "Linked", "Own", "Unbound" })
+        fnd::NotificationCenter::defaultCenter().post("DeleteNotebook", nullptr, { { "topicid", id } });
+    EXPECT_FALSE(tool.getTopicFromId("Linked"));
+    EXPECT_FALSE(tool.getNoteFromId("N-Linked"));
+    for (const char *id : { "Own", "Unbound" }) {
+        EXPECT_TRUE(tool.getTopicFromId(id)) << id;
+        EXPECT_TRUE(tool.getNoteFromId(QStringLiteral("N-%1").arg(id))) << id << ": its notes stay";
+        EXPECT_TRUE(dirty(id)) << id;
+    }
+
+    // A bound notebook deleted here: the service keeps it in the trash stack.
+    const std::string guid = m_service.addNotebook("Reading", "Vellorance");
+    fnd::NotificationCenter::defaultCenter().post(
+        "DeleteTopicFromEvernote", nullptr, { { "notebookGuid", QString::fromStdString(guid) } });
+    EXPECT_TRUE(vltest::waitUntil(
+        [&] { return m_service.notebook(guid)->stack == localized("VelloranceTrash").toStdString(); },
+        20000));
 }

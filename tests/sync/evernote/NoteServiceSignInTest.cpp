@@ -3,52 +3,15 @@
 // authorisation alerts "LoginFailed" and drops the exports that waited for it; signing out forgets
 // the token.
 #include "support/FakeNoteService.h"
+#include "support/NoteServiceFakes.h"
 #include "support/WaitUntil.h"
 #include "sync/evernote/EverNoteSyncEngine.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 #include <gtest/gtest.h>
-
-#include <map>
 
 using vltest::FakeNoteService;
 
 namespace {
-
-class MemoryTokens : public NoteServiceTokenStore
-{
-public:
-    std::optional<QString> find(const QString &host) override
-    {
-        auto found = tokens.find(host);
-        return found == tokens.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    bool keep(const QString &host, const QString &token) override
-    {
-        tokens[host] = token;
-        return true;
-    }
-    void forget(const QString &host) override { tokens.erase(host); }
-    std::map<QString, QString> tokens;
-};
-
-// The system browser as the sign-in sees it: it fetches the page and follows the service back.
-struct Browser
-{
-    void open(const QUrl &url)
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(
-            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply *reply = network.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        ++opened;
-    }
-    QNetworkAccessManager network;
-    int opened = 0;
-};
 
 struct SignInRun
 {
@@ -64,8 +27,8 @@ struct SignInRun
         setup.autoSync = [] { return false; };
         engine = std::make_unique<EverNoteSyncEngine>(setup);
     }
-    std::shared_ptr<MemoryTokens> tokens = std::make_shared<MemoryTokens>();
-    Browser browser;
+    std::shared_ptr<vltest::MemoryTokenStore> tokens = std::make_shared<vltest::MemoryTokenStore>();
+    vltest::FollowingBrowser browser;
     QStringList alerts;
     std::unique_ptr<EverNoteSyncEngine> engine;
 };
@@ -120,7 +83,7 @@ TEST(NoteServiceSignIn, RefusedAuthorisationAlertsAndDropsWaitingExports)
 TEST(NoteServiceSignIn, WithoutAKeySignInSaysSo)
 {
     EverNoteSyncEngine::Setup setup;
-    setup.tokens = std::make_shared<MemoryTokens>();
+    setup.tokens = std::make_shared<vltest::MemoryTokenStore>();
     QStringList alerts;
     setup.alert = [&alerts](const QString &key) { alerts << key; };
     EverNoteSyncEngine engine(setup);

@@ -12,6 +12,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/store/Context.h"
 #include "support/FakeNoteService.h"
+#include "support/NoteServiceFakes.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -20,25 +21,6 @@
 using vltest::FakeNoteService;
 
 namespace {
-
-class CheckHost : public EverNoteEngineReports
-{
-public:
-    void checkSyncResult(const QVariantMap &answer) override { result = answer; }
-    void syncEvernote() override { }
-    void beginSyncTopic(const QString &) override { }
-    void topicEditedDuringPass(const QString &) override { }
-    void syncUsn(const QVariantMap &) override { }
-    void rateLimitReached(double seconds) override { rateLimit = seconds; }
-    void deleteTopic(const QString &topicid) override { deleted << topicid; }
-    QVariantMap linkedMaps() const override { return maps; }
-    void setLinkedMaps(const QVariantMap &next) override { maps = next; }
-
-    std::optional<QVariantMap> result;
-    double rateLimit = -1;
-    QStringList deleted;
-    QVariantMap maps;
-};
 
 QStringList sorted(QStringList list)
 {
@@ -100,7 +82,7 @@ protected:
     }
 
     FakeNoteService m_service;
-    CheckHost m_host;
+    vltest::RecordedReports m_host;
     std::unique_ptr<AppStoreServices> m_services;
     std::string m_stack;
 };
