@@ -316,9 +316,12 @@ void EverNoteSyncEngine::checkSyncResult(const QVariantMap &result)
     const std::optional<int> last = m_session.lastSyncUsn();
     qCInfo(lcNoteService, "last sync:%d", last.value_or(0));
     if (!m_userInfo) {
-        const QVariantMap user = result.value(QStringLiteral("userinfo")).toMap();
-        if (!user.isEmpty())
+        QVariantMap user = result.value(QStringLiteral("userinfo")).toMap();
+        if (!user.isEmpty()) {
+            user.insert(QStringLiteral("ischina"), m_account && m_account->isChina());
+            m_userInfo = user;
             m_session.storeUserInfo(user);
+        }
     }
     QStringList notebooks;
     QStringList linked;

@@ -501,3 +501,29 @@ TEST_F(NoteServiceEngineTest, NotebooksGoneFromTheServiceAndNotebooksDeletedHere
         [&] { return m_service.notebook(guid)->stack == localized("VelloranceTrash").toStdString(); },
         20000));
 }
+
+TEST_F(NoteServiceEngineTest, AnAccountReadThatFailedIsTakenFromTheCheck)
+{
+    NoteServiceAccount account;
+    account.config = m_config;
+    account.token = FakeNoteService::kToken;
+    account.noteStoreUrl = QUrl(QString::fromStdString(m_service.noteStoreUrl()));
+    NoteServiceSession(m_config, {}, m_tokens).keep(account);
+    m_service.failNext("getUser", { FakeNoteService::Failure::SystemError, 1 });
+    m_script->checkAnswer = [](const QVariantMap &info) {
+        EXPECT_TRUE(info.value("requestUserInfo").toBool());
+        return QVariantMap { { "usn", 0 },
+            { "userinfo", QVariantMap { { "username", "reader" }, { "email", "r@x" } } } };
+    };
+    makeEngine();
+    ASSERT_TRUE(vltest::waitUntil(
+        [this] {
+            fnd::Clock::advance(50);
+            return m_engine->userInfo().has_value();
+        },
+        20000));
+    EXPECT_TRUE(m_engine->isAuthenticated());
+    EXPECT_EQ(m_engine->userInfo()->value("username").toString(), QString("reader"));
+    EXPECT_EQ(NoteServiceSession(m_config, {}, m_tokens).storedUserInfo()->value("username").toString(),
+        QString("reader"));
+}
