@@ -3,7 +3,7 @@
 // application's callback), the token kept in a keyring on a private session bus. By real input,
 // File > Accounts > Sign In to Evernote signs in and Preferences > Cloud shows the account; the
 // keyring holds the token and neither the settings nor the output does. After a SIGKILL the next
-// start is still signed in, and Sign Out shows the sign-in again.
+// start is still signed in, Sign Out shows the sign-in again, and the pane's Sign In signs in.
 #include "journeys/CloudSteps.h"
 #include "journeys/Journey.h"
 #include "support/SecretStore.h"
@@ -141,6 +141,13 @@ TEST(Journey, NoteServiceSignsInFromTheAccountsMenuAndKeepsTheTokenInTheKeyring)
         },
         20000))
         << "signing out forgets the token";
+
+    // The pane's own button signs in again.
+    j.click(s.namedControl("evernoteBtn").center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &x) { return x.shows(accountLine()); }, 60000, &s))
+        << s.describe().toStdString();
+    j.shot("signed-in-from-preferences");
+    EXPECT_EQ(secrets.lookup({ "host", "127.0.0.1" }), QString::fromLatin1(kToken));
     EXPECT_FALSE(j.stderrText().contains(kToken));
     qunsetenv("VL_NOTESERVICE_HOST");
 }
