@@ -14,8 +14,12 @@ const QString kResPath = QStringLiteral("respath");
 
 QString pageFor(const QVariantMap &info, const QSizeF &webViewSize)
 {
+    // An export asks for black text whatever the theme.
+    const std::optional<RgbaColor> text = info.value(QStringLiteral("blackText")).toBool()
+        ? std::optional<RgbaColor>(RgbaColor::black())
+        : std::nullopt;
     return RichNotePage::build(info.value(kHtml).toString(), info.value(kMediaList).toList(),
-        info.value(kResPath).toString(), webViewSize);
+        info.value(kResPath).toString(), webViewSize, RichNotePage::kTemplateResource, text);
 }
 
 std::shared_ptr<RichViewController> makeController()

@@ -10,6 +10,8 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/Mp3Encoder.h"
+#include "platform/media/PcmDecoder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,8 +50,18 @@ QString AnkiExportOperation::write(const QString &work)
     options.exportVoice = m_exportVoice;
     options.exportMindMap = m_exportMindMap;
     CardNoteHtml builder(options, work, media);
-    if (m_builderSetUp)
-        m_builderSetUp(builder);
+    builder.setVoiceEncoder([](const QString &source) -> std::optional<QByteArray> {
+        QString why;
+        const std::optional<QByteArray> pcm = media::PcmDecoder::decodeFile(source, &why);
+        if (!pcm) {
+            qWarning("voice comment %s not decoded: %s", qPrintable(source), qPrintable(why));
+            return std::nullopt;
+        }
+        return media::Mp3Encoder::encode(*pcm);
+    });
+    builder.setRichRender([wait = m_renderWaitMs](const QVariantMap &item, const QSizeF &size, bool) {
+        return CardExportWork::renderRich(item, size, wait);
+    });
     for (const std::shared_ptr<CvBookNote> &note : CardExportWork::fetchNotes(m_noteIds)) {
         AnkiCollection::Note row;
         row.guid = note->noteid();
@@ -57,6 +69,10 @@ QString AnkiExportOperation::write(const QString &work)
             if (tag.size() > 1)
                 row.tags << tag.mid(1);
         row.fields = builder.build(note);
+        // A note without a question is its body alone; its Back and Remarks are left empty, as
+        // every note of the model has three fields (importers refuse a note with fewer).
+        if (!row.fields.contains(QChar(0x1F)))
+            row.fields += QString(2, QChar(0x1F));
         if (!collection.addNote(row, QDateTime::currentSecsSinceEpoch()))
             break;
     }

@@ -18,10 +18,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
-class CardNoteHtml;
 class CvBookNote;
 
 class AnkiExportOperation : public fnd::Operation
@@ -40,8 +38,8 @@ public:
     // The package in the temporary folder once written; empty before or on failure.
     const QString &archivePath() const { return m_archivePath; }
 
-    // Tests: how the card builder renders rich comments and converts voice comments.
-    void setBuilderSetUp(std::function<void(CardNoteHtml &)> setUp) { m_builderSetUp = std::move(setUp); }
+    // How long a rich comment with formulas may take to render (tests shorten it).
+    void setRenderWaitMs(int ms) { m_renderWaitMs = ms; }
 
 protected:
     void main() override;
@@ -56,5 +54,5 @@ private:
     bool m_exportMindMap = false;
     bool m_includeQuestion = false;
     QString m_archivePath;
-    std::function<void(CardNoteHtml &)> m_builderSetUp;
+    int m_renderWaitMs = 15000;
 };

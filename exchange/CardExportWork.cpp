@@ -3,6 +3,7 @@
 #include "base/SafeFileName.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notes/comments/HtmlRenderOperation.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/store/Context.h"
@@ -56,6 +57,14 @@ QString fileName(const QString &title, const QString &extension)
     flat.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QString one = SafeFileName::component(flat, QStringLiteral("Vellorance"));
     return SafeFileName::fittedExportName(one, int(extension.toUtf8().size())) + extension;
+}
+
+QImage renderRich(const QVariantMap &item, const QSizeF &size, int waitMs)
+{
+    HtmlRenderOperation render(item, size, {});
+    render.setBlackText(true);
+    render.setRenderWaitMs(waitMs);
+    return render.picture();
 }
 
 } // namespace CardExportWork

@@ -3,9 +3,12 @@
 // taken on the main thread, the work folder of one run, the card style sheet, the notes fetched
 // by key on the export's own thread, and the name a title gives the offered file or folder.
 // Thread contract: take() on the main thread; the rest on the export's thread.
+#include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -24,5 +27,8 @@ QString styleSheet();
 QList<std::shared_ptr<CvBookNote>> fetchNotes(const QStringList &noteIds);
 // `title` as one file name that fits with `extension` (".apkg", or empty for a folder).
 QString fileName(const QString &title, const QString &extension);
+// A rich comment with formulas as a picture in black text, rendered on the main thread while the
+// export waits at most `waitMs`; null when none came in time.
+QImage renderRich(const QVariantMap &item, const QSizeF &size, int waitMs);
 
 } // namespace CardExportWork

@@ -70,6 +70,9 @@ bool DevonExportOperation::writeNote(const std::shared_ptr<CvBookNote> &note, co
     options.variant = CardNoteHtml::Variant::Devon;
     options.titleAlignLeft = true;
     CardNoteHtml builder(options, work, media);
+    builder.setRichRender([wait = m_renderWaitMs](const QVariantMap &item, const QSizeF &size, bool) {
+        return CardExportWork::renderRich(item, size, wait);
+    });
     const QString html = builder.build(note);
 
     rtf::FolderTextDocument document(work);

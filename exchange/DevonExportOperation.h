@@ -30,6 +30,9 @@ public:
     const QStringList &noteIds() const { return m_noteIds; }
     const QString &title() const { return m_title; }
 
+    // How long a rich comment with formulas may take to render (tests shorten it).
+    void setRenderWaitMs(int ms) { m_renderWaitMs = ms; }
+
     // The file name of a note: page, text part (title, else a text question) and id.
     static QString fileName(const CvBookNote &note, bool package);
 
@@ -42,4 +45,5 @@ private:
 
     QStringList m_noteIds;
     QString m_title;
+    int m_renderWaitMs = 15000;
 };

@@ -66,17 +66,24 @@ void HtmlRenderOperation::main()
     syncLoad();
 }
 
-void HtmlRenderOperation::syncLoad()
+QImage HtmlRenderOperation::picture()
 {
     const QString html = m_subnote.value(kHtml).toString();
-    const QString path = QDir(MediaCacheFile::folder())
-                             .filePath(cacheFileName(html, m_outputSize, InterfaceTheme::defaultTextColor()));
+    const RgbaColor text = m_blackText ? RgbaColor::black() : InterfaceTheme::defaultTextColor();
+    const QString path = QDir(MediaCacheFile::folder()).filePath(cacheFileName(html, m_outputSize, text));
     QImage picture = readCached(path);
     if (picture.isNull() && !fnd::MainThread::isMainThread()) {
         picture = renderOnMainThread(html);
         if (!picture.isNull())
             writeCached(path, picture);
     }
+    return picture;
+}
+
+void HtmlRenderOperation::syncLoad()
+{
+    const QString html = m_subnote.value(kHtml).toString();
+    const QImage picture = this->picture();
     Result result;
     result.key = m_key;
     if (!picture.isNull()) {
@@ -104,6 +111,8 @@ QImage HtmlRenderOperation::renderOnMainThread(const QString &html)
         { QStringLiteral("lock"), QVariant::fromValue(handoff->lock()) },
         { QStringLiteral("fullScreen"), !m_subnote.contains(QStringLiteral("htmlSize")) },
     };
+    if (m_blackText)
+        request.insert(QStringLiteral("blackText"), true);
     const QString mediaKey = QStringLiteral("medialst");
     if (m_subnote.contains(mediaKey))
         request.insert(mediaKey, m_subnote.value(mediaKey));

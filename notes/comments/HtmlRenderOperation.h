@@ -50,6 +50,12 @@ public:
     QString key() const { return m_key; }
     // How long a worker waits for the main thread's picture (tests shorten it).
     void setRenderWaitMs(int ms) { m_renderWaitMs = ms; }
+    // Renders the text black whatever the theme (exports made for other programs).
+    void setBlackText(bool black) { m_blackText = black; }
+
+    // The picture from the cache, else (off the main thread) rendered and cached; null when none
+    // came in time.
+    QImage picture();
 
     // Finds or renders the picture and delivers the result.
     void syncLoad();
@@ -70,4 +76,5 @@ private:
     QVariant m_param;
     QString m_key;
     int m_renderWaitMs = kRenderWaitMs;
+    bool m_blackText = false;
 };

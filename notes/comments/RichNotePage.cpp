@@ -58,7 +58,7 @@ QString RichNotePage::fill(
 }
 
 QString RichNotePage::build(const QString &html, const QVariantList &mediaList, const QString &resourceFolder,
-    const QSizeF &viewSize, const QString &templatePath)
+    const QSizeF &viewSize, const QString &templatePath, const std::optional<RgbaColor> &textColor)
 {
     QString resolved = html;
     // Media first: the cleaner would drop the media elements the resolution turns into pictures.
@@ -67,7 +67,7 @@ QString RichNotePage::build(const QString &html, const QVariantList &mediaList, 
         ResolveNoteHtmlMedia(mediaList, resolved, resourceFolder);
     }
     const QString cleaned = ui::HtmlCleaner::clean(resolved);
-    return fill(templatePath, viewSize, cleaned, InterfaceTheme::defaultTextColor());
+    return fill(templatePath, viewSize, cleaned, textColor.value_or(InterfaceTheme::defaultTextColor()));
 }
 
 ui::WebRestriction RichNotePage::restriction(const QString &page)

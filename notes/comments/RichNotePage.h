@@ -25,6 +25,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class RichNotePage
 {
 public:
@@ -50,9 +52,10 @@ public:
     static QString fill(const QString &templatePath, const QSizeF &viewSize, const QString &noteHtml,
         const RgbaColor &textColor);
     // The whole build: resolves `mediaList` into `resourceFolder`, cleans, decides the formula
-    // tag and fills the template with the theme's text colour.
+    // tag and fills the template with the theme's text colour, or `textColor` when one is given.
     static QString build(const QString &html, const QVariantList &mediaList, const QString &resourceFolder,
-        const QSizeF &viewSize, const QString &templatePath = kTemplateResource);
+        const QSizeF &viewSize, const QString &templatePath = kTemplateResource,
+        const std::optional<RgbaColor> &textColor = std::nullopt);
 
     // How a built page must be shown: no script at all, or the bundled typesetter alone.
     static ui::WebRestriction restriction(const QString &page);

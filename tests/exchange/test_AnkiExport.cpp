@@ -193,6 +193,46 @@ TEST_F(AnkiExport, APackageHoldsTheCollectionAsAnkiMakesItWithOneCardPerNote)
     EXPECT_TRUE(front.contains("revuvivudivud://note/" + uuid(1))) << "the source link";
     EXPECT_TRUE(front.contains("<div class='tarnel-tagnote'  >#exam #week2</div>")) << front.toStdString();
     EXPECT_TRUE(sql("SELECT sfld FROM notes WHERE guid = '" + uuid(1) + "'").startsWith("Alpha"));
+
+    // Debian's Mnemosyne imports it headless: a card per note, the deck and hashtags as tags, the
+    // media by name; the same check fails for a collection without its notes table.
+    const QString script
+        = QStringLiteral("import sys, os\n"
+                         "from mnemosyne.script import Mnemosyne\n"
+                         "m = Mnemosyne(sys.argv[1])\n"
+                         "from mnemosyne.libmnemosyne.file_formats.anki2 import Anki2\n"
+                         "[f for f in m.component_manager.all('file_format') if isinstance(f, "
+                         "Anki2)][0].do_import(sys.argv[2])\n"
+                         "db = m.database()\n"
+                         "print('cards', db.card_count())\n"
+                         "print('tags', sorted(r[0] for r in db.con.execute('select name from tags')))\n"
+                         "print('answers', sum(1 for r in db.con.execute('select answer from cards') if "
+                         "'tarnel-highlightblock' in r[0]))\n"
+                         "print('media', sorted(os.listdir(db.media_dir())))\n"
+                         "m.finalise()\n");
+    const auto import = [&](const QString &package) {
+        return outside(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), script, QString::fromStdString(vltest::makeTempDir("mnemosyne")),
+                package });
+    };
+    const vltest::ToolRun imported = import(apkg);
+    ASSERT_TRUE(imported.ok()) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("cards 3")) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains("'Deck Book'") && imported.out.contains("'exam'")
+        && imported.out.contains("'week2'"))
+        << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains("answers 3")) << imported.out.toStdString();
+    EXPECT_TRUE(imported.out.contains("media ['" + picture + ".jpg']")) << imported.out.toStdString();
+    const QString broken = QString::fromStdString(vltest::makeTempDir("broken"));
+    ASSERT_TRUE(QFile::copy(out + "/collection.anki2", broken + "/collection.anki2"));
+    ASSERT_TRUE(QFile::copy(out + "/media", broken + "/media"));
+    ASSERT_TRUE(
+        outside(QStringLiteral("sqlite3"), { broken + "/collection.anki2", "DROP TABLE notes" }).ok());
+    ASSERT_TRUE(outside(QStringLiteral("zip"),
+        { QStringLiteral("-j"), QStringLiteral("-q"), broken + "/broken.apkg", broken + "/collection.anki2",
+            broken + "/media" })
+                    .ok());
+    EXPECT_FALSE(import(broken + "/broken.apkg").ok()) << "the check tells a broken collection";
 }
 
 TEST_F(AnkiExport, QuotesBackslashesAndControlsInTextsKeepTheCollectionAndItsJsonSound)
@@ -220,6 +260,52 @@ TEST_F(AnkiExport, QuotesBackslashesAndControlsInTextsKeepTheCollectionAndItsJso
     EXPECT_EQ(QFileInfo(apkg).dir().absolutePath(), QDir(downloads()).absolutePath()) << "one path component";
 }
 
+TEST_F(AnkiExport, VoiceCommentsGoAsMp3FilesWithSoundTagsAtTheEndOfTheBack)
+{
+    setOptions({ { "ExportVoice", true } });
+    addTopic(QStringLiteral("Voices"));
+    // The recorder's format (AAC in MPEG-4 audio), a stored MP3, and a comment that is no sound.
+    const QString folder = QString::fromStdString(vltest::makeTempDir("voice"));
+    const QString wav = folder + QStringLiteral("/spoken.wav");
+    const QString m4a = folder + QStringLiteral("/spoken.m4a");
+    ASSERT_TRUE(
+        outside(QStringLiteral("espeak-ng"), { QStringLiteral("-w"), wav, QStringLiteral("card voice") })
+            .ok());
+    ASSERT_TRUE(outside(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), wav,
+            QStringLiteral("-c:a"), QStringLiteral("aac"), m4a })
+                    .ok());
+    const QString recorded = addMedia(readFile(m4a));
+    const QByteArray storedMp3("ID3 stored mp3 bytes as they are");
+    const QString mp3 = addMedia(storedMp3);
+    const QString broken = addMedia(QByteArray("no sound in here"));
+    addNote(uuid(1),
+        { { attr::kNotetitle, "Spoken" }, { attr::kHighlightText, "passage" },
+            { attr::kNotes,
+                QVariantList { QVariantMap { { "type", "AudioNote" }, { "audio", recorded } },
+                    QVariantMap { { "type", "AudioNote" }, { "audio", broken } },
+                    QVariantMap { { "type", "AudioNote" }, { "audio", mp3 }, { "mp3", true } } } } });
+    save();
+    const QString out = exportAndUnpack({ uuid(1) }, QStringLiteral("Voices"));
+    ASSERT_FALSE(out.isEmpty());
+    const QJsonObject media = QJsonDocument::fromJson(readFile(out + QStringLiteral("/media"))).object();
+    EXPECT_EQ(media.size(), 2) << "the comment that is no sound is left out";
+    EXPECT_EQ(media.value("0").toString(), recorded + ".mp3");
+    EXPECT_EQ(media.value("1").toString(), mp3 + ".mp3");
+    EXPECT_EQ(readFile(out + QStringLiteral("/1")), storedMp3) << "a stored MP3 goes unchanged";
+    const vltest::ToolRun probe = outside(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format=format_name:stream=sample_rate,channels"), QStringLiteral("-of"),
+            QStringLiteral("default=noprint_wrappers=1"), out + QStringLiteral("/0") });
+    EXPECT_TRUE(probe.out.contains("format_name=mp3") && probe.out.contains("sample_rate=44100")
+        && probe.out.contains("channels=2"))
+        << probe.out.toStdString() << probe.err.toStdString();
+    const QString flds = sql("SELECT flds FROM notes");
+    const QString back = flds.section(QChar(0x1f), 1, 1);
+    EXPECT_TRUE(back.endsWith("</div>[sound:" + recorded + ".mp3][sound:" + mp3 + ".mp3]"))
+        << back.toStdString();
+}
+
 TEST_F(AnkiExport, NoNotesGiveACollectionRowAndAnEmptyMediaMap)
 {
     addTopic(QStringLiteral("Empty"));
@@ -230,6 +316,18 @@ TEST_F(AnkiExport, NoNotesGiveACollectionRowAndAnEmptyMediaMap)
     EXPECT_EQ(sql("SELECT count(*) FROM notes") + sql("SELECT count(*) FROM cards"), "00");
     EXPECT_EQ(readFile(out + QStringLiteral("/media")), QByteArray("{}"));
     EXPECT_EQ(jq("models", "keys[0]"), "20170102214300") << "no settings read as off";
+}
+
+TEST_F(AnkiExport, ANoteWithoutQuestionKeepsItsBodyInTheFirstOfThreeFields)
+{
+    addTopic(QStringLiteral("Plain"));
+    addNote(uuid(1),
+        { { attr::kNotes, QVariantList { QVariantMap { { "type", "AudioNote" }, { "audio", "x" } } } } });
+    save();
+    ASSERT_FALSE(exportAndUnpack({ uuid(1) }, QStringLiteral("Plain")).isEmpty());
+    const QString flds = sql("SELECT flds || '|' FROM notes");
+    EXPECT_TRUE(flds.startsWith("<div class='tarnel-highlightblock'>")) << flds.toStdString();
+    EXPECT_TRUE(flds.endsWith(QString(2, QChar(0x1f)) + "|")) << "empty Back and Remarks";
 }
 
 TEST_F(AnkiExport, AFailedExportTellsTheUserAndOffersNothing)
