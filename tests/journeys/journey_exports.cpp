@@ -90,9 +90,14 @@ void readyTwoNotes(Journey &j)
     ASSERT_TRUE(j.waitForQuiet());
     ASSERT_TRUE(vltest::highlightLine(j, lines.at(0), 2)) << j.screen().describe().toStdString();
     ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
-    j.click(QPoint(j.screen().host.left() + 40, lines.at(0).top() - 120));
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
-        << j.screen().describe().toStdString();
+    // With the note line open, the new note's card opens for typing half a second later (closing
+    // the note's menu); Escape ends that without a comment.
+    ASSERT_FALSE(j.waitForLabel(QStringLiteral("Done")).isEmpty()) << "the new note's card takes a comment";
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.menus().isEmpty() && !shown.shows("Done");
+    })) << j.screen().describe().toStdString();
     ASSERT_EQ(vltest::storedNotes(j), 2);
     j.key("ctrl+6");
     Screen s;
