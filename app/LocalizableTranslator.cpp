@@ -688,6 +688,17 @@ constexpr Entry kEnglish[] = {
         "your database is missing on the server, and only a server administrator can create it" },
     // The synced folder: its folder's name on every computer, and why a chosen folder is refused.
     { "DropboxRoot", "Vellorance" },
+    // The synced folder's account screen and folder list.
+    { "Account", "Synced Folder" },
+    { "Syncing", "Syncing" },
+    { "Sync", "Sync" },
+    { "Create Folder", "Create Folder" },
+    { "Save to current folder", "Save Here" },
+    { "Dropbox initializing...", "Reading the folder…" },
+    { "BookDownloadTitle", "Book not here yet" },
+    { "BookDownloadMsg",
+        "The book of \"%1\" is not in your library. Turn on Sync for its folder, or "
+        "select the book's file to fetch it." },
     { "SyncedFolderUnwritable", "Notebooks cannot be kept in that folder: it cannot be written to." },
     { "SyncedFolderInLibrary",
         "Notebooks cannot be kept in the library's own folders. Choose the folder your file-sync "

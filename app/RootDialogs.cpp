@@ -5,6 +5,7 @@
 #include "app/RootLibraryPage.h"
 #include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
+#include "app/SyncedFolderListAnswers.h"
 #include "app/ThemedNavigation.h"
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -26,6 +27,7 @@
 #include "reader/ReaderNotifications.h"
 #include "sync/dropbox/DropboxFolderListController.h"
 #include "sync/dropbox/DropboxSettingsController.h"
+#include "sync/dropbox/DropboxSyncEngine.h"
 #include "sync/evernote/EvernoteSettingsController.h"
 
 #include <utility>
@@ -43,6 +45,7 @@ RootDialogs::RootDialogs(RootPanes &panes, RootLibrary &library, RootPopoverSlot
     : m_panes(panes)
     , m_library(library)
     , m_popovers(popovers)
+    , m_folderHost(std::make_unique<SyncedFolderListAnswers>(panes, [this] { dismissModalViewController(); }))
 {
 }
 
@@ -56,6 +59,22 @@ bool RootDialogs::dropboxLinked() const
 {
     DropboxSyncManager *dropbox = m_services.dropbox ? m_services.dropbox() : nullptr;
     return dropbox && !dropbox->linkedAccounts().isEmpty();
+}
+
+dropbox::DropboxSyncEngine *RootDialogs::dropboxEngine() const
+{
+    return dynamic_cast<dropbox::DropboxSyncEngine *>(m_services.dropbox ? m_services.dropbox() : nullptr);
+}
+
+std::shared_ptr<DropboxFolderListController> RootDialogs::makeFolderList() const
+{
+    return std::make_shared<DropboxFolderListController>(
+        dropboxEngine(), m_folderHost.get(), DropboxFolderListController::kRootPath);
+}
+
+QSizeF RootDialogs::dropboxSize() const
+{
+    return m_folderHost->workspaceShows() ? kDropboxWorkspaceSize : kDropboxSize;
 }
 
 bool RootDialogs::evernoteSignedIn() const
@@ -134,12 +153,12 @@ void RootDialogs::accountChanged()
 void RootDialogs::dropboxHome(ui::View *)
 {
     dismissPopover();
-    auto settings = std::make_shared<DropboxSettingsController>();
+    auto settings = std::make_shared<DropboxSettingsController>(dropboxEngine(), m_folderHost.get());
     auto home = ThemedNavigation::make(settings);
     m_open.dropboxSettingController = settings;
     m_open.dropboxHomeController = home;
     if (dropboxLinked()) {
-        auto folders = std::make_shared<DropboxFolderListController>(DropboxFolderListController::kRootPath);
+        auto folders = makeFolderList();
         m_open.dropboxFolderController = folders;
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayPushDropbox", {}, kPushDelayMs,
             [this, folders] { delayPushDropbox(folders); });
@@ -148,8 +167,8 @@ void RootDialogs::dropboxHome(ui::View *)
         ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { dismissModalViewController(); }));
     // Desktop windows have the tablet idiom: a form sheet.
     home->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
-    settings->setPreferredContentSize(kDropboxSize);
-    home->setPreferredContentSize(kDropboxSize); // the sheet takes the presented controller's size
+    settings->setPreferredContentSize(dropboxSize());
+    home->setPreferredContentSize(dropboxSize()); // the sheet takes the presented controller's size
     m_panes.rootViewController().presentViewController(home, true);
 }
 
@@ -158,7 +177,7 @@ void RootDialogs::delayPushDropbox(const std::shared_ptr<DropboxFolderListContro
     auto home = std::dynamic_pointer_cast<ui::NavigationController>(m_open.dropboxHomeController);
     if (!home)
         return; // the dialog closed before the push came due
-    folders->setPreferredContentSize(kDropboxSize);
+    folders->setPreferredContentSize(dropboxSize());
     home->pushViewController(folders, true);
 }
 
@@ -168,9 +187,9 @@ void RootDialogs::pushDropboxFolderList()
     if (!dropboxLinked() || !home)
         return;
     home->popToRootViewController(false);
-    auto folders = std::make_shared<DropboxFolderListController>(DropboxFolderListController::kRootPath);
+    auto folders = makeFolderList();
     m_open.dropboxFolderController = folders;
-    folders->setPreferredContentSize(kDropboxSize);
+    folders->setPreferredContentSize(dropboxSize());
     home->pushViewController(folders, true);
 }
 

@@ -28,6 +28,10 @@ class RootPanes;
 class RootPopoverSlot;
 class CvUIFileImportViewController;
 class DropboxFolderListController;
+class SyncedFolderListAnswers;
+namespace dropbox {
+class DropboxSyncEngine;
+}
 class DropboxSyncManager;
 class EverNoteSyncManager;
 class EvernoteSettingsController;
@@ -42,7 +46,9 @@ class RootDialogs : public CvUIPopoverControllerDelegate
 {
 public:
     static constexpr QSizeF kImportMenuSize { 240, 160 };
-    static constexpr QSizeF kDropboxSize { 500, 500 };
+    // The Dropbox dialog over the library, and over the study workspace.
+    static constexpr QSizeF kDropboxSize { 500, 600 };
+    static constexpr QSizeF kDropboxWorkspaceSize { 400, 400 };
     static constexpr QSizeF kEvernoteExportSize { 400, 400 };
     static constexpr QSizeF kEvernoteImportSize { 500, 500 };
     static constexpr int kPushDelayMs = 200;
@@ -113,6 +119,9 @@ public:
 
 private:
     bool dropboxLinked() const;
+    dropbox::DropboxSyncEngine *dropboxEngine() const;
+    std::shared_ptr<DropboxFolderListController> makeFolderList() const;
+    QSizeF dropboxSize() const;
     // The chooser popover of both Evernote dialogs: centred dialog, page colour, chooser loaded
     // 0.2 s later while signed in.
     void presentEvernoteChooser(const std::shared_ptr<EvernoteSettingsController> &settings,
@@ -127,4 +136,5 @@ private:
     Services m_services;
     OpenDialogs m_open;
     std::shared_ptr<CvUIFileImportViewController> m_importMenu;
+    std::unique_ptr<SyncedFolderListAnswers> m_folderHost;
 };

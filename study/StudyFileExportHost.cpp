@@ -13,6 +13,8 @@ struct PostedRow
 {
     const char *command;
     const QString *notification;
+    // The menu closes first: a dialog the row opens (the note service's, the synced folder's)
+    // would otherwise wait behind the menu's modal cover.
     bool clearsCloudSetting;
 };
 const PostedRow kPostedRows[] = {
@@ -21,7 +23,7 @@ const PostedRow kPostedRows[] = {
     { "ExportMindManager", &notif::kMindManagerExport, false },
     { "ExportDevon", &notif::kDevonThinkExport, false },
     { "ExportEvernote", &notif::kEvernoteExportSelect, true },
-    { "ExportDropbox", &notif::kDropboxExportSelect, false },
+    { "ExportDropbox", &notif::kDropboxExportSelect, true },
     { "WifiShare", &notif::kEvernoteShareTopic, false },
     { "ExportBackup", &notif::kAppShareTopic, false },
 };

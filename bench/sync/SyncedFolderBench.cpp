@@ -6,6 +6,8 @@
 //               notes' sync fields. Goal: within 3x.
 //   TakeIn:     a pass taking in 1,000 notes changed elsewhere, against reading and decoding the
 //               same files with ArchiveCodec. Goal: within 3x.
+//   BookFiles:  a book-file pass over 500 books of a synced folder, all recorded and in the
+//               library, against QDirIterator with QFileInfo over the same tree. Goal: within 2x.
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "model/AppStoreServices.h"
@@ -19,6 +21,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "sync/dropbox/BookFilePass.h"
+#include "sync/dropbox/BookFileTables.h"
 #include "sync/dropbox/LibraryPass.h"
 #include "sync/dropbox/PassState.h"
 #include "sync/dropbox/SyncFiles.h"
@@ -27,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -188,5 +193,56 @@ void BM_TakeIn(benchmark::State &state)
     fnd::Clock::setSystem();
 }
 BENCHMARK(BM_TakeIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_BookFiles(benchmark::State &state)
+{
+    constexpr int kBooks = 500;
+    vlbench::guiApplicationInTemporaryHome("bench_synced_folder");
+    QTemporaryDir linked;
+    Side side(linked.path(), false);
+    QTemporaryDir documents;
+    dropbox::BookFileTables tables(*side.defaults);
+    tables.addSyncPath(QStringLiteral("/Books"));
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    for (int i = 0; i < kBooks; ++i) {
+        const QString folder = linked.path() + QStringLiteral("/Books/Shelf %1").arg(i / 50);
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/Book %1.pdf").arg(i);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("%PDF-1.4 book ") + QByteArray::number(i));
+        file.close();
+        const QString identity = QStringLiteral("%1").arg(i, 64, 10, QLatin1Char('0'));
+        auto book = tool.managedObjectContext()->insertNewObject(entity::kBook);
+        book->setValue(attr::kMd5, identity.left(32));
+        book->setValue(attr::kMd5long, identity);
+        tables.record(
+            dropbox::BookFileTables::keyOf(QStringLiteral("/Books/Shelf %1/Book %2.pdf").arg(i / 50).arg(i)),
+            identity, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
+    EditCommit::save(EditCommit::Notice::ByCaller);
+    dropbox::BookFilePass::Setup setup;
+    setup.documentsFolder = documents.path();
+    setup.temporaryFolder = documents.path();
+    vlbench::againstReference(
+        state,
+        [&] {
+            dropbox::BookFilePass(*side.folder, tables, tool, *side.defaults, setup).run();
+            if (!QDir(documents.path()).isEmpty())
+                state.SkipWithError("a recorded book was copied");
+        },
+        [&] {
+            qint64 sum = 0;
+            QDirIterator it(
+                linked.path() + QStringLiteral("/Books"), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFileInfo info(it.next());
+                sum += info.size() + info.lastModified().toMSecsSinceEpoch();
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        "iterator_ms");
+}
+BENCHMARK(BM_BookFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

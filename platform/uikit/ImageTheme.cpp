@@ -149,6 +149,8 @@ constexpr Row kRows[] = {
     { "lasso50", "highlight-lasso", 0 },
     // Importing other notebooks' notes into the open one.
     { "download50", "document-save-symbolic", 0 },
+    // A file of the synced folder that is not in the library yet.
+    { "download2", "document-save-symbolic", 42 },
     // The notebook pane's import menu: a map file, the note service, the book's contents and its
     // PDF annotations.
     { "mindmanager64", "document-open-symbolic", 0 },

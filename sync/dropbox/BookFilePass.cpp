@@ -8,6 +8,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
 #include "model/NotebookPackage.h"
+#include "model/StoreQuery.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
@@ -176,7 +177,7 @@ void BookFilePass::process(const QString &path, const FileRev &rev)
     if (!hash.isEmpty()) {
         if (!m_tables.hasDate(key))
             m_tables.recordDate(key, rev.mtimeMs);
-        known = isNotebookFile(name) ? m_tool.hasTopic(hash) : m_tool.hasBook(hash);
+        known = libraryHas(hash, isNotebookFile(name));
         if (known && m_tables.dateOf(key) == rev.mtimeMs)
             return;
     }
@@ -207,6 +208,24 @@ void BookFilePass::process(const QString &path, const FileRev &rev)
         m_tables.finish(key, rev.mtimeMs);
     else
         m_tables.forget(key); // unreadable or changed meanwhile: the next pass tries again
+}
+
+bool BookFilePass::libraryHas(const QString &hash, bool notebook)
+{
+    // One read of the library per pass: a pass over hundreds of recorded files asks for each.
+    if (!m_libraryRead) {
+        m_libraryRead = true;
+        const auto context = m_tool.managedObjectContext();
+        for (const QVariantMap &row :
+            StoreQuery(context, entity::kBook).properties({ attr::kMd5, attr::kMd5long }).dictionaries()) {
+            for (const QVariant &value : row)
+                m_libraryBooks.insert(value.toString());
+        }
+        for (const QVariantMap &row :
+            StoreQuery(context, entity::kTopic).properties({ attr::kTopicid }).dictionaries())
+            m_libraryTopics.insert(row.value(attr::kTopicid).toString());
+    }
+    return notebook ? m_libraryTopics.contains(hash) : m_libraryBooks.contains(hash);
 }
 
 bool BookFilePass::saveFile(const QString &key, const QString &file, const FileRev &rev)

@@ -24,6 +24,7 @@
 // Thread contract: the engine's file thread (the test's thread in tests).
 #include "sync/dropbox/SyncedFolder.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -78,12 +79,17 @@ private:
     QString place(const QString &file, const FileRev &rev, const QString &name);
     QString placeLocal(const QString &source, const QString &name);
     bool isDeletedHere(const QString &md5);
+    // Whether the library has the book (identity) or the notebook (id), as the pass began.
+    bool libraryHas(const QString &hash, bool notebook);
 
     SyncedFolder &m_folder;
     BookFileTables &m_tables;
     CvModelTool &m_tool;
     fnd::UserDefaults &m_defaults;
     Setup m_setup;
+    bool m_libraryRead = false;
+    QSet<QString> m_libraryBooks; // md5 and md5long of every book
+    QSet<QString> m_libraryTopics;
 };
 
 } // namespace dropbox

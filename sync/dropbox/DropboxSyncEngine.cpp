@@ -145,7 +145,32 @@ bool DropboxSyncEngine::link(const QString &folder)
     m_setup.defaults->synchronize();
     m_folder = std::make_unique<SyncedFolder>(chosen);
     startSync();
+    accountChanged();
     return true;
+}
+
+int DropboxSyncEngine::addAccountObserver(std::function<void()> observer)
+{
+    m_accountObservers.insert(++m_nextObserver, std::move(observer));
+    return m_nextObserver;
+}
+
+void DropboxSyncEngine::removeAccountObserver(int id)
+{
+    m_accountObservers.remove(id);
+}
+
+void DropboxSyncEngine::accountChanged()
+{
+    // An observer may remove itself (or another) while it is told.
+    const QList<int> ids = m_accountObservers.keys();
+    for (const int id : ids) {
+        const auto it = m_accountObservers.constFind(id);
+        if (it != m_accountObservers.cend()) {
+            const std::function<void()> observer = *it;
+            observer();
+        }
+    }
 }
 
 void DropboxSyncEngine::shutdown()
@@ -167,6 +192,7 @@ void DropboxSyncEngine::shutdown()
     fnd::NotificationCenter::defaultCenter().post(
         QStringLiteral("DropboxLogout"), static_cast<const void *>(this));
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
+    accountChanged();
 }
 
 QStringList DropboxSyncEngine::linkedAccounts() const

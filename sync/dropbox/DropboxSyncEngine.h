@@ -84,6 +84,10 @@ public:
     QStringList linkedAccounts() const override;
     std::optional<QVariantMap> userInfo() const override;
     SyncedFolder *folder() const { return m_folder.get(); }
+    // `observer` is told (main thread) after a folder was linked or forgotten; answers an id for
+    // removal.
+    int addAccountObserver(std::function<void()> observer);
+    void removeAccountObserver(int id);
 
     // ---- Passes ------------------------------------------------------------------------------
     void checkSync() override;
@@ -127,6 +131,7 @@ public:
 private:
     void startSync();
     void stopThreads();
+    void accountChanged();
     void topicSetDirty(const QString &topicId);
     double idleSeconds() const;
     // On the notes thread.
@@ -157,6 +162,8 @@ private:
     QStringList m_dirtyTopics; // main thread
     PassState m_state; // notes thread
     QHash<QString, int> m_modesSeen; // notes thread
+    QHash<int, std::function<void()>> m_accountObservers; // main thread
+    int m_nextObserver = 0;
     bool m_observing = false; // notes thread
 };
 

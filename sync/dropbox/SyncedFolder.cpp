@@ -195,6 +195,12 @@ SyncedFolder::WriteResult SyncedFolder::write(
         result.state = WriteResult::Changed;
         return result;
     }
+    return renameIntoPlace(temp, path);
+}
+
+SyncedFolder::WriteResult SyncedFolder::renameIntoPlace(const QString &temp, const QString &path)
+{
+    WriteResult result;
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         qCWarning(lcFolder, "a file of the synced folder cannot be renamed into place (errno %d)", errno);
         QFile::remove(temp);
@@ -283,15 +289,7 @@ SyncedFolder::WriteResult SyncedFolder::writeFrom(const QString &path, QIODevice
         }
         file.close();
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        qCWarning(lcFolder, "a file of the synced folder cannot be renamed into place (errno %d)", errno);
-        QFile::remove(temp);
-        return result;
-    }
-    result.state = WriteResult::Done;
-    result.rev = info(path);
-    remember(path, result.rev, true);
-    return result;
+    return renameIntoPlace(temp, path);
 }
 
 bool SyncedFolder::remove(const QString &path)

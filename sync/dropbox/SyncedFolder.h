@@ -125,6 +125,8 @@ private:
         bool ours = false;
     };
     static bool isListed(const QString &name);
+    // The finished temporary becomes the file at `path` (ours, settled).
+    WriteResult renameIntoPlace(const QString &temp, const QString &path);
     void remember(const QString &path, const FileRev &rev, bool ours);
 
     QString m_linked;

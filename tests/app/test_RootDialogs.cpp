@@ -212,11 +212,12 @@ TEST_F(RootDialogsTest, DropboxHomeOpensTheAccountScreenAloneOrPushesTheBrowserL
         EXPECT_EQ(root->presentedViewController(), home());
         EXPECT_EQ(home()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
         settle();
-        EXPECT_EQ(home()->view()->frame().size(), QSizeF(500, 500));
+        EXPECT_EQ(home()->view()->frame().size(), RootDialogs::kDropboxSize);
         auto *settings = dynamic_cast<DropboxSettingsController *>(
             root->dialogs().open().dropboxSettingController.get());
         ASSERT_TRUE(settings);
-        EXPECT_EQ(settings->preferredContentSize(), QSizeF(500, 500));
+        EXPECT_EQ(settings->preferredContentSize(), RootDialogs::kDropboxSize)
+            << "500 x 600 over the library";
         ASSERT_EQ(settings->navigationItem()->rightBarButtonItems().size(), 1);
         EXPECT_EQ(settings->navigationItem()->rightBarButtonItems().at(0)->title(), "Done");
         fnd::Clock::advance(199);
@@ -244,8 +245,10 @@ TEST_F(RootDialogsTest, PushDropboxFolderListNeedsAnAccountAndStartsAgainAtTheRo
     fnd::NotificationCenter::defaultCenter().post("PushDropboxFolderList");
     EXPECT_EQ(home()->viewControllers().size(), 1) << "no account: nothing happens";
     dropbox.linkAccountForTesting("ada");
-    home()->pushViewController(std::make_shared<DropboxFolderListController>("/Books"), false);
-    home()->pushViewController(std::make_shared<DropboxFolderListController>("/Books/Old"), false);
+    home()->pushViewController(
+        std::make_shared<DropboxFolderListController>(nullptr, nullptr, "/Books"), false);
+    home()->pushViewController(
+        std::make_shared<DropboxFolderListController>(nullptr, nullptr, "/Books/Old"), false);
     ASSERT_EQ(home()->viewControllers().size(), 3);
     fnd::NotificationCenter::defaultCenter().post("PushDropboxFolderList");
     settle();
@@ -254,7 +257,7 @@ TEST_F(RootDialogsTest, PushDropboxFolderListNeedsAnAccountAndStartsAgainAtTheRo
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->path(), "/");
     EXPECT_EQ(root->dialogs().open().dropboxFolderController.get(), fresh);
-    EXPECT_EQ(fresh->preferredContentSize(), QSizeF(500, 500));
+    EXPECT_EQ(fresh->preferredContentSize(), RootDialogs::kDropboxSize);
     dropbox.linkAccountForTesting({});
 }
 

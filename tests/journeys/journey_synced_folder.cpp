@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,26 @@ bool folderDialogShows(const Screen &shown)
     return false;
 }
 
+// The folder typed into the file dialog that just opened (shot `shot` when named). Empty once the
+// dialog has closed; otherwise what went wrong.
+QString chooseInFolderDialog(Journey &j, const QString &folder, const QString &shot)
+{
+    Screen s;
+    if (!j.waitForScreen(folderDialogShows, Journey::kWaitMs, &s))
+        return "the folder dialog does not open: " + s.describe();
+    if (!shot.isEmpty())
+        j.shot(shot);
+    j.type(folder);
+    j.key("Return");
+    // The name field's completer may take the first Return.
+    if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, 5000, &s)) {
+        j.key("Return");
+        if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, Journey::kWaitMs, &s))
+            return "the folder dialog stays: " + s.describe();
+    }
+    return {};
+}
+
 // File > Accounts > Sign In to Dropbox, then the folder typed into the file dialog. Empty when the
 // profile keeps the folder; otherwise what went wrong.
 QString linkFolder(Journey &j, const QString &folder)
@@ -49,17 +70,8 @@ QString linkFolder(Journey &j, const QString &folder)
         return "no Sign In to Dropbox: " + s.describe();
     j.shot("accounts-menu");
     j.click(s.menuItem("Sign In to Dropbox").center());
-    if (!j.waitForScreen(folderDialogShows, Journey::kWaitMs, &s))
-        return "the folder dialog does not open: " + s.describe();
-    j.shot("folder-dialog");
-    j.type(folder);
-    j.key("Return");
-    // The name field's completer may take the first Return.
-    if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, 5000, &s)) {
-        j.key("Return");
-        if (!j.waitForScreen([](const Screen &x) { return !folderDialogShows(x); }, Journey::kWaitMs, &s))
-            return "the folder dialog stays: " + s.describe();
-    }
+    if (const QString chosen = chooseInFolderDialog(j, folder, "folder-dialog"); !chosen.isEmpty())
+        return chosen;
     QElapsedTimer clock;
     clock.start();
     const QString expected = QFileInfo(folder).canonicalFilePath();
@@ -116,6 +128,45 @@ QStringList temporaries(const QString &folder)
     while (it.hasNext())
         found << it.next();
     return found;
+}
+
+// File > Import from Dropbox, then "Link" on the account screen and the folder typed into the file
+// dialog; then the account row, which opens the folder list. Empty once the list shows `row`.
+QString linkFromImport(Journey &j, const QString &folder, const QString &row)
+{
+    Screen s;
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s))
+        return "no File menu: " + s.describe();
+    j.click(s.menuItem("File").center());
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("Import from Dropbox…").isEmpty(); },
+            Journey::kWaitMs, &s))
+        return "no Import from Dropbox: " + s.describe();
+    j.click(s.menuItem("Import from Dropbox…").center());
+    const QRect link = j.waitForLabel("Link");
+    if (link.isEmpty())
+        return "no Link row: " + j.screen().describe();
+    j.shot("account-link");
+    j.click(link.center());
+    if (const QString chosen = chooseInFolderDialog(j, folder, {}); !chosen.isEmpty())
+        return chosen;
+    // The account row names the folder; it opens the list.
+    const QString shown = QFileInfo(folder).canonicalFilePath();
+    const QRect account = j.waitForLabel(shown);
+    if (account.isEmpty())
+        return "no account row: " + j.screen().describe();
+    j.shot("account-linked");
+    j.click(account.center());
+    if (j.waitForLabel(row).isEmpty())
+        return "the folder list does not show " + row + ": " + j.screen().describe();
+    return {};
+}
+
+// The sync switch of the folder list's row `row`: 140 points left of the row's right edge, the
+// list 500 points wide and centred in the window.
+QPoint syncSwitchOf(Journey &j, const QString &row)
+{
+    const Screen s = j.screen();
+    return QPoint(j.at(s.host.width() / 2.0 + 250 - 140 + 40, 0).x(), s.label(row).center().y());
 }
 
 } // namespace
@@ -243,4 +294,109 @@ TEST(Journey, ANotebookTravelsBetweenTwoComputersThroughASyncedFolder)
     a.key("ctrl+q");
     EXPECT_TRUE(a.waitForExit(30000));
     EXPECT_TRUE(temporaries(shared).isEmpty()) << temporaries(shared).join(", ").toStdString();
+}
+
+// Books and notebook files through a chosen subfolder: A links the folder from File > Import from
+// Dropbox and turns on the subfolder's switch (killed right after, the choice stays); its book comes
+// into A's library. A exports its notebook into the subfolder from the workspace's export menu. B
+// links the same folder, turns the subfolder on, and opens the notebook file from the folder list.
+TEST(Journey, BooksAndNotebookFilesComeThroughAChosenSubfolder)
+{
+    const QString shared = QString::fromStdString(vltest::makeTempDir("SyncedBooks"));
+    QDir(shared).mkpath("Course");
+    const vltest::JourneyBookSpec book { .title = "Course Reader", .pages = 3, .cover = QColor(170, 60, 40) };
+    {
+        QFile file(shared + "/Course/Course Reader.pdf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(vltest::journeyBook(book));
+    }
+
+    Journey a("synced_books_a");
+    ASSERT_TRUE(a.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    const QString listed = linkFromImport(a, shared, "Course");
+    ASSERT_TRUE(listed.isEmpty()) << listed.toStdString();
+    ASSERT_TRUE(a.waitForQuiet());
+    a.shot("folder-list");
+    a.click(syncSwitchOf(a, "Course"));
+    ASSERT_TRUE(a.waitForQuiet());
+    a.shot("switch-on");
+    a.kill(); // right after the choice: it is kept
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    ASSERT_TRUE(a.waitForRows(
+        "SELECT count(*) FROM e_Book WHERE file = 'Course Reader.pdf'",
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000))
+        << "the subfolder's book comes into the library";
+    EXPECT_TRUE(QFile::exists(a.profile().documentsFolder() + "/Course Reader.pdf"));
+    ASSERT_TRUE(vltest::openBookFromCover(a, book.title, book.cover)) << a.screen().describe().toStdString();
+    a.shot("a-library-book-opened");
+
+    // The notebook alone, its export menu's Dropbox row, the subfolder, "Save to current folder".
+    a.key("ctrl+6");
+    Screen s;
+    ASSERT_TRUE(a.waitForScreen(
+        [](const Screen &x) { return x.shows("Both") && x.shows("Outline"); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(a.waitForQuiet());
+    const QRect modes = s.label("Outline");
+    a.click(QPoint(a.at(s.host.width() - 76, 0).x(), modes.center().y() - 35));
+    const QRect dropboxRow = a.waitForLabel("Dropbox");
+    ASSERT_FALSE(dropboxRow.isEmpty()) << a.screen().describe().toStdString();
+    a.click(dropboxRow.center());
+    const QRect course = a.waitForLabel("Course");
+    ASSERT_FALSE(course.isEmpty()) << a.screen().describe().toStdString();
+    ASSERT_TRUE(a.waitForQuiet());
+    a.shot("export-folders");
+    a.click(course.center());
+    const QRect save = a.waitForLabel("Save Here"); // "Save to current folder"
+    ASSERT_FALSE(save.isEmpty()) << a.screen().describe().toStdString();
+    a.click(save.center());
+    QString package;
+    QElapsedTimer clock;
+    clock.start();
+    while (package.isEmpty() && clock.elapsed() < 60000) {
+        const QStringList found = QDir(shared + "/Course").entryList({ "*.vellorances.opf" }, QDir::Files);
+        if (!found.isEmpty())
+            package = shared + "/Course/" + found.first();
+        QThread::msleep(250);
+    }
+    ASSERT_FALSE(package.isEmpty()) << "the notebook is exported into the subfolder";
+    const QStringList topics
+        = a.rows("SELECT topicid FROM e_Topic WHERE localbookmd5 IS NOT NULL AND historydate IS NULL");
+    ASSERT_EQ(topics.size(), 1);
+    QProcess sqlite;
+    sqlite.start("sqlite3", { package, "SELECT topicid FROM e_Topic" });
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(), topics[0])
+        << "the package holds A's notebook";
+    a.key("ctrl+q");
+    ASSERT_TRUE(a.waitForExit(30000));
+
+    // B: the same folder; the subfolder on; the notebook file opens its notebook.
+    Journey b("synced_books_b");
+    ASSERT_TRUE(b.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(b.start()) << b.failure().toStdString();
+    const QString onB = linkFromImport(b, shared, "Course");
+    ASSERT_TRUE(onB.isEmpty()) << onB.toStdString();
+    ASSERT_TRUE(b.waitForQuiet());
+    b.click(syncSwitchOf(b, "Course"));
+    ASSERT_TRUE(b.waitForRows(
+        "SELECT count(*) FROM e_Topic WHERE topicid = '" + topics[0] + "'",
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000))
+        << "the notebook file's notebook comes into B's store";
+    ASSERT_TRUE(b.waitForRows(
+        "SELECT count(*) FROM e_Book WHERE file = 'Course Reader.pdf'",
+        [](const QStringList &rows) { return rows == QStringList { "1" }; }, 120000));
+    b.click(b.screen().label("Course").center());
+    const QString notebookRow = QFileInfo(package).fileName().chopped(4);
+    const QRect row = b.waitForLabel(notebookRow);
+    ASSERT_FALSE(row.isEmpty()) << b.screen().describe().toStdString();
+    b.shot("b-folder-list");
+    b.click(row.center());
+    ASSERT_TRUE(b.waitForScreen([](const Screen &x) { return x.shows("Outline"); }, Journey::kWaitMs, &s))
+        << "the notebook opens in the workspace: " << s.describe().toStdString();
+    ASSERT_TRUE(b.waitForQuiet());
+    b.shot("b-notebook-opened");
+    b.key("ctrl+q");
+    EXPECT_TRUE(b.waitForExit(30000));
 }
