@@ -5,6 +5,7 @@
 
 #include "app/CvCustomNavigationController.h"
 #include "app/CvUIRootViewController.h"
+#include "app/RootLibraryPage.h"
 #include "base/InterfaceTheme.h"
 #include "base/Localized.h"
 #include "base/views/FUISegmentedControl.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationBarStyle.h"
 #include "platform/uikit/NavigationItem.h"
@@ -26,6 +28,7 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "sync/dropbox/DropboxSettingsController.h"
 #include "sync/iCloudSyncManager.h"
 
 namespace {
@@ -272,8 +275,11 @@ void AppNotebookListHost::renderMapThumbnail(
             std::make_shared<MindMapThumbnailRender>(topicid, QString(), outputSize, zoomScale));
 }
 
-AppShelfHost::AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader)
+AppShelfHost::AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader,
+    std::weak_ptr<CvUIRidovezuzeController> workspace, std::weak_ptr<CvUIRootViewController> root)
     : m_reader(std::move(reader))
+    , m_workspace(std::move(workspace))
+    , m_root(std::move(root))
 {
 }
 
@@ -283,4 +289,49 @@ fnd::OperationQueue *AppShelfHost::searchQueue()
 {
     const auto reader = m_reader.lock();
     return reader ? &reader->queue_search() : nullptr;
+}
+
+bool AppShelfHost::workspaceShows() const
+{
+    const auto workspace = m_workspace.lock();
+    return workspace && workspace->isViewLoaded() && !workspace->view()->isHidden();
+}
+
+void AppShelfHost::setSupportButtonHidden(bool hidden)
+{
+    const auto root = m_root.lock();
+    if (root && root->isViewLoaded() && root->libraryPage().supportButton())
+        root->libraryPage().supportButton()->setHidden(hidden);
+}
+
+void AppShelfHost::openSettings(ui::View *sender)
+{
+    if (const auto root = m_root.lock())
+        root->setting(sender);
+}
+
+void AppShelfHost::openUserManual(ui::View *sender)
+{
+    if (const auto root = m_root.lock())
+        root->userManual(sender);
+}
+
+CvUIHashtagViewController *AppShelfHost::hashtagList()
+{
+    const auto reader = m_reader.lock();
+    return reader ? reader->hashtagController.get() : nullptr;
+}
+
+std::shared_ptr<ui::ViewController> AppShelfHost::makeDropboxHome()
+{
+    auto home = std::make_shared<ui::NavigationController>(std::make_shared<DropboxSettingsController>());
+    home->view();
+    if (ui::NavigationBar *bar = home->navigationBar()) {
+        ui::NavigationBarStyle barStyle = bar->style();
+        barStyle.background = toQColor(InterfaceTheme::defaultBookHeaderColor());
+        bar->setStyle(barStyle);
+        bar->setTintColor(toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+        bar->setTranslucent(false);
+    }
+    return home;
 }

@@ -104,15 +104,26 @@ private:
     std::weak_ptr<CvUIRidovezuzeController> m_workspace;
 };
 
-// The home shelf's answers: the reader pane's search queue.
+// The home shelf's answers: the reader pane's search queue and hashtag list, the workspace's
+// visibility, the root's support button, settings and user guide, and the Dropbox home.
 class AppShelfHost : public ShelfHost
 {
 public:
-    explicit AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader);
+    AppShelfHost(std::weak_ptr<CvUIDetailViewController> reader,
+        std::weak_ptr<CvUIRidovezuzeController> workspace, std::weak_ptr<CvUIRootViewController> root);
     ~AppShelfHost() override;
 
     fnd::OperationQueue *searchQueue() override;
+    bool workspaceShows() const override;
+    void setSupportButtonHidden(bool hidden) override;
+    void openSettings(ui::View *sender) override;
+    void openUserManual(ui::View *sender) override;
+    CvUIHashtagViewController *hashtagList() override;
+    // The Dropbox account screen in a navigation stack in the theme's book header colours.
+    std::shared_ptr<ui::ViewController> makeDropboxHome() override;
 
 private:
     std::weak_ptr<CvUIDetailViewController> m_reader;
+    std::weak_ptr<CvUIRidovezuzeController> m_workspace;
+    std::weak_ptr<CvUIRootViewController> m_root;
 };

@@ -179,10 +179,15 @@ void CvUIRootViewController::viewDidLoad()
     fnd::UbiquitousKeyValueStore::defaultStore().synchronize();
     // 9.
     const QDateTime appStartTime = fnd::Clock::now();
-    // 13.
+    // 13. The shelf covers the whole root: the home web page beneath it is a native widget, which
+    // shows over every view, so it goes out of sight.
     if (m_shelf) {
+        if (CvUIWebView *web = m_page->webView())
+            web->setHidden(true);
         m_shelf->view()->setFrame(root->bounds());
+        m_shelf->beginAppearanceTransition(true, false);
         root->addSubview(m_shelf->sharedView());
+        m_shelf->endAppearanceTransition();
     }
     // 14.
     m_cloudItems->scheduleFirstStartMark();
@@ -507,11 +512,6 @@ void CvUIRootViewController::viewWillLayoutSubviews()
             pane->view()->setFrame(bounds);
 
     m_page->layout(bounds.size());
-    // The shelf's pages fill the books pane above its tool bar.
-    if (m_shelf) {
-        const ui::View *panel = m_page->shelfBackground();
-        m_shelf->setPanel(panel->convertRectTo(panel->bounds(), root));
-    }
 
     if (m_workspace) {
         const int panel = CvRootLayout::boardPanelWidth(m_workspace->boardPanelRatio(), w);

@@ -664,6 +664,12 @@ constexpr Entry kEnglish[] = {
     { "Thinking by mindmap", "Thinking by Mind Map" },
     { "Reviewing by flashcards", "Reviewing by Flashcards" },
     { "Ridovezuzes", "Notebooks" },
+    { "Books", "Books" },
+    { "Notes", "Notes" },
+    { "ReviewQueue", "Review Queue" },
+    { "EditCategories", "Tags" },
+    { "ManageBoards", "Manage Notebooks" },
+    { "MergeNotebook", "Merge" },
     // Cloud sync with the user's own server (Preferences > Cloud and the status line).
     { "CloudServer", "Cloud Server" },
     { "CloudServerAddress", "Address:" },

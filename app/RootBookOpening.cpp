@@ -143,12 +143,21 @@ void RootBookOpening::flipToWorkspace()
     // workspace covers it only once it is hidden.
     if (m_library.libraryPage().webView())
         m_library.libraryPage().webView()->setHidden(true);
-    ui::View::animate(kFlipDuration, [study, shelf] {
-        if (auto v = study.lock())
-            v->setHidden(false);
-        if (auto v = shelf.lock())
-            v->setClipsToBounds(true);
-    });
+    ui::View::animate(
+        kFlipDuration,
+        [study, shelf] {
+            if (auto v = study.lock())
+                v->setHidden(false);
+            if (auto v = shelf.lock())
+                v->setClipsToBounds(true);
+        },
+        // Under the shown workspace the shelf is out of sight: it leaves the screen until the way
+        // back to the library shows it again.
+        [study, shelf](bool) {
+            const auto shown = study.lock();
+            if (auto v = shelf.lock(); v && shown && !shown->isHidden())
+                v->setHidden(true);
+        });
     // On screen: the workspace starts saving by its idle rule.
     m_panes.workspacePane()->viewDidAppear(false);
 }

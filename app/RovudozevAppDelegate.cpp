@@ -370,7 +370,8 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fTopicsController->setListHost(m_notebookListHost.get());
     shelf->fTopicsController->setCloudHost(m_bookCloudHost.get());
     // The shelf's backups and restores run on the reader pane's search queue.
-    m_shelfHost = std::make_unique<AppShelfHost>(m_readerController);
+    m_shelfHost
+        = std::make_unique<AppShelfHost>(m_readerController, m_ridovezuzeController, m_rootController);
     shelf->setHost(m_shelfHost.get());
     m_observers.push_back(center.addObserver(this, MindMapThumbnailRender::kSaveMindMapThumbnail, nullptr,
         [list = std::weak_ptr<CvUIUserSwitchController>(reader->fUserSwitchController),
@@ -470,8 +471,7 @@ void RovudozevAppDelegate::buildPanes()
 
     // 8.
     m_window->setRootViewController(m_rootController);
-    // The library opens on its books page.
-    shelf->goBook();
+    // The shelf opens on its stored tab once the application has started (its delayInit).
 }
 
 void RovudozevAppDelegate::crashGuard()
@@ -594,6 +594,9 @@ void RovudozevAppDelegate::goRootInner()
     forgetLastBook();
     std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
     std::weak_ptr<ui::View> studyView = study->sharedView();
+    // The shelf went out of sight under the workspace: it shows again as the workspace goes.
+    if (CvUIBookShelfViewController *shelf = shelfController())
+        shelf->view()->setHidden(false);
     ui::View::animate(
         kGoRootDuration,
         [weakRoot, studyView] {
@@ -607,10 +610,8 @@ void RovudozevAppDelegate::goRootInner()
         },
         [weakRoot](bool) {
             if (auto root = weakRoot.lock()) {
-                // The home web page went out of sight when the workspace flipped in (a native widget
-                // shows over every view); with the workspace hidden it shows again, and reloads.
-                if (root->libraryPage().webView())
-                    root->libraryPage().webView()->setHidden(false);
+                // The shelf covers the home web page, which stays out of sight (a native widget
+                // shows over every view); the refresh reloads the shelf's lists.
                 root->startLauncher();
                 root->refreshWebView();
                 EditCommit::save();

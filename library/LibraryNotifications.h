@@ -41,5 +41,12 @@ inline const QString kSwitchTag = QStringLiteral("SwitchTag");
 inline const QString kUpdateTagRootLinks = QStringLiteral("UpdateTagRootLinks");
 // A tag was renamed, or put on or taken off items: the shelf reloads its list.
 inline const QString kRefreshTagOnShelf = QStringLiteral("RefreshTagOnShelf");
+// The shelf's iCloud tab: the reader pane opens the cloud storage dialog.
+inline const QString kICloudManage = QStringLiteral("iCloudManage");
+// The shelf shows its Dropbox home (SwitchDropbox) or its forum list (GotoForum, which posts
+// SwitchStudyStream first).
+inline const QString kSwitchDropbox = QStringLiteral("SwitchDropbox");
+inline const QString kGotoForum = QStringLiteral("GotoForum");
+inline const QString kSwitchStudyStream = QStringLiteral("SwitchStudyStream");
 
 } // namespace notif

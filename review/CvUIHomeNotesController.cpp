@@ -28,3 +28,23 @@ void CvUIHomeNotesController::loadNotes(const QString &text)
     CallTrace::record(
         QStringLiteral("CvUIHomeNotesController::loadNotes:"), { { QStringLiteral("text"), text } });
 }
+
+void CvUIHomeNotesController::clear()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::clear"));
+}
+
+void CvUIHomeNotesController::refreshTagButton()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::refreshTagButton"));
+}
+
+void CvUIHomeNotesController::refreshUI()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::refreshUI"));
+}
+
+void CvUIHomeNotesController::refreshDueCount()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::refreshDueCount"));
+}

@@ -21,6 +21,12 @@ public:
     void setSearchText(const QString &text) { m_searchText = text; }
     // Lists the cards matching `text` (recorded).
     void loadNotes(const QString &text);
+    // What the shelf asks of the list (recorded): drop its contents, retitle its tag button, take
+    // the theme's colours, redraw its due badge from the shelf's count.
+    void clear();
+    void refreshTagButton();
+    void refreshUI();
+    void refreshDueCount();
 
     // Starts a spaced-repetition review over all notebooks: the notebook pane studies the due
     // cards of every notebook (those without a book in the library too) under the search text.

@@ -19,7 +19,6 @@ inline const QString kEvernoteExportSelect = QStringLiteral("EvernoteExportSelec
 inline const QString kEvernoteSyncFinish = QStringLiteral("EvernoteSyncFinish");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
 inline const QString kGoTableView = QStringLiteral("GoTableView");
-inline const QString kICloudManage = QStringLiteral("iCloudManage");
 inline const QString kMindManagerExport = QStringLiteral("MindManagerExport");
 inline const QString kOmniOutlinerExport = QStringLiteral("OmniOutlinerExport");
 inline const QString kRefreshBookStyleDialog = QStringLiteral("RefreshBookStyleDialog");

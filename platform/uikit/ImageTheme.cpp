@@ -31,6 +31,9 @@ constexpr Row kRows[] = {
     { "dropbox64", "emblem-synchronizing-symbolic", 0 },
     { "settings50", "emblem-system-symbolic", 0 },
     { "help64", "help-browser-symbolic", 0 },
+    // The home shelf's column: its user guide button and the Dropbox home's row.
+    { "help50", "help-browser-symbolic", 0 },
+    { "dropboxC50", "folder-remote-symbolic", 0 },
     { "newpost50", "mail-message-new-symbolic", 0 },
     { "move100", "list-drag-handle-symbolic", 0 },
     // Opening a pane wide and back.

@@ -2,6 +2,9 @@
 // script errors that must end a run with a clear status instead of hanging until its timeout.
 #include "support/AppRun.h"
 
+#include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -34,12 +37,13 @@ TEST(Harness, FreshProfileShowsTheLibraryPageAndQuitsOnCtrlQ)
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1200, 800));
-    // The library page: the books pane's one-point grey separator at the middle of the window,
-    // read above the centre, where a first start's user guide dialog does not cover it.
+    // The library: the shelf's tab bar along the top in the theme's tab bar colour, read at its
+    // left end, beside its items.
     EXPECT_FALSE(isUniform(shot.convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255)));
-    const QColor separator = shot.pixelColor(600, 100);
-    EXPECT_NEAR(separator.redF(), 0.9, 0.03);
-    EXPECT_NEAR(separator.blueF(), 0.9, 0.03);
+    const QColor bar = shot.pixelColor(4, 20);
+    const QColor expected = toQColor(InterfaceTheme::defaultTabBarColor());
+    EXPECT_NEAR(bar.redF(), expected.redF(), 0.03);
+    EXPECT_NEAR(bar.blueF(), expected.blueF(), 0.03);
 }
 
 TEST(Harness, ScriptFaultsEndTheRunWithTheirLine)

@@ -133,13 +133,14 @@ TEST_F(LibraryRoot, BackgroundPopulateRunsOnTheTaskThreadAndFinishesOnMain)
 TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
 {
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    const int before = calls("CvUIBookShelfViewController::refreshHome");
     for (int i = 0; i < 10; ++i) {
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshHomeWebView, nullptr);
         fnd::Clock::advance(4);
     }
     fnd::Clock::advance(49);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls("CvUIBookShelfViewController::refreshHome"), 1);
+    EXPECT_EQ(calls("CvUIBookShelfViewController::refreshHome"), before + 1);
 }
 
 TEST_F(LibraryRoot, ARefreshReloadsThePageTheHomeViewLastWentTo)
@@ -155,6 +156,8 @@ TEST_F(LibraryRoot, ARefreshReloadsThePageTheHomeViewLastWentTo)
         { "the books page the view went to", "corvane://corvane/booksview", "/booksview.html" },
         { "back to the home page", "corvane://corvane/homeindex", "/corvane_home.html" },
     };
+    // The shelf covers the home web view, which reloads only while it shows.
+    root->libraryPage().webView()->setHidden(false);
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         if (!c.wentTo.isEmpty())

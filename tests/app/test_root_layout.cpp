@@ -289,37 +289,29 @@ TEST(RootGuides, TheVideoGuideIsAFormSheetOfTheRootsAspectRatio100PointsLower)
     }
 }
 
-TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
+TEST(RootLibraryBar, TheShelfCoversTheRootAndTakesTheClicksOverTheOldBar)
 {
     LocalizableTranslator strings;
     QCoreApplication::installTranslator(&strings);
-    struct Case
+    const struct
     {
         const char *why;
         ui::Button *(RootLibraryPage::*button)() const;
-        QSizeF menu;
+    } cases[] = {
+        { "the bar's help button lies under the shelf", &RootLibraryPage::helpButton },
+        { "the bar's add button lies under the shelf", &RootLibraryPage::addFileButton },
     };
-    const Case cases[] = {
-        { "help opens the user guide", &RootLibraryPage::helpButton, { 500, 524 } },
-        { "add opens the import menu", &RootLibraryPage::addFileButton, { 240, 160 } },
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
         s.root->dialogs().setImportMenu(std::make_shared<CvUIFileImportViewController>());
         s.workspace->view()->setHidden(true); // the library shows
         s.settle();
+        EXPECT_TRUE(s.root->libraryPage().webView()->isHidden()) << "the home web page stays out of sight";
         ui::Button &button = *(s.root->libraryPage().*c.button)();
         const QPointF at = button.convertPointTo(button.bounds().center(), nullptr);
         ASSERT_TRUE(s.shelf->view()->frame().contains(at)) << "the shelf lies over the bar";
-        const double t = ui::AnimationClock::shared().now() + 1;
-        ui::AnimationClock::shared().advanceTo(t);
-        const int touch = s.window->beginTouch(at, t);
-        s.window->endTouch(touch, at, t + 0.05);
-        s.settle();
-        ASSERT_TRUE(s.root->popovers().current()) << "the click opened nothing";
-        EXPECT_TRUE(s.root->popovers().current()->isPopoverVisible());
-        EXPECT_EQ(s.root->popovers().current()->popoverPreferContentSize(), c.menu);
+        EXPECT_NE(s.window->hitTest(at, nullptr), &button) << "the shelf takes the click";
     }
     QCoreApplication::removeTranslator(&strings);
 }

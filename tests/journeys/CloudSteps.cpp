@@ -17,8 +17,8 @@ bool activeWindowNot(const Screen &shown, const QString &title)
 
 bool openCloudPane(Journey &j, Screen *s)
 {
-    // The library's page takes the focus once it loaded: the key waits for it.
-    if (!j.waitForScreen([](const Screen &shown) { return !shown.webItem("All books").isEmpty(); }, 60000, s))
+    // The shelf shows its tag tree once the library has started: the key waits for it.
+    if (!j.waitForScreen([](const Screen &shown) { return shown.shows("All books"); }, 60000, s))
         return false;
     j.key("ctrl+comma");
     if (!j.waitForScreen([](const Screen &shown) { return activeWindowNot(shown, "Vellorance"); }, 30000, s))

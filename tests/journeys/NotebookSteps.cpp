@@ -50,6 +50,10 @@ QString restartOnMindMap(Journey &journey, const QString &title, Screen *shown)
         return QStringLiteral("the application did not start: ") + journey.failure();
     if (!clickCover(journey, title))
         return QStringLiteral("the cover was not clicked: ") + journey.screen().describe();
+    // The shelf's grid opens the book at its document: Ctrl+7 brings its notebook's map back.
+    if (journey.waitForLabel(QStringLiteral("Table of Contents")).isEmpty() || !journey.waitForQuiet())
+        return QStringLiteral("the book does not open: ") + journey.screen().describe();
+    journey.key(QStringLiteral("ctrl+7"));
     if (!journey.waitForScreen(
             [](const Screen &s) {
                 return s.shows(QStringLiteral("Mind Map")) && s.shows(QStringLiteral("Both"));

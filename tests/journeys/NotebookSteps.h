@@ -23,10 +23,10 @@ bool showOutlineWithRow(Journey &journey, const QString &row, Screen *last);
 // went so; otherwise what went wrong.
 QString titleSecondCard(Journey &journey, const QString &title, QString *first, QString *card);
 
-// A new start that goes back to the map: the book's cover (titled `title`) opens its notebook as
-// it was left, and once the pane has settled a click on its "Mind Map" segment shows the notebook
-// as its map. The screen the click was aimed at goes to `shown`. Empty when all went so;
-// otherwise what went wrong.
+// A new start that goes back to the map: the book's cover (titled `title`) in the shelf's grid
+// opens the book at its document, Ctrl+7 brings the notebook pane back, and once it has settled a
+// click on its "Mind Map" segment shows the notebook as its map. The screen the click was aimed at goes to
+// `shown`. Empty when all went so; otherwise what went wrong.
 QString restartOnMindMap(Journey &journey, const QString &title, Screen *shown);
 
 // View > Mind Map (Ctrl+7): waits until the notebook pane shows its "Mind Map" control and

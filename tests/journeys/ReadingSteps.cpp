@@ -15,6 +15,13 @@ namespace {
 constexpr int kTopStrip = 72;
 constexpr int kToolBar = 80;
 constexpr int kNoteLineColumn = 330;
+// The shelf: its column beside the content panel, its tab bar above it; a grid item's cover lies
+// above its title.
+constexpr int kShelfColumn = 216;
+constexpr int kShelfTabBar = 40;
+constexpr int kGridCoverWidth = 140;
+constexpr int kGridCoverHeight = 125;
+constexpr int kGridCoverAboveTitle = 135;
 
 bool isYellow(QRgb pixel)
 {
@@ -80,8 +87,8 @@ QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour)
 
 QRect booksPane(const Screen &screen)
 {
-    return QRect(
-        screen.host.center().x(), screen.host.top(), screen.host.width() / 2, screen.host.height() - 50);
+    return QRect(screen.host.left() + kShelfColumn, screen.host.top() + kShelfTabBar,
+        screen.host.width() - kShelfColumn, screen.host.height() - kShelfTabBar);
 }
 
 QRect booksPaneLabel(const Screen &screen, const QString &text)
@@ -93,35 +100,31 @@ QRect booksPaneLabel(const Screen &screen, const QString &text)
     return {};
 }
 
+QRect gridCover(const Screen &screen, const QString &title)
+{
+    const QRect label = booksPaneLabel(screen, title);
+    if (label.isEmpty())
+        return {};
+    return QRect(label.center().x() - kGridCoverWidth / 2, label.top() - kGridCoverAboveTitle,
+        kGridCoverWidth, kGridCoverHeight);
+}
+
 namespace {
 
-// Waits until the entry titled `title` shows as `shown` asks, on a library page with no progress
-// display turning over it, and clicks the entry once.
-bool clickSettledEntry(
-    Journey &journey, const QString &title, const std::function<bool(const Screen &)> &shown)
+// Waits until the grid shows the item titled `title`, and clicks its cover once two looks in a row
+// find it in the same place (the grid fills in steps, and a scan may still bring books in).
+bool clickSettledEntry(Journey &journey, const QString &title)
 {
+    const auto shown = [&](const Screen &screen) { return !booksPaneLabel(screen, title).isEmpty(); };
     Screen s;
     if (!journey.waitForScreen(shown, 60000, &s))
         return false;
-    QRect page; // the library page, which shows the entry
-    for (const Screen::Web &web : s.webs) {
-        if (web.rect.contains(s.webItem(title).center()))
-            page = web.rect;
-    }
-    const QRect middle(page.center() - QPoint(60, 60), QSize(120, 120));
-    if (page.isEmpty()
-        || !journey.waitForShot(
-            QStringLiteral("library-settled"),
-            [&](const QImage &shot) { return darkPixels(shot, middle) < 200; }, Journey::kWaitMs))
-        return false;
-    // The page may load anew meanwhile (a scan still bringing books in), with the books in another
-    // order: click only once two looks in a row find the entry in the same place.
     QRect before;
     for (int look = 0; look < 10; ++look) {
         journey.waitForQuiet(800);
         if (!journey.waitForScreen(shown, Journey::kWaitMs, &s))
             return false;
-        const QRect now = s.webItem(title);
+        const QRect now = gridCover(s, title);
         if (now == before) {
             journey.click(now.center());
             return true;
@@ -135,16 +138,27 @@ bool clickSettledEntry(
 
 bool clickCover(Journey &journey, const QString &title)
 {
-    // The cover is a picture: clickable once it loaded (before, only its short alternative text
-    // shows).
-    return clickSettledEntry(
-        journey, title, [&](const Screen &screen) { return screen.webItem(title).height() > 40; });
+    return clickSettledEntry(journey, title);
 }
 
 bool clickBookEntry(Journey &journey, const QString &title)
 {
-    return clickSettledEntry(
-        journey, title, [&](const Screen &screen) { return !screen.webItem(title).isEmpty(); });
+    return clickSettledEntry(journey, title);
+}
+
+int storedNotesNow(Journey &journey, int expected)
+{
+    journey.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+        [&](const QStringList &rows) { return rows.value(0).toInt() == expected; });
+    return storedNotes(journey);
+}
+
+bool dialogShows(const Screen &shown)
+{
+    for (const Screen::Window &w : shown.windows)
+        if (w.kind == QStringLiteral("dialog") && w.active)
+            return true;
+    return false;
 }
 
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover)
@@ -163,7 +177,7 @@ bool reopenBook(Journey &journey, const QString &title)
     const auto reading = [](const Screen &shown) { return shown.shows(QStringLiteral("Table of Contents")); };
     Screen s;
     if (!journey.waitForScreen(
-            [&](const Screen &shown) { return reading(shown) || shown.webItem(title).height() > 40; },
+            [&](const Screen &shown) { return reading(shown) || !booksPaneLabel(shown, title).isEmpty(); },
             Journey::kWaitMs, &s))
         return false;
     // The library may show for a moment before the book it left comes back.

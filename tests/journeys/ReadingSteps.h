@@ -22,12 +22,14 @@ namespace vltest {
 // the note line's column.
 QRect readerArea(const Screen &screen);
 
-// Waits as a person does until the library page shows the cover titled `title` with no progress
-// display turning over the page (it shows while the page loads), then clicks the cover once.
+// Waits as a person does until the shelf's book grid shows the item titled `title` where it stays
+// (the grid may fill in steps), then clicks its cover once.
 bool clickCover(Journey &journey, const QString &title);
-// The same for a book listed without a cover picture (one that cannot be read shows only its
-// title): waits for its entry and a settled page, then clicks it once.
+// The same for a book whose cover cannot be drawn: its item is clicked all the same.
 bool clickBookEntry(Journey &journey, const QString &title);
+// The cover of the grid item titled `title`: the picture above its title (empty when the grid
+// shows no such item).
+QRect gridCover(const Screen &screen, const QString &title);
 // One click on the cover titled `title` (clickCover) opens the book: its reader shows, at its cover
 // page (in `cover`, the colour of JourneyBookSpec) when it was never read, else at the page the
 // reader left, which the reader keeps while it reads.
@@ -40,10 +42,16 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
 // The middle of the pixels of `colour` (the same distance) in `area` of a shot, every other pixel
 // looked at; a null point when there are none.
 QPoint centreOf(const QImage &shot, const QRect &area, const QColor &colour);
-// The library's books pane: the right half of a wide window above the library's tool bar.
+// The shelf's content panel, where the book grid shows: right of the shelf's column, under its
+// tab bar.
 QRect booksPane(const Screen &screen);
 // The label of the books pane showing exactly `text` (empty when none).
 QRect booksPaneLabel(const Screen &screen, const QString &text);
+
+// The notes the store holds once it holds `expected` of them (or after the wait).
+int storedNotesNow(Journey &journey, int expected);
+// Whether the application's active window is one of its dialogs (a file dialog).
+bool dialogShows(const Screen &shown);
 
 // The items of the menu the reader shows beside a note (its pictures, top first), waiting for it
 // to show; none when it does not. With a book's passage highlighted, the items are Comment, Card,

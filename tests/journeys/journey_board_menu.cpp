@@ -199,11 +199,16 @@ TEST(Journey, TheMoreMenuGoesToATypedPageAndTheSeamIsDraggedAndKept)
     EXPECT_EQ(j.profile().readDefaults().value(QStringLiteral("corvane_studyboardmode")).toInt(), 1);
 
     // 4. The next start: the notebook beside the document, the seam where it was left.
-    // (After a crash the application does not reopen the book it showed: the cover opens it.)
+    // (After a crash the application does not reopen the book it showed: the cover in the shelf's
+    // grid opens it at its document, and Ctrl+2 puts the notebook beside it again.)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    ASSERT_TRUE(!j.waitForLabel(QStringLiteral("Table of Contents"), 15000).isEmpty()
-        || vltest::clickCover(j, kTitle))
-        << j.screen().describe().toStdString();
+    if (j.waitForLabel(QStringLiteral("Table of Contents"), 15000).isEmpty()) {
+        ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+        ASSERT_FALSE(j.waitForLabel(QStringLiteral("Table of Contents")).isEmpty())
+            << j.screen().describe().toStdString();
+        ASSERT_TRUE(j.waitForQuiet());
+        j.key("ctrl+2");
+    }
     ASSERT_FALSE(j.waitForLabel(QStringLiteral("Outline")).isEmpty()) << "the notebook beside the document";
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &now) { return std::abs(titleLeft(now) - after) <= 2; }, Journey::kWaitMs, &shown))

@@ -55,7 +55,8 @@ QRect rowLabel(const Screen &s, const QString &text, const QRect &area)
 bool backToLibrary(Journey &j)
 {
     j.key("ctrl+shift+l");
-    return j.waitForScreen([](const Screen &shown) { return shown.webItem(kMain).height() > 40; }, 30000);
+    return j.waitForScreen(
+        [](const Screen &shown) { return !vltest::booksPaneLabel(shown, kMain).isEmpty(); }, 30000);
 }
 
 } // namespace

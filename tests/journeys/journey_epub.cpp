@@ -37,14 +37,7 @@ TEST(Journey, TheLibraryShowsAnEpubBooksOwnTitleAuthorAndCover)
         << s.describe().toStdString();
     EXPECT_TRUE(vltest::booksPaneLabel(s, QStringLiteral("download-2231")).isEmpty())
         << "the file name is not the title";
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return !shown.webItem(kTitle).isEmpty(); }, 60000, &s))
-        << "the home page lists it: " << s.describe().toStdString();
-    QRect home; // the home page, which lists the book too
-    for (const Screen::Web &web : s.webs)
-        if (web.rect.contains(s.webItem(kTitle).center()))
-            home = web.rect;
-    const QRect middle(home.center() - QPoint(60, 60), QSize(120, 120));
+    const QRect middle(booksPane(s).center() - QPoint(60, 60), QSize(120, 120));
     ASSERT_TRUE(j.waitForShot(
         "epub-library",
         [&](const QImage &shot) {

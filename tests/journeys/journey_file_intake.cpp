@@ -34,15 +34,6 @@ QString md5sum(const QString &path)
     return QString::fromUtf8(run.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
 }
 
-// Whether the active window is a dialog of the application (the file dialog).
-bool dialogShows(const Screen &shown)
-{
-    for (const Screen::Window &w : shown.windows)
-        if (w.kind == QStringLiteral("dialog") && w.active)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST(Journey, BooksAndAPackageComeInFromTheImportMenuAndASecondStartOpensAnotherBook)
@@ -70,17 +61,18 @@ TEST(Journey, BooksAndAPackageComeInFromTheImportMenuAndASecondStartOpensAnother
     // 1. + opens the import menu; Files… the file dialog.
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return !x.namedControl("Add Books").isEmpty(); }, Journey::kWaitMs, &s))
+        [](const Screen &x) { return !x.namedControl(QStringLiteral("Add a Book…")).isEmpty(); },
+        Journey::kWaitMs, &s))
         << s.describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet()) << "the empty library settles";
     s = j.screen();
-    j.click(s.namedControl("Add Books").center());
+    j.click(s.namedControl(QStringLiteral("Add a Book…")).center());
     const QRect files = j.waitForLabel(QStringLiteral("Files…"));
     ASSERT_FALSE(files.isEmpty()) << "the import menu shows: " << j.screen().describe().toStdString();
     ASSERT_TRUE(j.screen().shows("Import from Evernote"));
     j.shot("import-menu");
     j.click(files.center());
-    ASSERT_TRUE(j.waitForScreen(dialogShows, Journey::kWaitMs, &s))
+    ASSERT_TRUE(j.waitForScreen(vltest::dialogShows, Journey::kWaitMs, &s))
         << "the file dialog opens: " << s.describe().toStdString();
     j.type(incoming);
     j.key("Return");

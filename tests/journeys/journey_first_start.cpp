@@ -5,6 +5,7 @@
 // both books by their covers and titles, with nothing left over it; a second start shows no prompt.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QDir>
@@ -26,20 +27,16 @@ const QStringList kGuideRows = { "Import a book and open it", "Make highlights a
 const QString kGarden = QStringLiteral("Garden Manual");
 const QString kKitchen = QStringLiteral("Kitchen Manual");
 
-// The library page: the visible web page that lists the books.
+// The library page: the shelf's content panel, where the book grid shows.
 QRect libraryPage(const Screen &s)
 {
-    for (const Screen::Web &web : s.webs) {
-        if (web.text.contains("books"))
-            return web.rect;
-    }
-    return s.webs.isEmpty() ? QRect() : s.webs.first().rect;
+    return vltest::booksPane(s);
 }
 
-// Both covers laid out at their size (a picture still loading is a thin line).
+// Both books in the shelf's grid.
 bool showsBothCovers(const Screen &s)
 {
-    return s.webItem(kGarden).height() > 40 && s.webItem(kKitchen).height() > 40;
+    return !vltest::gridCover(s, kGarden).isEmpty() && !vltest::gridCover(s, kKitchen).isEmpty();
 }
 
 // Mean lightness (0-255) of an area of a shot.
@@ -92,8 +89,9 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
     }
     ASSERT_LT(guideLeft, page.right()) << "the guide lies partly over the library page";
     // The screen catches up with what the application shows (a loaded machine paints late).
+    // Beside the guide: the shelf's column under its tag rows, blank when nothing dims it.
     const QRect besideGuide(
-        page.left() + 10, page.top() + 200, guideLeft - 40 - page.left(), page.height() / 2);
+        s.host.left() + 10, page.top() + 200, page.left() - s.host.left() - 30, page.height() / 2);
     QStringList hidden;
     int lightness = 0;
     EXPECT_TRUE(j.waitForShot(
@@ -121,14 +119,16 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
     ASSERT_TRUE(j.waitForShot(
         "library",
         [&](const QImage &shot) {
-            return vltest::tintedPixels(shot, s.webItem(kGarden)) > s.webItem(kGarden).width() * 20
-                && vltest::tintedPixels(shot, s.webItem(kKitchen)) > s.webItem(kKitchen).width() * 20
+            return vltest::tintedPixels(shot, vltest::gridCover(s, kGarden))
+                > vltest::gridCover(s, kGarden).width() * 20
+                && vltest::tintedPixels(shot, vltest::gridCover(s, kKitchen))
+                > vltest::gridCover(s, kKitchen).width() * 20
                 && vltest::darkPixels(shot, centre) < 200;
         },
         30000))
         << "both covers show, with no progress display left over the library (covers at "
-        << vltest::describeRect(s.webItem(kGarden)) << " and " << vltest::describeRect(s.webItem(kKitchen))
-        << ")";
+        << vltest::describeRect(vltest::gridCover(s, kGarden)) << " and "
+        << vltest::describeRect(vltest::gridCover(s, kKitchen)) << ")";
 
     // The samples came with the first start: both books beside the manuals, both notebooks.
     const QString sampleNotebooks

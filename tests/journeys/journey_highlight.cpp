@@ -30,19 +30,13 @@ constexpr int kPages = 6;
 
 bool showsCover(const Screen &s)
 {
-    return s.webItem(kTitle).height() > 40;
+    return !vltest::gridCover(s, kTitle).isEmpty();
 }
 
-// The library page: the web page that shows the book's cover (empty when none does).
+// The book's cover in the shelf's grid (empty when the grid does not show it).
 QRect libraryPage(const Screen &s)
 {
-    for (const Screen::Web &web : s.webs) {
-        for (const Screen::Label &item : web.items) {
-            if (item.text == kTitle && item.rect.height() > 40)
-                return web.rect;
-        }
-    }
-    return {};
+    return vltest::gridCover(s, kTitle);
 }
 
 int counterPage(const Screen &s)
@@ -208,7 +202,7 @@ bool openFromLibrary(Journey &j)
         Screen s;
         if (!j.waitForQuiet() || !j.waitForScreen(showsCover, 20000, &s))
             return false;
-        j.click(s.webItem(kTitle).center());
+        j.click(vltest::gridCover(s, kTitle).center());
         if (j.waitForScreen([](const Screen &shown) { return counterPage(shown) != 0; }, 10000))
             return true;
     }
@@ -468,16 +462,16 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     // After a crash the application starts in the library rather than reopen what it was showing,
     // laid out as on any start although the reader was never shown in this run: the page in the
-    // same place, its cover drawn, and the library's bar under the books pane.
+    // same place, its cover drawn, and the shelf's tag tree beside the grid.
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &shown) {
-            return libraryPage(shown) == library && shown.shows(QStringLiteral("Tags"));
+            return libraryPage(shown) == library && shown.shows(QStringLiteral("All books"));
         },
         60000, &s))
         << "the library page at " << vltest::describeRect(library)
         << " after the crash: " << s.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("library-after-crash", [&](const QImage &shot) {
-        return pixelsWhere(shot, s.webItem(kTitle), isCover) > 1000;
+        return pixelsWhere(shot, vltest::gridCover(s, kTitle), isCover) > 1000;
     })) << "the cover is drawn on the library page";
     ASSERT_TRUE(openFromLibrary(j)) << "the book opens again";
     EXPECT_TRUE(j.waitForShot(

@@ -28,21 +28,6 @@ QString sqliteShell(const QString &file, const QString &sql)
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 
-bool dialogShows(const Screen &shown)
-{
-    for (const Screen::Window &w : shown.windows)
-        if (w.kind == QStringLiteral("dialog") && w.active)
-            return true;
-    return false;
-}
-
-int storedNotesNow(Journey &j, int expected)
-{
-    j.waitForRows("select count(*) from e_BookNote",
-        [&](const QStringList &rows) { return rows.value(0).toInt() == expected; });
-    return vltest::storedNotes(j);
-}
-
 } // namespace
 
 TEST(Journey, TheLibraryIsBackedUpFromTheFileMenuAndRestoredFromTheBackup)
@@ -52,7 +37,7 @@ TEST(Journey, TheLibraryIsBackedUpFromTheFileMenuAndRestoredFromTheBackup)
     ASSERT_TRUE(QDir().mkpath(downloads));
     const QString opened = vltest::startWithOneHighlight(j, { .title = kTitle });
     ASSERT_TRUE(opened.isEmpty()) << opened.toStdString();
-    ASSERT_EQ(storedNotesNow(j, 1), 1);
+    ASSERT_EQ(vltest::storedNotesNow(j, 1), 1);
 
     // File > Back Up Library…, then Return takes the suggested name in the download folder.
     Screen s;
@@ -65,21 +50,22 @@ TEST(Journey, TheLibraryIsBackedUpFromTheFileMenuAndRestoredFromTheBackup)
         << s.describe().toStdString();
     j.shot("file-menu");
     j.click(s.menuItem(QStringLiteral("Back Up Library…")).center());
-    ASSERT_TRUE(j.waitForScreen(dialogShows, 60000, &s))
+    ASSERT_TRUE(j.waitForScreen(vltest::dialogShows, 60000, &s))
         << "the save panel opens: " << s.describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.shot("save-panel");
     j.key("Return");
     const QString backup = downloads + "/Vellorance_NoteBoards.vellorabackup";
-    ASSERT_TRUE(j.waitForScreen(
-        [&](const Screen &x) { return QFile::exists(backup) && !dialogShows(x); }, Journey::kWaitMs, &s))
+    ASSERT_TRUE(
+        j.waitForScreen([&](const Screen &x) { return QFile::exists(backup) && !vltest::dialogShows(x); },
+            Journey::kWaitMs, &s))
         << "the backup is saved: " << s.describe().toStdString();
     EXPECT_EQ(sqliteShell(backup, "pragma integrity_check"), "ok");
     EXPECT_EQ(sqliteShell(backup, "select count(*) from e_BookNote"), "1") << "the note is in the backup";
 
     // The highlight is undone: the store has no note.
     j.key("ctrl+z");
-    ASSERT_EQ(storedNotesNow(j, 0), 0) << "the undone highlight left the store";
+    ASSERT_EQ(vltest::storedNotesNow(j, 0), 0) << "the undone highlight left the store";
 
     // Opening the backup asks first; OK restores the note and says so.
     QProcess second;
@@ -93,7 +79,7 @@ TEST(Journey, TheLibraryIsBackedUpFromTheFileMenuAndRestoredFromTheBackup)
             Journey::kWaitMs, &s))
         << "the restore question shows: " << s.describe().toStdString();
     j.shot("restore-question");
-    EXPECT_EQ(storedNotesNow(j, 0), 0) << "nothing is restored before OK";
+    EXPECT_EQ(vltest::storedNotesNow(j, 0), 0) << "nothing is restored before OK";
     j.click(s.label("OK").center());
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &x) { return !x.labelsContaining("was restored from the backup").isEmpty(); }, 60000,
@@ -101,7 +87,7 @@ TEST(Journey, TheLibraryIsBackedUpFromTheFileMenuAndRestoredFromTheBackup)
         << "the restore is told: " << s.describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.shot("restored");
-    EXPECT_EQ(storedNotesNow(j, 1), 1) << "the note is back in the store";
+    EXPECT_EQ(vltest::storedNotesNow(j, 1), 1) << "the note is back in the store";
     j.click(s.label("OK").center());
 
     // A kill: the restored note is on disk, and the store is intact.

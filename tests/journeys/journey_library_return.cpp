@@ -23,7 +23,7 @@ constexpr int kPages = 12;
 
 bool showsCover(const Screen &s, const QString &title)
 {
-    return s.webItem(title).height() > 40;
+    return !vltest::gridCover(s, title).isEmpty();
 }
 
 // The page the reader's page slider stands at (its thumb), 0 when no page slider of the book shows.
@@ -90,11 +90,15 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
         [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000))
         << "the reader no longer covers the library";
 
-    // The library's bar takes its clicks: its help button (second from the right) opens the user
-    // guide, which closes again.
-    j.click(s.host.bottomRight() - QPoint(44 + 22, 22));
-    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows("User Guide"); }, 20000, &s))
-        << "the bar's help button opens the user guide: " << s.describe().toStdString();
+    // Over the library, Help > User Guide opens the user guide, which closes again.
+    j.click(s.menuItem("Help").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !shown.menuItem("User Guide").isEmpty(); }, Journey::kWaitMs, &s))
+        << s.describe().toStdString();
+    j.click(s.menuItem("User Guide").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows("User Guide") && shown.menus().isEmpty(); }, 20000, &s))
+        << "Help > User Guide opens the user guide: " << s.describe().toStdString();
     j.shot("user-guide-from-bar");
     j.click(s.label("Close").center());
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows("User Guide"); }, 20000, &s))

@@ -235,6 +235,11 @@ TEST(Journey, AMapNodeMovesWhereItIsDroppedAndTakesATextFileFromAnotherProgram)
     // and its stored place moves the same way, in the same proportion.
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+    // The shelf's grid opens the book at its document: Ctrl+7 shows the map again.
+    ASSERT_FALSE(j.waitForLabel(QStringLiteral("Table of Contents")).isEmpty())
+        << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+7");
     ASSERT_TRUE(showMap(j, &area, &node, true)) << "the map shows the node again";
     const QPoint secondMove(-240, -160);
     ASSERT_TRUE(area.adjusted(0, 60, 0, 0).contains(node.center() + secondMove))

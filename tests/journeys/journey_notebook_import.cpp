@@ -75,7 +75,8 @@ TEST(Journey, TheNotesAnotherNotebookKeepsOnTheBookImportIntoTheOpenNotebook)
     // The library's cover now offers both notebooks; the new one opens with the book.
     j.key("ctrl+shift+l");
     QImage grid;
-    ASSERT_TRUE(j.waitForScreen([](const Screen &x) { return x.webItem(kTitle).height() > 40; }, 30000, &s))
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) { return !vltest::booksPaneLabel(x, kTitle).isEmpty(); }, 30000, &s))
         << s.describe().toStdString();
     ASSERT_TRUE(j.waitForShot(
         "grid",

@@ -225,14 +225,17 @@ TEST(Journey, OutlineRowsAreIndentedOutdentedAndFoldedAndTheTreeIsStored)
     EXPECT_EQ(childList(j, first), second) << "the indent made right before the kill is stored";
     EXPECT_EQ(rootList(j, first), first + "|" + third);
 
-    // 8. After the crash's start (the library), the book's cover opens its notebook's outline and the
-    // application is quit; the next start restores the outline: its rows are drawn at the
-    // outline's width from the first look on, as they stand once everything has settled (not
-    // squeezed at first).
+    // 8. After the crash's start (the library), the book's cover in the shelf's grid opens the book
+    // at its document, Ctrl+6 shows the notebook's outline, and the application is quit; the next
+    // start restores the outline: its rows are drawn at the outline's width from the first look on,
+    // as they stand once everything has settled (not squeezed at first).
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     ASSERT_TRUE(vltest::clickCover(j, kTitle)) << j.screen().describe().toStdString();
+    ASSERT_FALSE(j.waitForLabel("Table of Contents").isEmpty()) << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+6");
     ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return !rowLabel(shown, kFirst).isEmpty(); }))
-        << "the cover opens the notebook's outline: " << j.screen().describe().toStdString();
+        << "Ctrl+6 shows the notebook's outline: " << j.screen().describe().toStdString();
     ASSERT_TRUE(j.waitForQuiet());
     j.key("ctrl+q");
     ASSERT_TRUE(j.waitForExit(30000));

@@ -2,6 +2,7 @@
 // and the preferences window closes from the keyboard.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QImage>
@@ -35,7 +36,8 @@ TEST(Journey, QuitLeavesNoWarningAndPreferencesCloseFromTheKeyboard)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return !shown.webItem("Garden Manual").isEmpty(); }, 60000, &s))
+        [](const Screen &shown) { return !vltest::booksPaneLabel(shown, "Garden Manual").isEmpty(); }, 60000,
+        &s))
         << s.describe().toStdString();
     j.shot("library");
 

@@ -1,7 +1,7 @@
-// The library's tag tree, from the Tags button: "+" makes a tag named by typing and Return, a
+// The library's tag tree in the shelf's column: "+" makes a tag named by typing and Return, a
 // second one is swiped under the first and renamed from its row's menu, the parent is folded,
-// clicked to filter the library and the whole library is shown again. After a SIGKILL the store holds the
-// tags, their child lists and the fold.
+// clicked to filter the shelf's grid and the whole library is shown again. After a SIGKILL the store holds
+// the tags, their child lists and the fold.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -18,16 +18,6 @@ using vltest::Screen;
 const QString kTagBookTitle = QStringLiteral("Garden Tags Book");
 const QString kAllBooks = QStringLiteral("All books");
 
-// The library's Tags button (titled with the filter: "Tags" at first, a tag's name once filtered).
-QRect tagsButton(const Screen &s, const QString &title)
-{
-    const QRect pane = vltest::booksPane(s);
-    for (const Screen::Label &label : s.labels)
-        if (label.text == title && label.rect.top() >= pane.bottom() - 10)
-            return label.rect;
-    return {};
-}
-
 // The mean of red, green and blue over `area` of a shot.
 int meanGrey(const QImage &shot, const QRect &area)
 {
@@ -42,16 +32,12 @@ int meanGrey(const QImage &shot, const QRect &area)
     return count ? int(sum / count) : 0;
 }
 
-// Clicks the Tags button and waits for the tree's fixed rows.
-bool openTree(Journey &j, const QString &buttonTitle, Screen *shown)
+// Waits for the tree's fixed rows in the shelf's column.
+bool openTree(Journey &j, Screen *shown)
 {
-    Screen s;
-    if (!j.waitForScreen([&](const Screen &x) { return !tagsButton(x, buttonTitle).isEmpty(); }, 60000, &s))
-        return false;
-    j.click(tagsButton(s, buttonTitle).center());
     return j.waitForScreen(
-        [](const Screen &x) { return x.shows(kAllBooks) && x.shows(QStringLiteral("Uncategorized")); },
-        Journey::kWaitMs, shown);
+        [](const Screen &x) { return x.shows(kAllBooks) && x.shows(QStringLiteral("Uncategorized")); }, 60000,
+        shown);
 }
 
 // "+" in the tree's bar, the name typed and Return; waits until the store holds the name.
@@ -82,13 +68,13 @@ TEST(Journey, TheTagTreeMakesNestsFoldsAndFiltersTags)
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
 
     Screen s;
-    ASSERT_TRUE(openTree(j, QStringLiteral("Tags"), &s)) << s.describe().toStdString();
+    ASSERT_TRUE(openTree(j, &s)) << s.describe().toStdString();
     j.shot("tree-empty");
 
     // Two tags; each new one is the first root, so "Seeds" comes first and "Garden" above it.
     ASSERT_TRUE(newTag(j, QStringLiteral("Seeds"))) << j.screen().describe().toStdString();
     ASSERT_TRUE(newTag(j, QStringLiteral("Garden"))) << j.screen().describe().toStdString();
-    // The tree's popover fits the rows it had before the new one: the wheel brings the rest up.
+    // The wheel brings up a row the column has no room for.
     ASSERT_TRUE(j.waitForScreen([](const Screen &x) { return x.shows("Garden"); }, Journey::kWaitMs, &s))
         << s.describe().toStdString();
     if (!s.shows("Seeds"))
@@ -164,13 +150,19 @@ TEST(Journey, TheTagTreeMakesNestsFoldsAndFiltersTags)
     ASSERT_TRUE(j.waitForRows("select tagclose from e_BookTag where tagname = 'Garden'",
         [](const QStringList &rows) { return rows == QStringList { "1" }; }));
 
-    // A click on "Garden" filters the library: the tree closes and the button names the tag.
+    // A click on "Garden" filters the library: the grid shows the tag's books (the untagged book
+    // leaves it) and the tree stays beside it.
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &x) { return !vltest::booksPaneLabel(x, kTagBookTitle).isEmpty(); },
+            Journey::kWaitMs, &s))
+        << s.describe().toStdString();
     j.click(s.label("Garden").center() + QPoint(40, 0));
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return !tagsButton(x, "Garden").isEmpty() && !x.shows(kAllBooks); },
+        [](const Screen &x) {
+            return vltest::booksPaneLabel(x, kTagBookTitle).isEmpty() && x.shows(kAllBooks);
+        },
         Journey::kWaitMs, &s))
         << s.describe().toStdString();
-    ASSERT_TRUE(openTree(j, QStringLiteral("Garden"), &s)) << s.describe().toStdString();
     const QRect highlighted = s.label("Garden");
     QImage filtered;
     ASSERT_TRUE(j.waitForShot(
@@ -189,8 +181,9 @@ TEST(Journey, TheTagTreeMakesNestsFoldsAndFiltersTags)
 
     // "All books" shows the whole library again.
     j.click(all.center());
-    ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return !tagsButton(x, kAllBooks).isEmpty(); }, Journey::kWaitMs, &s))
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &x) { return !vltest::booksPaneLabel(x, kTagBookTitle).isEmpty(); },
+            Journey::kWaitMs, &s))
         << s.describe().toStdString();
 
     // A crash right after: the tags, their child lists and the fold are on disk.

@@ -21,13 +21,6 @@ int yellowCardsOnTheNoteLine(Journey &j)
     return int(vltest::yellowCards(j.grab(), vltest::noteLineColumn(j.screen())).size());
 }
 
-int storedNotesNow(Journey &j, int expected)
-{
-    j.waitForRows("select count(*) from e_BookNote",
-        [&](const QStringList &rows) { return rows.value(0).toInt() == expected; });
-    return vltest::storedNotes(j);
-}
-
 } // namespace
 
 TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
@@ -79,7 +72,7 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
 
     // Ctrl+Z: gone from the store, the page and the note line.
     j.key("ctrl+z");
-    EXPECT_EQ(storedNotesNow(j, 0), 0) << "the undone highlight left the store";
+    EXPECT_EQ(vltest::storedNotesNow(j, 0), 0) << "the undone highlight left the store";
     EXPECT_TRUE(j.waitForShot("undone", plain)) << "and the page";
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &) { return yellowCardsOnTheNoteLine(j) == 0; }, Journey::kWaitMs, &s))
@@ -87,7 +80,7 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
 
     // Ctrl+Shift+Z: back on all three; a SIGKILL right after keeps it.
     j.key("ctrl+shift+z");
-    EXPECT_EQ(storedNotesNow(j, 1), 1) << "redo stores it again";
+    EXPECT_EQ(vltest::storedNotesNow(j, 1), 1) << "redo stores it again";
     EXPECT_TRUE(j.waitForShot("redone", yellow)) << "and the page shows it";
     j.kill();
     ASSERT_EQ(vltest::storedNotes(j), 1) << "the redone highlight survived the kill";
@@ -106,7 +99,7 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     j.click(kept.center());
     ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "a click on the passage opens its note's menu";
     j.key("ctrl+BackSpace");
-    EXPECT_EQ(storedNotesNow(j, 0), 0) << "Ctrl+Backspace deleted the note";
+    EXPECT_EQ(vltest::storedNotesNow(j, 0), 0) << "Ctrl+Backspace deleted the note";
     EXPECT_TRUE(j.waitForShot("deleted", plain)) << "the page is plain again";
     EXPECT_TRUE(
         j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, Journey::kWaitMs, &s))

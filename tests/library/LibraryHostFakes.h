@@ -3,6 +3,8 @@
 #include "library/BookCloudHost.h"
 #include "library/BookGridHost.h"
 #include "library/NotebookListHost.h"
+#include "library/ShelfHost.h"
+#include "platform/uikit/ViewController.h"
 
 #include <QStringList>
 #include <memory>
@@ -94,6 +96,30 @@ public:
     int warnings = 0;
     QStringList dropped;
     QStringList shares;
+};
+
+// The shell as the shelf sees it: a queue when the test gives one, whether the workspace shows,
+// the support button, the reader pane's hashtag list and the Dropbox homes made.
+class FakeShelfHost : public ShelfHost
+{
+public:
+    fnd::OperationQueue *searchQueue() override { return queue; }
+    bool workspaceShows() const override { return workspace; }
+    void setSupportButtonHidden(bool hidden) override { supportHidden = hidden; }
+    void openSettings(ui::View *) override { }
+    void openUserManual(ui::View *) override { }
+    CvUIHashtagViewController *hashtagList() override { return hashtags.get(); }
+    std::shared_ptr<ui::ViewController> makeDropboxHome() override
+    {
+        dropbox = std::make_shared<ui::ViewController>();
+        return dropbox;
+    }
+
+    fnd::OperationQueue *queue = nullptr;
+    bool workspace = false;
+    bool supportHidden = false;
+    std::shared_ptr<CvUIHashtagViewController> hashtags;
+    std::shared_ptr<ui::ViewController> dropbox;
 };
 
 } // namespace vltest

@@ -408,6 +408,7 @@ TEST_F(OpeningBooks, TheShelfCountsTheOpenBooksNotebookAndFollowsTheTheme)
     // The library page is drawn again while the reader holds the book of b1.
     m_host.openTopic = "b1";
     shelf->refreshHome();
+    fnd::Clock::advance(CvUIBookShelfViewController::kReloadDelayMs);
     QStringList firsts;
     for (int i = 0; i < grid().books().size(); ++i)
         firsts.append(notebooksOf(i).first());

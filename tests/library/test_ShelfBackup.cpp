@@ -1,5 +1,6 @@
 // The shelf's backup and restore of the note database: the key command, the backup file and where
 // it is saved, the restore question and what a restore does to the store.
+#include "LibraryHostFakes.h"
 #include "base/Localized.h"
 #include "base/views/FileIntakeNotifications.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -43,20 +44,14 @@ QString sqliteAnswer(const QString &file, const char *sql)
     return answer;
 }
 
-class QueueShelfHost : public ShelfHost
-{
-public:
-    fnd::OperationQueue *searchQueue() override { return &queue; }
-    fnd::OperationQueue queue { QStringLiteral("search") };
-};
-
 class ShelfBackupTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         AppStoreServices::setCurrent(&m_services);
-        m_host.queue.setMaxConcurrentOperationCount(1);
+        m_queue.setMaxConcurrentOperationCount(1);
+        m_host.queue = &m_queue;
         services::SavePanel::setCurrent(&m_panel);
         m_shelf = std::make_shared<CvUIBookShelfViewController>();
         m_shelf->setHost(&m_host);
@@ -69,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        m_host.queue.waitUntilAllOperationsAreFinished();
+        m_queue.waitUntilAllOperationsAreFinished();
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
         services::SafeReplace::setCopyFaultForTesting({});
         services::SavePanel::setCurrent(nullptr);
@@ -113,11 +108,13 @@ protected:
         EXPECT_EQ(backup().hud()->frame(), QRectF(0, 700 - 160, 900, 160));
         EXPECT_EQ(backup().hud()->mode(), ui::ProgressHud::Mode::Determinate);
         ASSERT_TRUE(vltest::waitUntil([&] { return m_panel.isOpen(); }, 20000)) << "the save panel opens";
+        m_queue.waitUntilAllOperationsAreFinished(); // its thread lets the operation go after the answer
         EXPECT_EQ(backup().hud(), nullptr) << "the ring is gone";
     }
 
     AppStoreServices m_services { QString::fromStdString(vltest::makeTempDir("shelfbackup")) };
-    QueueShelfHost m_host;
+    fnd::OperationQueue m_queue { QStringLiteral("search") };
+    vltest::FakeShelfHost m_host;
     services::FakeSavePanel m_panel;
     std::shared_ptr<CvUIBookShelfViewController> m_shelf;
     std::shared_ptr<ui::Window> m_window;
@@ -200,7 +197,7 @@ TEST_F(ShelfBackupTest, CancellingTheRestoreStartsNothing)
     EXPECT_EQ(question->actions().at(0).title, localized("CancelButton"));
     question->dismissWithButtonIndex(0);
     EXPECT_EQ(backup().hud(), nullptr) << "no operation starts";
-    EXPECT_EQ(m_host.queue.operationCount(), 0);
+    EXPECT_EQ(m_queue.operationCount(), 0);
     EXPECT_TRUE(m_posted.isEmpty());
     EXPECT_EQ(storedTopics(), "T1,T2");
 }
