@@ -26,12 +26,28 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "study/CalcStudyDueCountOperation.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/dropbox/DropboxSettingsController.h"
 #include "sync/iCloudSyncManager.h"
 
 namespace {
+
+// Whether a reader or the workspace's notebook side shows the notebook.
+bool notebookOpen(const std::shared_ptr<CvUIDetailViewController> &reader,
+    const std::shared_ptr<CvUIRidovezuzeController> &workspace, const QString &topicid)
+{
+    if (topicid.isEmpty())
+        return false;
+    if (reader) {
+        for (const auto &book : reader->bookViewControllers())
+            if (book && book->currTopicId() == topicid)
+                return true;
+    }
+    return workspace && workspace->fSearchViewController
+        && workspace->fSearchViewController->currTopic() == topicid;
+}
 
 // The notebook send sheet is a square of this side.
 constexpr qreal kShareSheetSide = 500;
@@ -243,16 +259,7 @@ QString AppNotebookListHost::activeReaderBookMd5() const
 
 bool AppNotebookListHost::isNotebookOpen(const QString &topicid) const
 {
-    if (topicid.isEmpty())
-        return false;
-    if (const auto reader = m_reader.lock()) {
-        for (const auto &book : reader->bookViewControllers())
-            if (book && book->currTopicId() == topicid)
-                return true;
-    }
-    const auto workspace = m_workspace.lock();
-    return workspace && workspace->fSearchViewController
-        && workspace->fSearchViewController->currTopic() == topicid;
+    return notebookOpen(m_reader.lock(), m_workspace.lock(), topicid);
 }
 
 void AppNotebookListHost::renderCoverThumbnail(const QString &topicid, const QSizeF &size, CoverDone done)
@@ -320,6 +327,48 @@ CvUIHashtagViewController *AppShelfHost::hashtagList()
 {
     const auto reader = m_reader.lock();
     return reader ? reader->hashtagController.get() : nullptr;
+}
+
+bool AppShelfHost::isBookOpen(const QString &md5) const
+{
+    const auto reader = m_reader.lock();
+    if (!reader || md5.isEmpty())
+        return false;
+    for (const auto &view : reader->bookViewControllers())
+        if (const auto book = view ? view->currBook() : nullptr; book && book->md5real() == md5)
+            return true;
+    return false;
+}
+
+bool AppShelfHost::isNotebookOpen(const QString &topicid) const
+{
+    return notebookOpen(m_reader.lock(), m_workspace.lock(), topicid);
+}
+
+void AppShelfHost::popTopicList(ui::View *sender, const QString &topicid)
+{
+    // Direction 4: the list opens beside the edit bar's button, to its right.
+    if (const auto reader = m_reader.lock())
+        reader->popTopicList(sender, topicid, 4);
+}
+
+void AppShelfHost::userSwitch(ui::View *sender, const std::shared_ptr<CvBook> &book)
+{
+    if (const auto reader = m_reader.lock())
+        reader->userSwitch(sender, book);
+}
+
+// Book files and notebook records are not kept in the cloud yet: nothing to drop.
+void AppShelfHost::removeLocalCacheOfBook(const QString &) { }
+
+void AppShelfHost::removeLocalCacheOfTopic(const QString &) { }
+
+void AppShelfHost::queueReviewCount(std::function<void(int count)> counted)
+{
+    // An empty notebook id counts every notebook.
+    if (const auto reader = m_reader.lock())
+        reader->queue_search().addOperation(
+            std::make_shared<CalcStudyDueCountOperation>(QString(), std::move(counted)));
 }
 
 std::shared_ptr<ui::ViewController> AppShelfHost::makeDropboxHome()

@@ -121,6 +121,13 @@ public:
     CvUIHashtagViewController *hashtagList() override;
     // The Dropbox account screen in a navigation stack in the theme's book header colours.
     std::shared_ptr<ui::ViewController> makeDropboxHome() override;
+    bool isBookOpen(const QString &md5) const override;
+    bool isNotebookOpen(const QString &topicid) const override;
+    void popTopicList(ui::View *sender, const QString &topicid) override;
+    void userSwitch(ui::View *sender, const std::shared_ptr<CvBook> &book) override;
+    void removeLocalCacheOfBook(const QString &fileName) override;
+    void removeLocalCacheOfTopic(const QString &topicid) override;
+    void queueReviewCount(std::function<void(int count)> counted) override;
 
 private:
     std::weak_ptr<CvUIDetailViewController> m_reader;

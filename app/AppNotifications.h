@@ -25,7 +25,6 @@ inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
 inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");
 inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooksWithBonjour");
 inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");
-inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
 inline const QString kUpgradeComments = QStringLiteral("UpgradeComments");
 
 } // namespace notif

@@ -18,6 +18,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
+#include "library/LibraryNotifications.h"
 #include "library/LibraryRefresh.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"

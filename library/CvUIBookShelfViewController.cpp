@@ -10,29 +10,39 @@
 #include "base/views/UIButtonUIEx.h"
 #include "library/BookGridHeader.h"
 #include "library/BookGridHost.h"
+#include "library/CvBookCollectionViewCell.h"
 #include "library/CvBookTagTableView.h"
 #include "library/CvBookTagViewController.h"
+#include "library/CvTopicCollectionViewCell.h"
 #include "library/CvUIHashtagViewController.h"
 #include "library/CvUITopicSelectController.h"
 #include "library/CvUITopicSwitchController.h"
 #include "library/HashtagUpdateOperation.h"
 #include "library/LibraryNotifications.h"
 #include "library/ShelfBackup.h"
+#include "library/ShelfEditBar.h"
 #include "library/ShelfHost.h"
 #include "library/ShelfNavigation.h"
-#include "library/ShelfNotifications.h"
+#include "library/ShelfTagDrops.h"
+#include "model/CvBook.h"
+#include "model/CvTopic.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/CollectionView.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SearchBar.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ToolTip.h"
 #include "platform/uikit/View.h"
 #include "review/CvUIHomeNotesController.h"
+#include "review/ReviewNotifications.h"
 
 #include <QRegularExpression>
 
@@ -44,8 +54,6 @@ namespace {
 constexpr qreal kInitialWidth = 768;
 constexpr qreal kInitialHeight = 1048;
 constexpr qreal kBarButtonSide = 44;
-constexpr qreal kEditButtonHeight = 44;
-constexpr qreal kEditButtonTops[] = { 44, 96, 148, 200, 252, 304 };
 
 fnd::NotificationCenter &center()
 {
@@ -75,8 +83,16 @@ bool appStarted()
 CvUIBookShelfViewController::CvUIBookShelfViewController()
     : m_backup(std::make_unique<ShelfBackup>(static_cast<const void *>(this),
         [this]() -> ui::View * { return isViewLoaded() ? view()->superview() : nullptr; }))
+    , m_edit(std::make_unique<ShelfEditBar>(
+          static_cast<const void *>(this),
+          [this]() -> ui::View * { return isViewLoaded() ? view() : nullptr; },
+          [this] { return fTopicsController.get(); }))
     , m_navigation(std::make_unique<ShelfNavigation>([this](int index) { didSelectIndex(index); },
           [this] { return isViewLoaded() && view()->bounds().width() < kNarrowBelow; }))
+    , m_drops(std::make_unique<ShelfTagDrops>(
+          static_cast<const void *>(this),
+          [this]() -> ui::View * { return isViewLoaded() ? view() : nullptr; },
+          [this] { return shownTagTree(); }))
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::init"));
     observeNotifications();
@@ -128,6 +144,12 @@ void CvUIBookShelfViewController::observeNotifications()
         center().post(notif::kSwitchStudyStream, static_cast<const void *>(this));
         reloadTopics();
     });
+    on(notif::kSwitchBar,
+        [this](const fnd::Notification &n) { switchBar(n.value(QStringLiteral("editmode")).toBool()); });
+    on(notif::kUpdateShelfEditSelection, [this](const fnd::Notification &n) {
+        m_edit->updateSelection(n.value(QStringLiteral("selection")).toList());
+    });
+    on(notif::kRecalcDueCount, [this](const fnd::Notification &) { recalcDueCount(); });
     on(notif::kCloseCategory, [](const fnd::Notification &) {
         // The panel toggles on the phone idiom only: on the desktop it stays.
     });
@@ -137,6 +159,7 @@ void CvUIBookShelfViewController::setHost(ShelfHost *host)
 {
     m_host = host;
     m_backup->setHost(host);
+    m_edit->setHost(host);
 }
 
 // ---- The view tree ----------------------------------------------------------------------------------
@@ -159,16 +182,7 @@ void CvUIBookShelfViewController::loadView()
     m_editPane = makeView(QRectF(0, kBarButtonSide, kSideWidth, barHeight - kBarButtonSide),
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_editBar->addSubview(m_editPane);
-    std::shared_ptr<ui::Button> *buttons[]
-        = { &m_renameBtn, &m_deleteBtn, &m_categoryBtn, &m_manageBtn, &m_coverBtn, &m_mergeBtn };
-    for (int i = 0; i < 6; ++i) {
-        auto button = ui::Button::buttonWithType(ui::Button::ButtonType::System);
-        button->setFrame(QRectF(0, kEditButtonTops[i], kSideWidth, kEditButtonHeight));
-        button->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-        button->setEnabled(false);
-        m_editPane->addSubview(button);
-        *buttons[i] = button;
-    }
+    m_edit->build(*m_editPane, kSideWidth);
 
     m_hashtagsBar = makeView(QRectF(kSideWidth, kTabBarHeight, kSideWidth, h - kTabBarHeight), sideBar);
     m_hashtagsBar->setBackgroundColor(Qt::white);
@@ -239,32 +253,22 @@ void CvUIBookShelfViewController::viewDidLoad()
     // 1.
     m_hashtagsBar->setHidden(true);
     // 2. The book grid stays at the back of the panel on every tab.
-    if (fBooksController) {
-        ui::View *books = fBooksController->view();
-        books->setFrame(m_topicsPanel->bounds());
-        books->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        m_topicsPanel->insertSubview(fBooksController->sharedView(), 0);
-    }
+    if (fBooksController)
+        fBooksController->view()->setAutoresizingMask(
+            ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    hostBooks();
     m_navigation->table()->reloadData();
-    // 3.
-    const struct
-    {
-        ui::Button *button;
-        const char *key;
-    } titles[] = {
-        { m_deleteBtn.get(), "DeleteNotebook" },
-        { m_renameBtn.get(), "RenameNotebook" },
-        { m_categoryBtn.get(), "EditCategories" },
-        { m_manageBtn.get(), "ManageBoards" },
-        { m_coverBtn.get(), "CloneNotebook" },
-        { m_mergeBtn.get(), "MergeNotebook" },
-    };
-    for (const auto &t : titles)
-        t.button->setTitle(localized(t.key), ui::ControlStateNormal);
+    // 3. The edit bar titles its buttons as it builds them.
     // 4.
     applyTheme();
     // 6.
     initCatetory();
+    // The inner drag: one button held down and moved from an item of the tab's grid.
+    m_longG = std::make_shared<ui::PanGestureRecognizer>(
+        [this](ui::GestureRecognizer &recognizer) { handleLongPress(recognizer); });
+    m_longG->setMaximumNumberOfTouches(1);
+    m_longG->setDelegate(this);
+    view()->addGestureRecognizer(m_longG);
 }
 
 void CvUIBookShelfViewController::viewWillAppear(bool)
@@ -277,7 +281,7 @@ void CvUIBookShelfViewController::viewWillLayoutSubviews()
     ui::View *root = view();
     const QSizeF size = root->bounds().size();
     // 1.
-    m_mergeBtn->setTitle(localized("MergeNotebook"), ui::ControlStateNormal);
+    m_edit->mergeButton()->setTitle(localized("MergeNotebook"), ui::ControlStateNormal);
     // 3.
     m_helpBtn->setHidden(false);
     bool supportShown = true;
@@ -348,14 +352,7 @@ void CvUIBookShelfViewController::refreshHome()
         return;
     // 1.
     if (!workspaceShows()) {
-        if (fBooksController) {
-            ui::View *books = fBooksController->view();
-            if (books->superview() != m_topicsPanel.get()) {
-                books->removeFromSuperview();
-                m_topicsPanel->insertSubview(fBooksController->sharedView(), 0);
-            }
-            books->setFrame(m_topicsPanel->bounds());
-        }
+        hostBooks();
         if (fTopicsController && fTopicsController->isViewLoaded()) {
             ui::View *chooser = fTopicsController->view();
             if (!chooser->superview() || chooser->superview() == m_topicsPanel.get())
@@ -396,7 +393,8 @@ void CvUIBookShelfViewController::refreshHome()
         if (belongs && (!belongs->isViewLoaded() || belongs->view()->superview() != m_hashtagsPane.get()))
             hostCategoryList();
     }
-    // 8. The review count comes with the notes list.
+    // 8.
+    countDue();
 }
 
 void CvUIBookShelfViewController::applyTheme()
@@ -609,6 +607,22 @@ void CvUIBookShelfViewController::showDropboxHome()
     }
 }
 
+void CvUIBookShelfViewController::hostBooks()
+{
+    if (!fBooksController)
+        return;
+    ui::View *books = fBooksController->view();
+    if (books->superview() != m_topicsPanel.get()) {
+        books->removeFromSuperview();
+        books->setFrame(m_topicsPanel->bounds());
+        // The grid's header takes the theme's titles and pictures as it appears.
+        fBooksController->beginAppearanceTransition(true, false);
+        m_topicsPanel->insertSubview(fBooksController->sharedView(), 0);
+        fBooksController->endAppearanceTransition();
+    }
+    books->setFrame(m_topicsPanel->bounds());
+}
+
 void CvUIBookShelfViewController::showBooks()
 {
     if (fNotesController)
@@ -621,11 +635,8 @@ void CvUIBookShelfViewController::showBooks()
     if (!fBooksController)
         return;
     CvUITopicSwitchController &books = *fBooksController;
-    if (!books.view()->window() && books.view()->superview() != m_topicsPanel.get()) {
-        books.view()->removeFromSuperview();
-        books.view()->setFrame(m_topicsPanel->bounds());
-        m_topicsPanel->insertSubview(books.sharedView(), 0);
-    }
+    if (!books.view()->window())
+        hostBooks();
     books.setForumListMode(false);
     books.loadTopics(QString());
     if (books.header())
@@ -779,6 +790,111 @@ void CvUIBookShelfViewController::hostCategoryList()
     // 5. Tab 0 leaves the panel empty.
 }
 
+// ---- Edit bar -------------------------------------------------------------------------------------
+
+void CvUIBookShelfViewController::switchBar(bool editmode)
+{
+    if (!isViewLoaded())
+        return;
+    if (editmode) {
+        m_edit->open(m_homeIndex);
+        m_editBar->setHidden(false);
+    }
+    std::weak_ptr<ui::View> main = m_mainBar, edit = m_editBar;
+    ui::View::animate(
+        kEditBarSlideSeconds,
+        [main, edit, editmode] {
+            const auto mainBar = main.lock();
+            const auto editBar = edit.lock();
+            if (!mainBar || !editBar)
+                return;
+            QRectF mainFrame = mainBar->frame();
+            QRectF editFrame = editBar->frame();
+            // Open: the edit bar over the side column, the navigation column out to the left.
+            // Closed: the edit bar under the content panel, where it cannot be seen; the category
+            // panel keeps the column (the navigation column stays out of sight on the desktop).
+            if (editmode)
+                mainFrame.moveLeft(-mainFrame.width());
+            editFrame.moveLeft(editmode ? 0 : editFrame.width());
+            mainBar->setFrame(mainFrame);
+            editBar->setFrame(editFrame);
+        },
+        [edit, editmode](bool) {
+            if (const auto editBar = edit.lock(); editBar && !editmode && editBar->frame().x() > 0)
+                editBar->setHidden(true);
+        });
+}
+
+// ---- Review-due count ------------------------------------------------------------------------------
+
+void CvUIBookShelfViewController::countDue()
+{
+    if (!m_host)
+        return;
+    std::weak_ptr<ui::ViewController> self = weak_from_this();
+    m_host->queueReviewCount([self](int count) {
+        if (const auto shelf = std::static_pointer_cast<CvUIBookShelfViewController>(self.lock()))
+            shelf->setDueCount(count);
+    });
+}
+
+void CvUIBookShelfViewController::recalcDueCount()
+{
+    EditCommit::save();
+    countDue();
+}
+
+void CvUIBookShelfViewController::setDueCount(int count)
+{
+    // 1.
+    m_dueCount = count;
+    // 2.
+    if (isViewLoaded())
+        m_navigation->table()->reloadRowsAtIndexPaths(
+            { ShelfNavigation::pathOf(kReviewQueue) }, ui::TableView::RowAnimation::Automatic);
+    // 3.
+    refreshDueCount();
+    // 4.
+    if (fNotesController)
+        fNotesController->refreshDueCount();
+}
+
+void CvUIBookShelfViewController::refreshDueCount()
+{
+    // 1.
+    if (m_badge) {
+        m_badge->removeFromSuperview();
+        m_badge.reset();
+    }
+    // 2.
+    if (m_dueCount == 0 || !isViewLoaded())
+        return;
+    ui::View *item = m_tabBar->viewForItem(m_tagsBarItem.get());
+    if (!item)
+        return;
+    // 3. White on the tint darkened by 15 % black, no frame, no shine, at 0.8.
+    const QColor tint = toQColor(InterfaceTheme::defaultTintColor());
+    const auto mixed = [](qreal c) { return 0.85 * c; };
+    ui::BadgeViewStyle style;
+    style.inset = QColor::fromRgbF(
+        mixed(tint.redF()), mixed(tint.greenF()), mixed(tint.blueF()), mixed(tint.alphaF()) + 0.15);
+    style.text = Qt::white;
+    style.framed = false;
+    style.shining = false;
+    style.scale = kBadgeScale;
+    m_badge = std::make_shared<ui::BadgeView>();
+    m_badge->setStyle(style);
+    m_badge->setHidesWhenZero(false);
+    m_badge->setText(QString::number(m_dueCount));
+    m_badge->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    m_badge->setUserInteractionEnabled(false);
+    // 4.
+    const QRectF itemRect = item->convertRectTo(item->bounds(), view());
+    const QSizeF size = m_badge->sizeThatFits(QSizeF());
+    m_badge->setFrame(QRectF(QPointF(itemRect.right() - kBadgeInset, itemRect.top()), size));
+    view()->addSubview(m_badge);
+}
+
 // ---- Key commands ----------------------------------------------------------------------------------
 
 bool CvUIBookShelfViewController::canProcessKeyDown(const QString &command, unsigned flags, bool *) const
@@ -796,17 +912,95 @@ void CvUIBookShelfViewController::keyDown(const QString &, unsigned)
 
 CvUIDragProcess *CvUIBookShelfViewController::checkDragging(const QVariantMap &info)
 {
-    CallTrace::record(QStringLiteral("CvUIBookShelfViewController::checkDragging"));
-    return m_dragAnswer ? m_dragAnswer(info) : nullptr;
+    if (m_dragAnswer)
+        return m_dragAnswer(info);
+    // 1.
+    if (m_homeIndex != kBooks && m_homeIndex != kNotebooks)
+        return nullptr;
+    // 2.-4. Away from the tags the shelf takes the files too.
+    m_drops->hover(info);
+    return this;
 }
 
 void CvUIBookShelfViewController::exitDragging(const QVariantMap &)
 {
-    CallTrace::record(QStringLiteral("CvUIBookShelfViewController::exitDragging"));
+    m_drops->leave();
 }
 
-bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &)
+bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &info)
 {
-    CallTrace::record(QStringLiteral("CvUIBookShelfViewController::performDragOperation"));
-    return false;
+    m_drops->drop(info);
+    return true;
+}
+
+ui::CollectionView *CvUIBookShelfViewController::tabGrid() const
+{
+    if (m_homeIndex == kBooks && fBooksController && fBooksController->isViewLoaded())
+        return fBooksController->collectionView();
+    if (m_homeIndex == kNotebooks && fTopicsController && fTopicsController->isViewLoaded())
+        return fTopicsController->collectionView();
+    return nullptr;
+}
+
+CvBookTagTableView *CvUIBookShelfViewController::shownTagTree() const
+{
+    if (!isViewLoaded() || !fTagsController || !fTagsController->isViewLoaded()
+        || fTagsController->view()->superview() != m_hashtagsPane.get())
+        return nullptr;
+    return fTagsController->tagsView();
+}
+
+bool CvUIBookShelfViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
+{
+    if (recognizer != m_longG.get())
+        return true;
+    ui::CollectionView *grid = tabGrid();
+    if (!grid || !grid->window())
+        return false;
+    const QPointF at = m_longG->startPointInView(grid);
+    return grid->bounds().contains(at) && grid->indexPathForItemAtPoint(at).has_value();
+}
+
+bool CvUIBookShelfViewController::gestureRecognizerShouldBeRequiredToFailBy(
+    ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other)
+{
+    // A drag that starts on an item moves the item, not the grid: the grid scrolls (with the wheel,
+    // or a drag from empty space) once the item drag failed.
+    ui::CollectionView *grid = tabGrid();
+    return recognizer == m_longG.get() && grid && other == grid->panGestureRecognizer();
+}
+
+void CvUIBookShelfViewController::handleLongPress(ui::GestureRecognizer &recognizer)
+{
+    const QPointF at = recognizer.locationInView(view());
+    switch (recognizer.state()) {
+    case ui::GestureRecognizer::State::Began: {
+        // 1.
+        ui::CollectionView *grid = tabGrid();
+        const QPointF start = m_longG->startPointInView(grid);
+        const std::optional<ui::IndexPath> path = grid ? grid->indexPathForItemAtPoint(start) : std::nullopt;
+        ui::TableViewCell *cell = path ? grid->cellForItemAtIndexPath(*path) : nullptr;
+        store::RecordPtr item;
+        if (auto *book = dynamic_cast<CvBookCollectionViewCell *>(cell))
+            item = book->book;
+        else if (auto *card = dynamic_cast<CvTopicCollectionViewCell *>(cell))
+            item = card->topic;
+        if (item)
+            m_drops->beginDrag(item, *cell->contentView(), m_longG->startPointInView(view()));
+        m_drops->moveDrag(at);
+        break;
+    }
+    case ui::GestureRecognizer::State::Changed:
+        // 2.
+        m_drops->moveDrag(at);
+        break;
+    case ui::GestureRecognizer::State::Ended:
+    case ui::GestureRecognizer::State::Cancelled:
+        // 3.
+        m_drops->moveDrag(at);
+        m_drops->endDrag(recognizer.state() == ui::GestureRecognizer::State::Cancelled);
+        break;
+    default:
+        break;
+    }
 }

@@ -17,10 +17,12 @@
 // whole width). refreshHome re-hosts and re-themes and reloads the current tab 0.05 s later, so a
 // burst of refreshes loads once.
 //
-// The parts with one job each: ShelfNavigation (the navigation rows and their cells), ShelfBackup
-// (backup and restore of the note database).
+// The parts with one job each: ShelfNavigation (the navigation rows and their cells), ShelfEditBar
+// (the edit bar's commands over the lists' selection), ShelfBackup (backup and restore of the note
+// database).
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/TabBarDelegate.h"
 #include "platform/uikit/ViewController.h"
@@ -28,14 +30,21 @@
 #include <functional>
 #include <memory>
 
+class CvBookTagTableView;
 class CvBookTagViewController;
 class CvUIHomeNotesController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
 class ShelfBackup;
+class ShelfEditBar;
 class ShelfHost;
 class ShelfNavigation;
+class ShelfTagDrops;
 namespace ui {
+class BadgeView;
+class CollectionView;
+class GestureRecognizer;
+class PanGestureRecognizer;
 class Button;
 class TabBar;
 class TabBarItem;
@@ -45,7 +54,8 @@ class View;
 
 class CvUIBookShelfViewController : public ui::ViewController,
                                     public CvUIDragProcess,
-                                    private ui::TabBarDelegate
+                                    private ui::TabBarDelegate,
+                                    private ui::GestureRecognizerDelegate
 {
 public:
     enum HomeIndex { kDropboxHome = 0, kBooks = 1, kNotebooks = 2, kNotes = 3, kReviewQueue = 4 };
@@ -59,10 +69,14 @@ public:
     static constexpr int kReloadDelayMs = 50;
     static constexpr int kRetryMs = 200;
     static constexpr int kNotesLoadDelayMs = 200;
+    static constexpr double kEditBarSlideSeconds = 0.2;
+    static constexpr qreal kBadgeInset = 10;
+    static constexpr qreal kBadgeScale = 0.8;
 
     // Observes its notifications for its life ("RefreshTheme", "BackupDB", "RestoreDB",
     // "RefreshAfterDBChange", "RefreshTagOnShelf", "OpenImportBookMenu", "SwitchDropbox",
-    // "GotoForum", "CloseCategory").
+    // "GotoForum", "CloseCategory", "SwitchBar", "UpdateShelfEditSelection",
+    // "RecalcDueCount").
     CvUIBookShelfViewController();
     ~CvUIBookShelfViewController() override;
 
@@ -113,14 +127,32 @@ public:
     // Puts the list of the tab into the category panel.
     void updateCategory();
 
+    // ---- Edit bar ----------------------------------------------------------------------------------
+    // The lists' edit mode ("SwitchBar"): open, the edit bar slides over the side column with no
+    // command enabled; closed, it goes back under the content panel.
+    void switchBar(bool editmode);
+
+    // ---- Review-due count ------------------------------------------------------------------------
+    // Saves the store and counts the due flashcards again ("RecalcDueCount"; refreshHome counts
+    // without saving).
+    void recalcDueCount();
+    // A count arrived: the badge on the Notes tab and the notes list show it.
+    void setDueCount(int count);
+    int dueCount() const { return m_dueCount; }
+    // Redraws the badge: none at 0, else the count, its left edge 10 points left of the Notes
+    // item's right edge, at the item's top.
+    void refreshDueCount();
+    ui::BadgeView *badge() const { return m_badge.get(); }
+
     // ---- Key commands ------------------------------------------------------------------------------
     // The shelf's one key command, "BackupDB", taken only without modifiers; it posts "BackupDB"
     // with the temporary backup file's path.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
 
-    // ---- CvUIDragProcess ---------------------------------------------------------------------------
-    // Stand-in state: who accepts a drag at a given drag info (none when unset).
+    // ---- Drags onto the tags -------------------------------------------------------------------
+    // Outside drops on the books and notebooks tabs (ShelfTagDrops). A routing test may set its
+    // own answer in place of the shelf's.
     void setDragAnswer(std::function<CvUIDragProcess *(const QVariantMap &info)> answer)
     {
         m_dragAnswer = std::move(answer);
@@ -128,6 +160,10 @@ public:
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
+    // The inner drag: a mouse drag that starts on an item of the book grid or the notebook
+    // chooser's grid (books and notebooks tabs only).
+    ui::PanGestureRecognizer *dragRecognizer() const { return m_longG.get(); }
+    ShelfTagDrops &drops() { return *m_drops; }
 
     // ---- Views -------------------------------------------------------------------------------------
     ui::View *mainBar() const { return m_mainBar.get(); }
@@ -147,6 +183,7 @@ public:
     ui::ViewController *dropboxHome() const { return m_dropboxHome.get(); }
 
     ShelfBackup &backup() { return *m_backup; }
+    ShelfEditBar &edit() { return *m_edit; }
 
     // The panes of the shelf, set by the launch before the view loads.
     std::shared_ptr<CvUITopicSwitchController> fBooksController;
@@ -157,10 +194,20 @@ public:
 private:
     void observeNotifications();
     void tabBarDidSelectItem(ui::TabBar *tabBar, ui::TabBarItem *item) override;
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    bool gestureRecognizerShouldBeRequiredToFailBy(
+        ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
+    void handleLongPress(ui::GestureRecognizer &recognizer);
+    // The grid of the tab (books or notebooks; null on the others).
+    ui::CollectionView *tabGrid() const;
+    // The tag tree while the category panel shows it.
+    CvBookTagTableView *shownTagTree() const;
     ui::TabBarItem *tabItemOf(int index) const;
     bool workspaceShows() const;
     void applyTheme();
     void dropDropboxHome();
+    // The book grid at the back of the content panel, over the panel's bounds.
+    void hostBooks();
     void showBooks();
     void showNotebooks();
     void showNotes();
@@ -168,17 +215,23 @@ private:
     // The tag list or the hashtag list, as the tab asks, in the category panel.
     void hostCategoryList();
     void removeFromParent(ui::ViewController *list);
+    // Asks the host for a new due count.
+    void countDue();
 
     std::unique_ptr<ShelfBackup> m_backup;
+    std::unique_ptr<ShelfEditBar> m_edit;
     std::unique_ptr<ShelfNavigation> m_navigation;
+    std::unique_ptr<ShelfTagDrops> m_drops;
+    std::shared_ptr<ui::PanGestureRecognizer> m_longG;
     ShelfHost *m_host = nullptr;
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     int m_homeIndex = 0;
+    int m_dueCount = 0;
+    std::shared_ptr<ui::BadgeView> m_badge;
 
     std::shared_ptr<ui::View> m_mainBar, m_topBar, m_tagsPanel, m_bottomBar;
     std::shared_ptr<ui::View> m_hashtagsBar, m_hashtagsPane, m_editBar, m_editPane, m_topicsPanel;
     std::shared_ptr<ui::Button> m_settingBtn, m_helpBtn;
-    std::shared_ptr<ui::Button> m_renameBtn, m_deleteBtn, m_categoryBtn, m_manageBtn, m_coverBtn, m_mergeBtn;
     std::shared_ptr<ui::TabBar> m_tabBar;
     std::shared_ptr<ui::TabBarItem> m_bookBarItem, m_boardsBarItem, m_tagsBarItem, m_cloudBarItem;
     std::shared_ptr<ui::ViewController> m_dropboxHome;

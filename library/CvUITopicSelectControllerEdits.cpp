@@ -16,7 +16,6 @@
 #include "library/LibraryNotifications.h"
 #include "library/NotebookListHost.h"
 #include "library/NotebookPackageCopy.h"
-#include "library/ShelfNotifications.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"

@@ -49,4 +49,11 @@ inline const QString kSwitchDropbox = QStringLiteral("SwitchDropbox");
 inline const QString kGotoForum = QStringLiteral("GotoForum");
 inline const QString kSwitchStudyStream = QStringLiteral("SwitchStudyStream");
 
+// "Make a notebook from a book": the shelf opens its book import menu.
+inline const QString kOpenImportBookMenu = QStringLiteral("OpenImportBookMenu");
+// The shelf writes a backup of the note database ({fileName}: where it is written first).
+inline const QString kBackupDB = QStringLiteral("BackupDB");
+// Books left the library: the root builds its book list again.
+inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
+
 } // namespace notif

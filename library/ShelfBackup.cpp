@@ -1,8 +1,8 @@
 #include "library/ShelfBackup.h"
 
 #include "base/Localized.h"
+#include "library/LibraryNotifications.h"
 #include "library/ShelfHost.h"
-#include "library/ShelfNotifications.h"
 #include "model/BackupRestoreOperation.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"

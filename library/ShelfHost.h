@@ -6,8 +6,12 @@
 // the shelf starts no operation, counts the workspace as hidden and shows no hashtag list and no
 // Dropbox home.
 // Thread contract: main thread only.
+#include <QString>
+
+#include <functional>
 #include <memory>
 
+class CvBook;
 class CvUIHashtagViewController;
 namespace fnd {
 class OperationQueue;
@@ -36,4 +40,17 @@ public:
     // A new Dropbox home: a navigation stack over the Dropbox account screen (and its folder list
     // while an account is linked).
     virtual std::shared_ptr<ui::ViewController> makeDropboxHome() = 0;
+
+    // Whether a reader shows the book (md5real), or a reader or the workspace the notebook.
+    virtual bool isBookOpen(const QString &md5) const = 0;
+    virtual bool isNotebookOpen(const QString &topicid) const = 0;
+    // The reader pane's books of a notebook and notebooks of a book, anchored at `sender`.
+    virtual void popTopicList(ui::View *sender, const QString &topicid) = 0;
+    virtual void userSwitch(ui::View *sender, const std::shared_ptr<CvBook> &book) = 0;
+    // The cloud drops its copies of a deleted book's file and a deleted notebook's records.
+    virtual void removeLocalCacheOfBook(const QString &fileName) = 0;
+    virtual void removeLocalCacheOfTopic(const QString &topicid) = 0;
+    // Counts the flashcards due by the end of today over every notebook on the search queue;
+    // `counted` gets the count on the main thread.
+    virtual void queueReviewCount(std::function<void(int count)> counted) = 0;
 };

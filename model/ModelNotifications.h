@@ -72,4 +72,12 @@ inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
 // take it up.
 inline const QString kAnnotationLineSettingChanged = QStringLiteral("AnnotationLineSettingChanged");
 
+// The library's shelf lists the books again (a book lost its last notebook, a restore finished).
+inline const QString kPopulateShelf = QStringLiteral("PopulateShelf");
+// The application saves the store now.
+inline const QString kSaveDatabase = QStringLiteral("saveDatabase");
+// The notebook side shows a note ({noteid, topicid, noselect, focus, delay}); the reader, a docked
+// recording and the notebook chooser post it.
+inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
+
 } // namespace notif

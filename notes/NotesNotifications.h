@@ -4,6 +4,7 @@
 // observing it may include; call sites never spell a name out.
 #include "notebook/NotebookNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
+#include "review/ReviewNotifications.h"
 
 #include <QString>
 
@@ -18,7 +19,6 @@ inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
 // The note line changed its width.
 inline const QString kNotelineSizeChange = QStringLiteral("NotelineSizeChange");
-inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
 inline const QString kSpeechStarted = QStringLiteral("SpeechStarted");
 inline const QString kSpeechStopped = QStringLiteral("SpeechStopped");

@@ -8,5 +8,7 @@
 namespace notif {
 
 inline const QString kQuestionSaved = QStringLiteral("QuestionSaved");
+// Review data changed (a card's questions, a review, a sync): the due counts are counted again.
+inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 
 } // namespace notif

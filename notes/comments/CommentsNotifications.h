@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that a note's comments post or observe and no
 // folder below them uses. A name lives in the header of the lowest folder that every folder posting
 // or observing it may include; call sites never spell a name out.
+#include "model/ModelNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -16,8 +18,6 @@ inline const QString kRenderRichView = QStringLiteral("RenderRichView");
 inline const QString kCloseRichView = QStringLiteral("CloseRichView");
 // The workspace shows its bars again ({show}); the comment editor posts it when an editor closed.
 inline const QString kShowBar = QStringLiteral("ShowBar");
-// The notebook side shows a note ({noteid, topicid, ...}); a docked recording posts it once saved.
-inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
 // The card editor closes (a click in the outline is opening a note in its book).
 inline const QString kCancelEditNote = QStringLiteral("CancelEditNote");
 

@@ -1,7 +1,7 @@
 // The library home end to end under a real X server: two PDFs copied into the library folder of a
 // fresh profile (the folder does not exist before the start) while the application runs show on
-// the home page with their covers once the folder watch's quiet time has passed, and a click on a
-// cover opens that book in the workspace. Run with VL_KEEP_TEST_HOME=1 to keep the PNG (its path is
+// the shelf's book grid with their covers once the folder watch's quiet time has passed, and a click
+// on a cover opens that book in the workspace. Run with VL_KEEP_TEST_HOME=1 to keep the PNG (its path is
 // printed).
 #include "library/LibraryRefresh.h"
 #include "support/AppRun.h"
@@ -64,7 +64,7 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
     // next to the books change the folder once more, so the wait display goes 10 s after that.
     const QString script
         = QStringList { "waitfor RefreshBookThumbmails 60000", "waitfor RefreshBookThumbmails 60000",
-              "wait 12000", "shot " + png, "click 60 160", "wait 2500", "quit" }
+              "wait 12000", "shot " + png, "click 316 245", "wait 2500", "quit" }
               .join('\n')
         + '\n';
     bool copied = false;
@@ -82,13 +82,19 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
     ASSERT_TRUE(copied) << "the watch started and the books were copied";
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
-    std::cout << "home page shot: " << png.toStdString() << std::endl;
+    std::cout << "book grid shot: " << png.toStdString() << std::endl;
 
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull());
-    const QRect homeView(0, 50, 600, 742);
-    EXPECT_GT(countNear(shot, homeView, qRgb(255, 0, 0)), 500) << "the red book's cover";
-    EXPECT_GT(countNear(shot, homeView, qRgb(0, 0, 255)), 500) << "the blue book's cover";
+    // The shelf's book grid beside the tags' column, under the tab bar; its first item's cover
+    // lies around (316, 245), where the click went.
+    const QRect grid(216, 40, 984, 760);
+    EXPECT_GT(countNear(shot, grid, qRgb(255, 0, 0)), 500) << "the red book's cover";
+    EXPECT_GT(countNear(shot, grid, qRgb(0, 0, 255)), 500) << "the blue book's cover";
+    const QRect firstCover(266, 185, 100, 120);
+    EXPECT_GT(
+        countNear(shot, firstCover, qRgb(255, 0, 0)) + countNear(shot, firstCover, qRgb(0, 0, 255)), 5000)
+        << "the first item's cover is where the click goes";
 
     // The click handed one book to the workspace, which remembers it as the book to reopen.
     const QVariantMap defaults = app.readDefaults();

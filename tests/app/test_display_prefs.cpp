@@ -116,12 +116,12 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
               << "\nGeneral pane: " << general.toStdString() << std::endl;
     EXPECT_EQ(app.readDefaults().value("corvane_uitheme").toString(), "Gray");
 
-    // The library's background in the Gray theme's colour (the theme as this process reads it), seen
-    // in the strip above the home page (the book list over the shelf has the notebook colour).
+    // The library's shelf in the Gray theme's colours (the theme as this process reads it), seen in
+    // its tab bar along the top.
     fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
-    const QColor defaultShelf = toQColor(InterfaceTheme::defaultBookShelfColor());
+    const QColor defaultShelf = toQColor(InterfaceTheme::defaultTabBarColor());
     d.setObject("Gray", InterfaceTheme::kThemeKey);
-    const QColor grayShelf = toQColor(InterfaceTheme::defaultBookShelfColor());
+    const QColor grayShelf = toQColor(InterfaceTheme::defaultTabBarColor());
     d.removeObjectForKey(InterfaceTheme::kThemeKey);
     ASSERT_FALSE(near(defaultShelf, grayShelf));
     const QImage before = QImage(ready).convertToFormat(QImage::Format_RGB32);

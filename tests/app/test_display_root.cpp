@@ -1,4 +1,4 @@
-// The library home page of a fresh start under a real X server, and the progress display and a
+// The library shelf of a fresh start under a real X server, and the progress display and a
 // command menu in a popover rendered over it. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their
 // paths are printed).
 #include "app/CvUIProgressDisplay.h"
@@ -54,18 +54,19 @@ TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
     ASSERT_FALSE(shot.isNull());
     ASSERT_EQ(shot.size(), QSize(1200, 800));
 
-    // Books pane on the right half, the book grid above the tool bar's top line at the bottom,
-    // and the home web view's grey border on the left half.
+    // The home shelf over the whole window: the tab bar along the top, the tag tree's column on the
+    // left and the book grid beside it; the home web page beneath it does not show.
+    const QColor tabBar = toQColor(InterfaceTheme::defaultTabBarColor());
+    const QColor column = toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor grid = toQColor(InterfaceTheme::defaultNotebookColor());
     const QColor grey = toQColor({ 0.9, 0.9, 0.9, 1 });
-    const QColor shelf = toQColor(InterfaceTheme::defaultBookShelfColor());
-    EXPECT_TRUE(near(shot.pixelColor(599, 400), grey)) << "a line between the home page and the books pane";
-    EXPECT_TRUE(near(shot.pixelColor(900, 400), shelf)) << "shelf background on the right half";
-    EXPECT_TRUE(near(shot.pixelColor(900, 800 - 44), grey)) << "the tool bar's top line";
-    EXPECT_FALSE(near(shot.pixelColor(900, 0), grey)) << "a wide window shows no separator along the top";
-    // The home web view takes the notes table's place: (0, 50, 600, 742) in a wide window.
-    EXPECT_TRUE(near(shot.pixelColor(0, 400), grey)) << "the home web view's left border";
-    EXPECT_TRUE(near(shot.pixelColor(300, 50), grey)) << "the home web view's top border";
-    EXPECT_TRUE(near(shot.pixelColor(300, 791), grey)) << "the home web view's bottom border";
+    EXPECT_TRUE(near(shot.pixelColor(300, 20), tabBar)) << "the tab bar along the top";
+    EXPECT_TRUE(near(shot.pixelColor(1190, 20), tabBar)) << "the tab bar spans the window";
+    EXPECT_TRUE(near(shot.pixelColor(100, 400), column)) << "the tags' column on the left";
+    EXPECT_TRUE(near(shot.pixelColor(900, 400), grid)) << "the book grid beside it";
+    EXPECT_TRUE(near(shot.pixelColor(900, 790), grid)) << "the grid reaches the window's bottom";
+    EXPECT_FALSE(near(shot.pixelColor(0, 400), grey)) << "no home web page border on the left";
+    EXPECT_FALSE(near(shot.pixelColor(599, 400), grey)) << "no line between a home page and a books pane";
 
     // Over it: a message and a three-section menu in a popover, rendered in this process.
     ui::AnimationClock::shared().setManual(true);

@@ -7,7 +7,9 @@
 #include "platform/uikit/ViewController.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vltest {
 
@@ -99,7 +101,8 @@ public:
 };
 
 // The shell as the shelf sees it: a queue when the test gives one, whether the workspace shows,
-// the support button, the reader pane's hashtag list and the Dropbox homes made.
+// the support button, the reader pane's hashtag list and the Dropbox homes made, what is open, the
+// lists and cloud copies asked for, and the due counts the test answers.
 class FakeShelfHost : public ShelfHost
 {
 public:
@@ -114,12 +117,25 @@ public:
         dropbox = std::make_shared<ui::ViewController>();
         return dropbox;
     }
+    bool isBookOpen(const QString &md5) const override { return openBooks.contains(md5); }
+    bool isNotebookOpen(const QString &topicid) const override { return openNotebooks.contains(topicid); }
+    void popTopicList(ui::View *, const QString &topicid) override { shownBooksOf = topicid; }
+    void userSwitch(ui::View *, const std::shared_ptr<CvBook> &book) override { shownNotebooksOf = book; }
+    void removeLocalCacheOfBook(const QString &fileName) override { droppedBooks << fileName; }
+    void removeLocalCacheOfTopic(const QString &topicid) override { droppedTopics << topicid; }
+    void queueReviewCount(std::function<void(int)> counted) override { counts.push_back(std::move(counted)); }
 
     fnd::OperationQueue *queue = nullptr;
     bool workspace = false;
     bool supportHidden = false;
     std::shared_ptr<CvUIHashtagViewController> hashtags;
     std::shared_ptr<ui::ViewController> dropbox;
+    QStringList openBooks, openNotebooks;
+    QString shownBooksOf;
+    std::shared_ptr<CvBook> shownNotebooksOf;
+    QStringList droppedBooks, droppedTopics;
+    // The due counts asked for, answered by the test.
+    std::vector<std::function<void(int)>> counts;
 };
 
 } // namespace vltest

@@ -13,11 +13,13 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 #include "review/CvUIHomeNotesController.h"
+#include "review/ReviewNotifications.h"
 #include "support/TestHome.h"
 
 #include <QDateTime>
@@ -252,4 +254,47 @@ TEST_F(Shelf, RefreshesInABurstLoadOnceAndNothingLoadsUnderTheWorkspace)
     shelf.reloadTopics();
     EXPECT_EQ(shelf.fTopicsController->view()->superview(), nullptr)
         << "under the workspace nothing is shown";
+}
+
+TEST_F(Shelf, TheDueCountShowsAsOneBadgeBesideTheNotesTab)
+{
+    CvUIBookShelfViewController &shelf = show();
+    ASSERT_FALSE(m_host.counts.empty()) << "the start counts the due cards";
+    const auto badges = [&] {
+        int n = 0;
+        for (const auto &sub : shelf.view()->subviews())
+            n += dynamic_cast<ui::BadgeView *>(sub.get()) != nullptr;
+        return n;
+    };
+    const struct
+    {
+        int count;
+        const char *text; // none: no badge
+    } kCases[] = { { 0, nullptr }, { 7, "7" }, { 0, nullptr }, { 12, "12" } };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.count);
+        m_host.counts.back()(c.count);
+        EXPECT_EQ(shelf.dueCount(), c.count);
+        if (!c.text) {
+            EXPECT_EQ(shelf.badge(), nullptr);
+            EXPECT_EQ(badges(), 0);
+            continue;
+        }
+        ASSERT_NE(shelf.badge(), nullptr);
+        EXPECT_EQ(shelf.badge()->text(), c.text);
+        ui::View *item = shelf.tabBar()->viewForItem(shelf.tagsBarItem());
+        ASSERT_NE(item, nullptr);
+        const QRectF notes = item->convertRectTo(item->bounds(), shelf.view());
+        EXPECT_EQ(shelf.badge()->frame().x(), notes.right() - CvUIBookShelfViewController::kBadgeInset);
+        EXPECT_EQ(shelf.badge()->frame().y(), notes.top());
+        EXPECT_FALSE(shelf.badge()->isUserInteractionEnabled());
+    }
+    // Two counts in quick succession leave one badge.
+    fnd::NotificationCenter::defaultCenter().post(notif::kRecalcDueCount, nullptr);
+    fnd::NotificationCenter::defaultCenter().post(notif::kRecalcDueCount, nullptr);
+    ASSERT_GE(m_host.counts.size(), 3u);
+    m_host.counts[m_host.counts.size() - 2](3);
+    m_host.counts.back()(4);
+    EXPECT_EQ(badges(), 1);
+    EXPECT_EQ(shelf.badge()->text(), "4");
 }

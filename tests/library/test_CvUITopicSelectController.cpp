@@ -11,7 +11,6 @@
 #include "library/CvUITopicSelectController.h"
 #include "library/LibraryNotifications.h"
 #include "library/NotebookSyncSwitch.h"
-#include "library/ShelfNotifications.h"
 #include "library/TitleEditOverlay.h"
 #include "model/CvBookNote.h"
 #include "model/CvSetting.h"
