@@ -433,6 +433,11 @@ constexpr Entry kEnglish[] = {
     { "CloneNotebookFailed", "The notebook could not be cloned. Nothing was added." },
     { "RenameNotebook", "Rename" },
     { "DeleteNotebook", "Delete" },
+    // The shelf's edit bar asks before it deletes the chosen books or notebooks.
+    { "DeleteBookAlertTitle", "Delete" },
+    { "DeleteBookSetAlertMsg", "Delete the chosen items from the library?" },
+    { "Do you want to delete associated notebooks", "Delete their notebooks as well?" },
+    { "Do you want to delete associated books", "Delete their books as well?" },
     { "DeleteComment", "Delete this comment" },
     // The library's tag tree: its rows' menu and buttons, renaming and deleting a tag.
     { "Increase indents", "Indent" },

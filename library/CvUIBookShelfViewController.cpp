@@ -210,29 +210,27 @@ void CvUIBookShelfViewController::loadView()
     navi->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_tagsPanel->addSubview(m_navigation->sharedTable());
 
-    m_settingBtn = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
-    m_settingBtn->setFrame(QRectF(0, 0, kBarButtonSide, kBarButtonSide));
-    m_settingBtn->setAutoresizingMask(
-        ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleTopMargin);
-    m_settingBtn->addTarget(
-        [this](ui::Control &, ui::Event *) {
-            if (m_host)
-                m_host->openSettings(m_settingBtn.get());
-        },
-        ui::ControlEventTouchUpInside);
-    ui::ToolTip::setFor(*m_settingBtn, localized("MenuPreferences"));
-    m_topBar->addSubview(m_settingBtn);
-    m_helpBtn = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
-    m_helpBtn->setFrame(QRectF(kSideWidth - kBarButtonSide, 0, kBarButtonSide, kBarButtonSide));
-    m_helpBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
-    m_helpBtn->addTarget(
-        [this](ui::Control &, ui::Event *) {
-            if (m_host)
-                m_host->openUserManual(m_helpBtn.get());
-        },
-        ui::ControlEventTouchUpInside);
-    ui::ToolTip::setFor(*m_helpBtn, localized("UserGuide"));
-    m_topBar->addSubview(m_helpBtn);
+    // The settings and user guide buttons, pictures named in a tooltip.
+    const auto barButton = [&](qreal x, ui::AutoresizingMask mask, const char *tipKey,
+                               std::function<void(ShelfHost &, ui::View *)> open) {
+        auto button = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+        button->setFrame(QRectF(x, 0, kBarButtonSide, kBarButtonSide));
+        button->setAutoresizingMask(mask | ui::AutoresizingFlexibleTopMargin);
+        ui::Button *sender = button.get();
+        button->addTarget(
+            [this, sender, open](ui::Control &, ui::Event *) {
+                if (m_host)
+                    open(*m_host, sender);
+            },
+            ui::ControlEventTouchUpInside);
+        ui::ToolTip::setFor(*button, localized(tipKey));
+        m_topBar->addSubview(button);
+        return button;
+    };
+    m_settingBtn = barButton(0, ui::AutoresizingFlexibleRightMargin, "MenuPreferences",
+        [](ShelfHost &host, ui::View *sender) { host.openSettings(sender); });
+    m_helpBtn = barButton(kSideWidth - kBarButtonSide, ui::AutoresizingFlexibleLeftMargin, "UserGuide",
+        [](ShelfHost &host, ui::View *sender) { host.openUserManual(sender); });
 
     m_tabBar = std::make_shared<ui::TabBar>(QRectF(0, 0, w, kTabBarHeight));
     m_tabBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
