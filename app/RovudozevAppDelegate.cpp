@@ -342,6 +342,14 @@ void RovudozevAppDelegate::buildPanes()
     reader->hashtagController = make<CvUIHashtagViewController>();
     reader->fNotebookShareController = share;
     reader->fBookStyleController = make<CvUIBookStyleController>();
+    reader->setPreferencesOpener([weakRoot = std::weak_ptr(m_rootController)] {
+        const auto root = weakRoot.lock();
+        if (!root)
+            return;
+        root->setting(nullptr);
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog, static_cast<const void *>(root.get()),
+            { { QStringLiteral("index"), QStringLiteral("noteStyle") } });
+    });
     reader->bookSwitchController = make<CvUIBookSwitchController>();
     reader->suggestionController = make<CvInputSuggestionController>();
     reader->fUserSwitchController = make<CvUIUserSwitchController>();

@@ -2,7 +2,7 @@
 
 #include "base/ZipExtractor.h"
 #include "epub/EpubPackage.h"
-#include "library/EpubCache.h"
+#include "base/EpubCache.h"
 #include "library/LibraryNotifications.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"

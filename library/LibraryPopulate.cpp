@@ -1,7 +1,7 @@
 #include "library/LibraryPopulate.h"
 
 #include "base/BookIdentity.h"
-#include "library/EpubCache.h"
+#include "base/EpubCache.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -326,7 +326,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
         // record: the pass its arrival asks for matches the two.
         if (arrivedSinceListing(request.documentsFolder, listing, *book))
             continue;
-        EpubCache::removeEntriesOf(book->file());
+        EpubCache::removeEntriesOf(book->file(), book->md5real());
         byIdentity.remove(book->md5());
         byIdentity.remove(book->md5real());
         context->deleteObject(book);

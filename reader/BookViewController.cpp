@@ -9,6 +9,9 @@
 #include "reader/BookSearch.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/DrawingEditor.h"
+#include "reader/EpubOpening.h"
+#include "reader/EpubPages.h"
+#include "epub/EPubWebViewDelegate.h"
 #include "reader/NoteCommands.h"
 #include "reader/NoteDrop.h"
 #include "reader/ReaderDrawingHost.h"
@@ -225,6 +228,7 @@ void BookViewController::Parts::build()
     bookmarks = makeBookmarks();
     noteDrop = makeNoteDrop();
     lasso = makeLasso();
+    makeEpubParts();
     opening = makeOpening();
     queue->setMaxConcurrentOperationCount(1);
     observingReader = std::make_unique<ObserverReader>(reader);

@@ -38,6 +38,9 @@ class CvUIBookScrollView;
 class DictionaryLookUp;
 class DrawingEditor;
 class DrawingHost;
+class EPubDocument;
+class EpubOpening;
+class EpubPages;
 class FocusNote;
 class HighlightMaker;
 class HighlightViewController;
@@ -153,6 +156,33 @@ public:
     std::optional<QVariantList> pageRangeLst() const;
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const;
+
+    // ---- An open EPUB: its opening and counting (EpubOpening) and containers (EpubPages) ------
+    EpubOpening &epubOpening() const;
+    EpubPages &epubPages() const;
+    // The open EPUB's document (null when none is open).
+    EPubDocument *epubDocument() const;
+    // The EPUB text size (percent) and font; setting them stores, shows and counts again.
+    int epubFontSize() const;
+    void setEpubFontSize(int size);
+    QString epubFontName() const;
+    void setEpubFontName(const QString &name);
+    // Counting for the current layout starts `delaySeconds` from now (EPUB only).
+    void refreshEpubPages(double delaySeconds);
+    // The slider's range for the open book; the history buttons hear their counts.
+    void refeshSliderRange();
+    // Whether the 1-based spine page (as notes store it) is still loading: false without an EPUB,
+    // true when no visible container shows it.
+    bool isInLoading(int pageNo) const;
+    // A tap on the current EPUB container at a point of its own: an inactive reader only becomes
+    // active; the outer fifths turn a screen page in the paged layout, anything else shows or hides
+    // the bars.
+    void userDidTapWebView(const QPointF &point);
+    // Posts StopWaitHUD with the reader as object.
+    void delayStopHUD();
+    // Follows a link to the spine file `path` (none of the book's: the current one) at `anchor`
+    // (empty: its start), the place left kept in the history.
+    void openEpubLink(const QString &path, const QString &anchor);
 
     // ---- Page layout (PageLayout), scrolling (PageScroller) and the page containers ------------
     PageLayout &layout();

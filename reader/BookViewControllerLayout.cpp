@@ -16,6 +16,11 @@
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/EpubOpening.h"
+#include "reader/EpubPages.h"
+#include "reader/PageSlider.h"
+#include "epub/EPubDocument.h"
+#include "epub/EPubWebView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageContainerObserver.h"
@@ -56,7 +61,13 @@ public:
     int pageCount() const override { return m_reader.imageCount(); }
     bool showsPdf() const override { return m_reader.isPdf(); }
     int currentIndex() const override { return m_reader.currPage() - 1; }
-    void setCurrentIndex(int index) override { m_reader.m_parts->position->gotoPage(index + 1); }
+    // An EPUB's pages around the new current one show their ends towards it.
+    void setCurrentIndex(int index) override
+    {
+        m_reader.m_parts->position->gotoPage(index + 1);
+        if (m_reader.epubDocument())
+            m_reader.m_parts->epubPages->settleAround(index + 1);
+    }
     bool showsBook() const override { return m_reader.isPdf() || m_reader.m_parts->book->isEpub(); }
 
     QRectF viewFrame() const override { return m_reader.frameForPagingScrollView(false); }
@@ -112,6 +123,20 @@ public:
             PdfViewDropCache(pdf);
     }
     void pagesRemade() override { m_reader.refreshNotelineAsync(notesDirty(), kNotelineDelay); }
+    void tileOtherPages(int first, int last, int leading) override
+    {
+        m_reader.m_parts->epubPages->tile(first, last, leading);
+    }
+    void clearOtherPages() override { m_reader.m_parts->epubPages->clear(); }
+    // Each page lays itself out again a moment later; the slider waits for the new count.
+    void otherPagesResized() override
+    {
+        if (!m_reader.epubDocument())
+            return;
+        m_reader.m_parts->epubPages->relayout();
+        m_reader.m_parts->slider->showSlider(false);
+        m_reader.m_parts->epubOpening->refreshEpubPages(1.0);
+    }
 
     // Vertical layout: the container draws outside its bounds (the column zooms as a whole). The
     // page view is made at the page's screen size; the container's pan waits for the reader's page
@@ -194,6 +219,8 @@ QRectF BookViewController::frameForPagingScrollView(bool screenOnly) const
 
 int BookViewController::imageCount() const
 {
+    if (const EPubDocument *epub = epubDocument())
+        return epub->pageCount();
     int count = 0;
     if (pdfHandle() && PdfViewGetPageCount(pdfHandle(), &count) != 0)
         return 0;
@@ -202,7 +229,11 @@ int BookViewController::imageCount() const
 
 QList<std::shared_ptr<ui::View>> BookViewController::getVisbleViewSet() const
 {
-    return {};
+    QList<std::shared_ptr<ui::View>> views;
+    if (epubDocument())
+        for (const auto &page : m_parts->epubPages->visiblePages())
+            views.append(page);
+    return views;
 }
 
 // ---- Highlight and blur modes ---------------------------------------------------------------------

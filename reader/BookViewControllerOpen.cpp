@@ -11,6 +11,7 @@
 #include "reader/BookOpening.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/DrawingEditor.h"
+#include "reader/EpubOpening.h"
 #include "reader/OpenBook.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotebookPane.h"
@@ -193,17 +194,20 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
 
     m_parts->positions->postHistoryCounts();
 
-    // EPUB books open in the reader once their pages are built; until then they answer false.
     bool opened = false;
     const QString file = book->file();
     if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         opened = m_parts->opening->pdfOpenBook(book, noteid, location);
         // The page it opened at is the stored one, or the one asked for: nothing to store yet.
         m_parts->placeTimer->settle(m_parts->position->currPage());
+    } else if (file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive)) {
+        opened = m_parts->epubOpening->epubOpenBook(
+            book, tool->getBookConfigFromMd5(book->md5real()), noteid, location);
+        if (!opened)
+            m_parts->position->setCurrBookLocation(std::nullopt);
     } else {
         m_parts->position->setCurrBookLocation(std::nullopt);
-        if (!file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive))
-            return false;
+        return false;
     }
     if (pane)
         pane->toolBarWillAppear();
@@ -248,6 +252,7 @@ void BookViewController::closeBook()
         pane->endNoteLineEditing();
 
     m_parts->document->close();
+    m_parts->epubOpening->close();
     m_parts->book->close();
 
     m_parts->gestures->setPageRecognisersEnabled(false);

@@ -6,6 +6,9 @@
 #include "reader/BookViewController.h"
 
 class BookContentsHost;
+class EPubWebViewDelegate;
+class EpubOpening;
+class EpubPages;
 class ObservingReader;
 class PageMotionCues;
 class ReaderDrawingHost;
@@ -69,6 +72,11 @@ struct BookViewController::Parts
     std::unique_ptr<PageBookmarks> bookmarks;
     std::unique_ptr<NoteDrop> noteDrop;
     std::unique_ptr<ReaderLasso> lasso;
+    // An open EPUB: the reader as its pages' observer (goes last of the three), its containers,
+    // and its opening with the page counting.
+    std::unique_ptr<EPubWebViewDelegate> epubObserver;
+    std::unique_ptr<EpubPages> epubPages;
+    std::unique_ptr<EpubOpening> epubOpening;
     // Holds the document, position, layout, slider, contents, annotation import, position history
     // and queue.
     std::unique_ptr<BookOpening> opening;
@@ -96,6 +104,9 @@ struct BookViewController::Parts
     class DropTarget; // BookViewControllerDrop.cpp
     class LassoReader; // BookViewControllerLasso.cpp
     class OpeningReader; // BookViewControllerOpen.cpp
+    class EpubObserver; // BookViewControllerEpub.cpp
+    class EpubPagesReader;
+    class EpubOpeningReader;
     std::unique_ptr<FocusNote> makeFocus();
     std::unique_ptr<DrawingEditor> makeDrawingEditor();
     std::unique_ptr<PageLayout> makePageLayout();
@@ -119,4 +130,5 @@ struct BookViewController::Parts
     std::unique_ptr<NoteDrop> makeNoteDrop();
     std::unique_ptr<ReaderLasso> makeLasso();
     std::unique_ptr<BookOpening> makeOpening();
+    void makeEpubParts();
 };

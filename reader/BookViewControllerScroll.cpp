@@ -17,7 +17,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "epub/EPubDocument.h"
+#include "epub/EPubWebView.h"
+#include "platform/uikit/PopupMenu.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/EpubOpening.h"
+#include "reader/EpubPages.h"
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -39,6 +44,8 @@ constexpr qint64 kTOCIntervalMs = 500;
 constexpr double kScrollNotelineDelay = 0.05;
 // The horizontal scroll fraction of the vertical layout is written only when it moved this much.
 constexpr double kFractionEpsilon = 0.001;
+// An EPUB's place for the place timer: spine page times this, plus the column shown.
+constexpr int kEpubPlaceStride = 100000;
 
 QVariant inScrollParams()
 {
@@ -141,7 +148,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         // The vertical layout keeps its horizontal scroll fraction ahead of the book's font name
         // ("fraction;..."), the field the paged layout leaves unused for a PDF.
         if (m_parts->layout->isVertical() && m_parts->book->config() && !m_parts->layout->tilingLocked()
-            && s.contentSize().width() > 0) {
+            && !m_parts->book->isEpub() && s.contentSize().width() > 0) {
             const double r = s.contentOffset().x() / s.contentSize().width();
             const QString stored = m_parts->book->config()->value(attr::kFontName).toString();
             const double old = stored.section(QLatin1Char(';'), 0, 0).toDouble();
@@ -155,16 +162,33 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
             m_parts->scroller->holdScrolling();
         }
         m_parts->position->readingPositionChanged();
+        // An EPUB's place names its spine page as its notes store it.
+        if (const EPubDocument *epub = epubDocument()) {
+            std::optional<BookLocation> at = m_parts->position->currBookLocation();
+            at->currpage = epub->transPageToDB(m_parts->position->currPage() - 1) + 1;
+            m_parts->position->setCurrBookLocation(at);
+        }
         // Drawing the book into a PDF turns through every page: not the user's place.
-        if (!syncmode())
+        if (!syncmode() && !epubDocument())
             m_parts->placeTimer->pageShown(m_parts->position->currPage());
     }
-    // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
+    if (disableMenu && epubDocument())
+        ui::PopupMenu::dismissShownMenu(true);
     if (const auto pane = readerPane(); pane && pane->notemode()) {
         if (syncmode())
             refreshNoteline(inScrollParams());
         else
             refreshNotelineAsync(inScrollParams(), kScrollNotelineDelay);
+    }
+    if (const EPubDocument *epub = epubDocument()) {
+        if (epub->pageRangeOK())
+            m_parts->epubOpening->updateSlider();
+        // Every screen page turned is a place of its own.
+        if (!syncmode()) {
+            const EPubWebView *page = m_parts->epubPages->pageAt(m_parts->position->currPage() - 1);
+            m_parts->placeTimer->pageShown(
+                m_parts->position->currPage() * kEpubPlaceStride + (page ? EpubPages::columnOf(*page) : 0));
+        }
     }
     if (contentsPopoverShown(*this)) {
         const void *self = this;
@@ -281,13 +305,17 @@ void BookViewController::refreshSlider()
 {
     if (m_parts->slider->fSlider() && pdfHandle())
         m_parts->layout->setPageAtIndex(m_parts->slider->page() - 1);
+    else if (m_parts->slider->fSlider() && epubDocument())
+        m_parts->epubOpening->refreshSlider();
 }
 
+// An EPUB's label waits for its page count.
 void BookViewController::refreshSliderLabel()
 {
-    // An EPUB's label waits for its page count (not built yet): nothing shows.
     if (pdfHandle())
         m_parts->slider->refreshSliderLabel();
+    else if (epubDocument())
+        m_parts->epubOpening->refreshSliderLabel();
 }
 
 // ---- Bars and badges --------------------------------------------------------------------------

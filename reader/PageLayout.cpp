@@ -165,6 +165,8 @@ int PageLayout::tile(int currentIndex)
     }
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
         place(it.value(), it.key());
+    if (!pdf)
+        m_pages->tileOtherPages(range.first, range.last, range.leading);
     return n > 0 ? range.centre : -1;
 }
 
@@ -231,6 +233,7 @@ void PageLayout::clearPages()
         page->removeFromSuperview();
     m_visiblePages.clear();
     m_recycledPages.clear();
+    m_pages->clearOtherPages();
 }
 
 std::shared_ptr<PDFPageScrollView> PageLayout::dequeueRecycledPage()
@@ -350,6 +353,8 @@ void PageLayout::reLayout(bool force)
         }
     }
 
+    if (!pdf)
+        m_pages->otherPagesResized();
     scroll.setContentOffset(keptOffset(content, m_pages->horizontalFraction()));
     m_pages->pagesLaidOut();
 }

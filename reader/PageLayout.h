@@ -14,7 +14,7 @@
 // low-memory mode none after it, and for a PDF none before it either), so memory follows the
 // viewport, not the book; a container is listed once; a tiling pass gives every page entering the
 // range a new container (the recycled ones are dropped at its end). Without a PDF no container is
-// made (EPUB containers belong to EPUB reading, which is not built yet).
+// made here: the reader makes an EPUB's (PageLayoutPages::tileOtherPages).
 // Thread contract: main thread only.
 #include <QList>
 #include <QPointF>
@@ -73,6 +73,18 @@ public:
     virtual void dropRenderCache() = 0;
     // Every container was made again in the theme's colours; the note line follows later.
     virtual void pagesRemade() = 0;
+
+    // ---- The containers of a book the layout makes none for (an EPUB's) ------------------------
+    // A tiling pass wants containers for the 0-based pages [first, last], `leading` first.
+    virtual void tileOtherPages(int first, int last, int leading)
+    {
+        (void)first;
+        (void)last;
+        (void)leading;
+    }
+    // Every such container goes; or takes its slot again after a relayout's new frame.
+    virtual void clearOtherPages() { }
+    virtual void otherPagesResized() { }
 };
 
 class PageLayout

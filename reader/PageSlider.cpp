@@ -73,6 +73,32 @@ void PageSlider::showPage(int page, int count)
     showSliderLabel();
 }
 
+int PageSlider::maximum() const
+{
+    return m_slider ? int(m_slider->maximumValue()) : 0;
+}
+
+void PageSlider::showPlace(const QString &text)
+{
+    if (m_label)
+        m_label->setText(text);
+    showSliderLabel();
+}
+
+void PageSlider::showProgress()
+{
+    if (m_progressView)
+        m_progressView->setHidden(false);
+    if (m_progressInfo)
+        m_progressInfo->setHidden(false);
+}
+
+void PageSlider::setProgress(double share)
+{
+    if (m_progressView)
+        m_progressView->setProgress(float(share));
+}
+
 void PageSlider::refreshSliderLabel()
 {
     if (!m_slider)

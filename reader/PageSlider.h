@@ -8,6 +8,8 @@
 // The label is shown while the page moves and hides kLabelHideMs after the last move (a pending
 // hide is keyed to this part and dropped with it).
 // Thread contract: main thread only.
+#include <QString>
+
 #include <memory>
 
 namespace ui {
@@ -46,6 +48,13 @@ public:
     // The document turned to a 1-based page of `count`: the thumb goes there and the label says
     // "page / count" until it hides.
     void showPage(int page, int count);
+    // The last page of the slider (0 without a slider).
+    int maximum() const;
+    // The label says `text` until it hides (an EPUB's place in its spine page and in the book).
+    void showPlace(const QString &text);
+    // The progress bar and its caption show (page counting runs); its value, 0 to 1.
+    void showProgress();
+    void setProgress(double share);
     // The user moves the thumb: the label says "page / last page of the slider".
     void refreshSliderLabel();
     // The label shows now and hides kLabelHideMs after the last call.

@@ -57,6 +57,8 @@
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
 #include "study/DividerPan.h"
+#include "reader/CvUIBookStyleController.h"
+#include "study/StudyBookStyleHost.h"
 #include "study/StudyFileExportHost.h"
 #include "study/StudyNotifications.h"
 
@@ -270,6 +272,8 @@ CvUIDetailViewController::~CvUIDetailViewController()
 {
     if (exportFileController)
         exportFileController->setHost(nullptr);
+    if (fBookStyleController)
+        fBookStyleController->setHost(nullptr);
     if (NoteEditability::current() == this)
         NoteEditability::setCurrent(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));

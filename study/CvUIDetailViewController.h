@@ -66,6 +66,7 @@ class NotificationController;
 class iCloudSyncManager;
 class DropboxSyncManager;
 class EverNoteSyncManager;
+class StudyBookStyleHost;
 class StudyFileExportHost;
 class CvUIDetailViewController : public ui::ViewController,
                                  public ReaderPane,
@@ -166,6 +167,10 @@ public:
     // The study board the navigation bar follows and whose commands its root, home and books
     // buttons send (the board sets itself when it takes the pane).
     void setStudyBoard(const std::shared_ptr<CvUIRidovezuzeController> &board);
+    std::shared_ptr<CvUIRidovezuzeController> barsBoard() const { return m_barsBoard.lock(); }
+    // How the application opens its preferences at the General pane (the reading style dialog's
+    // More Settings).
+    void setPreferencesOpener(std::function<void()> open);
     // Rotation forwarding from the root (orientation as the touch interface numbers it): the
     // reader's drawing editor closes, and a card being edited in the note line opens again for
     // its note (PopupEditNote) once the rotation is done.
@@ -867,6 +872,7 @@ private:
     std::function<DropboxSyncManager *()> m_dropboxEngine;
     std::function<EverNoteSyncManager *()> m_evernoteEngine;
     std::unique_ptr<StudyFileExportHost> m_fileExportHost;
+    std::unique_ptr<StudyBookStyleHost> m_bookStyleHost;
     std::shared_ptr<ui::AlertController> m_exportAlert;
     // Answers that arrive after the pane went find this gone.
     std::shared_ptr<bool> m_exportAlive = std::make_shared<bool>(true);

@@ -38,6 +38,7 @@
 #include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/CvUIBookStyleController.h"
+#include "study/StudyBookStyleHost.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/ReaderNotifications.h"
@@ -425,6 +426,9 @@ void CvUIDetailViewController::fontChanged(ui::View *anchor)
     closeGeneralPopover(false);
     if (!fBookStyleController)
         return;
+    if (!m_bookStyleHost)
+        m_bookStyleHost = std::make_unique<StudyBookStyleHost>(*this);
+    fBookStyleController->setHost(m_bookStyleHost.get());
     fBookStyleController->view();
     const bool pdf = m_bookViewController && m_bookViewController->isPdf();
     const qreal height
@@ -432,6 +436,13 @@ void CvUIDetailViewController::fontChanged(ui::View *anchor)
     fBookStyleController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     presentInPopover(fBookStyleController, QSizeF(kStyleWidth, height), anchorRect(anchor),
         isViewLoaded() ? view() : nullptr, ui::PopoverArrowDirectionUp);
+}
+
+void CvUIDetailViewController::setPreferencesOpener(std::function<void()> open)
+{
+    if (!m_bookStyleHost)
+        m_bookStyleHost = std::make_unique<StudyBookStyleHost>(*this);
+    m_bookStyleHost->setPreferencesOpener(std::move(open));
 }
 
 void CvUIDetailViewController::RefreshBookStyleDialog()

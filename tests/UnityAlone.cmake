@@ -24,6 +24,7 @@ set(VL_TEST_UNITY_ALONE
     tests/journeys/journey_card_page.cpp
     tests/journeys/journey_comments.cpp
     tests/journeys/journey_epub.cpp
+    tests/journeys/journey_epub_reading.cpp
     tests/journeys/journey_flashcards.cpp
     tests/journeys/journey_flashcards_pane.cpp
     tests/journeys/journey_hashtags.cpp

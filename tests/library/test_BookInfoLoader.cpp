@@ -2,7 +2,7 @@
 // title, author and cover, and the book-opening mark around each book on the loader's thread.
 #include "epub/EpubPackage.h"
 #include "library/BookInfoLoader.h"
-#include "library/EpubCache.h"
+#include "base/EpubCache.h"
 #include "support/PdfBuilder.h"
 #include "support/TestEpub.h"
 #include "support/TestHome.h"

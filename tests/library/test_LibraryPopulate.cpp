@@ -1,7 +1,7 @@
 // The library populate pass over a temporary documents folder, with the rows read back through
 // SQLite's own C API and the sidecars checked against dd and md5sum.
 #include "base/BookIdentity.h"
-#include "library/EpubCache.h"
+#include "base/EpubCache.h"
 #include "library/LibraryPopulate.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"

@@ -120,7 +120,7 @@ TEST_F(BookOpenTest, BookFileSuffixChoosesTheKindOfOpen)
         { "only the last suffix counts", "x.epub.pdf", true },
         { "a longer suffix is not .pdf", "x.pdfx", false },
         { "a name shorter than the suffix matches nothing", "df", false },
-        { "EPUB books do not open in this reader yet", "x.epub", false },
+        { "a PDF named as an EPUB is no EPUB package", "x.epub", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
