@@ -347,7 +347,8 @@ void RovudozevAppDelegate::buildPanes()
         if (!root)
             return;
         root->setting(nullptr);
-        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog, static_cast<const void *>(root.get()),
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog,
+            static_cast<const void *>(root.get()),
             { { QStringLiteral("index"), QStringLiteral("noteStyle") } });
     });
     reader->bookSwitchController = make<CvUIBookSwitchController>();

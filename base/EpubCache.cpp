@@ -90,7 +90,8 @@ bool EpubCache::isUnpacked(const QString &bookFolder)
         && !QFileInfo::exists(bookFolder + QLatin1Char('/') + kMarker);
 }
 
-bool EpubCache::unpackBook(const QString &bookPath, const QString &bookFolder, const ZipExtractor::Limits &limits)
+bool EpubCache::unpackBook(
+    const QString &bookPath, const QString &bookFolder, const ZipExtractor::Limits &limits)
 {
     if (bookFolder.isEmpty())
         return false;

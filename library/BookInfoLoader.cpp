@@ -1,8 +1,8 @@
 #include "library/BookInfoLoader.h"
 
+#include "base/EpubCache.h"
 #include "base/ZipExtractor.h"
 #include "epub/EpubPackage.h"
-#include "base/EpubCache.h"
 #include "library/LibraryNotifications.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"

@@ -3,6 +3,7 @@
 // author, going to a page, the page container look-ups).
 #include "reader/BookViewControllerParts.h"
 
+#include "epub/EPubWebViewDelegate.h"
 #include "reader/BookContents.h"
 #include "reader/BookContentsHost.h"
 #include "reader/BookOpening.h"
@@ -11,7 +12,6 @@
 #include "reader/DrawingEditor.h"
 #include "reader/EpubOpening.h"
 #include "reader/EpubPages.h"
-#include "epub/EPubWebViewDelegate.h"
 #include "reader/NoteCommands.h"
 #include "reader/NoteDrop.h"
 #include "reader/ReaderDrawingHost.h"

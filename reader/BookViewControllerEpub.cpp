@@ -6,11 +6,11 @@
 #include "epub/EPubDocument.h"
 #include "epub/EPubWebView.h"
 #include "epub/EPubWebViewDelegate.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CorvaneSchema.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,17 +21,17 @@
 #include "reader/EpubOpening.h"
 #include "reader/EpubPages.h"
 #include "reader/HighlightMaker.h"
-#include "reader/ReaderNotebookPane.h"
-#include "reader/SelectionCommands.h"
 #include "reader/OpenBook.h"
 #include "reader/PageLayout.h"
 #include "reader/PageSlider.h"
 #include "reader/PositionHistory.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderNoteLineLink.h"
+#include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderWorkspace.h"
 #include "reader/ReadingPosition.h"
+#include "reader/SelectionCommands.h"
 
 #include <QFile>
 
@@ -57,8 +57,11 @@ public:
 
     void webViewLoadedWithSuccess(EPubWebView &view, bool success) override
     {
-        (void)success;
         BookViewController &r = m_reader;
+        // The page laid its columns out for the size its web view had when it loaded, which in a
+        // window may be the engine's first guess: once loaded it lays out for the view again.
+        if (success && view.window())
+            view.rePaginate();
         r.m_parts->epubPages->pageLoaded(view);
         const auto pane = r.readerPane();
         if (int(view.index()) != r.currPage() - 1 || !pane || !pane->notemode())
@@ -141,9 +144,10 @@ public:
         const void *self = static_cast<const void *>(&r);
         const QVariantMap announcement { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("new") } };
-        fnd::DelayedCalls::perform(self, "delayReloadDigestNotes", noteId, kNewNoteFollowUpMs, [self, announcement] {
-            fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self, announcement);
-        });
+        fnd::DelayedCalls::perform(
+            self, "delayReloadDigestNotes", noteId, kNewNoteFollowUpMs, [self, announcement] {
+                fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self, announcement);
+            });
         if (ReaderNotebookPane *notebook = r.m_hosts.notebookPane) {
             if (const std::shared_ptr<CvBookNote> focus = notebook->notebookVisibleFocusNote()) {
                 const QList<std::shared_ptr<CvBookNote>> notes { note, focus };
@@ -162,11 +166,13 @@ public:
         (void)view;
         BookViewController &r = m_reader;
         SelectionCommands::delNote(note);
-        fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, static_cast<const void *>(&r),
+        fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes,
+            static_cast<const void *>(&r),
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("command"), QStringLiteral("delete") } });
         if (const auto pane = r.readerPane(); pane && pane->notemode())
-            r.refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, kDeletedNotelineDelay);
+            r.refreshNotelineAsync(
+                QVariantMap { { QStringLiteral("NotesDirty"), true } }, kDeletedNotelineDelay);
     }
 
     // ---- The reader's answers ---------------------------------------------------------------------
@@ -235,7 +241,8 @@ public:
     }
     double viewWidth() const override
     {
-        return m_reader.isViewLoaded() ? const_cast<BookViewController &>(m_reader).view()->bounds().width() : 0;
+        return m_reader.isViewLoaded() ? const_cast<BookViewController &>(m_reader).view()->bounds().width()
+                                       : 0;
     }
     bool noteLineShown() const override
     {
@@ -295,10 +302,7 @@ public:
     {
         return m_reader.m_pagingScrollView ? m_reader.m_pagingScrollView->frame().size() : QSizeF();
     }
-    void scrolledOnce() override
-    {
-        m_reader.scrollViewDidScroll(m_reader.m_pagingScrollView.get(), false);
-    }
+    void scrolledOnce() override { m_reader.scrollViewDidScroll(m_reader.m_pagingScrollView.get(), false); }
     void pageCountChanged(EPubWebView &view) override
     {
         m_reader.m_parts->epubObserver->webViewRefreshPageCount(view);
@@ -310,8 +314,8 @@ public:
     void stopHudLater(double seconds) override
     {
         BookViewController &r = m_reader;
-        fnd::DelayedCalls::perform(
-            static_cast<const void *>(&r), "delayStopHUD", {}, int(seconds * 1000), [&r] { r.delayStopHUD(); });
+        fnd::DelayedCalls::perform(static_cast<const void *>(&r), "delayStopHUD", {}, int(seconds * 1000),
+            [&r] { r.delayStopHUD(); });
     }
     void touchLastVisit(CvBook &book) override
     {
@@ -420,8 +424,9 @@ void BookViewController::userDidTapWebView(const QPointF &point)
     }
     const ui::ScrollView *inner = current->innerScrollView();
     const QRectF bounds = current->bounds();
-    const EpubPages::Turn turn = EpubPages::turnForTap(point.x(), bounds.x(), bounds.width(),
-        inner ? inner->contentOffset().x() : 0, inner ? inner->contentSize().width() : 0, currPage, imageCount());
+    const EpubPages::Turn turn
+        = EpubPages::turnForTap(point.x(), bounds.x(), bounds.width(), inner ? inner->contentOffset().x() : 0,
+            inner ? inner->contentSize().width() : 0, currPage, imageCount());
     const int column = EpubPages::columnOf(*current);
     switch (turn) {
     case EpubPages::Turn::PreviousColumn:

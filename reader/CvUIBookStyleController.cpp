@@ -105,10 +105,12 @@ void CvUIBookStyleController::loadView()
     auto root = std::make_shared<ui::View>(QRectF(0, 0, kWidth, kHeight));
     m_smallFontBtn = sizeButton(QRectF(20, 20, 120, 44), 16);
     m_smallFontBtn->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleRightMargin);
-    m_smallFontBtn->addTarget([this](ui::Control &, ui::Event *) { smallFont(); }, ui::ControlEventTouchUpInside);
+    m_smallFontBtn->addTarget(
+        [this](ui::Control &, ui::Event *) { smallFont(); }, ui::ControlEventTouchUpInside);
     m_largeFontBtn = sizeButton(QRectF(160, 20, 120, 44), 28);
     m_largeFontBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleWidth);
-    m_largeFontBtn->addTarget([this](ui::Control &, ui::Event *) { largeFont(); }, ui::ControlEventTouchUpInside);
+    m_largeFontBtn->addTarget(
+        [this](ui::Control &, ui::Event *) { largeFont(); }, ui::ControlEventTouchUpInside);
 
     m_fontTableView = std::make_shared<ui::TableView>(QRectF(20, kTableTop, 260, 200));
     m_fontTableView->setDataSource(this);
@@ -120,16 +122,19 @@ void CvUIBookStyleController::loadView()
     m_fontTableView->layer()->setCornerRadius(10);
 
     m_lineHeightPrompt = prompt(QRectF(20, 284, 260, 21));
-    m_lineHeight = std::make_shared<ui::SegmentedControl>(
-        QStringList { QStringLiteral("1.0"), QStringLiteral("1.2"), QStringLiteral("1.5"), QStringLiteral("1.8") },
-        QRectF(20, 306, 260, 30));
+    m_lineHeight
+        = std::make_shared<ui::SegmentedControl>(QStringList { QStringLiteral("1.0"), QStringLiteral("1.2"),
+                                                     QStringLiteral("1.5"), QStringLiteral("1.8") },
+            QRectF(20, 306, 260, 30));
     m_lineHeight->addTarget(
         [this](ui::Control &, ui::Event *) { lineHeightChanged(m_lineHeight->selectedSegmentIndex()); },
         ui::ControlEventValueChanged);
     m_viewPrompt = prompt(QRectF(20, 343, 260, 21));
     m_pageLayout = std::make_shared<ui::SegmentedControl>(
-        QStringList { localized("BookDirHorizonN"), localized("BookDirVerticalN") }, QRectF(20, 366, 260, 30));
-    m_pageLayout->addTarget([this](ui::Control &, ui::Event *) { pageLayoutChanged(); }, ui::ControlEventValueChanged);
+        QStringList { localized("BookDirHorizonN"), localized("BookDirVerticalN") },
+        QRectF(20, 366, 260, 30));
+    m_pageLayout->addTarget(
+        [this](ui::Control &, ui::Event *) { pageLayoutChanged(); }, ui::ControlEventValueChanged);
     m_themePrompt = prompt(QRectF(20, 410, 260, 21));
     QStringList themes;
     for (const QString &theme : kThemes)
@@ -141,7 +146,8 @@ void CvUIBookStyleController::loadView()
     m_settingBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
     m_settingBtn->setFrame(QRectF(20, 478, 260, 44));
     m_settingBtn->setTitle(localized("MoreSettings"), ui::ControlStateNormal);
-    m_settingBtn->addTarget([this](ui::Control &, ui::Event *) { moreSettings(); }, ui::ControlEventTouchUpInside);
+    m_settingBtn->addTarget(
+        [this](ui::Control &, ui::Event *) { moreSettings(); }, ui::ControlEventTouchUpInside);
 
     m_lineHeightPrompt->setText(localized("LineSpacing"));
     m_viewPrompt->setText(localized("ViewMode"));
@@ -179,9 +185,9 @@ std::shared_ptr<BookViewController> CvUIBookStyleController::reader() const
 
 void CvUIBookStyleController::setEpubShown(bool shown)
 {
-    for (ui::View *v : { static_cast<ui::View *>(m_fontTableView.get()), static_cast<ui::View *>(m_smallFontBtn.get()),
-             static_cast<ui::View *>(m_largeFontBtn.get()), static_cast<ui::View *>(m_lineHeightPrompt.get()),
-             static_cast<ui::View *>(m_lineHeight.get()) })
+    for (ui::View *v : { static_cast<ui::View *>(m_fontTableView.get()),
+             static_cast<ui::View *>(m_smallFontBtn.get()), static_cast<ui::View *>(m_largeFontBtn.get()),
+             static_cast<ui::View *>(m_lineHeightPrompt.get()), static_cast<ui::View *>(m_lineHeight.get()) })
         v->setHidden(!shown);
 }
 
@@ -320,8 +326,8 @@ std::shared_ptr<ui::TableViewCell> CvUIBookStyleController::cellForRowAtIndexPat
     cell->textLabel()->setText(font);
     cell->textLabel()->setFont(ui::Font::fontWithNameOrSystem(font, 16));
     cell->textLabel()->setNumberOfLines(0);
-    cell->setAccessoryType(
-        font == m_currentFont ? ui::TableViewCell::AccessoryType::Checkmark : ui::TableViewCell::AccessoryType::None);
+    cell->setAccessoryType(font == m_currentFont ? ui::TableViewCell::AccessoryType::Checkmark
+                                                 : ui::TableViewCell::AccessoryType::None);
     return cell;
 }
 

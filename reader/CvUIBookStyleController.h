@@ -26,7 +26,9 @@ class SegmentedControl;
 class TableView;
 } // namespace ui
 
-class CvUIBookStyleController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate
+class CvUIBookStyleController : public ui::ViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate
 {
 public:
     static inline const QStringList kFonts = { QStringLiteral("Georgia"), QStringLiteral("Charter"),
@@ -84,7 +86,8 @@ public:
     int numberOfRowsInSection(ui::TableView *tableView, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
         ui::TableView *tableView, const ui::IndexPath &indexPath) override;
-    std::optional<qreal> heightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> heightForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
 
 private:

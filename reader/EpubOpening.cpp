@@ -33,8 +33,9 @@ QVariantList tocEntries(const std::vector<EpubTocEntry> &entries)
 {
     QVariantList list;
     for (const EpubTocEntry &entry : entries)
-        list.append(QVariantMap { { QStringLiteral("title"), entry.title }, { QStringLiteral("link"), entry.link },
-            { QStringLiteral("childrenContents"), tocEntries(entry.children) } });
+        list.append(
+            QVariantMap { { QStringLiteral("title"), entry.title }, { QStringLiteral("link"), entry.link },
+                { QStringLiteral("childrenContents"), tocEntries(entry.children) } });
     return list;
 }
 

@@ -174,8 +174,8 @@ void EpubPages::pageLoaded(const EPubWebView &view)
 
 // ---- Taps -----------------------------------------------------------------------------------------
 
-EpubPages::Turn EpubPages::turnForTap(double x, double x0, double width, double offsetX, double contentWidth,
-    int currPage, int pageCount)
+EpubPages::Turn EpubPages::turnForTap(
+    double x, double x0, double width, double offsetX, double contentWidth, int currPage, int pageCount)
 {
     if (!(width > 0))
         return Turn::ToggleBars;

@@ -102,8 +102,8 @@ public:
     // What a tap at x (the container's coordinates) does: `width` the container's width, `x0` its
     // bounds' x, `offsetX` and `contentWidth` its inner scroll view's, `currPage` 1-based of
     // `pageCount` spine pages.
-    static Turn turnForTap(double x, double x0, double width, double offsetX, double contentWidth,
-        int currPage, int pageCount);
+    static Turn turnForTap(
+        double x, double x0, double width, double offsetX, double contentWidth, int currPage, int pageCount);
     // The outer share of the width a turning tap lands in.
     static constexpr double kMarginShare = 0.2;
     // Shows the previous or next column of the container (no animation).

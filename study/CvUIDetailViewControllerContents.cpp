@@ -38,7 +38,6 @@
 #include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/CvUIBookStyleController.h"
-#include "study/StudyBookStyleHost.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/ReaderNotifications.h"
@@ -46,6 +45,7 @@
 #include "study/CvUISummaryController.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+#include "study/StudyBookStyleHost.h"
 #include "study/StudyNotifications.h"
 
 #include <QCoreApplication>

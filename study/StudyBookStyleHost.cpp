@@ -48,7 +48,8 @@ void StudyBookStyleHost::openGeneralPreferences()
 
 double StudyBookStyleHost::rootHeight() const
 {
-    const ui::Window *window = m_pane.isViewLoaded() ? const_cast<CvUIDetailViewController &>(m_pane).view()->window() : nullptr;
+    const ui::Window *window
+        = m_pane.isViewLoaded() ? const_cast<CvUIDetailViewController &>(m_pane).view()->window() : nullptr;
     return window ? window->bounds().height() : 0;
 }
 

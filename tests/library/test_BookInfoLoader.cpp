@@ -1,8 +1,8 @@
 // Book information: PDF cover geometry and pixels, authors, EPUB books unpacked and read for their
 // title, author and cover, and the book-opening mark around each book on the loader's thread.
+#include "base/EpubCache.h"
 #include "epub/EpubPackage.h"
 #include "library/BookInfoLoader.h"
-#include "base/EpubCache.h"
 #include "support/PdfBuilder.h"
 #include "support/TestEpub.h"
 #include "support/TestHome.h"

@@ -27,7 +27,8 @@ TEST(EpubTurning, TheOuterFifthsTurnAScreenPageAndTheMiddleTogglesTheBars)
         { 401, 500, 1500, 2, 5, Turn::NextColumn },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(EpubPages::turnForTap(c.x, 0, 500, c.offsetX, c.contentWidth, c.currPage, c.pageCount), c.turn)
+        EXPECT_EQ(
+            EpubPages::turnForTap(c.x, 0, 500, c.offsetX, c.contentWidth, c.currPage, c.pageCount), c.turn)
             << "x " << c.x << " offset " << c.offsetX << " page " << c.currPage;
 }
 
