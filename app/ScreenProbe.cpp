@@ -264,7 +264,9 @@ void ScreenProbe::answer()
         if (!top->isVisible())
             continue;
         for (QWebEngineView *view : top->findChildren<QWebEngineView *>()) {
-            if (view->isVisible() && view->page())
+            // A page kept drawing out of the window's sight is not on the screen.
+            const QRect inTop(view->mapTo(top, QPoint()), view->size());
+            if (view->isVisible() && inTop.intersects(top->rect()) && view->page())
                 views << view;
         }
     }

@@ -1,5 +1,6 @@
 #include "review/FlashPageView.h"
 
+#include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -43,7 +44,20 @@ void FlashPageView::setFlipView(std::shared_ptr<FlipView> flipView)
     m_dragging = false;
     if (m_flipView)
         addSubview(m_flipView); // above the card, which stays the first subview
+    // The card's page is pictured for a turn while it lies hidden under the question: it must
+    // have drawn by then.
+    keepDrawing(card(), m_flipView != nullptr);
     showCard(!m_flipView || m_flipView->isHidden());
+}
+
+void FlashPageView::keepDrawing(ui::View *view, bool keep)
+{
+    if (!view || view == m_flipView.get())
+        return;
+    if (auto *native = dynamic_cast<ui::NativeWidgetView *>(view))
+        native->setKeepsDrawingWhenHidden(keep);
+    for (const auto &child : view->subviews())
+        keepDrawing(child.get(), keep);
 }
 
 void FlashPageView::setAnimationDelegate(std::shared_ptr<FlashAnimationDelegate> driver)

@@ -80,6 +80,8 @@ public:
 private:
     void panned(ui::GestureRecognizer &recognizer);
     void showCard(bool show);
+    // Marks the native widgets under `view` (the flip view aside) to go on drawing while hidden.
+    void keepDrawing(ui::View *view, bool keep);
 
     std::shared_ptr<ui::PanGestureRecognizer> m_panRecognizer;
     // The content pan that waits for the page's (set up once per scroll view).

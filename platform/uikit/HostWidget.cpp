@@ -229,6 +229,23 @@ void repaintWholeLater(QWidget *w)
 }
 } // namespace
 
+namespace {
+void parkNativeWidget(QWidget &host, NativeWidgetView &nv, QWidget &w)
+{
+    // Left of the window at its own size: shown, so it goes on drawing, but out of sight.
+    const QSize size = nv.widgetWindowRect().toAlignedRect().size().expandedTo(QSize(1, 1));
+    const QRect parked(QPoint(-size.width() - 8, 0), size);
+    if (w.geometry() != parked)
+        w.setGeometry(parked);
+    if (!w.testAttribute(Qt::WA_TransparentForMouseEvents))
+        w.setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // Typing must not go on into a page nobody sees.
+    if (w.isAncestorOf(QApplication::focusWidget()))
+        host.setFocus(Qt::OtherFocusReason);
+    w.show();
+}
+} // namespace
+
 void HostWidget::placeNativeWidgets()
 {
     for (NativeWidgetView *nv : m_window->nativeWidgetViews()) {
@@ -242,7 +259,10 @@ void HostWidget::placeNativeWidgets()
         // are cut out of it, and the tree's painting shows there.
         const QRegion visible = nv->visibleWindowRegion() - PaintedRegion::paintedOver(*nv);
         if (visible.isEmpty()) {
-            w->hide();
+            if (nv->keepsDrawingWhenHidden())
+                parkNativeWidget(*this, *nv, *w);
+            else
+                w->hide();
             continue;
         }
         if (nv->showsStandIn()) {

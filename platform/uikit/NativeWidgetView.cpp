@@ -93,6 +93,15 @@ void NativeWidgetView::takeStandIn()
     m_standIn = picture;
 }
 
+void NativeWidgetView::setKeepsDrawingWhenHidden(bool keep)
+{
+    if (keep == m_keepsDrawing)
+        return;
+    m_keepsDrawing = keep;
+    if (m_registeredIn)
+        m_registeredIn->scheduleSync();
+}
+
 void NativeWidgetView::paintStandIn(QPainter &painter)
 {
     if (!m_widget)

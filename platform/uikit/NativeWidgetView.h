@@ -38,6 +38,11 @@ public:
     bool showsStandIn() const;
     // Called by the host while the widget is still shown, before it hides it for a stand-in.
     void takeStandIn();
+    // A widget drawn by a process of its own (a web page) draws nothing while it is hidden, so a
+    // picture of it taken then is blank. One kept drawing stays shown, out of the window's sight
+    // and input, while its view is hidden or covered.
+    void setKeepsDrawingWhenHidden(bool keep);
+    bool keepsDrawingWhenHidden() const { return m_keepsDrawing; }
     // Paints the stand-in (a grab when none was taken) over bounds.
     void paintStandIn(QPainter &painter);
     bool drawLayerInContext(QPainter &painter) override;
@@ -57,6 +62,7 @@ private:
     QPointer<QWidget> m_widget;
     QPixmap m_standIn;
     Window *m_registeredIn = nullptr;
+    bool m_keepsDrawing = false;
 };
 
 } // namespace ui

@@ -368,6 +368,8 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     const QRect upper(host.left() + 80, cardTop + 10, host.width() - 160, hinge - 30 - cardTop);
     const QRect nearHinge(host.left() + 80, hinge - 90, host.width() - 160, 70);
     const QRect lower(host.left() + 80, hinge + 20, host.width() - 160, cardBottom - hinge - 30);
+    // Where the answer's first lines lie, uncovered above the folding half.
+    const QRect uncovered(host.left() + 40, cardTop, host.width() / 2, 60);
     const QImage flat = j.grab();
     ASSERT_FALSE(flat.isNull());
     const QPoint press(host.center().x(), cardTop + 60);
@@ -375,8 +377,8 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
     EXPECT_TRUE(j.waitForShot("review-card-half-turned", [&](const QImage &shot) {
         return changedPixels(shot, flat, upper) > 5000
             && meanGrey(shot, nearHinge) < meanGrey(flat, nearHinge) - 25
-            && changedPixels(shot, flat, lower) < 50;
-    })) << "the top half folds and darkens, the bottom half stays";
+            && changedPixels(shot, flat, lower) < 50 && vltest::darkPixels(shot, uncovered) > 100;
+    })) << "the top half folds and darkens over the answer's first lines, the bottom half stays";
     // Dragged on past the middle and let go, the card turns over: the answer and the ratings.
     for (int dy = 100; dy <= 220; dy += 20)
         j.move(press + QPoint(0, dy));

@@ -10,6 +10,7 @@
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
 #include "support/TestHome.h"
@@ -274,5 +275,49 @@ TEST(WebScene, ViewsOverThePageShowAndThePageShowsWholeOnceTheyGo)
     const QString png = QString::fromStdString(vltest::makeTempDir("webscene")) + "/covered-then-whole.png";
     EXPECT_TRUE(shot.save(png)) << png.toStdString();
     EXPECT_TRUE(near(sample(333, 53), kGreen)) << "the page at the round button's corner";
+    web->setDelegate(nullptr);
+}
+
+// A card's answer page waits hidden under its question and is pictured for the turn before anyone
+// has seen it: kept drawing, the hidden page gives its picture, and the window does not show it.
+TEST(WebScene, AHiddenPageKeptDrawingGivesItsPictureWithoutShowing)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
+        << "needs an X display (xvfb label), platform is " << QGuiApplication::platformName().toStdString();
+    QTemporaryDir dir;
+    auto window = std::make_shared<ui::Window>();
+    ui::HostWidget host(nullptr, window);
+    host.resize(600, 400);
+    window->setBackgroundColor(Qt::white);
+    auto card = std::make_shared<ui::View>(QRectF(0, 0, 400, 150));
+    card->setHidden(true);
+    window->addSubview(card);
+    auto web = std::make_shared<ui::WebView>(QRectF(0, 0, 400, 150));
+    web->setKeepsDrawingWhenHidden(true);
+    card->addSubview(web);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, 5000));
+    host.syncNow();
+    RecordingDelegate d;
+    web->setDelegate(&d);
+    ASSERT_TRUE(loadAndWait(
+        *web, d, [&] { web->loadHtmlString(QString::fromUtf8(kBlueBox), dir.filePath("b.html")); }));
+
+    QImage picture;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            settle(2);
+            picture = ui::ViewRenderer(1).renderToImage(*card, 1);
+            return !picture.isNull() && near(picture.pixelColor(200, 75), kBlue);
+        },
+        10000))
+        << "the hidden page's picture: "
+        << (picture.isNull() ? std::string("none") : picture.pixelColor(200, 75).name().toStdString());
+    host.syncNow();
+    settle(2);
+    QImage shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    shot = shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_TRUE(near(shot.pixelColor(200, 75), Qt::white))
+        << "the window shows no hidden page: " << shot.pixelColor(200, 75).name().toStdString();
     web->setDelegate(nullptr);
 }
