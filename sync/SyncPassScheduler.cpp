@@ -1,6 +1,5 @@
 #include "sync/SyncPassScheduler.h"
 
-#include "platform/foundation/MainThread.h"
 #include "sync/SuspendCounter.h"
 
 #include <QLoggingCategory>
@@ -39,8 +38,9 @@ void SyncPassScheduler::bookMetaDirty()
 void SyncPassScheduler::saveNotify()
 {
     m_parts.performBlock([this] {
+        // Through the owner's timer, which drops the start if the engine goes first.
         if (!m_dirtyTopics.isEmpty() || m_needsSyncBookTags)
-            fnd::MainThread::runOrPost([this] { scheduleStart(); });
+            m_parts.after(0, [this] { scheduleStart(); });
     });
 }
 

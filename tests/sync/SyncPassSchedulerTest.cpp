@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QPointer>
+#include <QThread>
 
 namespace {
 
@@ -31,8 +34,12 @@ protected:
         SyncPassScheduler::Parts parts;
         parts.counter = m_counter.get();
         parts.performBlock = [this](std::function<void()> fn) { m_threads.performBlock(std::move(fn)); };
-        parts.after = [](int ms, std::function<void()> fn) {
-            fnd::MainThread::runOrPost([ms, fn = std::move(fn)] { fnd::MainThread::after(ms, fn); });
+        // As the engine does: what is still waiting when the engine goes is dropped.
+        parts.after = [guard = QPointer<QObject>(m_engine.get())](int ms, std::function<void()> fn) {
+            fnd::MainThread::runOrPost([guard, ms, fn = std::move(fn)] {
+                if (guard)
+                    fnd::MainThread::after(ms, guard.data(), fn);
+            });
         };
         parts.enabled = [] { return true; };
         parts.candidates = [this] {
@@ -74,6 +81,16 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    // Lets the worker run what is queued, leaving the main thread's queue as it is.
+    void drainWorker()
+    {
+        std::atomic<bool> done = false;
+        m_threads.performBlock([&] { done = true; });
+        QDeadlineTimer deadline(20000);
+        while (!done && !deadline.hasExpired())
+            QThread::msleep(2);
+        ASSERT_TRUE(done.load());
+    }
     void advance(int ms)
     {
         fnd::Clock::advance(ms);
@@ -109,6 +126,7 @@ protected:
     }
 
     cloud::SyncThreads m_threads;
+    std::unique_ptr<QObject> m_engine = std::make_unique<QObject>(); // the scheduler's owner
     std::unique_ptr<cloud::SuspendCounter> m_counter;
     std::unique_ptr<SyncPassScheduler> m_scheduler;
     QMutex m_lock; // guards the five below
@@ -139,6 +157,18 @@ TEST_F(SyncPassSchedulerTest, ABurstOfMarkedSavesGivesOnePassHalfASecondAfterThe
     settle();
     advance(1000);
     EXPECT_EQ(uploads(), QStringList { "A" }) << "a save without a mark starts nothing";
+}
+
+TEST_F(SyncPassSchedulerTest, ASaveNoticedJustBeforeTheEngineGoesStartsNothingAfterIt)
+{
+    candidates({ "A" });
+    m_scheduler->topicSetDirty("A");
+    m_scheduler->saveNotify();
+    drainWorker(); // the start is on its way to the main thread
+    m_scheduler.reset();
+    m_engine.reset();
+    advance(1000);
+    EXPECT_TRUE(uploads().isEmpty());
 }
 
 TEST_F(SyncPassSchedulerTest, APassAskedDuringAnUploadRunsFromItsCompletion)
