@@ -37,6 +37,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMutex>
 #include <QTest>
 #include <QToolBar>
@@ -396,15 +397,22 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
     // folder.
     services::FakeOpenPanel panel;
     services::OpenPanel::setCurrent(&panel);
-    Calls calls;
     for (const char *title :
         { "Sign In to Dropbox", "Sign Out of Dropbox", "Sign In to Evernote", "Sign Out of Evernote" }) {
         for (QAction *a : delegate.menuBar()->menuBar()->findChildren<QAction *>())
             if (a->text() == title)
                 a->trigger();
     }
-    EXPECT_EQ(
-        calls.take(), (QStringList { "EverNoteSyncManager::authenticate", "EverNoteSyncManager::logout" }));
+    // This build names no note service: its sign-in says so (signed out, its sign-out has nothing
+    // to end).
+    QStringList noteServiceAlerts;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == "NoteServiceAlert") {
+            noteServiceAlerts << box->text();
+            box->close();
+        }
+    EXPECT_EQ(noteServiceAlerts,
+        QStringList { "This copy of Vellorance has no key for the Evernote service, so it cannot sign in." });
     ASSERT_EQ(panel.requests().size(), 1);
     EXPECT_TRUE(panel.isOpen()) << "the folder choice is open";
     panel.complete({});
