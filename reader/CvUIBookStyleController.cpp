@@ -1,6 +1,7 @@
 // The reading style dialog (see the header).
 #include "reader/CvUIBookStyleController.h"
 
+#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/Localized.h"
 #include "base/views/CvThemeColors.h"
@@ -41,7 +42,11 @@ std::shared_ptr<ui::Button> sizeButton(const QRectF &frame, qreal points)
 
 } // namespace
 
-CvUIBookStyleController::CvUIBookStyleController() = default;
+CvUIBookStyleController::CvUIBookStyleController()
+{
+    // A step of the launch, which makes the reader pane's style sheet with the other panes.
+    CallTrace::record(QStringLiteral("CvUIBookStyleController::init"));
+}
 
 CvUIBookStyleController::~CvUIBookStyleController()
 {

@@ -205,7 +205,7 @@ TEST(Journey, TheCardsLeaveAsAnAnkiDeckWithTheOptionsChosenByMouse)
     j.click(voiceSwitch);
     ASSERT_TRUE(j.waitForQuiet());
     EXPECT_FALSE(j.shot("anki-voice-off").isNull());
-    const QRect save = j.screen().label(QStringLiteral("Save to current folder"));
+    const QRect save = j.screen().label(QStringLiteral("Save Here"));
     ASSERT_FALSE(save.isEmpty()) << j.screen().describe().toStdString();
     j.click(save.center());
     ASSERT_TRUE(j.waitForScreen(exportSaveDialogActive))

@@ -81,8 +81,7 @@ TEST(Journey, NoteServiceSignsInFromTheAccountsMenuAndKeepsTheTokenInTheKeyring)
 
     // File > Accounts > Sign In to Evernote.
     Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &x) { return !x.webItem("All books").isEmpty(); }, 60000, &s));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &x) { return !x.label("All books").isEmpty(); }, 60000, &s));
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s));
     j.click(s.menuItem("File").center());
