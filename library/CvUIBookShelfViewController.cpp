@@ -51,6 +51,16 @@ const QString CvUIBookShelfViewController::kUseICloudSyncKey = QStringLiteral("c
 
 namespace {
 
+// A grid's search header in the theme's colours.
+void themeHeader(BookGridHeader *header, const QColor &background, const QColor &notebook)
+{
+    if (!header)
+        return;
+    header->searchBar()->setSearchFieldBackgroundColor(notebook);
+    header->searchBar()->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
+    header->lineView()->setBackgroundColor(notebook);
+}
+
 constexpr qreal kInitialWidth = 768;
 constexpr qreal kInitialHeight = 1048;
 constexpr qreal kBarButtonSide = 44;
@@ -405,11 +415,7 @@ void CvUIBookShelfViewController::applyTheme()
         books.view()->setBackgroundColor(background);
         if (books.collectionView())
             books.collectionView()->setBackgroundColor(notebook);
-        if (BookGridHeader *header = books.header()) {
-            header->searchBar()->setSearchFieldBackgroundColor(notebook);
-            header->searchBar()->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
-            header->lineView()->setBackgroundColor(notebook);
-        }
+        themeHeader(books.header(), background, notebook);
     }
     if (fTopicsController && fTopicsController->isViewLoaded()) {
         CvUITopicSelectController &chooser = *fTopicsController;
@@ -418,11 +424,7 @@ void CvUIBookShelfViewController::applyTheme()
             chooser.collectionView()->setBackgroundColor(notebook);
         if (chooser.tableView())
             chooser.tableView()->setBackgroundColor(notebook);
-        if (BookGridHeader *header = chooser.header()) {
-            header->searchBar()->setSearchFieldBackgroundColor(notebook);
-            header->searchBar()->setBackgroundImage(FlatUIKit::imageWithColor(background, QSizeF(1, 1)));
-            header->lineView()->setBackgroundColor(notebook);
-        }
+        themeHeader(chooser.header(), background, notebook);
     }
     if (fNotesController && fNotesController->isViewLoaded())
         fNotesController->view()->setBackgroundColor(background);
