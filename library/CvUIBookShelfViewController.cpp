@@ -479,13 +479,7 @@ void CvUIBookShelfViewController::clearTopics()
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::clearTopics"));
     if (fBooksController)
         fBooksController->clear();
-    if (fNotesController)
-        fNotesController->clear();
-    if (fTopicsController)
-        fTopicsController->clear();
-    removeFromParent(fNotesController.get());
-    removeFromParent(fTopicsController.get());
-    dropDropboxHome();
+    dropNotesAndTopics();
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------------------
@@ -623,7 +617,7 @@ void CvUIBookShelfViewController::hostBooks()
     books->setFrame(m_topicsPanel->bounds());
 }
 
-void CvUIBookShelfViewController::showBooks()
+void CvUIBookShelfViewController::dropNotesAndTopics()
 {
     if (fNotesController)
         fNotesController->clear();
@@ -632,6 +626,11 @@ void CvUIBookShelfViewController::showBooks()
     removeFromParent(fNotesController.get());
     removeFromParent(fTopicsController.get());
     dropDropboxHome();
+}
+
+void CvUIBookShelfViewController::showBooks()
+{
+    dropNotesAndTopics();
     if (!fBooksController)
         return;
     CvUITopicSwitchController &books = *fBooksController;

@@ -206,6 +206,8 @@ private:
     bool workspaceShows() const;
     void applyTheme();
     void dropDropboxHome();
+    // Empties the notes and notebooks panels and takes them and the synced-folder home off screen.
+    void dropNotesAndTopics();
     // The book grid at the back of the content panel, over the panel's bounds.
     void hostBooks();
     void showBooks();
