@@ -29,17 +29,22 @@ int counterPage(const Screen &s)
     return 0;
 }
 
-// How wide the cover page shows: its colour's pixels along the middle row of `area`.
+// How wide the cover page shows: its colour's pixels along the widest of three rows of `area`, so a
+// passing notice or the cover's own title over one row does not narrow it.
 int coverWidth(const QImage &shot, const QRect &area)
 {
-    int n = 0;
-    const int y = area.center().y();
-    for (int x = area.left(); x <= area.right(); ++x) {
-        const QColor c = shot.pixelColor(x, y);
-        n += qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
-            && qAbs(c.blue() - kCover.blue()) < 24;
+    int widest = 0;
+    for (const int y :
+        { area.top() + area.height() / 4, area.center().y(), area.bottom() - area.height() / 4 }) {
+        int n = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
+                && qAbs(c.blue() - kCover.blue()) < 24;
+        }
+        widest = qMax(widest, n);
     }
-    return n;
+    return widest;
 }
 
 // How many pixels of `area` differ between two shots of the same screen.
