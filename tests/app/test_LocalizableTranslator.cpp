@@ -5,6 +5,7 @@
 #include "base/InterfaceTheme.h"
 #include "support/SourceScan.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -83,4 +84,23 @@ TEST(LocalizableTranslator, EnglishTextsKeepTheirPlaceholdersAndNameNoMacService
             faults.append(QStringLiteral("\"%1\" names another desktop: %2").arg(key, text));
     }
     EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
+}
+
+// A key written twice in the English table keeps only its later text: the earlier one is dead, and
+// whoever mends it sees no change on the screen.
+TEST(LocalizableTranslator, EveryKeyHasOneEnglishText)
+{
+    QFile file(QStringLiteral(VL_SOURCE_DIR "/app/LocalizableTranslator.cpp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    static const QRegularExpression kEntry(
+        QStringLiteral(R"re(^\s*\{\s*"((?:[^"\\]|\\.)*)"\s*,)re"), QRegularExpression::MultilineOption);
+    QMap<QString, int> seen;
+    for (auto m = kEntry.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();)
+        ++seen[m.next().captured(1)];
+    ASSERT_GT(seen.size(), 100) << "the table's entries are found";
+    QStringList twice;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > 1)
+            twice.append(QStringLiteral("\"%1\" %2 times").arg(it.key()).arg(it.value()));
+    EXPECT_TRUE(twice.isEmpty()) << "keys written more than once:" << listed(twice).toStdString();
 }
