@@ -12,7 +12,9 @@
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PngImage.h"
 #include "platform/services/FolderWatch.h"
 #include "platform/uikit/ActivityIndicatorView.h"
@@ -100,7 +102,10 @@ DropboxFolderListController::DropboxFolderListController(
     : m_engine(engine)
     , m_host(host)
     , m_path(path.isEmpty() ? kRootPath : path)
+    , m_lister(std::make_unique<fnd::OperationQueue>(QStringLiteral("Synced folder listing")))
 {
+    m_lister->setMaxConcurrentOperationCount(1);
+    m_lister->setThreadPriority(QThread::LowPriority);
     if (dropbox::SyncedFolder *folder = m_engine ? m_engine->folder() : nullptr)
         m_account = folder->userId();
     const QString name = m_path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
@@ -116,6 +121,8 @@ DropboxFolderListController::~DropboxFolderListController()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    stopWatching();
+    m_lister.reset();
     if (m_table) {
         m_table->setDataSource(nullptr);
         m_table->setDelegate(nullptr);
@@ -161,11 +168,21 @@ void DropboxFolderListController::loadView()
 
 void DropboxFolderListController::watchFolder()
 {
+    if (m_engine && m_accountObserver < 0)
+        m_accountObserver = m_engine->addAccountObserver([this] { reload(); });
     const QString folder = absolutePath(m_path);
     if (m_watch || folder.isEmpty())
         return;
     m_watch = std::make_unique<services::FolderWatch>(folder);
     m_watch->setHandler([this](const services::FolderWatch::Change &) { loadFiles(); });
+}
+
+void DropboxFolderListController::stopWatching()
+{
+    m_watch.reset();
+    if (m_engine && m_accountObserver >= 0)
+        m_engine->removeAccountObserver(m_accountObserver);
+    m_accountObserver = -1;
 }
 
 void DropboxFolderListController::viewWillAppear(bool animated)
@@ -181,33 +198,44 @@ void DropboxFolderListController::viewWillAppear(bool animated)
 void DropboxFolderListController::viewWillDisappear(bool animated)
 {
     ui::ViewController::viewWillDisappear(animated);
-    m_watch.reset();
+    stopWatching();
 }
 
 void DropboxFolderListController::loadFiles()
 {
     if (m_loadingFiles)
         return;
-    m_loadingFiles = true;
-    dropbox::SyncedFolder *folder = m_engine ? m_engine->folder() : nullptr;
     const QString shown = absolutePath(m_path);
-    QList<Entry> entries;
-    if (folder && !shown.isEmpty()) {
-        const bool workspace = fromWorkspace();
-        for (const QString &name : folder->folders(shown)) {
-            if (name != localized("DropboxRoot") && name != dropbox::SyncedFolder::kRootName)
-                entries.append({ childOf(m_path, name), name, true });
+    if (shown.isEmpty()) {
+        listed({});
+        return;
+    }
+    m_loadingFiles = true;
+    const bool workspace = fromWorkspace();
+    const QStringList hidden { localized("DropboxRoot"), dropbox::SyncedFolder::kRootName };
+    QObject *context = &m_listingContext;
+    // Only the rows' hand-over touches the list, on the main thread and while the list lives.
+    m_lister->addOperation([this, context, shown, workspace, hidden, path = m_path] {
+        QList<Entry> entries;
+        for (const QString &name : dropbox::SyncedFolder::folders(shown)) {
+            if (!hidden.contains(name))
+                entries.append({ childOf(path, name), name, true });
         }
-        for (const QString &name : folder->files(shown)) {
+        for (const QString &name : dropbox::SyncedFolder::files(shown)) {
             const QString suffix = QFileInfo(name).suffix().toLower();
             const bool notebook = dropbox::BookFilePass::isNotebookFile(name);
             const bool book = suffix == QLatin1String("pdf") || suffix == QLatin1String("epub");
             if (notebook || (book && !workspace))
-                entries.append({ childOf(m_path, name), name, false });
+                entries.append({ childOf(path, name), name, false });
         }
         std::sort(
             entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.path < b.path; });
-    }
+        fnd::MainThread::async(context, [this, entries] { listed(entries); });
+    });
+}
+
+void DropboxFolderListController::listed(const QList<Entry> &entries)
+{
     m_contents = entries;
     m_loadingFiles = false;
     reload();

@@ -12,20 +12,26 @@
 // DropboxExport {topicid, storePath}); selecting a file fetches it.
 //
 // A row of a file that is still coming in shows a turning indicator and is looked at again every
-// 0.5 s; the listing follows the folder's changes (FolderWatch).
-// Thread contract: main thread only.
+// 0.5 s; the listing follows the folder's changes (FolderWatch) and the link's (the engine's account
+// observer redraws the bars).
+// Thread contract: main thread only. A listing reads the folder on a thread of its own and hands
+// its rows back to the main thread; one asked for while another runs is dropped.
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace dropbox {
 class DropboxSyncEngine;
+}
+namespace fnd {
+class OperationQueue;
 }
 namespace services {
 class FolderWatch;
@@ -81,7 +87,9 @@ public:
     const QString &path() const { return m_path; }
     // The id of the folder linked when the list was made (empty without one).
     QString account() const;
+    // nullopt until the first listing arrives.
     const std::optional<QList<Entry>> &contents() const { return m_contents; }
+    bool loadingFiles() const { return m_loadingFiles; }
     ui::TableView *tableView() const { return m_table.get(); }
     ui::AlertController *alert() const { return m_alert.get(); }
 
@@ -112,6 +120,8 @@ public:
 private:
     bool fromWorkspace() const;
     void watchFolder();
+    void stopWatching();
+    void listed(const QList<Entry> &entries);
     QString absolutePath(const QString &path) const;
     void configureFolder(DropboxFolderListCell &cell, const Entry &entry);
     void configureFile(DropboxFolderListCell &cell, const Entry &entry, int row);
@@ -135,5 +145,10 @@ private:
     std::shared_ptr<ui::TableView> m_table;
     std::shared_ptr<ui::TableViewCell> m_loadingCell;
     std::unique_ptr<services::FolderWatch> m_watch;
+    int m_accountObserver = -1;
     std::shared_ptr<ui::AlertController> m_alert;
+    // A listing's rows reach the list only while this lives; the queue goes first, so no listing
+    // runs once the context is gone.
+    QObject m_listingContext;
+    std::unique_ptr<fnd::OperationQueue> m_lister;
 };

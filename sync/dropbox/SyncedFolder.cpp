@@ -318,7 +318,7 @@ bool SyncedFolder::isListed(const QString &name)
     return true;
 }
 
-QStringList SyncedFolder::files(const QString &folder) const
+QStringList SyncedFolder::files(const QString &folder)
 {
     QStringList out;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -328,7 +328,7 @@ QStringList SyncedFolder::files(const QString &folder) const
     return out;
 }
 
-QStringList SyncedFolder::folders(const QString &folder) const
+QStringList SyncedFolder::folders(const QString &folder)
 {
     QStringList out;
     for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {

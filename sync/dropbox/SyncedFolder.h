@@ -109,9 +109,10 @@ public:
     // Makes a folder in an existing one; true when it exists afterwards.
     bool makeFolder(const QString &path);
 
-    // Names of the files and of the folders in `folder`, sorted, filtered as above.
-    QStringList files(const QString &folder) const;
-    QStringList folders(const QString &folder) const;
+    // Names of the files and of the folders in `folder`, sorted, filtered as above. They read only
+    // the disk, so a listing may run on any thread while the folder object changes.
+    static QStringList files(const QString &folder);
+    static QStringList folders(const QString &folder);
     // Removes our temporaries in `folder` that are older than a minute.
     void removeStaleTemporaries(const QString &folder);
 

@@ -30,6 +30,7 @@
 #include "sync/dropbox/SyncedFolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -82,8 +83,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    // The list of `path` shown in the window, at the bottom of a navigation stack.
-    std::shared_ptr<DropboxFolderListController> show(const QString &path)
+    // The list of `path` shown in the window, at the bottom of a navigation stack, once its first
+    // listing arrived (or as it shows at once, `listed` false).
+    std::shared_ptr<DropboxFolderListController> show(const QString &path, bool listed = true)
     {
         auto list = std::make_shared<DropboxFolderListController>(m_engine.get(), &m_host, path);
         m_navigation = std::make_shared<ui::NavigationController>(list);
@@ -91,9 +93,24 @@ protected:
         m_window->addSubview(m_navigation->sharedView());
         m_navigation->beginAppearanceTransition(true, false);
         m_navigation->endAppearanceTransition();
+        if (listed)
+            waitListed(*list);
         return list;
     }
+    // The folder is read on a thread of its own; its rows come back through the event loop.
+    static void waitListed(DropboxFolderListController &list)
+    {
+        const qint64 until = QDateTime::currentMSecsSinceEpoch() + 10000;
+        while ((!list.contents() || list.loadingFiles()) && QDateTime::currentMSecsSinceEpoch() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(list.contents() && !list.loadingFiles()) << "the listing arrives";
+    }
     static QStringList rows(DropboxFolderListController &list)
+    {
+        waitListed(list);
+        return rowsNow(list);
+    }
+    static QStringList rowsNow(DropboxFolderListController &list)
     {
         QStringList out;
         ui::TableView *table = list.tableView();
@@ -144,7 +161,9 @@ TEST_F(SyncedFolderScreens, TheListShowsFoldersBooksAndNotebookFilesOnly)
     put("/Course.VELLORANCES.OPF");
     put("/notes.txt", "plain text");
     put("/.hidden.pdf");
-    auto list = show("/");
+    auto list = show("/", false);
+    EXPECT_EQ(rowsNow(*list), QStringList { localized("Dropbox initializing...") })
+        << "the folder is read apart from the screen, which says so meanwhile";
     EXPECT_EQ(rows(*list), QStringList({ "Book.pdf", "Course", "Course.VELLORANCES" }))
         << "never the engine's folder, a text file or a hidden one";
     EXPECT_EQ(list->preferredContentSize(), QSizeF(500, 600)) << "over the library";
@@ -259,6 +278,10 @@ TEST_F(SyncedFolderScreens, DeletingAndMakingFoldersCheckWhatTheyAreGiven)
     list->createAt("Course");
     EXPECT_TRUE(QFileInfo(m_linked + "/Course").isDir());
     EXPECT_EQ(m_navigation->topViewController()->title(), "Course") << "its list is pushed";
+    // The push slides in; its lists live until the slide ends, and are let go before the engine.
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 700;
+    while (QDateTime::currentMSecsSinceEpoch() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 TEST_F(SyncedFolderScreens, SaveToCurrentFolderAsksForTheExportOfTheReadersNotebook)
