@@ -250,6 +250,9 @@ constexpr Entry kEnglish[] = {
     { "AppName", "Vellorance" },
     // The stack that receives the service notebooks of notebooks deleted here.
     { "VelloranceTrash", "Vellorance Trash" },
+    // A synced note's prompt line under its excerpt, and the title suffix of a notebook's cover note.
+    { "NotePrompt", "Notes" },
+    { "BookCover", "Cover" },
     { "Done", "Done" },
     // The coach-mark tours' overlay: its skip button and the line under the marks.
     { "Skip", "Skip" },
