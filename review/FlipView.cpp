@@ -114,25 +114,32 @@ std::shared_ptr<AnimationFrame> FlipView::sharedCurrentFrame() const
 void FlipView::rearrangeLayers(int direction, int stage)
 {
     reorderFrames(direction, stage);
+    QList<std::shared_ptr<AnimationFrame>> &stack = imageStackArray();
     if (stage != 1)
         coverFrames();
+    else if (direction == 2 && stack.size() >= 2)
+        showOnly(stack.last().get(), stack.first().get()); // the bottom frame now waits under it
 }
 
 void FlipView::coverFrames()
 {
     // At rest only the current frame shows: the card pictures beneath it are covered, and drawing
     // them would double the cost of every frame painted over the view.
-    const GenericAnimationView::StillLayers still;
-    const AnimationFrame *current = currentFrame();
-    for (const std::shared_ptr<AnimationFrame> &frame : imageStackArray())
-        frame->rootAnimationLayer()->setHidden(frame.get() != current);
+    showOnly(currentFrame(), nullptr);
 }
 
 void FlipView::uncoverFrames()
 {
+    // A flip starts forward; a backward one moves the bottom frame up and shows it instead.
+    const QList<std::shared_ptr<AnimationFrame>> &stack = imageStackArray();
+    showOnly(currentFrame(), stack.size() >= 2 ? stack.at(stack.size() - 2).get() : nullptr);
+}
+
+void FlipView::showOnly(const AnimationFrame *current, const AnimationFrame *uncovered)
+{
     const GenericAnimationView::StillLayers still;
     for (const std::shared_ptr<AnimationFrame> &frame : imageStackArray())
-        frame->rootAnimationLayer()->setHidden(false);
+        frame->rootAnimationLayer()->setHidden(frame.get() != current && frame.get() != uncovered);
 }
 
 void FlipView::reorderFrames(int direction, int stage)

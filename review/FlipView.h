@@ -36,7 +36,9 @@ public:
     AnimationFrame *currentFrame() const;
     std::shared_ptr<AnimationFrame> sharedCurrentFrame() const;
     void rearrangeLayers(int direction, int stage) override;
-    // A flip shows every frame while it runs; at rest only the current one is drawn.
+    // A flip shows the current frame and the one its turning half uncovers (the frame under it
+    // forward, the bottom one backward); at rest only the current one is drawn. Frames further
+    // down are covered by the uncovered one, as they are by the current one at rest.
     void uncoverFrames() override;
     void addOverlay() { }
 
@@ -46,6 +48,7 @@ public:
 private:
     void reorderFrames(int direction, int stage);
     void coverFrames();
+    void showOnly(const AnimationFrame *current, const AnimationFrame *uncovered);
     std::shared_ptr<ui::Layer> makeHalf(const QRectF &frame, const QPointF &anchor, ui::LayerPtr *imageFace);
 
     qreal m_sublayerCornerRadius = 0;
