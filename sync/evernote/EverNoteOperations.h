@@ -23,8 +23,15 @@ public:
     virtual void beginSyncTopic(const QString &topicid) = 0;
     // The notebook of the running note pass was changed meanwhile (as TopicSetDirty tells it).
     virtual void topicEditedDuringPass(const QString &topicid) = 0;
-    // A note pass ended: {"usn", "topicid", "upload", "download", "recognize", "islink"}.
+    // A note pass ended: {"usn", "topicid", "upload", "download", "recognize", "islink"}; a pass
+    // that completed also names its stop mark {"mark": the notebook's update count at its start,
+    // "notebookGuid": the service notebook it read}.
     virtual void syncUsn(const QVariantMap &info) = 0;
+    // The stop mark of the notebook's last completed pass over that service notebook; 0 when none.
+    virtual int noteSyncMark(const QString &topicid, const QString &notebookGuid) const = 0;
+    // A failure the user should learn of (the cloud panel lists them): {"topicid", "noteid",
+    // "code"}.
+    virtual void syncError(const QVariantMap &error) = 0;
     // The service asked to wait `seconds` before the next call.
     virtual void rateLimitReached(double seconds) = 0;
     // A notebook whose counterpart is gone from the service (DeleteNotebook).

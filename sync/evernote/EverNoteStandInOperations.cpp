@@ -2,6 +2,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Operation.h"
+#include "sync/evernote/NoteSyncOperation.h"
 #include "sync/evernote/SyncCheckOperation.h"
 
 namespace {
@@ -26,15 +27,7 @@ public:
     }
     std::shared_ptr<fnd::Operation> noteSync(const QString &topicid) override
     {
-        EverNoteEngineReports *engine = &m_engine;
-        return std::make_shared<fnd::Operation>([engine, topicid] {
-            fnd::MainThread::sync([engine, topicid] {
-                engine->beginSyncTopic(topicid);
-                // Nothing was sent or fetched: the notebook stays marked for a later pass.
-                engine->topicEditedDuringPass(topicid);
-                engine->syncUsn({ { QStringLiteral("topicid"), topicid }, { QStringLiteral("usn"), 0 } });
-            });
-        });
+        return std::make_shared<NoteSyncOperation>(topicid, m_engine, m_account);
     }
     std::shared_ptr<fnd::Operation> exportNotebook(const QVariantMap &) override
     {

@@ -34,6 +34,8 @@ const QByteArray kCheckSoon = "checkSync";
 const QByteArray kLogoutWait = "logoutWait";
 const QString kUseICloudSync = QStringLiteral("corvane_useicloudsync");
 const QString kLinkedMaps = QStringLiteral("linkedmaps");
+// topicid -> {"mark", "notebookGuid"}: where each notebook's last completed note pass started.
+const QString kNoteSyncMarks = QStringLiteral("notesyncmarks");
 constexpr double kIdleSeconds = 10.0;
 
 int msOf(double seconds)
@@ -251,6 +253,7 @@ void EverNoteSyncEngine::logout()
     m_currentSyncUsn = 0;
     m_session.setLastSyncUsn(std::nullopt);
     m_session.setLastLinkSyncInfo({});
+    clearNoteSyncMarks();
     m_queue->cancelAllOperations();
     m_canceled = true;
     m_loggingOut = true;
@@ -430,12 +433,41 @@ void EverNoteSyncEngine::syncUsn(const QVariantMap &info)
         } else if (info.value(QStringLiteral("usn")).toInt() > m_session.lastSyncUsn().value_or(0)) {
             m_session.setLastSyncUsn(info.value(QStringLiteral("usn")).toInt());
         }
+        if (info.contains(QStringLiteral("mark"))) {
+            if (const auto row = tool->getSetting()) {
+                QVariantMap status = row->uistatus();
+                QVariantMap marks = status.value(kNoteSyncMarks).toMap();
+                marks.insert(topicid,
+                    QVariantMap { { QStringLiteral("mark"), info.value(QStringLiteral("mark")) },
+                        { QStringLiteral("notebookGuid"), info.value(QStringLiteral("notebookGuid")) } });
+                status.insert(kNoteSyncMarks, marks);
+                row->setUistatus(status);
+            }
+        }
     }
     edit.commit();
     m_topicSyncing.clear();
     m_uploadCount += info.value(QStringLiteral("upload")).toInt();
     m_downloadCount += info.value(QStringLiteral("download")).toInt();
     m_recognizeCount += info.value(QStringLiteral("recognize")).toInt();
+}
+
+int EverNoteSyncEngine::noteSyncMark(const QString &topicid, const QString &notebookGuid) const
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const auto row = tool ? tool->getSetting() : nullptr;
+    const QVariantMap mark
+        = row ? row->uistatus().value(kNoteSyncMarks).toMap().value(topicid).toMap() : QVariantMap();
+    return !notebookGuid.isEmpty() && mark.value(QStringLiteral("notebookGuid")).toString() == notebookGuid
+        ? mark.value(QStringLiteral("mark")).toInt()
+        : 0;
+}
+
+void EverNoteSyncEngine::syncError(const QVariantMap &error)
+{
+    m_errors << error;
+    while (m_errors.size() > kKeptErrors)
+        m_errors.removeFirst();
 }
 
 void EverNoteSyncEngine::topicSetDirty(const QString &topicid)
@@ -562,6 +594,18 @@ void EverNoteSyncEngine::deleteTopic(const QString &topicid)
 {
     fnd::NotificationCenter::defaultCenter().post(
         QStringLiteral("DeleteNotebook"), nullptr, { { QStringLiteral("topicid"), topicid } });
+}
+
+void EverNoteSyncEngine::clearNoteSyncMarks()
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    EditCommit edit;
+    if (const auto row = tool ? tool->getSetting() : nullptr) {
+        QVariantMap status = row->uistatus();
+        if (status.remove(kNoteSyncMarks) > 0)
+            row->setUistatus(status);
+    }
+    edit.commit();
 }
 
 QVariantMap EverNoteSyncEngine::linkedMaps() const

@@ -95,6 +95,11 @@ public:
     void beginSyncTopic(const QString &topicid) override;
     void topicEditedDuringPass(const QString &topicid) override { topicSetDirty(topicid); }
     void syncUsn(const QVariantMap &info) override;
+    int noteSyncMark(const QString &topicid, const QString &notebookGuid) const override;
+    void syncError(const QVariantMap &error) override;
+    // The failures kept for the cloud panel, oldest first (at most kKeptErrors).
+    const QList<QVariantMap> &syncErrors() const { return m_errors; }
+    static constexpr int kKeptErrors = 50;
     void rateLimitReached(double seconds) override;
     void deleteTopic(const QString &topicid) override;
     QVariantMap linkedMaps() const override;
@@ -126,6 +131,8 @@ private:
     void arm(const QByteArray &action, double seconds, std::function<void()> fn);
     void disarm(const QByteArray &action);
     void finishLogout();
+    // Another account's numbers mean nothing: the next passes read every note again.
+    void clearNoteSyncMarks();
     void post(const QString &name);
     double idleSeconds() const;
     bool autoSync() const;
@@ -152,4 +159,5 @@ private:
     int m_uploadCount = 0;
     int m_downloadCount = 0;
     int m_recognizeCount = 0;
+    QList<QVariantMap> m_errors;
 };

@@ -12,6 +12,7 @@
 #include <thrift/transport/TBufferTransports.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace vltest {
@@ -58,6 +59,10 @@ struct FakeNoteService::State
         auto found = failures.find(call);
         if (found == failures.end())
             return;
+        if (found->second.after > 0) {
+            --found->second.after;
+            return;
+        }
         const Failure failure = found->second;
         failures.erase(found);
         switch (failure.kind) {
@@ -95,6 +100,58 @@ struct FakeNoteService::State
             e.__set_parameter("authenticationToken");
             throw e;
         }
+    }
+    // A note written through the store: its resources kept apart (with guids and numbers) and
+    // its application data map taken into the entries.
+    void keepNote(edam::Note &note)
+    {
+        resources.erase(std::remove_if(resources.begin(), resources.end(),
+                            [&note](const edam::Resource &r) { return r.noteGuid == note.guid; }),
+            resources.end());
+        for (edam::Resource r : note.resources) {
+            r.__set_guid(guid());
+            r.__set_noteGuid(note.guid);
+            r.__set_updateSequenceNum(usn);
+            resources.push_back(r);
+        }
+        note.resources.clear();
+        note.__isset.resources = false;
+        if (note.attributes.__isset.applicationData && note.attributes.applicationData.__isset.fullMap) {
+            for (const auto &[key, value] : note.attributes.applicationData.fullMap)
+                appData[note.guid][key] = value;
+            note.attributes.applicationData = edam::LazyMap();
+            note.attributes.__isset.applicationData = false;
+        }
+    }
+    // A share token whose share may not be written to.
+    void requireWrite(const std::string &token)
+    {
+        for (const auto &[key, share] : shares)
+            if (token == share.shareToken && !share.writable) {
+                edam::EDAMUserException e;
+                e.errorCode = edam::EDAMErrorCode::PERMISSION_DENIED;
+                throw e;
+            }
+    }
+    // Whether a note answers a filter (notebook, trash, "contentClass:" words).
+    static bool matches(const edam::Note &n, const edam::NoteFilter &filter)
+    {
+        if (filter.__isset.notebookGuid && n.notebookGuid != filter.notebookGuid)
+            return false;
+        if (n.active == (filter.__isset.inactive && filter.inactive))
+            return false;
+        const std::string prefix = "contentClass:";
+        if (filter.__isset.words && filter.words.rfind(prefix, 0) == 0)
+            return n.attributes.contentClass == filter.words.substr(prefix.size());
+        return true;
+    }
+    template <typename T> static void order(std::vector<T> &hits, const edam::NoteFilter &filter)
+    {
+        if (filter.__isset.order && filter.order == 4)
+            std::stable_sort(hits.begin(), hits.end(), [&filter](const T &a, const T &b) {
+                return filter.ascending ? a.updateSequenceNum < b.updateSequenceNum
+                                        : a.updateSequenceNum > b.updateSequenceNum;
+            });
     }
     edam::Note *note(const std::string &guid)
     {
@@ -167,7 +224,8 @@ public:
     {
         std::lock_guard lock(s.mutex);
         s.enter("getLinkedNotebookSyncState", m_shard, token);
-        out.updateCount = s.linkedCounts[m_shard];
+        const auto found = s.linkedCounts.find(m_shard);
+        out.updateCount = found == s.linkedCounts.end() ? s.usn : found->second;
     }
     void listNotebooks(std::vector<edam::Notebook> &out, const std::string &token) override
     {
@@ -196,6 +254,21 @@ public:
         std::lock_guard lock(s.mutex);
         s.enter("createNotebook", m_shard, token);
         s.requireToken(token, m_shard);
+        if (notebook.name.empty() || notebook.name.size() > 100) {
+            edam::EDAMUserException e;
+            e.errorCode = edam::EDAMErrorCode::BAD_DATA_FORMAT;
+            e.__set_parameter("Notebook.name");
+            throw e;
+        }
+        for (const edam::Notebook &n : s.notebooks)
+            if (QString::fromStdString(n.name).compare(
+                    QString::fromStdString(notebook.name), Qt::CaseInsensitive)
+                == 0) {
+                edam::EDAMUserException e;
+                e.errorCode = edam::EDAMErrorCode::DATA_CONFLICT;
+                e.__set_parameter("Notebook.name");
+                throw e;
+            }
         out = notebook;
         out.__set_guid(s.guid());
         out.__set_updateSequenceNum(++s.usn);
@@ -223,10 +296,12 @@ public:
         s.requireToken(token, m_shard);
         std::vector<edam::Note> hits;
         for (edam::Note n : s.notes)
-            if (!filter.__isset.notebookGuid || n.notebookGuid == filter.notebookGuid) {
+            if (FakeNoteService::State::matches(n, filter)) {
                 n.content.clear();
+                n.__isset.content = false;
                 hits.push_back(n);
             }
+        FakeNoteService::State::order(hits, filter);
         out.totalNotes = int(hits.size());
         out.startIndex = offset;
         for (int i = offset; i < int(hits.size()) && int(out.notes.size()) < maxNotes; ++i)
@@ -240,16 +315,20 @@ public:
         s.enter("findNotesMetadata", m_shard, token);
         s.requireToken(token, m_shard);
         std::vector<edam::NoteMetadata> hits;
+        std::vector<edam::Note> matching;
         for (const edam::Note &n : s.notes)
-            if (!filter.__isset.notebookGuid || n.notebookGuid == filter.notebookGuid) {
-                edam::NoteMetadata m;
-                m.guid = n.guid;
-                if (spec.includeUpdateSequenceNum)
-                    m.__set_updateSequenceNum(n.updateSequenceNum);
-                if (spec.includeTitle)
-                    m.__set_title(n.title);
-                hits.push_back(m);
-            }
+            if (FakeNoteService::State::matches(n, filter))
+                matching.push_back(n);
+        FakeNoteService::State::order(matching, filter);
+        for (const edam::Note &n : matching) {
+            edam::NoteMetadata m;
+            m.guid = n.guid;
+            if (spec.includeUpdateSequenceNum)
+                m.__set_updateSequenceNum(n.updateSequenceNum);
+            if (spec.includeTitle)
+                m.__set_title(n.title);
+            hits.push_back(m);
+        }
         out.totalNotes = int(hits.size());
         out.startIndex = offset;
         for (int i = offset; i < int(hits.size()) && int(out.notes.size()) < maxNotes; ++i)
@@ -305,6 +384,7 @@ public:
         std::lock_guard lock(s.mutex);
         s.enter("setNoteApplicationDataEntry", m_shard, token);
         s.requireToken(token, m_shard);
+        s.requireWrite(token);
         edam::Note *n = s.note(guid);
         s.appData[guid][key] = value;
         n->__set_updateSequenceNum(++s.usn);
@@ -323,9 +403,13 @@ public:
         std::lock_guard lock(s.mutex);
         s.enter("createNote", m_shard, token);
         s.requireToken(token, m_shard);
+        s.requireWrite(token);
         out = note;
         out.__set_guid(s.guid());
         out.__set_updateSequenceNum(++s.usn);
+        if (!out.__isset.active)
+            out.__set_active(true);
+        s.keepNote(out);
         s.notes.push_back(out);
     }
     void updateNote(edam::Note &out, const std::string &token, const edam::Note &note) override
@@ -333,9 +417,14 @@ public:
         std::lock_guard lock(s.mutex);
         s.enter("updateNote", m_shard, token);
         s.requireToken(token, m_shard);
+        s.requireWrite(token);
         edam::Note *n = s.note(note.guid);
+        const std::string notebookGuid = n->notebookGuid;
         *n = note;
+        if (!n->__isset.notebookGuid)
+            n->__set_notebookGuid(notebookGuid);
         n->__set_updateSequenceNum(++s.usn);
+        s.keepNote(*n);
         out = *n;
     }
     int32_t deleteNote(const std::string &token, const std::string &guid) override
@@ -343,8 +432,10 @@ public:
         std::lock_guard lock(s.mutex);
         s.enter("deleteNote", m_shard, token);
         s.requireToken(token, m_shard);
+        s.requireWrite(token);
         s.note(guid)->__set_active(false);
-        return ++s.usn;
+        s.note(guid)->__set_updateSequenceNum(++s.usn);
+        return s.usn;
     }
     int32_t updateLinkedNotebook(const std::string &token, const edam::LinkedNotebook &linked) override
     {
@@ -617,6 +708,10 @@ FakeNoteService::FakeNoteService(const QString &certificateFile, const QString &
         edam::NoteStoreProcessor processor(std::make_shared<NoteStoreHandler>(s, req.matches[1].str()));
         serve(s, processor, req.body, res);
     });
+    // One client connection carries a whole pass: the service keeps it open, as the real one does
+    // for a client that keeps calling.
+    s.server->set_keep_alive_max_count(1000000);
+    s.server->set_keep_alive_timeout(60);
     m_port = s.server->bind_to_any_port("127.0.0.1");
     s.port = m_port;
     if (m_port > 0)
@@ -751,6 +846,50 @@ std::optional<edam::Notebook> FakeNoteService::notebook(const std::string &guid)
         if (n.guid == guid)
             return n;
     return std::nullopt;
+}
+
+std::vector<edam::Note> FakeNoteService::notes(const std::string &notebookGuid, bool inactiveToo) const
+{
+    std::lock_guard lock(m_state->mutex);
+    std::vector<edam::Note> out;
+    for (edam::Note n : m_state->notes) {
+        if (n.notebookGuid != notebookGuid || (!n.active && !inactiveToo))
+            continue;
+        for (const edam::Resource &r : m_state->resources)
+            if (r.noteGuid == n.guid)
+                n.resources.push_back(r);
+        n.__isset.resources = !n.resources.empty();
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::optional<std::string> FakeNoteService::appDataEntry(
+    const std::string &noteGuid, const std::string &key) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto note = m_state->appData.find(noteGuid);
+    if (note == m_state->appData.end() || !note->second.count(key))
+        return std::nullopt;
+    return note->second.at(key);
+}
+
+void FakeNoteService::setAppDataEntry(
+    const std::string &noteGuid, const std::string &key, const std::string &value)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->appData[noteGuid][key] = value;
+    m_state->note(noteGuid)->__set_updateSequenceNum(++m_state->usn);
+}
+
+void FakeNoteService::editNote(const std::string &guid, const std::function<void(edam::Note &)> &edit)
+{
+    std::lock_guard lock(m_state->mutex);
+    edam::Note *n = m_state->note(guid);
+    edit(*n);
+    n->__set_updateSequenceNum(++m_state->usn);
+    if (n->__isset.resources)
+        m_state->keepNote(*n);
 }
 
 void FakeNoteService::failNext(const std::string &call, Failure failure)

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ public:
         enum Kind { UserError, SystemError, NotFound, Dropped } kind = UserError;
         int errorCode = 2;
         int rateLimitDuration = 0;
+        int after = 0; // calls of that name answered normally first
     };
     // A call the server answered: its name, the shard it reached, the token it carried.
     struct Served
@@ -55,6 +57,7 @@ public:
         std::string notebookGuid;
         bool acceptsAccountToken = true; // else only the empty token opens it
         std::string shareToken = "share-token";
+        bool writable = true; // else writes through it are refused (PERMISSION_DENIED)
     };
 
     FakeNoteService();
@@ -88,6 +91,13 @@ public:
     void setLinkedUpdateCount(const std::string &shard, int count);
     int updateCount() const;
     std::optional<edam::Notebook> notebook(const std::string &guid) const;
+
+    // The notebook's notes with their resources (trashed ones too when asked).
+    std::vector<edam::Note> notes(const std::string &notebookGuid, bool inactiveToo = false) const;
+    std::optional<std::string> appDataEntry(const std::string &noteGuid, const std::string &key) const;
+    void setAppDataEntry(const std::string &noteGuid, const std::string &key, const std::string &value);
+    // Another client changes a note (its number moves; resources set here replace the note's).
+    void editNote(const std::string &guid, const std::function<void(edam::Note &)> &edit);
 
     // ---- Behaviour -----------------------------------------------------------------------------
     void failNext(const std::string &call, Failure failure);

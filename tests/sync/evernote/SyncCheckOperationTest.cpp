@@ -52,16 +52,7 @@ protected:
         AppStoreServices::setCurrent(nullptr);
         m_services.reset();
     }
-    NoteServiceAccount account() const
-    {
-        NoteServiceAccount account;
-        account.config.host = m_service.host();
-        account.config.consumerKey = FakeNoteService::kConsumerKey;
-        account.config.consumerSecret = FakeNoteService::kConsumerSecret;
-        account.token = FakeNoteService::kToken;
-        account.noteStoreUrl = QUrl(q(m_service.noteStoreUrl()));
-        return account;
-    }
+    NoteServiceAccount account() const { return vltest::accountOf(m_service); }
     QVariantMap check(const QVariantMap &info)
     {
         m_host.result.reset();
