@@ -3,6 +3,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Operation.h"
 #include "sync/evernote/NoteSyncOperation.h"
+#include "sync/evernote/NotebookBindingOperation.h"
 #include "sync/evernote/SyncCheckOperation.h"
 
 namespace {
@@ -19,11 +20,9 @@ public:
     {
         return std::make_shared<SyncCheckOperation>(info, m_engine, m_account);
     }
-    std::shared_ptr<fnd::Operation> binding(const QStringList &, const QStringList &) override
+    std::shared_ptr<fnd::Operation> binding(const QStringList &notebooks, const QStringList &linked) override
     {
-        EverNoteEngineReports *engine = &m_engine;
-        return std::make_shared<fnd::Operation>(
-            [engine] { fnd::MainThread::async([engine] { engine->syncEvernote(); }); });
+        return std::make_shared<NotebookBindingOperation>(notebooks, linked, m_engine, m_account);
     }
     std::shared_ptr<fnd::Operation> noteSync(const QString &topicid) override
     {

@@ -1,7 +1,7 @@
 #pragma once
-// The engine's own operations: the check of what changed (SyncCheckOperation), the note passes
-// (NoteSyncOperation) and, until the binding and exports are built, operations that report at
-// once without calling the service.
+// The engine's own operations: the check of what changed (SyncCheckOperation), the binding of
+// the service's notebooks (NotebookBindingOperation), the note passes (NoteSyncOperation) and,
+// until exports are built, an export that does nothing.
 #include "sync/evernote/EverNoteOperations.h"
 #include "sync/evernote/NoteServiceAccount.h"
 

@@ -6,6 +6,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/StoreQuery.h"
+#include "platform/foundation/PngImage.h"
 #include "sync/evernote/NoteEnmlDecoder.h"
 #include "sync/evernote/NoteTransfer.h"
 
@@ -27,6 +28,8 @@ void raiseUsn(CvTopic &topic, int usn)
 
 QByteArray pngOfThumbnail(const QVariant &thumbnail)
 {
+    if (thumbnail.canConvert<fnd::PngImage>())
+        return thumbnail.value<fnd::PngImage>().png();
     if (thumbnail.typeId() == QMetaType::QByteArray)
         return thumbnail.toByteArray();
     const QImage image = thumbnail.value<QImage>();
