@@ -57,15 +57,24 @@ void drawContents(QPainter &p, const QRectF &target, const QImage &image, const 
     const QTransform t = p.worldTransform();
     if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
         // Pixel for pixel on whole device pixels (a contents bitmap made at the screen scale):
-        // a copy, not a filtered scale.
-        const QRectF onDevice = t.mapRect(target);
+        // a copy, not a filtered scale. The device's own scale (a picture of a high-density
+        // screen) lies beneath the world transform.
+        const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+        const QRectF onDevice = (t * QTransform::fromScale(dpr, dpr)).mapRect(target);
         const QPointF at(std::round(onDevice.left()), std::round(onDevice.top()));
         if (std::abs(onDevice.width() - source.width()) < 0.01
             && std::abs(onDevice.height() - source.height()) < 0.01
             && std::abs(onDevice.left() - at.x()) < 0.01 && std::abs(onDevice.top() - at.y()) < 0.01) {
             p.save();
-            p.setWorldTransform(QTransform());
-            p.drawImage(at, image, source);
+            if (dpr == 1.0) {
+                p.setWorldTransform(QTransform());
+                p.drawImage(at, image, source);
+            } else {
+                // Without filtering the raster engine copies each pixel to its one place.
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.drawImage(target, image, source);
+            }
             p.restore();
             return;
         }
