@@ -1,44 +1,111 @@
 #pragma once
-// The pen strip a reader places over a page view beside a picture note: its buttons choose the pen
-// the drawing editor starts with. The strip remembers its page and, for each of its buttons, what
-// the button stands for ({"note", "pageNo", "command"}), set by whoever fills it. The same strip is
-// the reader pane's pen palette (startOption); until its colour and width options are built it
-// keeps the drawing editor it was opened for, records the opening and shows nothing.
+// A small menu strip over the reader. Two uses:
+// - the reader pane's pen palette, opened above its tool bar (startOption): a row of the six
+//   widths of the drawing controller's tool and a row of five colours of the palette's table with
+//   the colour picker in place of the sixth. A choice goes to the controller, which applies it,
+//   stores it under its tool's key and tells the other drawings. In brush mode the colours are the
+//   table's premultiplied at alpha 0.7 (their buttons look the same). The picker replaces the
+//   selected colour in the table ("corvane_highlightcolortable"); with none selected it changes
+//   only the drawing colour. The palette opens upward only.
+// - the reader's strip of a drawing note over a page, which fills it with its own buttons and
+//   keeps, for each, what it stands for ({"note", "pageNo", "command"}) in contextUserData; it
+//   never opens the palette rows.
 // Thread contract: main thread only.
+#include "base/views/CvUIPopoverControllerDelegate.h"
+#include "base/views/NEOColorPickerViewControllerDelegate.h"
+#include "drawing/PenChoiceButtons.h"
 #include "platform/uikit/View.h"
 
+#include <QColor>
 #include <QHash>
+#include <QList>
 #include <QVariantMap>
 
 #include <memory>
 
+class CvUIPopoverController;
 class HighlightViewController;
+namespace ui {
+class Button;
+}
 
-class CvContextMenu : public ui::View
+// The palette's rows. A touch the rows do not take reaches `outerView` (not owned), also where it
+// lies outside the rows' bounds.
+class CvMenuContainerView : public ui::View
 {
 public:
+    using ui::View::View;
+    ui::View *outerView() const { return m_outerView; }
+    void setOuterView(ui::View *view) { m_outerView = view; }
+    ui::View *hitTest(const QPointF &point, const ui::Event *event) override;
+
+private:
+    ui::View *m_outerView = nullptr;
+};
+
+class CvContextMenu : public ui::View,
+                      public NEOColorPickerViewControllerDelegate,
+                      public CvUIPopoverControllerDelegate
+{
+public:
+    static inline const QString kColorTableKey = QStringLiteral("corvane_highlightcolortable");
+    static constexpr qreal kRowHeight = 44;
+    static constexpr double kBrushAlpha = 0.7;
+    static constexpr double kPickedBrushAlpha = 0.5;
+    // The colours with a button; the last table colour's place holds the picker.
+    static constexpr int kShownColors = 5;
+
     explicit CvContextMenu(const QRectF &frame = {});
+    ~CvContextMenu() override;
 
     int pageNo() const { return m_pageNo; }
     void setPageNo(int pageNo) { m_pageNo = pageNo; }
     // What each button of the strip stands for; compared by address, never dereferenced.
     QHash<const ui::View *, QVariantMap> &contextUserData() { return m_contextUserData; }
     const QHash<const ui::View *, QVariantMap> &contextUserData() const { return m_contextUserData; }
-    // Closes the option panel the strip has open and unselects its option buttons (recorded).
-    void closeOption();
-    // The palette opens upwards (true) or downwards.
+    // The palette rows open above the menu's own area.
     bool bUp() const { return m_bUp; }
     void setBUp(bool up) { m_bUp = up; }
-    // Opens the palette's colour and width options for `controller`, unless they are open already;
-    // the choices act on that controller (kept weakly: its reader owns it).
+
+    // Opens the palette rows for `controller`; on an open palette only the controller changes (the
+    // rows stay as they are and later choices go to the newer one).
     void startOption(const std::shared_ptr<HighlightViewController> &controller);
-    std::shared_ptr<HighlightViewController> optionController() const { return m_optionController.lock(); }
-    bool optionOpen() const { return m_optionOpen; }
+    // Closes the rows (the menu shrinks back to one row's height); nothing when they are closed.
+    void closeOption();
+    std::shared_ptr<HighlightViewController> optionController() const { return m_controller; }
+    bool optionOpen() const { return m_subContainer != nullptr; }
+
+    // The buttons' actions: a colour or width by its position in its row, the picker from a view.
+    void colorClick(int index);
+    void widthClick(int index);
+    void colorPick(ui::View *sender);
+
+    // The rows while open (null otherwise), their buttons, the picker button, the colour table.
+    CvMenuContainerView *subContainer() const { return m_subContainer.get(); }
+    const PenChoiceButtons &choiceButtons() const { return m_choices; }
+    ui::Button *pickerButton() const { return m_pickerButton.get(); }
+    const QList<QColor> &colorTable() const { return m_colorLst; }
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+
+    void colorPickerViewControllerDidChangeColor(
+        NEOColorPickerBaseViewController *picker, const QColor &color) override;
+    void colorPickerViewControllerDidSelectColor(
+        NEOColorPickerBaseViewController *picker, const QColor &color) override;
+    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
 
 private:
+    void setHeightKeepingBottom(qreal height);
+    void applyPickedColor(const QColor &color);
+    void dropPopover();
+
     int m_pageNo = 0;
     bool m_bUp = false;
-    bool m_optionOpen = false;
-    std::weak_ptr<HighlightViewController> m_optionController;
+    std::shared_ptr<CvMenuContainerView> m_subContainer;
     QHash<const ui::View *, QVariantMap> m_contextUserData;
+    std::shared_ptr<HighlightViewController> m_controller;
+    PenChoiceButtons m_choices;
+    std::shared_ptr<ui::Button> m_pickerButton;
+    std::shared_ptr<CvUIPopoverController> m_popover;
+    QList<QColor> m_colorLst;
 };

@@ -7,6 +7,7 @@
 #include "drawing/PaintEditViewController.h"
 #include "drawing/PaintGLLayer.h"
 #include "drawing/PaintGLView.h"
+#include "drawing/PenSettings.h"
 #include "drawing/SketchReplay.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -58,22 +59,8 @@ private:
     ui::View *m_content = nullptr;
 };
 
-std::optional<double> storedWidth(const QString &key)
-{
-    const QVariant value = fnd::UserDefaults::standardUserDefaults().objectForKey(key);
-    bool ok = false;
-    const float width = value.toFloat(&ok);
-    if (!value.isValid() || !ok || !std::isfinite(width) || width <= 0)
-        return std::nullopt;
-    return width;
-}
-
-std::optional<QColor> storedColor(const QString &key)
-{
-    const QColor color
-        = DrawAction::colorFromString(fnd::UserDefaults::standardUserDefaults().stringForKey(key));
-    return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
-}
+using PenSettings::storedColor;
+using PenSettings::storedWidth;
 
 } // namespace
 

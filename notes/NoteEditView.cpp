@@ -278,7 +278,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
 
     m_audioButton = makeButton(QRectF(65, H - 40, 44, 40), top, none);
     setSimpleImage(*m_audioButton, QStringLiteral("micro50"));
-    m_paintButton = makeButton(QRectF(65, H - 40, 44, 40), top, none);
+    m_paintButton = makeButton(QRectF(230, H - 40, 44, 40), top, none);
     setSimpleImage(*m_paintButton, QStringLiteral("pen50"));
     m_imageButton = makeButton(QRectF(120, H - 40, 44, 40), top, none);
     setSimpleImage(*m_imageButton, QStringLiteral("photo50"));
@@ -468,6 +468,7 @@ void NoteEditView::stackSubviews()
     add(m_imageButton);
     add(m_titleButton);
     add(m_audioButton);
+    add(m_paintButton);
 }
 
 void NoteEditView::registerObservers()

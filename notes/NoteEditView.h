@@ -261,8 +261,10 @@ public:
     void unmerge();
     // Ends comment editing, saving, and opens the hashtag editor for the shown notes at `sender`.
     void changeTag(ui::View *sender);
-    // addImage ends comment editing first; addAudio leaves it open.
+    // addImage and addPaint (a new drawing in the paint pad) end comment editing first; addAudio
+    // leaves it open.
     void addImage();
+    void addPaint();
     void addAudio();
     void addEvernote();
     void share();

@@ -141,6 +141,7 @@ void NoteEditView::connectCommands()
     on(m_tagButton, [this] { changeTag(m_tagButton.get()); });
     on(m_imageButton, [this] { addImage(); });
     on(m_audioButton, [this] { addAudio(); });
+    on(m_paintButton, [this] { addPaint(); });
     on(m_deleteButton, [this] { deleteNote(); });
     on(m_shareButton, [this] { share(); });
     on(m_titleButton, [this] { titleClick(); });
@@ -351,6 +352,15 @@ void NoteEditView::addImage()
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayAddImage", {}, 0, [this] {
         if (m_noteEditor)
             m_noteEditor->addImage(m_imageButton.get());
+    });
+}
+
+void NoteEditView::addPaint()
+{
+    endNoteEditMode(true);
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayAddPaint", {}, 0, [this] {
+        if (m_noteEditor)
+            m_noteEditor->addPaint(m_paintButton.get());
     });
 }
 

@@ -1,9 +1,11 @@
 #include "study/CvUIToolBar.h"
 
-#include "base/AppServices.h"
+#include "base/views/HighlightSwatchImages.h"
+
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/HighlightSwatchImages.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "base/views/UIButtonUIEx.h"
 #include "drawing/CvContextMenu.h"
@@ -24,7 +26,6 @@
 #include "reader/ReaderNotifications.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <cmath>
 
 CvUIToolBar::CvUIToolBar(const QRectF &frame)
@@ -299,35 +300,11 @@ void CvUIToolBar::updateUI()
     const qreal diameters[] = { 15, 20, 30 };
     ui::Button *widths[] = { c.width1Btn.get(), c.width2Btn.get(), c.width3Btn.get() };
     for (int i = 0; i < 3; ++i) {
-        widths[i]->setImage(getWidthImage(diameters[i], false), ui::ControlStateNormal);
-        widths[i]->setImage(getWidthImage(diameters[i], true), ui::ControlStateSelected);
+        widths[i]->setImage(
+            HighlightSwatchImages::getWidthImage(diameters[i], false), ui::ControlStateNormal);
+        widths[i]->setImage(
+            HighlightSwatchImages::getWidthImage(diameters[i], true), ui::ControlStateSelected);
     }
-}
-
-ui::Image CvUIToolBar::getWidthImage(qreal diameter, bool selected)
-{
-    const AppServices *services = AppServices::current();
-    const qreal scale = services ? services->getMainScreenScale() : 1.0;
-    constexpr qreal kSide = 44;
-    const int pixels = int(std::lround(kSide * scale));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    const QPointF centre(kSide / 2, kSide / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawEllipse(centre, diameter / 2, diameter / 2);
-    if (selected) {
-        QPen ring(QColor::fromRgbF(1.0, 0.5, 1.0, 1.0));
-        ring.setWidthF(3);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, (diameter + 4) / 2, (diameter + 4) / 2);
-    }
-    painter.end();
-    return ui::Image(image, scale);
 }
 
 void CvUIToolBar::setPageLabelKeepOut(const QRectF &rect)

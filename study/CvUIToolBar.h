@@ -91,9 +91,6 @@ public:
     // "browseHistoryChanged" {count_back, count_forw}: each history button is enabled exactly when
     // its count is not 0 (a missing count is 0).
     void browseHistoryChanged(const QVariantMap &info);
-    // The stroke width picture: 44 x 44 points at the screen's scale, a black disc of `diameter`
-    // in the middle; selected, also a 3-point ring of diameter + 4 in (1.0, 0.5, 1.0).
-    static ui::Image getWidthImage(qreal diameter, bool selected);
     // The pen palette while it is open above the bar (placed by the pane), else null.
     const std::shared_ptr<CvContextMenu> &paletteContextMenu() const { return m_paletteContextMenu; }
     void setPaletteContextMenu(std::shared_ptr<CvContextMenu> menu)

@@ -10,8 +10,11 @@
 namespace {
 
 constexpr double kSide = 32;
+constexpr double kButtonSide = 44;
 constexpr QRectF kSwatchCircle(3.5, 3.5, 25, 25);
 constexpr QRectF kRing(1.5, 1.5, 29, 29);
+constexpr QRectF kButtonCircle(9.5, 9.5, 25, 25);
+constexpr QRectF kButtonRing(7.5, 7.5, 29, 29);
 constexpr double kRingWidth = 3;
 
 // The main screen's scale; 1 without a shell or when it answers no positive scale.
@@ -21,12 +24,13 @@ double screenScale()
     return scale > 0 ? scale : 1;
 }
 
-// A cleared 32 x 32 point picture at the main screen's scale, and a painter in points over it.
+// A cleared square picture (32 points unless told) at the main screen's scale, and a painter in
+// points over it.
 struct Canvas
 {
-    Canvas()
+    explicit Canvas(double side = kSide)
         : scale(screenScale())
-        , image(QSize(qRound(kSide * scale), qRound(kSide * scale)), QImage::Format_ARGB32_Premultiplied)
+        , image(QSize(qRound(side * scale), qRound(side * scale)), QImage::Format_ARGB32_Premultiplied)
     {
         image.fill(Qt::transparent);
         painter.begin(&image);
@@ -44,11 +48,11 @@ struct Canvas
     QPainter painter;
 };
 
-void strokeRing(QPainter &p)
+void strokeRing(QPainter &p, const QRectF &ring = kRing)
 {
     p.setPen(QPen(toQColor(HighlightSwatchImages::markColor()), kRingWidth));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(kRing);
+    p.drawEllipse(ring);
 }
 
 } // namespace
@@ -67,6 +71,33 @@ ui::Image HighlightSwatchImages::getColorImage(const RgbaColor &color, bool sele
     p.drawEllipse(kSwatchCircle);
     if (selected)
         strokeRing(p);
+    return canvas.finish();
+}
+
+ui::Image HighlightSwatchImages::getPenColorImage(const RgbaColor &color, bool selected)
+{
+    Canvas canvas(kButtonSide);
+    QPainter &p = canvas.painter;
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(color.opaque()));
+    p.drawEllipse(kButtonCircle);
+    if (selected)
+        strokeRing(p, kButtonRing);
+    return canvas.finish();
+}
+
+ui::Image HighlightSwatchImages::getWidthImage(double diameter, bool selected)
+{
+    Canvas canvas(kButtonSide);
+    QPainter &p = canvas.painter;
+    const QPointF centre(kButtonSide / 2, kButtonSide / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(centre, diameter / 2, diameter / 2);
+    if (selected) {
+        const double ring = (diameter + 4) / 2;
+        strokeRing(p, QRectF(centre - QPointF(ring, ring), QSizeF(2 * ring, 2 * ring)));
+    }
     return canvas.finish();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The highlight colour pictures of the reader's menus: the swatch of one colour (the four recent
+// The colour pictures of the reader's menus: the swatch of one colour (the four recent
 // colour items of the selection and note menus) and the palette item (the way into the colour
 // picker): the colour wheel in a PDF book's note menu, three sectors in an EPUB page's. Both are 32 x 32
-// points at the main screen's scale, drawn rather than shipped. The palette is the shared colour wheel with a
-// disc of the theme's highlight blend colour multiplied over it, so it darkens with the theme as highlights
-// do; callers make it again after "RefreshTheme". Thread contract: main thread (reads the theme and the
-// shell's screen scale).
+// points at the main screen's scale, drawn rather than shipped. And the pen's buttons, 44 x 44
+// points, shared by the tool bar, the pen palette and the paint pad: a colour and a stroke width. The palette
+// is the shared colour wheel with a disc of the theme's highlight blend colour multiplied over it, so it
+// darkens with the theme as highlights do; callers make it again after "RefreshTheme". Thread contract: main
+// thread (reads the theme and the shell's screen scale).
 #include "base/RgbaColor.h"
 #include "platform/uikit/Image.h"
 
@@ -15,6 +16,12 @@ public:
     // The colour filling the circle (3.5, 3.5, 25, 25); selected adds a ring of width 3 in the
     // mark colour around it.
     static ui::Image getColorImage(const RgbaColor &color, bool selected);
+    // A pen colour button: the colour made opaque filling the circle (9.5, 9.5, 25, 25); selected
+    // adds a ring (7.5, 7.5, 29, 29) of width 3 in the mark colour. 44 x 44 points.
+    static ui::Image getPenColorImage(const RgbaColor &color, bool selected);
+    // A stroke width button: a black disc `diameter` across about the centre (22, 22); selected
+    // adds a ring `diameter` + 4 across of width 3 in the mark colour. 44 x 44 points.
+    static ui::Image getWidthImage(double diameter, bool selected);
     // The colour wheel (base/views/ColorWheelImage), ringed when selected, with the theme's
     // highlight blend colour as its multiply disc.
     static ui::Image getPaletteImage(bool selected);

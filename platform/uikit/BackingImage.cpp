@@ -62,7 +62,8 @@ void BackingImage::update(const QRectF &b, qreal scale, bool redrawOnResize, con
     if (!fresh && !m_dirty && m_dirtyRect.isNull())
         return;
     QRectF area = b;
-    if (fresh || m_dirty) {
+    const bool whole = fresh || m_dirty;
+    if (whole) {
         m_image = QImage(px, QImage::Format_ARGB32_Premultiplied);
         if (m_image.isNull()) { // out of memory: nothing is kept, nothing is drawn
             clear();
@@ -84,7 +85,9 @@ void BackingImage::update(const QRectF &b, qreal scale, bool redrawOnResize, con
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(-b.x(), -b.y());
     p.setClipRect(area);
-    if (area != b) {
+    // A part drawn again starts clear, also when the part is the whole image: what was drawn there
+    // before (an undone stroke under a transparent picture) must not show through.
+    if (!whole) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(area, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -177,6 +177,9 @@ constexpr Row kRows[] = {
     { "group64", "view-paged-symbolic", 0 },
     { "merge50", "format-justify-fill-symbolic", 0 },
     { "paint_palette50", "color-select-symbolic", 0 },
+    // The paint pad: the colour picker of its colour group, and ending stylus-only drawing.
+    { "colordropper50", "color-select-symbolic", 0 },
+    { "stoppencil", "process-stop-symbolic", 25 },
     { "maximize250", "view-fullscreen-symbolic", 25 },
     { "minimize250", "view-restore-symbolic", 25 },
     { "pinchvmin50", "zoom-out-symbolic", 0 },

@@ -52,6 +52,17 @@ QString storedWords(const Journey &journey)
         .join(' ');
 }
 
+// The card's Draw button: the control named "Draw" in the tool bar under the card's page.
+QRect drawButtonUnder(const Screen &s, const QRect &page)
+{
+    QRect found;
+    for (const Screen::Label &named : s.named)
+        if (named.text == "Draw" && named.rect.top() > page.bottom() && named.rect.left() >= page.left() - 10
+            && named.rect.right() <= page.right() + 10)
+            found = named.rect;
+    return found;
+}
+
 // Whether a card on the note line (right of the page) shows `words`.
 bool noteLineShows(const Screen &s, const QString &words)
 {
@@ -360,9 +371,48 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
             [](const QStringList &rows) { return rows.value(0) == "1"; }))
         << "the title typed over the card's page is stored: " << j.screen().describe().toStdString();
     j.shot("card-title");
+
+    // The card's Draw button opens the paint pad; a stroke dragged on its canvas is kept as the
+    // note's drawing when Close returns, its picture among the media.
+    const QRect draw = drawButtonUnder(j.screen(), page);
+    ASSERT_FALSE(draw.isEmpty()) << "the card's tool bar names its Draw button: "
+                                 << j.screen().describe().toStdString();
+    j.click(draw.center());
+    const QRect close = j.waitForLabel("Close");
+    ASSERT_FALSE(close.isEmpty()) << "the paint pad opens: " << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect pen = j.screen().namedControl("Pen");
+    ASSERT_FALSE(pen.isEmpty()) << "the pad's tool strip names its pen: "
+                                << j.screen().describe().toStdString();
+    const QPoint from(pen.left() + 40, pen.top() - 160), to(pen.left() + 400, pen.top() - 150);
+    const QRect strokeBand(from.x() + 20, from.y() - 12, to.x() - from.x() - 40, to.y() - from.y() + 24);
+    j.drag(from, to, 30);
+    EXPECT_TRUE(j.waitForShot("paint-pad-stroke", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, strokeBand) > (to.x() - from.x()) / 2;
+    })) << "the stroke shows on the pad's canvas";
+    j.click(close.center());
+    ASSERT_TRUE(
+        j.waitForRows("select count(*) from e_BookNote where instr(notes, cast('PaintNote' as blob)) > 0",
+            [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the drawing is a comment of the note when Close returns";
+    QString paintKey;
+    for (const QString &md5 : j.rows("select md5 from e_Media")) {
+        const QString named
+            = j.rows(QStringLiteral(
+                         "select count(*) from e_BookNote where instr(notes, cast('%1' as blob)) > 0")
+                         .arg(md5))
+                  .value(0);
+        if (named == "1")
+            paintKey = md5;
+    }
+    EXPECT_FALSE(paintKey.isEmpty()) << "the drawing names its stored picture";
+    j.shot("paint-pad-closed");
     j.kill();
     EXPECT_TRUE(storedWords(j).contains("Lamp and foxes"));
     EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "the first comment stays";
+    EXPECT_EQ(j.rows("select count(*) from e_BookNote where instr(notes, cast('PaintNote' as blob)) > 0"),
+        QStringList { "1" })
+        << "the drawing survives the kill";
 
     // 3. After a restart both show on the note's card in the note line, without a click on the
     // passage; a second highlight's card shows beside the first: the note line lists the book's

@@ -128,10 +128,12 @@ TEST(Journey, AStrokeDrawnOverAPageIsUndoneRedrawnStoredAndShownAfterACrash)
         << "the stroke shows in ink where it was dragged; the application said: "
         << j.stderrText().right(3000).toStdString();
 
-    // The tool bar's undo takes it back: after Done nothing of it is stored or shown (below).
+    // The tool bar's undo takes it back off the page at once, and after Done nothing of it is
+    // stored or shown (below).
     j.click(QPoint(toolBar(s).left() + 25, toolBar(s).top() + 20));
-    ASSERT_TRUE(j.waitForQuiet());
-    j.shot("undone");
+    EXPECT_TRUE(j.waitForShot("undone", [&](const QImage &shot) {
+        return inkIn(shot, band(from1, to1)) == 0;
+    })) << "the undone stroke leaves the page before Done";
 
     // A second stroke, then Done stores the drawing.
     j.drag(from2, to2, 30);

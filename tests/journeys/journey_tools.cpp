@@ -1,7 +1,8 @@
 // The reader's tool bar picked by mouse: the rectangle tool gets the underline; the pencil shows the
 // drawing bar in the tool bar's place; the brush is remembered for the next start; the palette
 // turns Done into Close, the first Done closes the palette and the second ends drawing, back to the
-// rectangle tool.
+// rectangle tool. The pen's palette shows its widths and colours; what is clicked there is kept,
+// and its picker replaces a colour of its table.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -124,6 +125,60 @@ TEST(Journey, ToolsArePickedOnTheToolBarByMouse)
     ASSERT_TRUE(j.waitForScreen(
         [&](const Screen &now) { return !doneButton(now, "Done").isEmpty(); }, Journey::kWaitMs, &shown))
         << "still drawing: " << shown.describe().toStdString();
+
+    // The pen's palette: a row of widths over a row of colours just above the bar. A width and a
+    // colour clicked are the pen's from now on; the picker replaces the chosen colour in the
+    // palette's table. Choosing the brush again closes it.
+    j.click(penButton(s, kPen));
+    j.click(penButton(s, kPalette));
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &now) { return !doneButton(now, "Close").isEmpty(); }, Journey::kWaitMs, &shown))
+        << shown.describe().toStdString();
+    const QRect bar = toolBar(s);
+    const auto colourDot = [&](int i) { return QPoint(bar.left() + 10 + 44 * i + 22, bar.top() - 22); };
+    const auto widthDot = [&](int i) { return QPoint(bar.left() + 10 + 44 * i + 22, bar.top() - 66); };
+    const QColor yellow(255, 255, 0), green(0, 255, 0), blue(0, 0, 255), red(255, 0, 0);
+    EXPECT_TRUE(j.waitForShot("palette-rows", [&](const QImage &grab) {
+        const auto dot = [&](int i) { return QRect(colourDot(i) - QPoint(6, 6), QSize(12, 12)); };
+        return vltest::pixelsOf(grab, dot(1), yellow) > 100 && vltest::pixelsOf(grab, dot(2), green) > 100
+            && vltest::pixelsOf(grab, dot(3), blue) > 100 && vltest::pixelsOf(grab, dot(4), red) > 100
+            && vltest::darkPixels(grab, QRect(colourDot(0) - QPoint(6, 6), QSize(12, 12))) > 100
+            && vltest::darkPixels(grab, QRect(widthDot(5) - QPoint(4, 4), QSize(8, 8))) > 40;
+    })) << "the palette shows black, yellow, green, blue and red under the widths";
+    j.click(widthDot(5));
+    j.click(colourDot(3));
+    EXPECT_TRUE(j.waitForScreen([&](const Screen &) {
+        const QVariantMap stored = j.profile().readDefaults();
+        return stored.value(QStringLiteral("corvane_painterwidth")).toDouble() == 11
+            && stored.value(QStringLiteral("corvane_paintercolor")).toString() == "0 0 1 1";
+    })) << "the width and colour clicked are the pen's: "
+        << j.profile().readDefaults().value(QStringLiteral("corvane_paintercolor")).toString().toStdString();
+
+    // The picker, over the blue chosen: a touch on its hue bar and one in its square, then Done.
+    j.click(QPoint(bar.left() + 230 + 22, bar.top() - 22));
+    const QRect pickerDone = j.waitForLabel("Done");
+    ASSERT_FALSE(pickerDone.isEmpty()) << "the colour picker opens: " << j.screen().describe().toStdString();
+    const QPoint picker = pickerDone.center() - QPoint(238, 398);
+    j.click(picker + QPoint(42, 332));
+    j.click(picker + QPoint(260, 60));
+    j.shot("palette-picker");
+    j.click(pickerDone.center());
+    EXPECT_TRUE(j.waitForScreen([&](const Screen &) {
+        const QStringList table
+            = j.profile().readDefaults().value(QStringLiteral("corvane_highlightcolortable")).toStringList();
+        return table.size() == 6 && table.at(3) != "0 0 1 1" && table.at(4) == "1 0 0 1";
+    })) << "the picked colour takes blue's place in the table: "
+        << j.profile()
+               .readDefaults()
+               .value(QStringLiteral("corvane_highlightcolortable"))
+               .toStringList()
+               .join(", ")
+               .toStdString();
+    j.shot("palette-picked");
+    j.click(penButton(s, kBrush));
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &now) { return !doneButton(now, "Done").isEmpty(); }, Journey::kWaitMs, &shown))
+        << "the brush closes the palette: " << shown.describe().toStdString();
 
     // The second Done ends drawing: the tools show again, the rectangle tool underlined.
     j.click(doneButton(shown, "Done").center());

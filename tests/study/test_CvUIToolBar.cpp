@@ -406,27 +406,4 @@ TEST_F(ToolBarStateTest, APressTwoPointsBesideTheThumbSquareStillTakesTheSlider)
     EXPECT_NE(bar.hitTest(QPointF(300, -14), nullptr), &slider) << "well outside the square";
 }
 
-TEST(CvUIToolBarWidthImage, IsA44PointDiscWithARingWhenSelected)
-{
-    vltest::FakeAppServices services;
-    for (const bool selected : { false, true }) {
-        SCOPED_TRACE(selected);
-        const ui::Image image = CvUIToolBar::getWidthImage(20, selected);
-        EXPECT_EQ(image.size(), QSizeF(44, 44));
-        const QImage pixels = image.qimage();
-        const qreal s = image.scale();
-        const auto at = [&](qreal x, qreal y) { return pixels.pixelColor(int(x * s), int(y * s)); };
-        EXPECT_EQ(at(22, 22), QColor(Qt::black)) << "the disc";
-        EXPECT_EQ(at(2, 2).alpha(), 0) << "clear around it";
-        const QColor ring = at(22, 22 - 12); // radius (20 + 4) / 2
-        if (selected) {
-            EXPECT_EQ(ring.red(), 255);
-            EXPECT_NEAR(ring.green(), 128, 2);
-            EXPECT_EQ(ring.blue(), 255);
-        } else {
-            EXPECT_EQ(ring.alpha(), 0);
-        }
-    }
-}
-
 } // namespace

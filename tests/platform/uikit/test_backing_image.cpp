@@ -7,6 +7,7 @@
 #include "platform/uikit/Window.h"
 
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -20,7 +21,47 @@ public:
     void drawRect(QPainter &p, const QRectF &rect) override { p.fillRect(rect, Qt::darkGreen); }
 };
 
+// Draws a dark square while `ink` is set, nothing otherwise (a drawing whose stroke was undone).
+class Inked : public View
+{
+public:
+    using View::View;
+    bool ink = true;
+    void drawRect(QPainter &p, const QRectF &) override
+    {
+        if (ink)
+            p.fillRect(QRectF(10, 10, 40, 40), Qt::black);
+    }
+};
+
 } // namespace
+
+TEST(BackingImage, WhatWasDrawnGoesWhenTheViewDrawsNothingThere)
+{
+    struct Case
+    {
+        const char *why;
+        std::function<void(View &)> invalidate;
+    };
+    const Case cases[] = {
+        { "the whole view marked", [](View &v) { v.setNeedsDisplay(); } },
+        { "a part marked", [](View &v) { v.setNeedsDisplayInRect(QRectF(0, 0, 60, 60)); } },
+        { "a rectangle as large as the view marked", [](View &v) { v.setNeedsDisplayInRect(v.bounds()); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto window = std::make_shared<Window>(QRectF(0, 0, 200, 200));
+        window->setBackgroundColor(Qt::white);
+        auto view = std::make_shared<Inked>(QRectF(20, 20, 100, 100));
+        view->setBackgroundColor(Qt::transparent);
+        window->addSubview(view);
+        ViewRenderer renderer;
+        EXPECT_EQ(renderer.renderToImage(*window).pixelColor(50, 50), QColor(Qt::black)) << "drawn";
+        view->ink = false;
+        c.invalidate(*view);
+        EXPECT_EQ(renderer.renderToImage(*window).pixelColor(50, 50), QColor(Qt::white)) << "gone";
+    }
+}
 
 TEST(BackingImage, OnlyViewsThatDrawKeepAnImageAndHugeOnesDrawDirectly)
 {
