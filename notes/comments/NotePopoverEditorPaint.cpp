@@ -82,6 +82,8 @@ void NotePopoverEditor::popoverEditImage(const QVariantMap &paint, const QRectF 
         [](ui::BarButtonItem &) { shared().dismissModalViewController(); }));
     m_paintPopover = std::make_shared<ui::NavigationController>(m_paintPad);
     m_paintPad->setPreferredContentSize(kPaintSheetSize);
+    // The sheet takes its size from the controller it presents: the pad's strip needs its width.
+    m_paintPopover->setPreferredContentSize(kPaintSheetSize);
     m_paintPopover->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentViewController(m_paintPopover, true);
     m_target = target;

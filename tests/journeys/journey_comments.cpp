@@ -391,6 +391,8 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         return vltest::darkPixels(shot, strokeBand) > (to.x() - from.x()) / 2;
     })) << "the stroke shows on the pad's canvas";
     j.click(close.center());
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows("Close"); }))
+        << "Close ends the pad: " << j.screen().describe().toStdString();
     ASSERT_TRUE(
         j.waitForRows("select count(*) from e_BookNote where instr(notes, cast('PaintNote' as blob)) > 0",
             [](const QStringList &rows) { return rows.value(0) == "1"; }))
@@ -436,6 +438,16 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     EXPECT_TRUE(j.waitForShot("both-on-the-note-line", [&](const QImage &shot) {
         return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
     })) << "the card is drawn";
+    // The drawing made in the pad shows under the comment, its stroke in ink.
+    QRect commentOnLine;
+    for (const Screen::Label &label : s.labelsContaining("Lamp and foxes"))
+        if (label.rect.left() > reader.right())
+            commentOnLine = label.rect;
+    ASSERT_FALSE(commentOnLine.isEmpty());
+    const QRect underComment(noteLine.left(), commentOnLine.bottom() + 4, noteLine.width(), 150);
+    EXPECT_TRUE(j.waitForShot("drawing-on-the-note-line", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, underComment) > 20;
+    })) << "the drawing's stroke shows on the note's card after the kill";
 
     QRect next;
     for (const QRect &line : vltest::textLines(j.grab(), reader)) {
