@@ -17,20 +17,6 @@ RgbaColor RgbaColor::mix(const RgbaColor &front, const RgbaColor &back, double s
         m(front.alpha, back.alpha) };
 }
 
-RgbaColor RgbaColor::opaque() const
-{
-    if (alpha <= 0)
-        return { red, green, blue, 1.0 };
-    return { red / alpha, green / alpha, blue / alpha, 1.0 };
-}
-
-RgbaColor RgbaColor::premultiplied(double a) const
-{
-    if (red == green && green == blue)
-        return { red * a, red * a, red * a, a };
-    return { red * a, green * a, blue * a, a };
-}
-
 int RgbaColor::truncated255(double channel)
 {
     return int(channel * 255);

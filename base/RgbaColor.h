@@ -22,11 +22,6 @@ public:
     // Each channel (alpha included) p x front + (1 - p) x back.
     static RgbaColor mix(const RgbaColor &front, const RgbaColor &back, double share);
 
-    // The drawing colours: the channels divided by alpha at alpha 1 (a colour with alpha 0 keeps its
-    // channels), and the channels multiplied by `alpha` at that alpha. A grey stays a grey.
-    RgbaColor opaque() const;
-    RgbaColor premultiplied(double alpha) const;
-
     // A channel times 255, truncated toward zero (not rounded).
     static int truncated255(double channel);
     // "RRGGBB" of the truncated channels, upper-case hex.

@@ -1,13 +1,11 @@
 #include "drawing/CvContextMenu.h"
 
-#include "base/views/ColorSquarePickerController.h"
-#include "base/views/CvUIPopoverController.h"
+#include "base/RgbaColorForms.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "drawing/HighlightViewController.h"
 #include "drawing/PenSettings.h"
 #include "platform/uikit/Button.h"
-#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/ToolTip.h"
 
 #include <QCoreApplication>
@@ -15,18 +13,17 @@
 namespace {
 
 constexpr qreal kButtonSide = 44;
-constexpr QSizeF kPickerSize(320, 480);
 constexpr double kBrushWidths[] = { 12, 16, 20, 24, 28, 32 };
 constexpr double kPenWidths[] = { 1, 3, 5, 7, 9, 11 };
 
 QColor premultiplied(const QColor &color, double alpha)
 {
-    return toQColor(FlatUIKit::fromQColor(color).premultiplied(alpha));
+    return toQColor(RgbaColorForms::premultiplied(FlatUIKit::fromQColor(color), alpha));
 }
 
 QColor opaque(const QColor &color)
 {
-    return toQColor(FlatUIKit::fromQColor(color).opaque());
+    return toQColor(RgbaColorForms::opaque(FlatUIKit::fromQColor(color)));
 }
 
 } // namespace
@@ -42,14 +39,13 @@ ui::View *CvMenuContainerView::hitTest(const QPointF &point, const ui::Event *ev
 
 CvContextMenu::CvContextMenu(const QRectF &frame)
     : ui::View(frame)
+    , m_picker([this](const QColor &color) { colorPickerDidChangeColor(color); },
+          [this](const QColor &color) { colorPickerDidFinish(color); })
 {
     setClipsToBounds(true);
 }
 
-CvContextMenu::~CvContextMenu()
-{
-    dropPopover();
-}
+CvContextMenu::~CvContextMenu() = default;
 
 void CvContextMenu::setHeightKeepingBottom(qreal height)
 {
@@ -133,17 +129,9 @@ void CvContextMenu::widthClick(int index)
 
 void CvContextMenu::colorPick(ui::View *sender)
 {
-    dropPopover();
     const QColor seed = m_controller ? opaque(m_controller->lineColor()) : QColor(Qt::black);
-    auto picker = std::make_shared<ColorSquarePickerController>(seed);
-    picker->setDelegate(this);
-    m_popover = std::make_shared<CvUIPopoverController>(picker);
-    m_popover->setDelegate(this);
-    m_popover->setPreferDialogPresent(true);
-    m_popover->setPopoverPreferContentSize(kPickerSize);
     ui::View *anchor = sender ? sender : this;
-    m_popover->presentPopoverFromRect(anchor->convertRectTo(anchor->bounds(), this), this,
-        ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown, true);
+    m_picker.present(seed, anchor->convertRectTo(anchor->bounds(), this), this, true);
 }
 
 void CvContextMenu::applyPickedColor(const QColor &picked)
@@ -163,36 +151,12 @@ void CvContextMenu::applyPickedColor(const QColor &picked)
     PenSettings::storeColorTable(kColorTableKey, m_colorLst);
 }
 
-void CvContextMenu::colorPickerViewControllerDidChangeColor(
-    NEOColorPickerBaseViewController *, const QColor &color)
+void CvContextMenu::colorPickerDidChangeColor(const QColor &color)
 {
     applyPickedColor(color);
 }
 
-void CvContextMenu::colorPickerViewControllerDidSelectColor(
-    NEOColorPickerBaseViewController *, const QColor &color)
+void CvContextMenu::colorPickerDidFinish(const QColor &color)
 {
     applyPickedColor(color);
-    dropPopover();
-}
-
-void CvContextMenu::colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *)
-{
-    dropPopover();
-}
-
-void CvContextMenu::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
-{
-    if (m_popover.get() == &popover)
-        CvUIPopoverController::releaseLater(std::move(m_popover));
-}
-
-void CvContextMenu::dropPopover()
-{
-    if (!m_popover)
-        return;
-    std::shared_ptr<CvUIPopoverController> popover = std::move(m_popover);
-    popover->setDelegate(nullptr);
-    popover->dismissPopoverAnimated(false);
-    CvUIPopoverController::releaseLater(std::move(popover));
 }

@@ -11,9 +11,8 @@
 //   keeps, for each, what it stands for ({"note", "pageNo", "command"}) in contextUserData; it
 //   never opens the palette rows.
 // Thread contract: main thread only.
-#include "base/views/CvUIPopoverControllerDelegate.h"
-#include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "drawing/PenChoiceButtons.h"
+#include "drawing/PenColorPicker.h"
 #include "platform/uikit/View.h"
 
 #include <QColor>
@@ -43,9 +42,7 @@ private:
     ui::View *m_outerView = nullptr;
 };
 
-class CvContextMenu : public ui::View,
-                      public NEOColorPickerViewControllerDelegate,
-                      public CvUIPopoverControllerDelegate
+class CvContextMenu : public ui::View
 {
 public:
     static inline const QString kColorTableKey = QStringLiteral("corvane_highlightcolortable");
@@ -85,19 +82,15 @@ public:
     const PenChoiceButtons &choiceButtons() const { return m_choices; }
     ui::Button *pickerButton() const { return m_pickerButton.get(); }
     const QList<QColor> &colorTable() const { return m_colorLst; }
-    CvUIPopoverController *popover() const { return m_popover.get(); }
+    CvUIPopoverController *popover() const { return m_picker.popover(); }
 
-    void colorPickerViewControllerDidChangeColor(
-        NEOColorPickerBaseViewController *picker, const QColor &color) override;
-    void colorPickerViewControllerDidSelectColor(
-        NEOColorPickerBaseViewController *picker, const QColor &color) override;
-    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
-    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    // The picker's calls: a colour changed, the final choice (the picker then closes).
+    void colorPickerDidChangeColor(const QColor &color);
+    void colorPickerDidFinish(const QColor &color);
 
 private:
     void setHeightKeepingBottom(qreal height);
     void applyPickedColor(const QColor &color);
-    void dropPopover();
 
     int m_pageNo = 0;
     bool m_bUp = false;
@@ -106,6 +99,6 @@ private:
     std::shared_ptr<HighlightViewController> m_controller;
     PenChoiceButtons m_choices;
     std::shared_ptr<ui::Button> m_pickerButton;
-    std::shared_ptr<CvUIPopoverController> m_popover;
+    PenColorPicker m_picker;
     QList<QColor> m_colorLst;
 };

@@ -1,8 +1,7 @@
 #include "drawing/PaintPadViewController.h"
 
 #include "base/AppServices.h"
-#include "base/views/ColorSquarePickerController.h"
-#include "base/views/CvUIPopoverController.h"
+#include "base/RgbaColorForms.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "drawing/PaintEditViewController.h"
@@ -13,7 +12,6 @@
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
-#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/ToolTip.h"
 
 #include <QCoreApplication>
@@ -51,6 +49,8 @@ void frameDrawingArea(ui::View &view)
 
 PaintPadViewController::PaintPadViewController()
     : m_paintController(std::make_shared<PaintEditViewController>())
+    , m_picker([this](const QColor &color) { colorPickerDidChangeColor(color); },
+          [this](const QColor &color) { colorPickerDidFinish(color); })
 {
 }
 
@@ -321,7 +321,7 @@ void PaintPadViewController::setDrawingColor(const QColor &color)
     PaintGLView &paint = paintView();
     QColor drawn = color;
     if (paint.invarWidth())
-        drawn = toQColor(FlatUIKit::fromQColor(color).premultiplied(kBrushAlpha));
+        drawn = toQColor(RgbaColorForms::premultiplied(FlatUIKit::fromQColor(color), kBrushAlpha));
     paint.setBrushColor(drawn);
     m_colorView->setBackgroundColor(color);
 }
@@ -412,21 +412,14 @@ void PaintPadViewController::colorPick(ui::View *sender)
 {
     view();
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();
-    closePopover();
-    auto picker = std::make_shared<ColorSquarePickerController>(
-        toQColor(FlatUIKit::fromQColor(paintView().brushColor()).opaque()));
-    picker->setDelegate(this);
-    m_popover = std::make_shared<CvUIPopoverController>(picker);
-    m_popover->setDelegate(this);
-    m_popover->setPopoverPreferContentSize(QSizeF(320, 480));
-    m_popover->presentPopoverFromRect(
-        anchor, view(), ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown, true);
+    m_picker.present(toQColor(RgbaColorForms::opaque(FlatUIKit::fromQColor(paintView().brushColor()))),
+        anchor, view(), false);
 }
 
 void PaintPadViewController::applyPickedColor(const QColor &color)
 {
     view();
-    const QColor picked = toQColor(FlatUIKit::fromQColor(color).opaque());
+    const QColor picked = toQColor(RgbaColorForms::opaque(FlatUIKit::fromQColor(color)));
     for (const int i : m_choices.selectedColors()) {
         m_choices.setColor(i, picked, picked);
         m_colorLst[i] = picked;
@@ -437,38 +430,19 @@ void PaintPadViewController::applyPickedColor(const QColor &color)
     PenSettings::storeColorTable(kColorTableKey, m_colorLst);
 }
 
-void PaintPadViewController::colorPickerViewControllerDidChangeColor(
-    NEOColorPickerBaseViewController *, const QColor &color)
+void PaintPadViewController::colorPickerDidChangeColor(const QColor &color)
 {
     applyPickedColor(color);
 }
 
-void PaintPadViewController::colorPickerViewControllerDidSelectColor(
-    NEOColorPickerBaseViewController *, const QColor &color)
+void PaintPadViewController::colorPickerDidFinish(const QColor &color)
 {
     applyPickedColor(color);
-    closePopover();
-}
-
-void PaintPadViewController::colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *)
-{
-    closePopover();
-}
-
-void PaintPadViewController::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
-{
-    if (m_popover.get() == &popover)
-        CvUIPopoverController::releaseLater(std::move(m_popover));
 }
 
 void PaintPadViewController::closePopover()
 {
-    if (!m_popover)
-        return;
-    std::shared_ptr<CvUIPopoverController> popover = std::move(m_popover);
-    popover->setDelegate(nullptr);
-    popover->dismissPopoverAnimated(false);
-    CvUIPopoverController::releaseLater(std::move(popover));
+    m_picker.close();
 }
 
 // ---- History and stylus -------------------------------------------------------------------------

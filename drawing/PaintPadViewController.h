@@ -10,9 +10,8 @@
 // On a free canvas the result is the drawing cut below its lowest stroke (PaintPadCrop).
 // Over a PDF page (isPdfPaint) the pad keeps the page paint it was given and takes no strokes.
 // Thread contract: main thread only.
-#include "base/views/CvUIPopoverControllerDelegate.h"
-#include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "drawing/PenChoiceButtons.h"
+#include "drawing/PenColorPicker.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QColor>
@@ -30,9 +29,7 @@ class Button;
 class View;
 }
 
-class PaintPadViewController : public ui::ViewController,
-                               public NEOColorPickerViewControllerDelegate,
-                               public CvUIPopoverControllerDelegate
+class PaintPadViewController : public ui::ViewController
 {
 public:
     static inline const QString kColorKey = QStringLiteral("corvane_paintercolor_comment");
@@ -102,7 +99,7 @@ public:
     QColor currentColor() const { return m_currentColor; }
     double currentWidth() const { return m_currentWidth; }
     // The picker's popover while it shows (null otherwise).
-    CvUIPopoverController *popover() const { return m_popover.get(); }
+    CvUIPopoverController *popover() const { return m_picker.popover(); }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -110,13 +107,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // The picker's and its popover's calls.
-    void colorPickerViewControllerDidChangeColor(
-        NEOColorPickerBaseViewController *picker, const QColor &color) override;
-    void colorPickerViewControllerDidSelectColor(
-        NEOColorPickerBaseViewController *picker, const QColor &color) override;
-    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
-    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    // The picker's calls: a colour changed, the final choice (the picker then closes).
+    void colorPickerDidChangeColor(const QColor &color);
+    void colorPickerDidFinish(const QColor &color);
 
 private:
     void buildToolStrip();
@@ -134,7 +127,7 @@ private:
     std::shared_ptr<ui::View> m_pane, m_strip, m_buttonsView, m_colorView;
     std::shared_ptr<ui::Button> m_straightBtn, m_penBtn, m_brushBtn, m_eraserBtn, m_undoBtn, m_redoBtn,
         m_pickerBtn, m_stopPencilBtn;
-    std::shared_ptr<CvUIPopoverController> m_popover;
+    PenColorPicker m_picker;
     PenChoiceButtons m_choices;
     QList<QColor> m_colorLst;
     QColor m_currentColor;

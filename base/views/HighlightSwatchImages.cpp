@@ -2,6 +2,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/RgbaColorForms.h"
 #include "base/views/ColorWheelImage.h"
 #include "base/views/CvThemeColors.h"
 
@@ -79,7 +80,7 @@ ui::Image HighlightSwatchImages::getPenColorImage(const RgbaColor &color, bool s
     Canvas canvas(kButtonSide);
     QPainter &p = canvas.painter;
     p.setPen(Qt::NoPen);
-    p.setBrush(toQColor(color.opaque()));
+    p.setBrush(toQColor(RgbaColorForms::opaque(color)));
     p.drawEllipse(kButtonCircle);
     if (selected)
         strokeRing(p, kButtonRing);

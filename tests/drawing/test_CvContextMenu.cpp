@@ -108,7 +108,7 @@ TEST_F(PaletteTest, APickedColourReplacesTheSelectedTableColourForTheNextOpening
     {
         const std::shared_ptr<CvContextMenu> menu = openPalette(pen);
         menu->colorClick(4); // red
-        menu->colorPickerViewControllerDidChangeColor(nullptr, orange);
+        menu->colorPickerDidChangeColor(orange);
         EXPECT_EQ(hexOf(pen->lineColor()), "#ffff8000");
         menu->closeOption();
     }
@@ -123,7 +123,7 @@ TEST_F(PaletteTest, APickedColourWithNoneSelectedChangesOnlyTheDrawingColour)
     pen->setLineColor(QColor::fromRgbF(0.2, 0.3, 0.4)); // no button's colour
     const std::shared_ptr<CvContextMenu> menu = openPalette(pen);
     EXPECT_TRUE(menu->choiceButtons().selectedColors().isEmpty());
-    menu->colorPickerViewControllerDidSelectColor(nullptr, QColor::fromRgbF(0, 0.5, 0.5));
+    menu->colorPickerDidFinish(QColor::fromRgbF(0, 0.5, 0.5));
     EXPECT_EQ(hexOf(pen->lineColor()), "#ff008080");
     EXPECT_EQ(PenSettings::colorTable(CvContextMenu::kColorTableKey), PenSettings::defaultColorTable());
 }

@@ -132,7 +132,7 @@ TEST_F(PaintPadTest, APickedColourReplacesTheSelectedButtonsTableColourAcrossARe
     {
         PaintPadViewController pad;
         pad.colorClick(1); // yellow
-        pad.colorPickerViewControllerDidChangeColor(nullptr, violet);
+        pad.colorPickerDidChangeColor(violet);
         EXPECT_EQ(buttonsOf(pad).mid(0, 3), QStringList({ "#ff000000", "#ff8000ff*", "#ff00ff00" }));
         EXPECT_EQ(colorName(pad.colorTable().at(1)), "#ff8000ff");
         EXPECT_EQ(colorName(pad.currentColor()), "#ff8000ff");
@@ -150,7 +150,7 @@ TEST_F(PaintPadTest, APickedColourWithNoButtonSelectedChangesOnlyTheDrawingColou
     PenSettings::storeColor(PaintPadViewController::kColorKey, QColor::fromRgbF(1, 0, 0)); // no button
     PaintPadViewController pad;
     EXPECT_TRUE(pad.choiceButtons().selectedColors().isEmpty());
-    pad.colorPickerViewControllerDidSelectColor(nullptr, QColor::fromRgbF(0, 0.5, 0.5));
+    pad.colorPickerDidFinish(QColor::fromRgbF(0, 0.5, 0.5));
     EXPECT_EQ(colorName(pad.paintView().brushColor()), "#ff008080");
     EXPECT_EQ(
         PenSettings::colorTable(PaintPadViewController::kColorTableKey), PenSettings::defaultColorTable());

@@ -1,6 +1,6 @@
 // The pen's buttons as drawn (a colour disc and a stroke width disc, each ringed when chosen) and
 // the colour forms the drawing tools compute: opaque and premultiplied.
-#include "base/RgbaColor.h"
+#include "base/RgbaColorForms.h"
 #include "base/views/HighlightSwatchImages.h"
 
 #include "support/FakeAppServices.h"
@@ -37,10 +37,10 @@ TEST(PenColourForms, OpaqueDividesByAlphaPremultipliedMultipliesGreysStayGrey)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        expectNear(c.in.opaque(), c.opaque);
-        expectNear(c.in.premultiplied(c.alpha), c.premultiplied);
+        expectNear(RgbaColorForms::opaque(c.in), c.opaque);
+        expectNear(RgbaColorForms::premultiplied(c.in, c.alpha), c.premultiplied);
         if (c.in.alpha > 0)
-            expectNear(c.in.opaque().premultiplied(c.in.alpha), c.in);
+            expectNear(RgbaColorForms::premultiplied(RgbaColorForms::opaque(c.in), c.in.alpha), c.in);
     }
 }
 
