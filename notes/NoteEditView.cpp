@@ -467,8 +467,8 @@ void NoteEditView::stackSubviews()
     add(m_testResult);
     add(m_imageButton);
     add(m_titleButton);
-    add(m_audioButton);
     add(m_paintButton);
+    add(m_audioButton);
 }
 
 void NoteEditView::registerObservers()

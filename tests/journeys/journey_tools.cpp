@@ -174,11 +174,17 @@ TEST(Journey, ToolsArePickedOnTheToolBarByMouse)
                .toStringList()
                .join(", ")
                .toStdString();
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &now) { return now.label("Done").isEmpty(); }))
+        << "the picker closes";
     j.shot("palette-picked");
     j.click(penButton(s, kBrush));
     ASSERT_TRUE(j.waitForScreen(
         [&](const Screen &now) { return !doneButton(now, "Done").isEmpty(); }, Journey::kWaitMs, &shown))
         << "the brush closes the palette: " << shown.describe().toStdString();
+    // The settings reach the disk about a second after their last change.
+    EXPECT_TRUE(j.waitForScreen([&](const Screen &) {
+        return j.profile().readDefaults().value(QStringLiteral("corvane_lastpenmode")).toString() == "brush";
+    })) << "the brush is kept for the next start";
 
     // The second Done ends drawing: the tools show again, the rectangle tool underlined.
     j.click(doneButton(shown, "Done").center());

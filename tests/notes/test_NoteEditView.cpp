@@ -119,7 +119,7 @@ TEST_F(NoteEditTest, MarkAndReviewModeMakeRoomForTheHashtagPane)
     EXPECT_EQ(plain.hashtagPane(), nullptr);
 }
 
-TEST_F(NoteEditTest, TheToolbarShowsCommentAudioPictureTagAndMoreAtFirst)
+TEST_F(NoteEditTest, TheToolbarShowsCommentAudioPictureTagMoreAndDrawAtFirst)
 {
     NoteEditView editor(QRectF(0, 0, 1000, 800), Placement::Full, Flip::None, line);
     QStringList shown;
@@ -131,7 +131,7 @@ TEST_F(NoteEditTest, TheToolbarShowsCommentAudioPictureTagAndMoreAtFirst)
         if (button->superview() == editor.editFrameView() && !button->isHidden())
             shown << name;
     }
-    EXPECT_EQ(shown, QStringList({ "comment", "audio", "picture", "tag", "more" }));
+    EXPECT_EQ(shown, QStringList({ "comment", "audio", "picture", "tag", "more", "paint" }));
     EXPECT_EQ(editor.editFrameView()->subviews().last().get(), editor.audioButton()) << "stacked last";
 }
 

@@ -173,8 +173,8 @@ TEST_F(ToolModesTest, ThePalettesFirstDoneClosesItAndTheSecondEndsDrawingWithThe
     CvContextMenu *menu = pane->fToolBar()->paletteContextMenu().get();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(paletteInPane(), menu);
-    EXPECT_EQ(menu->frame(), pane->fToolBar()->convertRectTo(QRectF(0, -44, 282, 44), pane->view()))
-        << "the strip just above the tool bar's left end";
+    EXPECT_EQ(menu->frame(), pane->fToolBar()->convertRectTo(QRectF(0, -88, 282, 88), pane->view()))
+        << "the strip just above the tool bar's left end, grown upward to its width and colour rows";
     EXPECT_TRUE(menu->bUp());
     EXPECT_EQ(menu->optionController(), pane->fBookViewController()->highlightViewController());
     EXPECT_EQ(vltest::penOf(*pane->fBookViewController()->highlightViewController()), "brush")
