@@ -2,6 +2,7 @@
 // that answers the pulls with prepared packages and books. What the user is asked and told, what
 // the store holds afterwards (sqlite3) and which files the library folder holds (md5sum).
 #include "model/ModelTestSupport.h"
+#include "support/DocumentsFolder.h"
 #include "support/OutsideTools.h"
 
 #include "app/SharingReceive.h"
@@ -97,9 +98,7 @@ protected:
     void SetUp() override
     {
         modeltest::StoreTest::SetUp();
-        library = fnd::StandardFolders::documentsFolder();
-        QDir(library).removeRecursively();
-        library = fnd::StandardFolders::documentsFolder();
+        library = vltest::emptyDocumentsFolder();
         work = QString::fromStdString(vltest::makeTempDir("peer"));
         routes = std::make_shared<PeerRoutes>();
         peer

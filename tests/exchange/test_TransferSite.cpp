@@ -2,6 +2,7 @@
 // would: the pages (read back with xmllint), the files it serves (md5sum, sqlite3), what it refuses,
 // uploads into the documents folder and the store, and its stop after the last transfer.
 #include "model/ModelTestSupport.h"
+#include "support/DocumentsFolder.h"
 #include "support/OutsideTools.h"
 #include "support/PngBytes.h"
 
@@ -38,9 +39,7 @@ protected:
     void SetUp() override
     {
         modeltest::StoreTest::SetUp();
-        library = fnd::StandardFolders::documentsFolder();
-        QDir(library).removeRecursively();
-        library = fnd::StandardFolders::documentsFolder();
+        library = vltest::emptyDocumentsFolder();
         downloads = QString::fromStdString(vltest::makeTempDir("got"));
         site = std::make_unique<TransferSite>();
         ASSERT_EQ(site->start({ QStringLiteral("127.0.0.1"), 0 }), services::HttpServer::Error::None);
