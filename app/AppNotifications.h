@@ -3,6 +3,7 @@
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
 #include "base/views/FileIntakeNotifications.h"
+#include "exchange/SharingNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
 #include "study/StudyNotifications.h"
 
@@ -12,10 +13,6 @@ namespace notif {
 
 inline const QString kAcceptNotebookExport = QStringLiteral("AcceptNotebookExport");
 inline const QString kAppWalkThrough = QStringLiteral("AppWalkThrough");
-inline const QString kBonjourConnectionClose = QStringLiteral("BonjourConnectionClose");
-inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionOpen");
-inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpdate");
-inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
 inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
 inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");
 inline const QString kEvernoteAuthenticated = QStringLiteral("EvernoteAuthenticated");
@@ -23,8 +20,6 @@ inline const QString kEvernoteLogout = QStringLiteral("EvernoteLogout");
 inline const QString kPushDropboxFolderList = QStringLiteral("PushDropboxFolderList");
 inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
 inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");
-inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooksWithBonjour");
-inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");
 inline const QString kUpgradeComments = QStringLiteral("UpgradeComments");
 
 } // namespace notif

@@ -94,16 +94,15 @@ void setHomeWebViewURL(T &t, const N &n)
         t.library.libraryPage().setHomeURL(url);
 }
 
-// Sharing a notebook with a nearby device: stand-ins that record the name only until device
-// sharing is built (the user infos carry views and images the trace cannot write).
-void shareNotebookWithBonjour(T &, const N &)
+// The share screen announces notebooks to the connected peer.
+void shareNotebookWithBonjour(T &t, const N &n)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebookWithBonjour:"));
+    t.sharing.connection().sendUserMsg(QStringLiteral("share_notebook"), n.userInfo());
 }
 
-void shareNotebooksWithBonjour(T &, const N &)
+void shareNotebooksWithBonjour(T &t, const N &n)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebooksWithBonjour:"));
+    t.sharing.connection().sendUserMsg(QStringLiteral("share_notebooks"), n.userInfo());
 }
 
 } // namespace

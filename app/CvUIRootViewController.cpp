@@ -20,6 +20,7 @@
 #include "app/RootRichViews.h"
 #include "app/RootSharing.h"
 #include "app/RootTagFilter.h"
+#include "app/SharingReceive.h"
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
@@ -102,7 +103,8 @@ CvUIRootViewController::CvUIRootViewController()
     , m_browserOverlay(std::make_unique<RootBrowserOverlay>(
           RootBrowserOverlay::Root { panes(), overlays(), library(), *m_progress, *this, *m_popovers }))
     , m_contentsPanel(std::make_unique<RootContentsPanel>(panes(), *m_popovers))
-    , m_sharing(std::make_unique<RootSharing>())
+    , m_sharing(std::make_unique<RootSharing>(*this))
+    , m_receive(std::make_unique<SharingReceive>(*this, m_sharing->connection().options().sitePort))
     , m_dragging(std::make_unique<CvUIWindowDragging>(panes(), overlays(), *this))
     , m_cloudItems(std::make_unique<RootCloudItems>(static_cast<const void *>(this), panes()))
 {
@@ -196,7 +198,7 @@ void CvUIRootViewController::viewDidLoad()
     // 18.
     m_scanner->monitorDocDir(appStartTime);
     // 19.
-    m_sharing->start(this);
+    m_sharing->start();
     ui::BackgroundMonitor::shared().start();
 }
 
@@ -622,23 +624,4 @@ void CvUIRootViewController::clearTempStorage()
     alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
         ui::AlertController::ActionStyle::Cancel, {} });
     alert->showInWindow(view()->window());
-}
-
-// ---- Device sharing (stand-ins until the transfer site and the sharing receiver exist) -----------
-
-void CvUIRootViewController::startWebServer()
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::startWebServer"));
-}
-
-void CvUIRootViewController::setPeerAddress(const QString &ipAddress)
-{
-    if (CvUIWebView *web = m_page->webView())
-        web->setFriendsIP(ipAddress);
-}
-
-void CvUIRootViewController::processShareNotebook(const QString &messageBody)
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::processShareNotebook:"),
-        { { QStringLiteral("messageBody"), messageBody } });
 }

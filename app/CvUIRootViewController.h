@@ -27,8 +27,10 @@
 #include "app/RootLibrary.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
+#include "app/SharingReceiveHost.h"
 #include "base/views/CvUIDragProcess.h"
 #include "epub/CIALBrowserObserver.h"
+#include "exchange/SharingConnectionHost.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -61,6 +63,7 @@ class RootBrowserOverlay;
 class RootContentsPanel;
 class RootRichViews;
 class RootSharing;
+class SharingReceive;
 class RichViewController;
 class RootTagFilter;
 namespace fnd {
@@ -71,6 +74,7 @@ class Button;
 class Image;
 class GestureRecognizer;
 class NavigationController;
+class ProgressHud;
 class SplitViewController;
 }
 
@@ -80,6 +84,8 @@ class CvUIRootViewController : public ui::ViewController,
                                public CIALBrowserObserver,
                                public MenuCommandTarget,
                                public NotebookHandOffRoot,
+                               public SharingConnectionHost,
+                               public SharingReceiveHost,
                                public ReaderRequests,
                                private RootPanes,
                                private KeyCommandHost,
@@ -158,14 +164,26 @@ public:
     void setGoRootInner(std::function<void()> goRootInner) { m_goRootInner = std::move(goRootInner); }
     void goRootInner() const override;
 
-    // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
-    // Starts the local transfer web site (made once); the stand-in opens no socket.
+    // ---- Device sharing (CvUIRootViewControllerSharing.cpp) ------------------------------------
+    // Starts the local transfer web site (the hand-off, without a stream connection).
     void startWebServer() override;
-    // Downloads the notebooks of a sharing message (a JSON text) from the peer whose address the
-    // home web view holds; the stand-in records the message.
+    // Receives the notebooks of a sharing message (a JSON text) from the peer whose address the
+    // home web view holds (SharingReceive).
     void processShareNotebook(const QString &messageBody) override;
+    // The local site's pages in the home view (a stand-in: recorded).
+    void delayWebSiteClick() override;
     // The peer's address, kept by the home web view for the download.
     void setPeerAddress(const QString &ipAddress) override;
+    SharingReceive &sharingReceive() { return *m_receive; }
+    // SharingReceiveHost
+    void ask(const QString &title, const QString &message, const QStringList &buttons,
+        std::function<void(int index)> answer) override;
+    void tell(const QString &title, const QString &message) override;
+    void showProgress(const QString &label, qint64 received, qint64 expected) override;
+    void hideProgress() override;
+    QHostAddress peerAddress() const override;
+    void sendUserMsg(const QString &name) override;
+    QString importBook(const QString &path, const QString &topicId) override;
 
     // ---- Key commands and command dispatch (KeyCommandDispatcher) -----------------------------
     // The window's key commands, made anew on every key (they follow the editing state).
@@ -318,6 +336,8 @@ private:
     std::unique_ptr<RootBrowserOverlay> m_browserOverlay;
     std::unique_ptr<RootContentsPanel> m_contentsPanel;
     std::unique_ptr<RootSharing> m_sharing;
+    std::unique_ptr<SharingReceive> m_receive;
+    std::shared_ptr<ui::ProgressHud> m_receiveHud;
     std::unique_ptr<CvUIWindowDragging> m_dragging;
     std::unique_ptr<RootCloudItems> m_cloudItems;
     iCloudSyncManager *m_icloud = nullptr;

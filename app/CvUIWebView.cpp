@@ -4,6 +4,7 @@
 #include "app/HomePageBuilder.h"
 #include "base/Localized.h"
 #include "epub/WebBookDownload.h"
+#include "library/BookCover.h"
 #include "library/LibraryNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -192,7 +193,7 @@ QString CvUIWebView::getBookListString(const QList<std::shared_ptr<CvBook>> &boo
 
 QString CvUIWebView::getBookFile(const std::shared_ptr<CvBook> &book)
 {
-    return HomePageBuilder::getBookFile(book);
+    return BookCover::getBookFile(book);
 }
 
 // ---- Progress display ---------------------------------------------------------------------------

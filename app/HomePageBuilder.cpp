@@ -2,12 +2,11 @@
 
 #include "base/Localized.h"
 #include "base/MediaCacheFile.h"
+#include "library/BookCover.h"
 #include "model/AppStoreServices.h"
-#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/EverNoteSyncManager.h"
-#include "platform/foundation/PngImage.h"
 #include "platform/pdfkit/PdfDocument.h"
 
 #include <QDir>
@@ -15,25 +14,19 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
 
 const QString kLinkBase = QStringLiteral("corvane://corvane/");
 
-QByteArray thumbnailPng(const CvBook &book)
-{
-    const QByteArray bytes = fnd::PngImage::bytesOf(book.value(attr::kThumbnail));
-    return fnd::PngImage::hasPngSignature(bytes) ? bytes : QByteArray();
-}
-
 // A word under the cover of a PDF that will not open, so the library does not list it like a good
 // book: empty when the book has its cover (it was read) or is no PDF of the library. Only books
 // without a cover are looked at, so the home page opens no file a reader has already shown.
 QString bookStateWord(const CvBook &book)
 {
-    if (!thumbnailPng(book).isEmpty() || !book.file().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    if (!BookCover::thumbnailPng(book).isEmpty()
+        || !book.file().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return {};
     const QString relative
         = book.path().isEmpty() ? book.file() : book.path() + QLatin1Char('/') + book.file();
@@ -94,34 +87,6 @@ QString HomePageBuilder::baseFile(const QString &templateName)
     return MediaCacheFile::folder() + QLatin1Char('/') + templateName;
 }
 
-QString HomePageBuilder::coverFileName(const QString &md5real)
-{
-    static const QRegularExpression kIdentity(QStringLiteral("^(?:[0-9a-fA-F]{32}|[0-9a-fA-F]{64})$"));
-    if (!kIdentity.match(md5real).hasMatch())
-        return {};
-    return QStringLiteral("bookcover_") + md5real + QStringLiteral(".png");
-}
-
-QString HomePageBuilder::getBookFile(const std::shared_ptr<CvBook> &book)
-{
-    if (!book)
-        return {};
-    const QString name = coverFileName(book->md5real());
-    if (name.isEmpty())
-        return {};
-    const QString path = MediaCacheFile::folder() + QLatin1Char('/') + name;
-    if (!QFile::exists(path)) {
-        const QByteArray png = thumbnailPng(*book);
-        if (!png.isEmpty()) {
-            // Written whole or not at all: the local transfer site reads these files too.
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size())
-                file.commit();
-        }
-    }
-    return path;
-}
-
 QString HomePageBuilder::blankCover()
 {
     const QString name = QStringLiteral("bookcover_blank.png");
@@ -160,8 +125,9 @@ QString HomePageBuilder::getBookListString(
         const QString title = escapeHtml(tool ? tool->getBookTitle(book) : book->file());
         // A book whose cover is not drawn (yet, or ever: a file no first page can be drawn from)
         // shows the blank cover, never a broken picture with its alternative text.
-        const QString own = getBookFile(book);
-        const QString cover = !own.isEmpty() && QFile::exists(own) ? coverFileName(md5) : blankCover();
+        const QString own = BookCover::getBookFile(book);
+        const QString cover
+            = !own.isEmpty() && QFile::exists(own) ? BookCover::coverFileName(md5) : blankCover();
         const QString state = bookStateWord(*book);
         const QString caption = state.isEmpty()
             ? QString()

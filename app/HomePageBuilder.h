@@ -29,11 +29,6 @@ public:
     static QString escapeHtml(const QString &text);
     // The file the pages' relative addresses resolve against (it is never written).
     static QString baseFile(const QString &templateName);
-    // The cover's file name, or empty for an identity that may not name a file.
-    static QString coverFileName(const QString &md5real);
-    // The cover path of a book; writes the book's thumbnail there as PNG when the file is missing.
-    // Empty when the book's identity may not name a file.
-    static QString getBookFile(const std::shared_ptr<CvBook> &book);
     // The blank cover's file name; draws the file when it is missing.
     static QString blankCover();
     static constexpr QSize kBlankCoverSize { 116, 160 };

@@ -31,6 +31,14 @@ constexpr Entry kEnglish[] = {
     { "Merge", "Merge" },
     { "CancelButton", "Cancel" },
     { "OKButton", "OK" },
+    // Receiving notebooks from a nearby device.
+    { "ShareAcceptTitle", "Receive notebooks" },
+    { "ShareAcceptMsg", "A nearby device is sending \"%@\". Do you want to receive it?" },
+    { "Downloading notebook #%d", "Downloading notebook #%d" },
+    { "Downloading books of notebook #%d", "Downloading books of notebook #%d" },
+    { "IAPNetworkPrompt", "Network problem" },
+    { "The nearby device is no longer connected", "The nearby device is no longer connected." },
+    { "The download could not be stored", "The download could not be stored." },
     // The reader's password prompt for a protected PDF, and the reader pane's layout button.
     { "InputPass", "This PDF is protected. Enter its password:" },
     // The reader's first-use tips: sheet titles and captions (one line of 16 points over pictures

@@ -1,53 +1,49 @@
 #include "app/RootSharing.h"
 
-#include "exchange/BonjourPicker.h"
-#include "exchange/BonjourServer.h"
+#include "base/CallTrace.h"
+#include "platform/services/AvahiDiscovery.h"
 
-#include <QIODevice>
-
-const QString RootSharing::kDomain = QStringLiteral("local.");
-const QString RootSharing::kServiceType = QStringLiteral("_dezizidar._tcp.");
-
-RootSharing::RootSharing() = default;
-RootSharing::~RootSharing() = default;
-
-void RootSharing::start(const void *delegate)
+SharingConnection::Options RootSharing::optionsFromEnvironment()
 {
-    m_connection.data.clear();
-    m_server = std::make_shared<BonjourServer>(kDomain, kServiceType, QString(), 0);
-    m_server->setDelegate(delegate);
-    m_server->start();
-    setupForNewGame();
+    SharingConnection::Options options;
+    const QByteArray address = qgetenv("VL_SHARE_ADDRESS");
+    if (!address.isEmpty())
+        options.address = QHostAddress(QString::fromLatin1(address));
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("VL_SHARE_PORT", &ok);
+    if (ok && port > 0 && port < 65536)
+        options.sitePort = port;
+    return options;
 }
 
-void RootSharing::setupForNewGame()
+RootSharing::RootSharing(SharingConnectionHost &host, std::unique_ptr<services::Discovery> discovery,
+    SharingConnection::Options options)
+    : m_discovery(discovery ? std::move(discovery) : std::make_unique<services::AvahiDiscovery>())
+    , m_connection(std::make_unique<SharingConnection>(*m_discovery, host, std::move(options)))
 {
-    m_connection.inputStream.reset();
-    m_connection.outputStream.reset();
-    m_connection.openCount = 0;
 }
 
-void RootSharing::startPicker()
+RootSharing::~RootSharing()
 {
-    m_picker = std::make_shared<BonjourPicker>(
-        kDomain, kServiceType, m_server ? m_server->registeredName() : QString());
+    // The connection uses the discovery until it goes.
+    m_connection.reset();
+}
+
+void RootSharing::start()
+{
+    m_started = true;
+    m_connection->start();
+    CallTrace::record(QStringLiteral("RootSharing::start"));
 }
 
 void RootSharing::didEnterBackground()
 {
-    if (m_connection.inputStream)
-        setupForNewGame();
-    if (m_server)
-        m_server->stop();
-    if (m_picker)
-        m_picker->stop();
+    if (m_started)
+        m_connection->didEnterBackground();
 }
 
 void RootSharing::willEnterForeground()
 {
-    if (!m_server)
-        return;
-    m_server->start();
-    if (!m_server->registeredName().isEmpty())
-        startPicker();
+    if (m_started)
+        m_connection->willEnterForeground();
 }

@@ -1,56 +1,50 @@
 #pragma once
-// Sharing notebooks with a nearby device, as far as the root keeps it: the listener published
-// under our service type, the peer finder started once the listener has a name, and the current
-// peer connection (its streams and names), which the exchange will fill in once it is built.
+// Sharing notebooks with a nearby device, as far as the root keeps it: the discovery of the
+// network (the avahi daemon's; tests hand in a fake) and the sharing connection over it
+// (exchange/SharingConnection.h), started once the root's view has loaded.
 //
-// States: stopped (no listener, or one stopped in the background) and listening. Going to the
-// background stops the listener and the finder and ends a connection only when a peer stream is
-// open; coming back starts the listener again and a new finder when the listener has a name.
+// Going to the background ends a connection only when a peer stream exists, and stops the
+// listener and the finder; coming back starts the listener again and the finder once the listener
+// has a name.
+//
+// Instance settings (README): VL_SHARE_ADDRESS gives this instance its own address for its
+// transfer site and its outgoing connections (two instances on one machine: 127.0.0.1 and
+// 127.0.0.2); VL_SHARE_PORT replaces the site's port 8080, on both sides alike.
 // Thread contract: main thread only.
-#include <QByteArray>
-#include <QString>
+#include "exchange/SharingConnection.h"
+
 #include <memory>
 
-class BonjourPicker;
-class BonjourServer;
-class QIODevice;
+namespace services {
+class Discovery;
+}
+class SharingConnectionHost;
 
 class RootSharing
 {
 public:
-    static const QString kDomain; // "local."
-    static const QString kServiceType; // "_dezizidar._tcp."
+    static SharingConnection::Options optionsFromEnvironment();
 
-    // The peer connection: streams and names of the device at the other end.
-    struct Connection
-    {
-        std::shared_ptr<QIODevice> inputStream, outputStream;
-        quint64 openCount = 0;
-        QString friendName, myName, version;
-        QByteArray data;
-    };
-
-    RootSharing();
+    // `host` (the root) outlives this; `discovery` null: the avahi daemon's.
+    explicit RootSharing(SharingConnectionHost &host,
+        std::unique_ptr<services::Discovery> discovery = nullptr,
+        SharingConnection::Options options = optionsFromEnvironment());
     ~RootSharing();
     RootSharing(const RootSharing &) = delete;
     RootSharing &operator=(const RootSharing &) = delete;
 
-    // Makes the listener with `delegate` (the root) and starts it; any connection is ended.
-    void start(const void *delegate);
-    // Ends the connection: no streams, nothing opened.
-    void setupForNewGame();
-    // A new peer finder that leaves out our own published name.
-    void startPicker();
+    // Publishes our service and looks for peers; any connection is ended.
+    void start();
+    bool isStarted() const { return m_started; }
+    void setupForNewGame() { m_connection->setupForNewGame(); }
     void didEnterBackground();
     void willEnterForeground();
 
-    BonjourServer *server() const { return m_server.get(); }
-    BonjourPicker *picker() const { return m_picker.get(); }
-    Connection &connection() { return m_connection; }
-    const Connection &connection() const { return m_connection; }
+    SharingConnection &connection() { return *m_connection; }
+    services::Discovery &discovery() { return *m_discovery; }
 
 private:
-    std::shared_ptr<BonjourServer> m_server;
-    std::shared_ptr<BonjourPicker> m_picker;
-    Connection m_connection;
+    std::unique_ptr<services::Discovery> m_discovery;
+    std::unique_ptr<SharingConnection> m_connection;
+    bool m_started = false;
 };

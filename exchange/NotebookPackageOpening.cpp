@@ -23,19 +23,24 @@ constexpr int kDisplayDocumentOnly = 2;
 // otherwise, without a word).
 bool holdsNotebook(const QString &path)
 {
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const auto live = tool ? tool->managedObjectContext() : nullptr;
-    if (!live)
-        return false;
-    const auto package
-        = NotebookPackage::open(path, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
-    if (!package)
-        return false;
-    const auto topics = package->context()->fetchObjects(store::FetchRequest(entity::kTopic));
-    return !topics.isEmpty() && !topics.first()->value(attr::kTopicid).toString().isEmpty();
+    return !NotebookPackageOpening::packageTopicId(path).isEmpty();
 }
 
 } // namespace
+
+QString NotebookPackageOpening::packageTopicId(const QString &path)
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const auto live = tool ? tool->managedObjectContext() : nullptr;
+    if (!live)
+        return {};
+    const auto package
+        = NotebookPackage::open(path, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
+    if (!package)
+        return {};
+    const auto topics = package->context()->fetchObjects(store::FetchRequest(entity::kTopic));
+    return topics.isEmpty() ? QString() : topics.first()->value(attr::kTopicid).toString();
+}
 
 NotebookPackageOpening::NotebookPackageOpening(FileOpeningHost &host)
     : m_host(host)

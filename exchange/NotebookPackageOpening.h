@@ -26,6 +26,10 @@ class NotebookPackageOpening
 public:
     static constexpr int kImportDelayMs = 200;
 
+    // The id of the notebook the package at `path` holds; empty when it is no readable package or
+    // holds none. Main thread (it reads the live store's model).
+    static QString packageTopicId(const QString &path);
+
     // `host` outlives this object.
     explicit NotebookPackageOpening(FileOpeningHost &host);
     ~NotebookPackageOpening();

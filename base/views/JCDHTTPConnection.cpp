@@ -1,5 +1,6 @@
 #include "base/views/JCDHTTPConnection.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
 #include <QTimer>
@@ -55,7 +56,7 @@ bool JCDHTTPConnection::executeRequestOnSuccess(
 
     // Each set of headers, a redirect's and the final one's, starts the data afresh.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &JCDHTTPConnection::didReceiveResponse);
-    connect(m_reply, &QNetworkReply::redirected, this, [this] { m_data.clear(); });
+    connect(m_reply, &QNetworkReply::redirected, this, [this] { restartBody(); });
     connect(m_reply, &QNetworkReply::readyRead, this, &JCDHTTPConnection::didReceiveData);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &JCDHTTPConnection::didSendBodyData);
     connect(m_reply, &QNetworkReply::finished, this, &JCDHTTPConnection::didFinish);
@@ -76,7 +77,7 @@ void JCDHTTPConnection::didReceiveResponse()
     r.expectedContentLength = length.isValid() ? length.toLongLong() : -1;
     r.headers = m_reply->rawHeaderPairs();
     m_response = r;
-    m_data.clear();
+    restartBody();
     if (m_onUrlResponse && !m_onUrlResponse(r)) {
         finishLoad(); // cancelled: no further callback
     }
@@ -93,9 +94,18 @@ void JCDHTTPConnection::didReceiveData()
     const QByteArray chunk = m_reply->readAll();
     if (chunk.isEmpty())
         return;
-    m_data.append(chunk);
+    if (m_sink) {
+        if (m_sinkFailed || m_sink->write(chunk) != chunk.size()) {
+            m_sinkFailed = true;
+            m_reply->abort(); // finished() follows and reports the failure
+            return;
+        }
+    } else {
+        m_data.append(chunk);
+    }
+    m_received += chunk.size();
     if (m_onDidSendData)
-        m_onDidSendData(chunk.size(), m_data.size(), m_response ? m_response->expectedContentLength : -1);
+        m_onDidSendData(chunk.size(), m_received, m_response ? m_response->expectedContentLength : -1);
 }
 
 void JCDHTTPConnection::didSendBodyData(qint64 sent, qint64 total)
@@ -117,19 +127,39 @@ void JCDHTTPConnection::didFinish()
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
     const bool httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (m_sink && !m_sink->flush())
+        m_sinkFailed = true;
+    if (m_sink)
+        m_sink->close();
     // An HTTP error status is an answer, not a failure of the load.
-    const bool failed
-        = error != QNetworkReply::NoError && !(httpStatus && error >= QNetworkReply::ContentAccessDenied);
+    const bool failed = m_sinkFailed
+        || (error != QNetworkReply::NoError && !(httpStatus && error >= QNetworkReply::ContentAccessDenied));
     auto self = m_keepAlive; // the callbacks may drop the caller's last handle
     if (failed) {
+        const URLError why = m_sinkFailed ? URLError { QNetworkReply::UnknownContentError,
+            tr("The download could not be written to %1").arg(m_sinkPath) }
+                                          : URLError { error, m_reply->errorString() };
         if (m_onFailure)
-            m_onFailure(m_response, m_data, URLError { error, m_reply->errorString() });
+            m_onFailure(m_response, m_data, why);
     } else if (m_onSuccess) {
         if (!m_response)
             didReceiveResponse();
         m_onSuccess(m_response.value_or(HTTPURLResponse {}), m_data);
     }
     finishLoad();
+}
+
+void JCDHTTPConnection::restartBody()
+{
+    m_data.clear();
+    m_received = 0;
+    if (m_sinkPath.isEmpty())
+        return;
+    if (!m_sink)
+        m_sink = std::make_unique<QFile>(m_sinkPath);
+    m_sink->close();
+    if (!m_sink->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        m_sinkFailed = true;
 }
 
 void JCDHTTPConnection::finishLoad()

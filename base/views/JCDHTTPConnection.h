@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QNetworkAccessManager;
 
 // The last response of a load (after redirects, the final one).
@@ -57,6 +58,12 @@ public:
     const QByteArray &data() const { return m_data; }
     // The bytes as UTF-8; a null string when they are not valid UTF-8.
     QString body() const;
+    // Streams the body into the file at `path` (created or emptied at each response) instead of
+    // holding it: data() stays empty and the callbacks get no bytes. A write that fails ends the
+    // load as a failure. Set before the start.
+    void setFileSink(const QString &path) { m_sinkPath = path; }
+    // Body bytes received since the last response (in memory or in the file).
+    qint64 receivedBytes() const { return m_received; }
 
     // Starts the load. False, with no callback ever, when the request cannot start (no URL, a
     // scheme the network layer does not speak, or a second start).
@@ -70,12 +77,17 @@ private:
     void didSendBodyData(qint64 sent, qint64 total);
     void didFinish();
     void finishLoad();
+    void restartBody();
 
     QNetworkRequest m_request;
     QByteArray m_method = "GET";
     QByteArray m_body;
     std::optional<HTTPURLResponse> m_response;
     QByteArray m_data;
+    QString m_sinkPath;
+    std::unique_ptr<QFile> m_sink;
+    qint64 m_received = 0;
+    bool m_sinkFailed = false;
     SuccessBlock m_onSuccess;
     FailureBlock m_onFailure;
     ProgressBlock m_onDidSendData;

@@ -10,11 +10,22 @@
 namespace services {
 
 StreamPair::StreamPair(const QString &host, quint16 port, QObject *parent)
+    : StreamPair(host, port, QHostAddress(), parent)
+{
+}
+
+StreamPair::StreamPair(const QString &host, quint16 port, const QHostAddress &from, QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
 {
     attach();
     connect(m_socket, &QTcpSocket::connected, this, &StreamPair::onConnected);
+    // A source address that cannot be bound makes the connection fail like any unreachable peer.
+    if (!from.isNull() && !m_socket->bind(from)) {
+        QMetaObject::invokeMethod(
+            this, [this] { finish(true, m_socket->errorString()); }, Qt::QueuedConnection);
+        return;
+    }
     m_socket->connectToHost(host, port);
 }
 

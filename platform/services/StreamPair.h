@@ -24,6 +24,8 @@ public:
 
     // An outgoing pair: connects to `host` (a name or an address) on `port`.
     StreamPair(const QString &host, quint16 port, QObject *parent = nullptr);
+    // The same from the local address `from` (null: any), so the peer sees that address.
+    StreamPair(const QString &host, quint16 port, const QHostAddress &from, QObject *parent = nullptr);
     // An incoming pair over `socket`, already connected; takes it over. Its two directions report
     // open on the next turn of the event loop, once the receiver had a chance to connect.
     explicit StreamPair(QTcpSocket *socket, QObject *parent = nullptr);

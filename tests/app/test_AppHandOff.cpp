@@ -8,6 +8,7 @@
 #include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootSharing.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -27,6 +28,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,12 @@ class HandOffFixture : public launchedapp::Fixture
 protected:
     void SetUp() override
     {
+        // The transfer site of this instance on a loopback port of its own.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        qputenv("VL_SHARE_ADDRESS", "127.0.0.1");
+        qputenv("VL_SHARE_PORT", QByteArray::number(probe.serverPort()));
+        probe.close();
         launchedapp::Fixture::SetUp();
         insert("Topic", { { "topicid", "T1" }, { "title", "Biology" }, { "localbookmd5", kBook } });
         insert("Topic", { { "topicid", "T2" }, { "title", "Chemistry" } });
@@ -378,7 +386,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     // The other device opens the streams: this one starts its transfer site and writes its address.
     const auto [input, output] = activity->openStreams();
     ASSERT_TRUE(input);
-    EXPECT_EQ(calls.named("CvUIRootViewController::startWebServer").size(), 1);
+    EXPECT_TRUE(root->sharing().connection().site().isRunning());
     EXPECT_EQ(input->read(512, 1000), GetLocalIPAddress().toUtf8() + QByteArray(1, '\0'));
     EXPECT_TRUE(input->isClosed());
 

@@ -16,7 +16,6 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
 #include "epub/EPubWebView.h"
-#include "exchange/BonjourServer.h"
 #include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -142,15 +141,9 @@ TEST(RootObservers, TheFortyOneHandlersAreRegisteredInOrderAndOnlyTheDefaultStor
         EXPECT_EQ(table[i].notification, expected[i].notification) << "registration order";
         EXPECT_EQ(table[i].handler, expected[i].handler);
     }
-    // The sharing handlers are stand-ins that record their calls; the others are seen by what
-    // they do, in their own tests.
+    // The handlers are seen by what they do, in their own tests (the sharing ones in the
+    // sharing connection's: without a peer nothing is written).
     Root r;
-    vltest::CallRecorder calls;
-    for (const char *name : { "ShareNotebookWithBonjour", "ShareNotebooksWithBonjour" }) {
-        SCOPED_TRACE(name);
-        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
-        EXPECT_EQ(calls.takeNames(), QStringList { QStringLiteral("CvUIRootViewController::%1:").arg(name) });
-    }
     // Only the default store's changes are observed: another store's change copies nothing.
     const QString links = RootCloudItems::kRootTagLinksKey;
     defaults().setObject("local", links);
@@ -261,43 +254,17 @@ TEST(RootKeyboard, ANativeEditorGainingAndLosingTypingSetsAndClearsKeyboardShowi
     EXPECT_FALSE(r.root->keyCommandDispatcher().keyboardShowing());
 }
 
-TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
+TEST(RootSharing, TheLoadedRootListensAndTheBackgroundStopsAndRestartsTheListener)
 {
-    struct Case
-    {
-        bool peerStream;
-        const char *why;
-    };
-    const Case cases[] = {
-        { false, "no peer: the connection is not reset, the listener still stops" },
-        { true, "a peer stream: the connection ends" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        Root r;
-        if (c.peerStream)
-            r.root->sharing().connection().inputStream = std::make_shared<QBuffer>();
-        const auto output = std::make_shared<QBuffer>();
-        r.root->sharing().connection().outputStream = output;
-        r.root->sharing().connection().openCount = 2;
-        vltest::CallRecorder calls;
-        fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-        EXPECT_EQ(calls.takeNames(), (QStringList { "BonjourServer::stop" }));
-        EXPECT_FALSE(r.root->sharing().server()->isRunning());
-        EXPECT_FALSE(r.root->sharing().connection().inputStream);
-        EXPECT_EQ(r.root->sharing().connection().outputStream, c.peerStream ? nullptr : output);
-        EXPECT_EQ(r.root->sharing().connection().openCount, c.peerStream ? 0u : 2u);
-    }
     Root r;
-    r.root->sharing().server()->setRegisteredName("Ada's Mac");
-    vltest::CallRecorder calls;
-    fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
-    EXPECT_TRUE(r.root->sharing().server()->isRunning());
-    EXPECT_TRUE(r.root->sharing().picker()) << "a registered name starts the peer picker";
-    EXPECT_EQ(calls.takeNames(), QStringList({ "BonjourServer::start", "BonjourPicker::init" }));
-    vltest::CallRecorder more;
+    ASSERT_TRUE(r.root->sharing().isStarted());
+    services::BonjourListener *listener = r.root->sharing().connection().listener();
+    ASSERT_TRUE(listener);
+    EXPECT_GT(listener->port(), 0);
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-    EXPECT_TRUE(more.takeNames().contains("BonjourPicker::stop")) << "the picker stops with the listener";
+    EXPECT_EQ(listener->port(), 0) << "no connections taken in the background";
+    fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
+    EXPECT_GT(listener->port(), 0);
 }
 
 TEST(RootKeyValueItems, InitialSyncKeepsLocalValuesOverEmptyCloudValuesAndChangedKeysCopyExactly)

@@ -72,7 +72,7 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
         // The quiet seconds count from when the root starts watching the documents folder, which on
         // a slow machine is seconds after the touch launch began building it; the root starts
         // sharing the library on the network right after that.
-        if (!traceShows(app.home() + "/trace-1.jsonl", "\"BonjourServer::start\"", 30000))
+        if (!traceShows(app.home() + "/trace-1.jsonl", "\"RootSharing::start\"", 30000))
             return;
         // The watch ignores changes in its first quiet seconds; the books arrive after them.
         QThread::msleep(LibraryRefresh::kStartQuietMs + 1000);

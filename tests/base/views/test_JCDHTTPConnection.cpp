@@ -3,8 +3,10 @@
 #include "base/views/JCDHTTPConnection.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,55 @@ TEST(JCDHTTPConnection, DownloadProgressInChunks)
             EXPECT_EQ(out.progress[i], (std::array<qint64, 3> { 1000, 1000 * (i + 1), c.expected }));
         EXPECT_EQ(out.successes, 1);
         EXPECT_EQ(out.data.size(), 3000);
+    }
+}
+
+TEST(JCDHTTPConnection, AFileSinkTakesTheBodyOfTheLastResponseAndAnUnwritableOneFails)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LoopbackServer server([](QTcpSocket *s, const QByteArray &path) {
+        if (path == "/moved") {
+            s->write("HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 5\r\n\r\nfirst");
+            return;
+        }
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n");
+        s->write(QByteArray(300000, 'b'));
+    });
+    struct Case
+    {
+        const char *why;
+        QString sink;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "the redirect's body is dropped, the final one lands whole", folder.path() + "/body", true },
+        { "a sink that cannot be written is a failure", folder.path() + "/missing/body", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Outcome out;
+        auto conn = JCDHTTPConnection::initWithRequest(QNetworkRequest(server.url("/moved")));
+        conn->setFileSink(c.sink);
+        ASSERT_TRUE(conn->executeRequestOnSuccess(
+            [&out](const HTTPURLResponse &r, const QByteArray &d) {
+                ++out.successes;
+                out.status = r.statusCode;
+                out.data = d;
+            },
+            [&out](const std::optional<HTTPURLResponse> &, const QByteArray &, const URLError &) {
+                ++out.failures;
+            },
+            nullptr, nullptr));
+        waitFor([&] { return out.successes + out.failures > 0; });
+        EXPECT_EQ(out.successes, c.succeeds ? 1 : 0);
+        EXPECT_EQ(out.failures, c.succeeds ? 0 : 1);
+        EXPECT_TRUE(out.data.isEmpty()) << "nothing held in memory";
+        QFile body(c.sink);
+        if (c.succeeds) {
+            ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+            EXPECT_EQ(body.readAll(), QByteArray(300000, 'b'));
+        }
     }
 }
 
