@@ -26,6 +26,8 @@ public:
     virtual bool showsPage(int pageNo) const = 0;
     // The page the reader shows (the current page).
     virtual int currentPage() const = 0;
+    // The reader's focus point on the current page (PDF points).
+    virtual QPointF focusPdfPoint() const = 0;
     // Window points and PDF points of a shown page, both ways (meaningful only while showsPage).
     virtual QPointF windowToPdf(int pageNo, const QPointF &windowPoint) const = 0;
     virtual QPointF pdfToWindow(int pageNo, const QPointF &pdfPoint) const = 0;

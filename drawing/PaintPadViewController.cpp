@@ -7,11 +7,13 @@
 #include "drawing/PaintEditViewController.h"
 #include "drawing/PaintGLView.h"
 #include "drawing/PaintPadCrop.h"
+#include "drawing/PaintPadPdfMode.h"
 #include "drawing/PenSettings.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
 #include "platform/uikit/ToolTip.h"
 
 #include <QCoreApplication>
@@ -63,16 +65,29 @@ PaintPadViewController::~PaintPadViewController()
 void PaintPadViewController::setIsPdfPaint(bool pdfPaint)
 {
     m_isPdfPaint = pdfPaint;
+    if (m_isPdfPaint && isViewLoaded())
+        makePdfMode();
 }
 
 void PaintPadViewController::setPaintNote(const QVariantMap &paintNote)
 {
     m_paintNote = paintNote;
+    if (m_pdf)
+        m_pdf->setPaintNote(paintNote);
 }
 
 void PaintPadViewController::setNote(std::shared_ptr<CvBookNote> note)
 {
     m_note = std::move(note);
+    if (m_pdf)
+        m_pdf->setNote(m_note);
+}
+
+void PaintPadViewController::setHost(std::weak_ptr<DrawingHost> host)
+{
+    m_host = std::move(host);
+    if (m_pdf)
+        m_pdf->setHost(m_host);
 }
 
 // ---- Views --------------------------------------------------------------------------------------
@@ -99,8 +114,12 @@ void PaintPadViewController::viewDidLoad()
     m_pane->addSubview(m_paintController->sharedView());
     paint.setEraserMode(false);
     paint.setEraserWidth(kEraserWidth);
-    // Over a PDF page the strokes would have no page to land on: the pad keeps the page paint.
-    paint.setUserInteractionEnabled(!m_isPdfPaint);
+    m_pinchG = std::make_shared<ui::PinchGestureRecognizer>(
+        [this](ui::GestureRecognizer &pinch) { handleScaleGesture(pinch); });
+    m_pinchG->setDelegate(this);
+    paint.addGestureRecognizer(m_pinchG);
+    if (m_isPdfPaint)
+        makePdfMode();
 
     buildToolStrip();
     m_penBtn->setSelected(true);
@@ -275,8 +294,10 @@ void PaintPadViewController::viewWillAppear(bool)
 
 void PaintPadViewController::viewDidAppear(bool)
 {
-    if (m_isPdfPaint)
+    if (m_pdf) {
+        m_pdf->open();
         return;
+    }
     loadStartImage();
     penMode();
 }
@@ -334,6 +355,8 @@ void PaintPadViewController::selectTool(ui::Button *tool)
     m_buttonsView->setHidden(eraser);
     m_colorView->setHidden(eraser);
     updateTool();
+    if (m_pdf)
+        m_pdf->switchDrawMode();
 }
 
 void PaintPadViewController::penMode(bool fromControl)
@@ -343,8 +366,11 @@ void PaintPadViewController::penMode(bool fromControl)
         = m_penBtn->isSelected() && !paint.eraserMode() && !paint.invarWidth() && !paint.straightMode();
     paint.setInvarWidth(false);
     setDrawingColor(m_currentColor);
-    if (fromControl && wasPen)
+    if (fromControl && wasPen) {
+        if (m_pdf)
+            m_pdf->switchDrawMode();
         return;
+    }
     paint.setEraserMode(false);
     paint.setStraightMode(false);
     selectTool(m_penBtn.get());
@@ -488,15 +514,17 @@ void PaintPadViewController::stopPencil()
 
 bool PaintPadViewController::isDirty() const
 {
-    return m_dirty || m_paintController->paintView().dirty();
+    return m_pdf ? m_pdf->isDirty() : m_paintController->paintView().dirty();
 }
 
 QVariantMap PaintPadViewController::fetchPaintNote(bool *changed)
 {
+    if (m_pdf)
+        return m_pdf->fetchPaintNote(changed);
     if (m_isPdfPaint) {
         if (changed)
             *changed = false;
-        return m_paintNote;
+        return m_paintNote; // never shown: nothing was drawn over the page
     }
     if (!isDirty())
         return {};
@@ -506,4 +534,54 @@ QVariantMap PaintPadViewController::fetchPaintNote(bool *changed)
     if (cropped.isNull())
         return {};
     return { { QStringLiteral("uiImage"), cropped } };
+}
+
+// ---- Over a PDF page ----------------------------------------------------------------------------
+
+void PaintPadViewController::makePdfMode()
+{
+    if (m_pdf)
+        return;
+    m_pdf = std::make_unique<PaintPadPdfMode>(
+        *view(), *m_pane, m_paintController->paintView(), [this] { penMode(); });
+    m_pdf->setHost(m_host);
+    m_pdf->setNote(m_note);
+    m_pdf->setPaintNote(m_paintNote);
+}
+
+ui::PinchGestureRecognizer &PaintPadViewController::pinchRecognizer()
+{
+    view();
+    return *m_pinchG;
+}
+
+bool PaintPadViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
+{
+    if (recognizer != m_pinchG.get())
+        return true;
+    return m_pdf && m_pdf->pinchShouldBegin(recognizer->numberOfTouches());
+}
+
+void PaintPadViewController::handleScaleGesture(ui::GestureRecognizer &pinch)
+{
+    if (!m_pdf)
+        return;
+    switch (pinch.state()) {
+    case ui::GestureRecognizer::State::Began:
+    case ui::GestureRecognizer::State::Changed:
+        if (pinch.numberOfTouches() != 2)
+            return;
+        if (pinch.state() == ui::GestureRecognizer::State::Began)
+            m_pdf->pinchBegan(pinch.locationOfTouch(0, view()), pinch.locationOfTouch(1, view()));
+        else
+            m_pdf->pinchChanged(pinch.locationOfTouch(0, view()), pinch.locationOfTouch(1, view()));
+        return;
+    case ui::GestureRecognizer::State::Ended:
+    case ui::GestureRecognizer::State::Cancelled:
+    case ui::GestureRecognizer::State::Failed:
+        m_pdf->pinchEnded();
+        return;
+    case ui::GestureRecognizer::State::Possible:
+        return;
+    }
 }

@@ -8,10 +8,12 @@
 // Settings in the user defaults: the current colour and width and the six-colour table, which the
 // picker edits in place (a selected colour button's entry is replaced).
 // On a free canvas the result is the drawing cut below its lowest stroke (PaintPadCrop).
-// Over a PDF page (isPdfPaint) the pad keeps the page paint it was given and takes no strokes.
+// Over a PDF page (isPdfPaint) the drawing view covers a band of the page, which a pinch moves
+// (PaintPadPdfMode), and the result is the page paint with the strokes merged in.
 // Thread contract: main thread only.
 #include "drawing/PenChoiceButtons.h"
 #include "drawing/PenColorPicker.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QColor>
@@ -22,14 +24,18 @@
 
 class CvBookNote;
 class CvUIPopoverController;
+class DrawingHost;
 class PaintEditViewController;
 class PaintGLView;
+class PaintPadPdfMode;
 namespace ui {
 class Button;
+class GestureRecognizer;
+class PinchGestureRecognizer;
 class View;
 }
 
-class PaintPadViewController : public ui::ViewController
+class PaintPadViewController : public ui::ViewController, public ui::GestureRecognizerDelegate
 {
 public:
     static inline const QString kColorKey = QStringLiteral("corvane_paintercolor_comment");
@@ -54,11 +60,14 @@ public:
     void setPaintNote(const QVariantMap &paintNote);
     // The note the drawing belongs to.
     void setNote(std::shared_ptr<CvBookNote> note);
+    // The active reader, whose book, current page and focus point a drawing over a PDF page uses.
+    void setHost(std::weak_ptr<DrawingHost> host);
 
     // The result when the pad closes. Free canvas: nothing drawn since opening answers empty and
     // leaves `changed` alone; otherwise `changed` becomes true and the answer is {"uiImage": the
     // drawing cut below its lowest stroke, scale 1}, or empty when the canvas became blank.
-    // Over a PDF page: the page paint as given.
+    // Over a PDF page: the page paint with the strokes merged in (`changed` when any were drawn),
+    // empty when it became blank.
     QVariantMap fetchPaintNote(bool *changed);
     bool isDirty() const;
 
@@ -100,6 +109,10 @@ public:
     double currentWidth() const { return m_currentWidth; }
     // The picker's popover while it shows (null otherwise).
     CvUIPopoverController *popover() const { return m_picker.popover(); }
+    // The drawing over a PDF page (null on a free canvas, or before the view loads).
+    PaintPadPdfMode *pdfMode() const { return m_pdf.get(); }
+    // The two-finger pinch on the drawing view (PDF mode only).
+    ui::PinchGestureRecognizer &pinchRecognizer();
 
     void loadView() override;
     void viewDidLoad() override;
@@ -111,7 +124,12 @@ public:
     void colorPickerDidChangeColor(const QColor &color);
     void colorPickerDidFinish(const QColor &color);
 
+    // The pinch begins only over a PDF page and with two touches.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+
 private:
+    void handleScaleGesture(ui::GestureRecognizer &pinch);
+    void makePdfMode();
     void buildToolStrip();
     void buildChoiceButtons();
     std::shared_ptr<ui::Button> toolButton(
@@ -132,8 +150,10 @@ private:
     QList<QColor> m_colorLst;
     QColor m_currentColor;
     double m_currentWidth = 3;
+    std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;
+    std::unique_ptr<PaintPadPdfMode> m_pdf;
     QVariantMap m_paintNote;
     std::shared_ptr<CvBookNote> m_note;
+    std::weak_ptr<DrawingHost> m_host;
     bool m_isPdfPaint = false;
-    bool m_dirty = false;
 };

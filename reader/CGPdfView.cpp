@@ -1,7 +1,7 @@
 #include "reader/CGPdfView.h"
 
-#include "reader/PageDrawing.h"
-#include "reader/PageTheme.h"
+#include "base/views/PageDrawing.h"
+#include "base/views/PageTheme.h"
 
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"

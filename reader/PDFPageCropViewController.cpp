@@ -1,12 +1,12 @@
 #include "reader/PDFPageCropViewController.h"
 
+#include "base/views/PageDrawing.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
 #include "platform/uikit/ImageView.h"
 #include "reader/PDFDocumentCropOverlayView.h"
 #include "reader/PDFRenderOperation.h"
-#include "reader/PageDrawing.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "reader/PDFRenderOperation.h"
 
-#include "reader/PageDrawing.h"
-#include "reader/PageTheme.h"
+#include "base/views/PageDrawing.h"
+#include "base/views/PageTheme.h"
 
 #include "base/AppServices.h"
 #include "platform/foundation/MainThread.h"

@@ -1,9 +1,9 @@
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/ReaderDocument.h"
 
+#include "base/views/PageDrawing.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
-#include "reader/PageDrawing.h"
 
 #include "base/AppServices.h"
 #include "model/CvBook.h"

@@ -42,6 +42,12 @@ int ReaderDrawingHost::currentPage() const
     return m_reader.currPage();
 }
 
+// The reader keeps no focus point of its own: the page's origin.
+QPointF ReaderDrawingHost::focusPdfPoint() const
+{
+    return QPointF();
+}
+
 QPointF ReaderDrawingHost::windowToPdf(int pageNo, const QPointF &windowPoint) const
 {
     const PDFPageView *page = m_reader.getPageViewByNo(pageNo);

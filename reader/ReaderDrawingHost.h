@@ -18,6 +18,7 @@ public:
     std::optional<int> pageAtPoint(const QPointF &windowPoint) const override;
     bool showsPage(int pageNo) const override;
     int currentPage() const override;
+    QPointF focusPdfPoint() const override;
     QPointF windowToPdf(int pageNo, const QPointF &windowPoint) const override;
     QPointF pdfToWindow(int pageNo, const QPointF &pdfPoint) const override;
     QRectF windowRectToPdf(int pageNo, const QRectF &windowRect) const override;

@@ -191,6 +191,13 @@ bool StudyNoteEditHost::readerShowsPdf() const
     return reader && reader->isPdf();
 }
 
+std::weak_ptr<DrawingHost> StudyNoteEditHost::activeReaderDrawing() const
+{
+    const auto &pane = m_workspace.detailController();
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader && reader->isPdf() ? reader->drawingHost() : std::weak_ptr<DrawingHost>();
+}
+
 std::shared_ptr<CommentTextEditor> StudyNoteEditHost::makeCommentTextEditor()
 {
     return std::make_shared<NoteEditViewController>();

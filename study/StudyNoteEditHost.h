@@ -44,6 +44,7 @@ public:
     QString authorOfEdit(const CvBookNote &note) const override;
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) override;
     bool readerShowsPdf() const override;
+    std::weak_ptr<DrawingHost> activeReaderDrawing() const override;
     // The card editor's rich-text web editor.
     std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override;
 

@@ -19,6 +19,7 @@
 class AudioRecViewController2;
 class CommentTextEditor;
 class CvBookNote;
+class DrawingHost;
 namespace ui {
 class View;
 class ViewController;
@@ -92,6 +93,8 @@ public:
 
     // The active reader shows a PDF (the recorder offers its sketch button then).
     virtual bool readerShowsPdf() const = 0;
+    // The active reader as a drawing over its pages sees it (empty: no PDF open).
+    virtual std::weak_ptr<DrawingHost> activeReaderDrawing() const = 0;
 
     // ---- What the comment editor shows --------------------------------------------------------
     // A new rich-text editor for the comment editor's text popover; null: none can be made (the

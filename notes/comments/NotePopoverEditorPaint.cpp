@@ -2,6 +2,8 @@
 // painting item (or a link's quoted picture) and storing the painting when the pad reports a change.
 #include "notes/comments/NotePopoverEditor.h"
 
+#include "notes/comments/NoteEditHost.h"
+
 #include "base/InterfaceTheme.h"
 #include "base/NoteEditTarget.h"
 #include "base/views/FlatUIKit.h"
@@ -90,6 +92,8 @@ void NotePopoverEditor::popoverEditImage(const QVariantMap &paint, const QRectF 
     showCover();
     m_paintPad->setPaintNote(paint);
     m_paintPad->setNote(CvModelTool::sharedInstance()->getNoteFromId(noteId));
+    if (m_editHost)
+        m_paintPad->setHost(m_editHost->activeReaderDrawing());
     m_paintPad->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBackgroundColor()));
     m_paintPad->view()->setFrame(kPadFrame);
 }

@@ -27,6 +27,7 @@ struct FakeDrawingHost : DrawingHost
     }
     bool showsPage(int pageNo) const override { return shown.contains(pageNo); }
     int currentPage() const override { return current; }
+    QPointF focusPdfPoint() const override { return focus; }
     QPointF windowToPdf(int pageNo, const QPointF &p) const override
     {
         const QRectF r = pageRect(pageNo);
@@ -65,6 +66,7 @@ struct FakeDrawingHost : DrawingHost
     double top = 0;
     QSet<int> shown { 1, 2 };
     int current = 1;
+    QPointF focus;
     QString book = QStringLiteral("b00k");
     QString topic = QStringLiteral("T1");
     std::optional<double> recordTime;

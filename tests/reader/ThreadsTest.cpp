@@ -1,7 +1,7 @@
 // Page pictures under real concurrency (run under ThreadSanitizer in the tsan build): render
 // operations on a worker queue sharing one document, others opening their own files, while tiles
 // of a tiled page view draw on the pool and the main thread takes the deliveries.
-#include "reader/CGPdfTiledView.h"
+#include "base/views/CGPdfTiledView.h"
 #include "reader/PDFRenderOperation.h"
 #include "reader/PageFixtures.h"
 #include "support/FakeAppServices.h"

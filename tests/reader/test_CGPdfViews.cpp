@@ -2,8 +2,8 @@
 // Gray inverted) and the tiled view (tiles from a snapshot on the pool, one open document per
 // worker thread, passwords from the application, the theme of the snapshot, seamless tiles under
 // the page view's scale), compared with MuPDF's own picture where they should match.
-#include "reader/CGPdfTileSource.h"
-#include "reader/CGPdfTiledView.h"
+#include "base/views/CGPdfTileSource.h"
+#include "base/views/CGPdfTiledView.h"
 #include "reader/CGPdfView.h"
 #include "reader/PageFixtures.h"
 #include "support/FakeAppServices.h"

@@ -3,12 +3,12 @@
 // relayout calls, carrying the page picture across a replacement, and pen touches to the editor.
 #include "reader/PageViewFixture.h"
 
+#include "base/views/CGPdfTiledView.h"
 #include "drawing/HighlightViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
-#include "reader/CGPdfTiledView.h"
 #include "reader/DrawingEditor.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"

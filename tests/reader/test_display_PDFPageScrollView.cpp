@@ -11,10 +11,10 @@
 #include "support/HostWidgetShot.h"
 #include "support/WaitUntil.h"
 
+#include "base/views/CGPdfTiledView.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Window.h"
-#include "reader/CGPdfTiledView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageContainerObserver.h"

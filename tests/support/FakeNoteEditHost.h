@@ -52,6 +52,7 @@ public:
     QString authorOfEdit(const CvBookNote &) const override { return {}; }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &, int) override { return nullptr; }
     bool readerShowsPdf() const override { return false; }
+    std::weak_ptr<DrawingHost> activeReaderDrawing() const override { return {}; }
     // The text popover's editor: what `textEditors` makes (none by default).
     std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override
     {

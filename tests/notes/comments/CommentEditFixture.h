@@ -38,6 +38,7 @@ public:
     ReaderHost() { rootWidth = 0; }
     QString authorOfEdit(const CvBookNote &) const override { return author; }
     bool readerShowsPdf() const override { return pdf; }
+    std::weak_ptr<DrawingHost> activeReaderDrawing() const override { return readerDrawing; }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) override
     {
         if (!makeHighlight)
@@ -53,6 +54,7 @@ public:
     std::function<std::shared_ptr<CvBookNote>()> makeHighlight;
     QRectF highlightRect;
     int highlightPage = 0;
+    std::weak_ptr<DrawingHost> readerDrawing;
 };
 
 // A pane that asked for the edit (a stand-in of the digest view): what it was told.

@@ -1,4 +1,4 @@
-#include "reader/PageTheme.h"
+#include "base/views/PageTheme.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"

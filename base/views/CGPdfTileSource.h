@@ -11,7 +11,7 @@
 //
 // Thread contract: made on the main thread, then immutable but for the borrowed documents, which
 // are guarded by m_mutex; drawTile on any number of pool threads at once.
-#include "reader/PageTheme.h"
+#include "base/views/PageTheme.h"
 
 #include "platform/uikit/TileSource.h"
 

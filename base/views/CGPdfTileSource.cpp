@@ -1,6 +1,6 @@
-#include "reader/CGPdfTileSource.h"
+#include "base/views/CGPdfTileSource.h"
 
-#include "reader/PageDrawing.h"
+#include "base/views/PageDrawing.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/pdfkit/PdfDocument.h"

@@ -1,7 +1,7 @@
-#include "reader/CGPdfTiledView.h"
+#include "base/views/CGPdfTiledView.h"
 
-#include "reader/CGPdfTileSource.h"
-#include "reader/PageTheme.h"
+#include "base/views/CGPdfTileSource.h"
+#include "base/views/PageTheme.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"

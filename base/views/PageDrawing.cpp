@@ -1,4 +1,4 @@
-#include "reader/PageDrawing.h"
+#include "base/views/PageDrawing.h"
 
 #include "platform/pdfkit/PdfPage.h"
 
