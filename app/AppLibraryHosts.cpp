@@ -3,6 +3,7 @@
 #include "library/BookThumbOperation.h"
 #include "mindmap/MindMapImportTool.h"
 
+#include "app/AppDelegate.h"
 #include "app/CvCustomNavigationController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/RootLibraryPage.h"
@@ -143,6 +144,18 @@ void AppBookGridHost::presentNotebookShare(const QString &topicid)
     m_sheet->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
     m_sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentViewController(m_sheet, true);
+}
+
+CvUITopicSelectController *AppBookGridHost::notebookChooser() const
+{
+    const auto workspace = m_workspace.lock();
+    const auto reader = workspace ? workspace->detailController() : nullptr;
+    return reader ? reader->topicSelectController.get() : nullptr;
+}
+
+QString AppBookGridHost::modelVersion() const
+{
+    return AppDelegate::currentModelName();
 }
 
 void AppBookGridHost::presentNotebookList(

@@ -4,6 +4,7 @@
 // sheet, through the root view controller) and the cloud file service's (through the iCloud
 // engine). Made by the touch interface's launch for its life and installed on the grid there.
 // Thread contract: main thread only.
+#include "exchange/NotebookShareHost.h"
 #include "library/BookCloudHost.h"
 #include "library/BookGridHost.h"
 #include "library/BookSwitchHost.h"
@@ -22,7 +23,7 @@ class AlertController;
 class NavigationController;
 }
 
-class AppBookGridHost : public BookGridHost
+class AppBookGridHost : public BookGridHost, public NotebookShareHost
 {
 public:
     AppBookGridHost(
@@ -44,6 +45,10 @@ public:
     // In a navigation stack in the theme's book header colours, with "Close" on its left.
     void presentNotebookList(
         const std::shared_ptr<ui::ViewController> &list, const QRectF &preferredRect) override;
+    // NotebookShareHost: the open book's notebook, the reader pane's chooser, the model version.
+    QString openTopicId() const override { return openBookTopic(); }
+    CvUITopicSelectController *notebookChooser() const override;
+    QString modelVersion() const override;
 
 private:
     std::weak_ptr<CvUIRootViewController> m_root;

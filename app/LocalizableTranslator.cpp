@@ -31,6 +31,14 @@ constexpr Entry kEnglish[] = {
     { "Merge", "Merge" },
     { "CancelButton", "Cancel" },
     { "OKButton", "OK" },
+    // Sending notebooks to a nearby device.
+    { "ConnectPrompt", "Looking for nearby devices… Open Vellorance on another computer on this network." },
+    { "ConnectPrefix", "Connect to " },
+    { "BreakPrompt", "Connected to %@" },
+    { "BreakButton", "Disconnect" },
+    { "Multiple notebooks transfer",
+        "The other device takes one notebook at a time. Choose one notebook and send again." },
+    { "Sending %d notebooks", "Sending %d notebooks" },
     // Receiving notebooks from a nearby device.
     { "ShareAcceptTitle", "Receive notebooks" },
     { "ShareAcceptMsg", "A nearby device is sending \"%@\". Do you want to receive it?" },

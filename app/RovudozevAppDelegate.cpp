@@ -11,6 +11,7 @@
 #include "app/DatabaseMigration.h"
 #include "app/RootDialogs.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootSharing.h"
 #include "app/RootTagFilter.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -358,6 +359,10 @@ void RovudozevAppDelegate::buildPanes()
     // The library's book grid opens books in the workspace, offers a book's notebooks in the
     // reader pane's notebook list and asks the iCloud engine about book files.
     m_bookGridHost = std::make_unique<AppBookGridHost>(m_rootController, m_ridovezuzeController);
+    if (const auto share = reader->fNotebookShareController) {
+        share->setHost(m_bookGridHost.get());
+        share->setSharing(&m_rootController->sharing().connection());
+    }
     m_bookCloudHost = std::make_unique<AppBookCloudHost>(
         [this]() -> iCloudSyncManager * {
             return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;

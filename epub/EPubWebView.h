@@ -134,7 +134,9 @@ public:
     void unlockPercent() { m_percentLock = false; }
     int pageOff();
     void setPageOff(int page);
-    // The viewport, margins, layout and highlights again, for the view's size now.
+    // The viewport, margins, layout and highlights again, for the view's size now; the place read
+    // is kept and the observer hears of the page count (webViewRefreshPageCount). The page asks
+    // for it itself when its viewport changes size ("/events/viewportResized").
     void rePaginate();
     // Empties the page.
     void clear();

@@ -242,6 +242,10 @@ bool EPubWebView::routeEvent(const QString &path)
     }
     if (prefix("/events/endSelection"))
         return true;
+    if (whole("/events/viewportResized")) {
+        rePaginate();
+        return true;
+    }
     if (prefix("/events/endHighlighting")) {
         m_highlightingRects.clear();
         m_highlightingView->setHidden(true);

@@ -143,8 +143,13 @@ void EPubWebView::rePaginate()
         qreal target = p;
         if (m_pageLayout != 1)
             target = qMax<qreal>(0, p - frameScrollCorrection());
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "delaySetPercent", target, 100,
-            [this, target] { setPercent(target); });
+        // Back at the place read, the reader hears of the count the page has now.
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), "delaySetPercent", target, 100, [this, target] {
+                setPercent(target);
+                if (m_delegate)
+                    m_delegate->webViewRefreshPageCount(*this);
+            });
         fnd::DelayedCalls::perform(
             static_cast<const void *>(this), "resetScroll", {}, 2000, [this] { resetScroll(); });
     });

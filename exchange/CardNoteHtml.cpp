@@ -81,12 +81,16 @@ QString CardNoteHtml::addImage(const QImage &image, const QString &file)
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    // JPEG has no alpha: transparent parts go white, as they show on a card.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
+    // JPEG has no alpha: transparent parts go white, as they show on a card. An opaque picture is
+    // taken as it is (no copy when it is already 32-bit RGB).
+    QImage flat;
+    if (image.hasAlphaChannel()) {
+        flat = QImage(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
         QPainter painter(&flat);
         painter.drawImage(0, 0, image);
+    } else {
+        flat = image.convertToFormat(QImage::Format_RGB32);
     }
     if (flat.save(&buffer, "JPEG", kJpegQuality) && ExportFiles::write(file, jpeg))
         return file;

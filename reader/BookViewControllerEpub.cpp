@@ -57,11 +57,8 @@ public:
 
     void webViewLoadedWithSuccess(EPubWebView &view, bool success) override
     {
+        (void)success;
         BookViewController &r = m_reader;
-        // The page laid its columns out for the size its web view had when it loaded, which in a
-        // window may be the engine's first guess: once loaded it lays out for the view again.
-        if (success && view.window())
-            view.rePaginate();
         r.m_parts->epubPages->pageLoaded(view);
         const auto pane = r.readerPane();
         if (int(view.index()) != r.currPage() - 1 || !pane || !pane->notemode())
@@ -84,7 +81,9 @@ public:
             return;
         const int index = int(view.index());
         const QList<EpubPageRange> &ranges = document->pageRangeLst();
-        if (index < 0 || index >= ranges.size() || int(view.pageCount()) == ranges.at(index).length)
+        // A page still loading has no count yet.
+        if (index < 0 || index >= ranges.size() || view.inLoading() || view.pageCount() == 0
+            || int(view.pageCount()) == ranges.at(index).length)
             return;
         document->correctRange(index, int(view.pageCount()));
         r.m_parts->epubOpening->refeshSliderRange();

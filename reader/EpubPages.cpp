@@ -6,6 +6,7 @@
 #include "epub/EPubWebView.h"
 #include "epub/EpubPassView.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/web/WebView.h"
 
 #include <QColor>
 #include <QHash>
@@ -101,6 +102,11 @@ void EpubPages::configure(const std::shared_ptr<EPubWebView> &view, int index)
     // The web view, and with it the inner scroll view, is made by the first load.
     if (ui::ScrollView *inner = view->innerScrollView())
         inner->setDelegate(m_reader->innerScrollDelegate());
+    // A neighbour out of sight goes on drawing at its slot's size: its engine lays the page out
+    // for that size (a hidden one would keep the engine's first guess) and it shows at once
+    // when turned to.
+    if (ui::WebView *web = view->sysWebView())
+        web->setKeepsDrawingWhenHidden(true);
 }
 
 void EpubPages::settleAround(int currPage)

@@ -8,11 +8,17 @@
 //   WordExport: the ".docx" export run on an operation queue from its start to the finished file.
 //             Goal: at most 0.5 x R (counter "ratio").
 //   OutlineExport, MindMapExport: the ".oo3" and ".mmap" exports the same way, timed alone.
+//   AnkiExport: the deck package of the 2,000 notes as cards (each picture a card's media), run on
+//             an operation queue from its start to the finished package, against the `sqlite3`
+//             shell running the same statements (the collection's `.dump`: schema, rows,
+//             statistics and indexes in one transaction) into a copy of the package's folder and
+//             `zip -6` of that folder. Goal: at most 1.5 x the reference (counter "ratio").
 #include "base/MD5Additions.h"
 #include "bench/AgainstReference.h"
 #include "bench/TemporaryHome.h"
 #include "bench/mindmap/RandomWords.h"
 #include "bench/notebook/NotebookTrees.h"
+#include "exchange/AnkiExportOperation.h"
 #include "exchange/ExportNoteTable.h"
 #include "exchange/MindMapExportOperation.h"
 #include "exchange/OutlineExportOperation.h"
@@ -35,8 +41,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -78,6 +86,10 @@ struct Fixture
     QString htmlFile; // the reference's input, its pictures beside it
     QString officeProfile;
     QString officeOut;
+    QList<std::shared_ptr<CvBookNote>> notes; // every note, in id order
+    QString ankiFolder; // the reference's package folder: its media and media map
+    QString ankiStatements; // the collection as SQL statements
+    QString ankiArchive; // the reference's package
 
     Fixture()
     {
@@ -102,11 +114,9 @@ struct Fixture
                     { QStringLiteral("text"), mindmapbench::words(random, 12) } } });
         }
         tool->savedb();
+        for (int i = 0; i < kNotes; ++i)
+            notes << tool->getNoteFromId(QStringLiteral("n%1").arg(i));
         services::SavePanel::setCurrent(&panel);
-        writeReferenceInput();
-        officeProfile = dir.filePath(QStringLiteral("office-profile"));
-        officeOut = dir.filePath(QStringLiteral("office-out"));
-        convertWithOffice(); // the profile is made on the first run, untimed
     }
     ~Fixture()
     {
@@ -146,6 +156,17 @@ struct Fixture
             out.write(html.toUtf8());
     }
 
+    // The office reference's input and profile, made on first use, untimed.
+    void prepareOffice()
+    {
+        if (!officeProfile.isEmpty())
+            return;
+        writeReferenceInput();
+        officeProfile = dir.filePath(QStringLiteral("office-profile"));
+        officeOut = dir.filePath(QStringLiteral("office-out"));
+        convertWithOffice();
+    }
+
     void convertWithOffice()
     {
         QDir(officeOut).removeRecursively();
@@ -160,17 +181,84 @@ struct Fixture
             qFatal("soffice wrote no document: %s", office.readAllStandardError().constData());
     }
 
-    // Runs one export until its file is written; the file is offered and the panel closed.
-    void runExport(const std::shared_ptr<NotebookExportOperation> &operation)
+    // Runs one export until its file is written and offered; the panel is then answered with
+    // `saveAs` (empty: cancelled).
+    void runExport(const std::shared_ptr<fnd::Operation> &operation, const std::function<QString()> &written,
+        const QString &saveAs = {})
     {
         fnd::OperationQueue queue(QStringLiteral("export bench"));
         queue.addOperation(operation);
+        // The main thread sleeps between events (a tick wakes it to look again), as an application
+        // waiting on an export does, and leaves the cores to the export.
+        QTimer tick;
+        tick.start(5);
         while (!operation->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (operation->exportFilePath().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (written().isEmpty())
             qFatal("the export wrote nothing");
         QCoreApplication::processEvents(); // the hand-over opens the panel
-        panel.complete(QString());
+        if (!panel.isOpen())
+            qFatal("the export offered nothing");
+        panel.complete(saveAs);
+    }
+    void runExport(const std::shared_ptr<NotebookExportOperation> &operation)
+    {
+        runExport(operation, [&] { return operation->exportFilePath(); });
+    }
+    void runAnki(const QString &saveAs = {})
+    {
+        const auto operation = std::make_shared<AnkiExportOperation>(notes, QStringLiteral("T"));
+        runExport(
+            operation, [&] { return operation->archivePath(); }, saveAs);
+    }
+
+    // The Anki reference's input, made from one package of ours, untimed: its folder without the
+    // collection, and the collection as the statements that make it.
+    void prepareAnki()
+    {
+        if (!ankiFolder.isEmpty())
+            return;
+        const QString package = dir.filePath(QStringLiteral("first.apkg"));
+        runAnki(package);
+        ankiFolder = dir.filePath(QStringLiteral("anki"));
+        ankiStatements = dir.filePath(QStringLiteral("collection.sql"));
+        ankiArchive = dir.filePath(QStringLiteral("reference.apkg"));
+        tool(QStringLiteral("unzip"), { QStringLiteral("-q"), package, QStringLiteral("-d"), ankiFolder });
+        const QString collection = ankiFolder + QStringLiteral("/collection.anki2");
+        QProcess dump;
+        dump.setStandardOutputFile(ankiStatements);
+        dump.start(QStringLiteral("sqlite3"), { collection, QStringLiteral(".dump") });
+        if (!dump.waitForFinished(600000) || dump.exitCode() != 0)
+            qFatal("sqlite3 did not dump the collection");
+        QFile::remove(collection);
+    }
+    // The reference's pass: the collection made by the shell, then the folder zipped.
+    void ankiReference()
+    {
+        QProcess shell;
+        shell.setStandardInputFile(ankiStatements);
+        shell.start(QStringLiteral("sqlite3"), { ankiFolder + QStringLiteral("/collection.anki2") });
+        if (!shell.waitForFinished(600000) || shell.exitCode() != 0)
+            qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
+        tool(QStringLiteral("zip"),
+            { QStringLiteral("-6"), QStringLiteral("-q"), QStringLiteral("-r"), ankiArchive,
+                QStringLiteral(".") },
+            ankiFolder);
+    }
+    // Untimed before each pass: neither pass finds the other's output.
+    void clearAnkiReference()
+    {
+        QFile::remove(ankiFolder + QStringLiteral("/collection.anki2"));
+        QFile::remove(ankiArchive);
+    }
+
+    static void tool(const QString &program, const QStringList &arguments, const QString &folder = {})
+    {
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.start(program, arguments);
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
     }
 };
 
@@ -186,6 +274,7 @@ Fixture &fixture()
 void BM_WordExport(benchmark::State &state)
 {
     Fixture &f = fixture();
+    f.prepareOffice();
     vlbench::againstReference(
         state, [&] { f.runExport(std::make_shared<WordExportOperation>(kTopic, QVariantMap())); },
         [&] { f.convertWithOffice(); }, "soffice_ms");
@@ -207,6 +296,16 @@ void BM_MindMapExport(benchmark::State &state)
         f.runExport(std::make_shared<MindMapExportOperation>(kTopic, QVariantMap()));
 }
 BENCHMARK(BM_MindMapExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AnkiExport(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.prepareAnki();
+    vlbench::againstReference(
+        state, [&] { f.runAnki(); }, [&] { f.ankiReference(); }, "sqlite3_zip_ms",
+        [&] { f.clearAnkiReference(); });
+}
+BENCHMARK(BM_AnkiExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

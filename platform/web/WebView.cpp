@@ -908,10 +908,8 @@ void WebView::receiveFromPage(const WebBridge::Call &call)
     } else if (call.kind == QLatin1String("applied")) {
         bool ok = false;
         const quint64 sequence = call.name.toULongLong(&ok);
-        if (ok && sequence > m_appliedSequence && sequence <= m_setterSequence)
-            m_appliedSequence = sequence;
-        if (m_appliedSequence >= m_setterSequence)
-            finishMirrorWaits();
+        if (ok)
+            acknowledgeSetter(sequence);
     } else if (call.kind == QLatin1String("post")) {
         deliverMessage(call.name, call.json);
     } else if (call.kind == QLatin1String("editing")) {
@@ -990,8 +988,23 @@ void WebView::callSetter(const QString &function, const QJsonArray &args)
 {
     if (!WebScriptCall::isFunctionName(function))
         return;
-    ++m_setterSequence;
-    runScript(WebScriptCall::setterScript(function, args, m_setterSequence), function, {});
+    const quint64 sequence = ++m_setterSequence;
+    std::shared_ptr<bool> alive = m_alive;
+    // A setter that did not run (a page without it, or running no scripts) is never acknowledged:
+    // its failure stands for the acknowledgement, so no read waits for it in vain.
+    m_page->runJavaScript(WebScriptCall::setterScript(function, args, sequence),
+        [this, alive, sequence](const QVariant &result) {
+            if (*alive && !result.isValid())
+                acknowledgeSetter(sequence);
+        });
+}
+
+void WebView::acknowledgeSetter(quint64 sequence)
+{
+    if (sequence > m_appliedSequence && sequence <= m_setterSequence)
+        m_appliedSequence = sequence;
+    if (m_appliedSequence >= m_setterSequence)
+        finishMirrorWaits();
 }
 
 void WebView::runScript(const QString &script, const QString &function, ScriptResult done)

@@ -11,7 +11,8 @@
 // Scripts: call() writes its arguments as JSON literals (WebScriptCall) and answers later, in
 // call order. Page state (positions, sizes, focus, selection, editor state) is read from the
 // mirror our pages post to on change (`vellorance.mirror(name, value)`), at once; a read after
-// callSetter() first waits (guarded) until the page acknowledged that setter. callAndWait() is
+// callSetter() first waits (guarded) until the page acknowledged that setter (a setter that could
+// not run, the page lacking it or running no scripts, counts as acknowledged). callAndWait() is
 // the guarded wait itself, for the few sites that need an answer before they return.
 // Messages (`vellorance.post(name, args...)`) count only from our page under its current token,
 // for a declared name, with arguments of the declared JSON types; others are dropped.
@@ -212,6 +213,8 @@ private:
     void resetMirror(const QString &token);
     void setEditing(bool editing);
     void finishMirrorWaits();
+    // The page applied the setter numbered `sequence` (and those before it).
+    void acknowledgeSetter(quint64 sequence);
     void onLinkClicked(const QUrl &url);
     // Runs `fn` now, or a turn later when called from inside a delegate decision.
     void runOrDefer(std::function<void()> fn);

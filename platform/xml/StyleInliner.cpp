@@ -46,17 +46,25 @@ void applyRule(const CssRules::Rule &rule, const xmlNode *node, QHash<const xmlN
             continue;
         if (CssRules::matches(rule.selector, child)) {
             StyleMap &map = styles[child];
-            for (const auto &[property, value] : rule.declarations) {
-                map.removeIf([&](const auto &d) { return d.first == property; });
-                map.append({ property, value });
+            for (const auto &declaration : rule.declarations) {
+                map.removeIf([&](const auto &d) { return d.first == declaration.first; });
+                map.append(declaration);
             }
         }
         applyRule(rule, child, styles);
     }
 }
 
+void writeChildren(const xmlNode *element, XmlWriter &writer, const QHash<const xmlNode *, StyleMap> &styles);
+
 void writeElement(const xmlNode *element, XmlWriter &writer, const QHash<const xmlNode *, StyleMap> &styles)
 {
+    // The HTML parser keeps names XML has no room for ("<p */>"): such an element's content is
+    // written in its place and such an attribute is left out, so the rest of the note stays.
+    if (!XmlWriter::isValidName(nameOf(element))) {
+        writeChildren(element, writer, styles);
+        return;
+    }
     writer.startElement(nameOf(element));
     const StyleMap style = styles.value(element);
     for (const xmlAttr *a = element->properties; a; a = a->next) {
@@ -64,6 +72,8 @@ void writeElement(const xmlNode *element, XmlWriter &writer, const QHash<const x
         if (name.compare(QLatin1String("class"), Qt::CaseInsensitive) == 0)
             continue;
         if (!style.isEmpty() && name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!XmlWriter::isValidName(name))
             continue;
         xmlChar *value = xmlNodeListGetString(element->doc, a->children, 1);
         writer.writeAttribute(
@@ -76,13 +86,18 @@ void writeElement(const xmlNode *element, XmlWriter &writer, const QHash<const x
             joined += property + QLatin1Char(':') + value + QLatin1Char(';');
         writer.writeAttribute(QStringLiteral("style"), joined);
     }
+    writeChildren(element, writer, styles);
+    writer.endElement();
+}
+
+void writeChildren(const xmlNode *element, XmlWriter &writer, const QHash<const xmlNode *, StyleMap> &styles)
+{
     for (const xmlNode *child = element->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
             writer.writeString(QString::fromUtf8(reinterpret_cast<const char *>(child->content)));
         else if (child->type == XML_ELEMENT_NODE)
             writeElement(child, writer, styles);
     }
-    writer.endElement();
 }
 
 } // namespace

@@ -154,6 +154,16 @@ function setHighlightAudio(hash, index, duration) {
   setFocusedNoteLink(index, { _type: 'audio', _href: String(hash), _duration: String(duration) });
 }
 
+// In the paged layout a click in the outer fifth of the page at either side turns a screen page:
+// a second click there soon after is another turn, not a double click selecting a word of the
+// page just turned to.
+var turningShare = 0.2;
+document.addEventListener('mousedown', function (e) {
+  if (e.button !== 0 || e.detail < 2 || !isPaged()) return;
+  var margin = window.innerWidth * turningShare;
+  if (e.clientX < margin || e.clientX > window.innerWidth - margin) e.preventDefault();
+}, true);
+
 // ---- The selection and the highlights made from it ------------------------------------------------------
 // The selection as the view reads it without asking: {collapsed, text, rect: its bounding box in
 // the viewport, corners: "x0,y0,x1,y1" (the first line's top left and the last line's bottom

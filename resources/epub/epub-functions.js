@@ -24,10 +24,14 @@ function isPaged() { return pageLayoutValue() === 1; }
 function docWidth() { return Math.max(1, document.documentElement.scrollWidth); }
 function docHeight() { return Math.max(1, document.documentElement.scrollHeight); }
 
+// The viewport size the body was last laid out for (null: not laid out yet).
+var paginatedSize = null;
+
 // Lays the body out for the window as it is now.
 function paginate() {
   var body = document.body;
   if (!body) return;
+  paginatedSize = [window.innerWidth, window.innerHeight];
   var pad = document.getElementById('tarnel-pagepad');
   if (pad) pad.parentNode.removeChild(pad);
   if (!isPaged()) return;
@@ -49,6 +53,15 @@ function paginate() {
     body.appendChild(pad);
   }
 }
+
+// The engine hands a new size of the view to the page a moment after the view took it (a page
+// loaded before its view was placed lays out at the engine's first size): once laid out, a
+// viewport of another size asks the view to lay the page out again.
+window.addEventListener('resize', function () {
+  if (!paginatedSize || (paginatedSize[0] === window.innerWidth && paginatedSize[1] === window.innerHeight))
+    return;
+  postEvent('/events/viewportResized');
+});
 
 function pageCount() {
   if (isPaged())

@@ -56,6 +56,7 @@ struct NotePass
     QStringList syncNoteMap;
     std::map<std::string, edam::Note> evernotecache;
 
+    int unsaved = 0; // notes changed since the context was last saved
     int upload = 0;
     int download = 0;
     int recognize = 0;

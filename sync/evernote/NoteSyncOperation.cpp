@@ -264,6 +264,8 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
             lcNoteService, "Sync topic error: error code %d (%s)", int(e.errorCode), qPrintable(m_topicid));
     } catch (const edam::EDAMSystemException &e) {
         qCWarning(lcNoteService, "pass of %s: system error %d", qPrintable(m_topicid), int(e.errorCode));
+        if (e.errorCode != edam::EDAMErrorCode::RATE_LIMIT_REACHED)
+            saveContext();
         if (e.errorCode == edam::EDAMErrorCode::RATE_LIMIT_REACHED) {
             clearSync(pass, true);
             saveContext();
@@ -280,8 +282,10 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
         }
     } catch (const edam::EDAMNotFoundException &e) {
         qCWarning(lcNoteService, "pass of %s: not found (%s)", qPrintable(m_topicid), e.identifier.c_str());
+        saveContext();
     } catch (const std::exception &e) {
         qCWarning(lcNoteService, "pass of %s failed: %s", qPrintable(m_topicid), e.what());
+        saveContext();
     }
 }
 

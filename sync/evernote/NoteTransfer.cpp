@@ -56,8 +56,15 @@ bool hasLocalChanges(const CvBookNote &note)
     return note.synchash() != note.contentHash() || note.syncapphash() != note.appHash();
 }
 
-void save()
+// Notes are stored in batches: a pass cut short keeps what it stored, and a note sent but not yet
+// stored is known again by the next pass (its application data names it).
+constexpr int kNotesPerSave = 100;
+
+void save(NotePass &pass, bool now = false)
 {
+    if (!now && ++pass.unsaved < kNotesPerSave)
+        return;
+    pass.unsaved = 0;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const auto context = tool ? tool->managedObjectContext() : nullptr;
     if (context && context->hasChanges())
@@ -225,7 +232,7 @@ bool NoteTransfer::download(const edam::Note &listed, bool importClone)
     }
     if (!note->bookmd5().isEmpty())
         tool->addBook(note->bookmd5(), m_pass.topicid);
-    save();
+    save(m_pass);
     return true;
 }
 
@@ -295,7 +302,7 @@ bool NoteTransfer::upload(CvBookNote &note)
                 { QStringLiteral("noteid"), note.noteid() }, { QStringLiteral("code"), int(e.errorCode) } };
             EverNoteEngineReports *engine = &m_pass.engine;
             fnd::MainThread::sync([engine, error] { engine->syncError(error); });
-            save();
+            save(m_pass);
             return false;
         }
         if (!note.mindlinks().isEmpty()) {
@@ -323,7 +330,7 @@ bool NoteTransfer::upload(CvBookNote &note)
     }
     if (!deferred && !m_pass.syncNoteMap.contains(note.noteid()))
         m_pass.syncNoteMap << note.noteid();
-    save();
+    save(m_pass);
     return sent;
 }
 
@@ -345,7 +352,7 @@ bool NoteTransfer::recognize(const edam::Note &full)
     if (found->largestUsn > note->value(attr::kUsn).toInt())
         note->setValue(attr::kUsn, found->largestUsn);
     note->updateMediaList();
-    save();
+    save(m_pass);
     return true;
 }
 

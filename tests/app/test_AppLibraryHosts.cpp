@@ -7,6 +7,7 @@
 #include "app/RovudozevAppDelegate.h"
 #include "base/CallTrace.h"
 #include "exchange/CvUINotebookShareController.h"
+#include "exchange/SharingNotifications.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUITopicSwitchController.h"
 #include "library/LibraryNotifications.h"
@@ -34,12 +35,10 @@ TEST(AppLibraryHosts, TheSendSheetShowsTheNotebookAndGoesOnceItIsSent)
     CvUIRootViewController *root = delegate.rovudozevApp()->rootController();
     root->shelfController()->fBooksController->view();
     QStringList sent;
-    CallTrace::setSink([&sent](const QString &name, const QVariantMap &info) {
-        if (name == "CvUINotebookShareController::shareNotebook")
-            sent.append(info.value("topicid").toString());
-    });
-
     auto &center = fnd::NotificationCenter::defaultCenter();
+    for (const QString &name : { notif::kShareNotebookWithBonjour, notif::kShareNotebooksWithBonjour })
+        center.addObserver(&sent, name, nullptr, [&sent](const fnd::Notification &n) { sent << n.name(); });
+
     center.post(
         notif::kEvernoteShareTopic, nullptr, { { "arrow", 3 }, { "topic", QStringLiteral("T-send") } });
     auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
@@ -61,10 +60,11 @@ TEST(AppLibraryHosts, TheSendSheetShowsTheNotebookAndGoesOnceItIsSent)
     auto *send = dynamic_cast<ui::Button *>(item->rightBarButtonItems().first()->view());
     ASSERT_NE(send, nullptr);
     send->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_EQ(sent, QStringList({ "T-send" }));
+    EXPECT_TRUE(sent.isEmpty()) << "no peer connected, no notebook ticked: nothing is announced";
+    EXPECT_FALSE(pane->sendEnabled());
     center.post(notif::kClearNotebookShare, nullptr);
     EXPECT_TRUE(vltest::waitUntil([root] { return root->presentedViewController() == nullptr; }, 10000))
         << "sent: the sheet goes away";
-    CallTrace::setSink({});
+    center.removeObserver(&sent);
     delegate.requestQuit();
 }

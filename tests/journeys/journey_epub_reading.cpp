@@ -96,7 +96,8 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
     const int total = qRound(countedSlider(s)->maximum);
 
     // Clicks at the right edge of the page turn one screen page each; the slider follows, and the
-    // chapter's text shows.
+    // chapter's text shows. Each click follows as soon as the slider moved: one soon after another
+    // is another turn, not a double click selecting a word.
     const QPoint rightEdge(s.host.right() - s.host.width() / 20, reader.center().y());
     int value = sliderValue(s);
     for (int turn = 0; turn < 4; ++turn) {
@@ -112,11 +113,20 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
             << s.describe().toStdString();
         value = now;
     }
-    QImage text;
+    EXPECT_EQ(qRound(countedSlider(s)->maximum), total) << "the pages shown are the pages counted";
+    // The columns fill the page from top to bottom (laid out for the view, not for a smaller
+    // first size of the web engine).
+    QRect lowerHalf = reader;
+    lowerHalf.setTop(reader.center().y());
+    QImage turned;
     ASSERT_TRUE(j.waitForShot("epub-turned", [&](const QImage &shot) {
-        text = shot;
-        return vltest::darkPixels(shot, reader) > 3000 && vltest::pixelsOf(shot, reader, kCover) < 1000;
-    })) << "a page of the chapter's text shows";
+        turned = shot;
+        return vltest::darkPixels(shot, lowerHalf) > 3000 && vltest::pixelsOf(shot, reader, kCover) < 1000;
+    })) << "a page of the chapter's text shows, filling the page";
+    // The page's right column: the lines it shows tell this screen page from the others.
+    QRect rightHalf = reader;
+    rightHalf.setLeft(reader.center().x());
+    const qsizetype rightLines = vltest::textBands(turned, rightHalf).size();
 
     // The place is on disk a few seconds after the pages stop turning; then the process dies.
     // The chapter (spine page 2) starts at screen page 2, after the one-page cover.
@@ -138,20 +148,19 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
     ASSERT_TRUE(!j.waitForLabel(QStringLiteral("Table of Contents"), 15000).isEmpty()
         || vltest::clickCover(j, kTitle))
         << j.screen().describe().toStdString();
-    // The reader's page lays its columns out once more after its load, which may leave the last
-    // column of a chapter one screen page short of where it was read: within one of it.
     int reopened = 0;
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &shown) {
             reopened = sliderValue(shown);
-            return reopened != 0 && qAbs(reopened - value) <= 1;
+            return reopened == value;
         },
         60000, &s))
         << "the book opens at screen page " << value << ", not " << reopened << ": "
         << s.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("epub-reopened", [&](const QImage &shot) {
-        return vltest::darkPixels(shot, reader) > 3000;
-    })) << "the chapter's text shows again";
+        return vltest::darkPixels(shot, reader) > 3000
+            && vltest::textBands(shot, rightHalf).size() == rightLines;
+    })) << "the page read to shows again";
     EXPECT_EQ(j.rows(QStringLiteral("SELECT currpage FROM e_BookConfig")),
         QStringList { place.value(0).section('|', 0, 0) })
         << "the same spine page";

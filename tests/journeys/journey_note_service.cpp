@@ -6,6 +6,8 @@
 // start is still signed in, Sign Out shows the sign-in again, and the pane's Sign In signs in.
 #include "journeys/CloudSteps.h"
 #include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/SecretStore.h"
 #include "support/WaitUntil.h"
 
@@ -56,6 +58,74 @@ QString accountLine()
     return QStringLiteral("Evernote account: (reader)");
 }
 
+// The profile's client key and browser (a desktop entry that fetches the page and follows the
+// service back). Empty when set up; otherwise what went wrong.
+QString prepareProfile(Journey &j)
+{
+    // The client's key, as a build's configuration names it, in the profile's configuration.
+    if (!writeFile(j.profile().configHome() + "/Vellorance/noteservice.ini",
+            QByteArray("[General]\nconsumerKey=") + kConsumerKey + "\nconsumerSecret=" + kConsumerSecret
+                + "\n"))
+        return QStringLiteral("no client key");
+    if (!writeFile(j.profile().dataHome() + "/applications/vl-test-browser.desktop",
+            "[Desktop Entry]\nType=Application\nName=Test browser\nExec=curl -s -L -o /dev/null %u\n"
+            "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+        || !writeFile(j.profile().configHome() + "/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/http=vl-test-browser.desktop\n"
+            "x-scheme-handler/https=vl-test-browser.desktop\n"))
+        return QStringLiteral("no browser");
+    return {};
+}
+
+// File > Accounts > Sign In to Evernote, by real input; `shot` names the menu's shot when given.
+QString signInFromAccountsMenu(Journey &j, const QString &shot = {})
+{
+    Screen s;
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s))
+        return QStringLiteral("no File menu: ") + s.describe();
+    j.click(s.menuItem("File").center());
+    if (!j.waitForScreen(
+            [](const Screen &x) { return !x.menuItem("Accounts").isEmpty(); }, Journey::kWaitMs, &s))
+        return QStringLiteral("no Accounts item: ") + s.describe();
+    j.click(s.menuItem("Accounts").center());
+    if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("Sign In to Evernote").isEmpty(); },
+            Journey::kWaitMs, &s))
+        return QStringLiteral("no sign-in item: ") + s.describe();
+    if (!shot.isEmpty())
+        j.shot(shot);
+    j.click(s.menuItem("Sign In to Evernote").center());
+    return {};
+}
+
+// Opens the book from its cover; when its notebooks are offered, chooses the one that holds a note
+// (its row wears the count 1), as a person looking for the notes that arrived would.
+QString openBookWithItsNotes(Journey &j, const QString &title)
+{
+    const auto reading = [](const Screen &x) { return x.shows(QStringLiteral("Table of Contents")); };
+    Screen s;
+    if (!vltest::clickCover(j, title))
+        return QStringLiteral("no cover: ") + j.screen().describe();
+    if (!j.waitForScreen(
+            [&](const Screen &x) { return reading(x) || x.shows(QStringLiteral("Choose a notebook")); },
+            Journey::kWaitMs, &s))
+        return QStringLiteral("the book did not open: ") + s.describe();
+    if (reading(s))
+        return {};
+    const QRect heading = s.label(QStringLiteral("Choose a notebook"));
+    QRect count;
+    for (const Screen::Label &label : s.labels) {
+        if (label.text == QLatin1String("1") && label.rect.top() > heading.bottom()
+            && qAbs(label.rect.center().x() - heading.center().x()) < heading.width() * 2)
+            count = label.rect;
+    }
+    if (count.isEmpty())
+        return QStringLiteral("no notebook with notes is offered: ") + s.describe();
+    j.click(count.center());
+    if (!j.waitForScreen(reading, Journey::kWaitMs, &s))
+        return QStringLiteral("the chosen notebook did not open: ") + s.describe();
+    return {};
+}
+
 } // namespace
 
 TEST(Journey, NoteServiceSignsInFromTheAccountsMenuAndKeepsTheTokenInTheKeyring)
@@ -65,35 +135,15 @@ TEST(Journey, NoteServiceSignsInFromTheAccountsMenuAndKeepsTheTokenInTheKeyring)
     Journey j("note_service");
     vltest::SecretStore secrets(j.profile());
     ASSERT_TRUE(secrets.ready()) << secrets.error().toStdString();
-    // The client's key, as a build's configuration names it, in the profile's configuration.
-    ASSERT_TRUE(writeFile(j.profile().configHome() + "/Vellorance/noteservice.ini",
-        QByteArray("[General]\nconsumerKey=") + kConsumerKey + "\nconsumerSecret=" + kConsumerSecret + "\n"));
     qputenv("VL_NOTESERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(service.port).toUtf8());
-    // The profile's browser: a desktop entry that fetches the page and follows the service back.
-    ASSERT_TRUE(writeFile(j.profile().dataHome() + "/applications/vl-test-browser.desktop",
-        "[Desktop Entry]\nType=Application\nName=Test browser\nExec=curl -s -L -o /dev/null %u\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n"));
-    ASSERT_TRUE(writeFile(j.profile().configHome() + "/mimeapps.list",
-        "[Default Applications]\nx-scheme-handler/http=vl-test-browser.desktop\n"
-        "x-scheme-handler/https=vl-test-browser.desktop\n"));
+    ASSERT_EQ(prepareProfile(j).toStdString(), "");
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
 
     // File > Accounts > Sign In to Evernote.
     Screen s;
     ASSERT_TRUE(j.waitForScreen([](const Screen &x) { return !x.label("All books").isEmpty(); }, 60000, &s));
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s));
-    j.click(s.menuItem("File").center());
-    ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return !x.menuItem("Accounts").isEmpty(); }, Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    j.click(s.menuItem("Accounts").center());
-    ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &x) { return !x.menuItem("Sign In to Evernote").isEmpty(); }, Journey::kWaitMs, &s))
-        << s.describe().toStdString();
-    j.shot("accounts-menu");
-    j.click(s.menuItem("Sign In to Evernote").center());
+    ASSERT_EQ(signInFromAccountsMenu(j, "accounts-menu").toStdString(), "");
 
     // The browser completes the authorisation; Preferences > Cloud shows the account.
     const bool kept = vltest::waitUntil(
@@ -148,5 +198,94 @@ TEST(Journey, NoteServiceSignsInFromTheAccountsMenuAndKeepsTheTokenInTheKeyring)
     j.shot("signed-in-from-preferences");
     EXPECT_EQ(secrets.lookup({ "host", "127.0.0.1" }), QString::fromLatin1(kToken));
     EXPECT_FALSE(j.stderrText().contains(kToken));
+    qunsetenv("VL_NOTESERVICE_HOST");
+}
+
+// Two computers of one note-service account, one after the other on this display, each with its own
+// profile (the note service as the application's sync mode, cloud sync off), one keyring. A
+// highlights a passage and comments it; after a restart (its notebooks then belong to the note
+// service) A signs in and the pass sends the note. B signs in, adopts A's notebook and shows the
+// comment on its note line; B's change reaches A; a change A makes right before a SIGKILL reaches B
+// after A starts again.
+TEST(Journey, NoteServiceCarriesACommentBetweenTwoComputers)
+{
+    NoteService service;
+    ASSERT_GT(service.port, 0) << "fake_noteservice did not start";
+    qputenv("VL_NOTESERVICE_HOST", QStringLiteral("127.0.0.1:%1").arg(service.port).toUtf8());
+    const QString title = QStringLiteral("Service Field Notes");
+    Journey a("note_service_a");
+    Journey b("note_service_b");
+    vltest::SecretStore secrets(a.profile());
+    ASSERT_TRUE(secrets.ready()) << secrets.error().toStdString();
+    const vltest::JourneyBookSpec book { .title = title, .pages = 3 };
+    const QVariantMap noteServiceMode { { "corvane_useicloudsync", false }, { "corvane_syncmode", 0 },
+        { "corvane_syncmodeinit", true }, { "corvane_syncinterval", 5.0 } };
+    for (Journey *j : { &a, &b }) {
+        ASSERT_EQ(prepareProfile(*j).toStdString(), "");
+        ASSERT_TRUE(j->addBook(title + ".pdf", vltest::journeyBook(book)));
+        ASSERT_TRUE(j->profile().seedDefaults(vltest::AppRun::promptsSeen(noteServiceMode)));
+    }
+    const QString sent = QStringLiteral("select count(*) from e_BookNote where evernoteid is not null and "
+                                        "(notetitle = '%1' or notes_text like '%%1%')");
+    const auto one = [](const QStringList &rows) { return rows.value(0) == QLatin1String("1"); };
+
+    // A highlights a passage and comments it, and is killed right after.
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(a, title)) << a.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(a);
+    ASSERT_GE(lines.size(), 3);
+    ASSERT_TRUE(vltest::highlightLine(a, lines.at(1), 1));
+    a.key("Escape");
+    ASSERT_EQ(vltest::writeComment(a, "Comment from A").toStdString(), "");
+    a.kill();
+
+    // Started again, A signs in; its pass sends the note.
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    ASSERT_EQ(signInFromAccountsMenu(a).toStdString(), "");
+    ASSERT_TRUE(a.waitForRows(sent.arg("Comment from A"), one, 90000))
+        << "the note goes up: "
+        << a.rows("select evernoteid, notetitle from e_BookNote").join('|').toStdString();
+    a.kill();
+
+    // B signs in, adopts the notebook and shows the comment on its note line.
+    ASSERT_TRUE(b.start()) << b.failure().toStdString();
+    ASSERT_EQ(signInFromAccountsMenu(b).toStdString(), "");
+    ASSERT_TRUE(b.waitForRows(vltest::noteWith("Comment from A"), one, 90000))
+        << "the note comes down: " << b.rows("select notetitle from e_BookNote").join(',').toStdString();
+    const QString notebookOfA
+        = a.rows("select topicid from e_BookNote where notetitle = 'Comment from A'").value(0);
+    EXPECT_TRUE(b.rows("select topicid from e_Topic where evernoteid is not null").contains(notebookOfA))
+        << "B adopted A's notebook";
+    ASSERT_EQ(openBookWithItsNotes(b, title).toStdString(), "");
+    ASSERT_EQ(vltest::writeComment(b, "Comment from B", "Comment from A", "b-shows-a").toStdString(), "");
+    ASSERT_TRUE(b.waitForRows(sent.arg("Comment from B"), one, 30000));
+    ASSERT_TRUE(b.waitForRows(
+        QStringLiteral("select count(*) from e_Topic where syncdirty = 1 and evernoteid is not null"),
+        [](const QStringList &rows) { return rows.value(0) == QLatin1String("0"); }, 90000))
+        << "B's pass sends the change";
+    b.kill();
+
+    // A shows B's change, changes it once more and is killed right after.
+    ASSERT_EQ(vltest::startWithNote(a, "Comment from B", title).toStdString(), "");
+    ASSERT_EQ(
+        vltest::writeComment(a, "Written before a kill", "Comment from B", "a-shows-b").toStdString(), "");
+    a.kill();
+    ASSERT_TRUE(a.start()) << a.failure().toStdString();
+    ASSERT_TRUE(a.waitForRows(
+        QStringLiteral("select count(*) from e_Topic where syncdirty = 1 and evernoteid is not null"),
+        [](const QStringList &rows) { return rows.value(0) == QLatin1String("0"); }, 90000))
+        << "A's pass finishes after the restart";
+    a.kill();
+
+    // B receives it and shows it on its note line.
+    ASSERT_TRUE(b.start()) << b.failure().toStdString();
+    ASSERT_TRUE(b.waitForRows(vltest::noteWith("Written before a kill"), one, 90000))
+        << b.rows("select notetitle from e_BookNote").join(',').toStdString();
+    ASSERT_EQ(openBookWithItsNotes(b, title).toStdString(), "");
+    Screen s;
+    EXPECT_TRUE(b.waitForScreen(
+        [](const Screen &x) { return vltest::noteLineHas(x, "Written before a kill"); }, 30000, &s))
+        << s.describe().toStdString();
+    b.shot("b-shows-what-a-wrote-before-its-kill");
     qunsetenv("VL_NOTESERVICE_HOST");
 }

@@ -1,6 +1,7 @@
 #include "WebTestSupport.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/web/GuardedWait.h"
+#include "platform/web/WebRestriction.h"
 #include "platform/web/WebScriptCall.h"
 #include "platform/web/WebView.h"
 
@@ -126,6 +127,53 @@ TEST_F(WebViewScripts, MirrorReadsAreImmediateAfterTheSetterIsAcknowledged)
     // against waits for the page's answer).
     EXPECT_EQ(view->mirrorValue("percent").toDouble(), 0.25);
     EXPECT_TRUE(view->mirrorValue("never").isUndefined() || view->mirrorValue("never").isNull());
+}
+
+namespace {
+
+// The guarded waits that gave up while it lived.
+class GaveUpWaits
+{
+public:
+    GaveUpWaits()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (context.category && QByteArray(context.category) == "vellorance.web.wait")
+                    ++s_count;
+                else if (s_previous)
+                    s_previous(type, context, message);
+            });
+    }
+    ~GaveUpWaits() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(WebViewScripts, ASetterThatCannotRunIsNotWaitedFor)
+{
+    view->callSetter("setPercent", { 0.25 });
+    ASSERT_EQ(view->mirrorValue("percent").toDouble(), 0.25);
+    GaveUpWaits gaveUp;
+    view->callSetter("noSuchSetter", { 1 });
+    EXPECT_EQ(view->mirrorValue("percent").toDouble(), 0.25) << "the page lacks the setter";
+    view->callSetter("echo.missing", { 1 });
+    EXPECT_EQ(view->mirrorValue("percent").toDouble(), 0.25) << "the setter throws";
+    EXPECT_EQ(gaveUp.count(), 0) << "no read waited for an acknowledgement that never comes";
+
+    // A page that runs no scripts acknowledges nothing either.
+    ASSERT_TRUE(loadAndWait(*view, d, [&] {
+        view->loadRestrictedHtml(QString::fromUtf8(kPage), dir.filePath("q.html"), ui::WebRestriction());
+    }));
+    view->callSetter("setPercent", { 0.5 });
+    EXPECT_TRUE(view->mirrorValue("percent").isUndefined() || view->mirrorValue("percent").isNull());
+    EXPECT_EQ(gaveUp.count(), 0);
 }
 
 TEST_F(WebViewScripts, GuardedWaitsEndByTheirDeadlineAndDoNotNest)

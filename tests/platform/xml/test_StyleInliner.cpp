@@ -40,6 +40,9 @@ const Case kCases[] = {
     { "<html><head><style>p:hover { color: red } a[href] { color: red "
       "}</style></head><body><p>a</p></body></html>",
         "\n<div><p>a</p></div>", "selectors outside the supported set match nothing" },
+    { "<html><body><p */ class='a' x=1>one</p><p>two</p></body></html>",
+        "\n<div><p x=\"1\">one</p><p>two</p></div>",
+        "an attribute name XML cannot hold is left out, and the rest of the note stays" },
 };
 
 TEST(StyleInliner, SheetDeclarationsMoveIntoTheElementsTheySelect)

@@ -7,6 +7,7 @@
 #include "base/Localized.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
+#include "model/CvActivity.h"
 #include "model/CvBookNote.h"
 #include "model/CvBookNoteSync.h"
 #include "model/CvModelTool.h"
@@ -21,6 +22,9 @@
 #include "support/WaitUntil.h"
 #include "sync/evernote/NoteEnmlEncoder.h"
 #include "sync/evernote/NoteTransfer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,7 @@ protected:
             && !note->evernoteid().isEmpty();
     }
     std::string appKey() const { return FakeNoteService::kConsumerKey; }
+    const std::string m_stackName = localized("AppName").toStdString();
 
     FakeNoteService m_service;
     vltest::RecordedReports m_reports;
@@ -426,4 +431,93 @@ TEST_F(NoteSyncPassTest, AReadOnlySharedNotebookBringsTheServiceVersionsBack)
     EXPECT_EQ(CvBookNote::itemText(note->notes().first().toMap()), QStringLiteral("their new text"));
     for (const edam::Note &n : m_service.notes(theirs))
         EXPECT_EQ(n.content.find("mine"), std::string::npos);
+}
+
+TEST_F(NoteSyncPassTest, MembersActivityBecomesRowsOnceEach)
+{
+    addTopic("T20");
+    addNote("T20", "A", "a");
+    pass("T20");
+    const std::string prefix = remote("A").guid.substr(0, 8);
+    const auto line = [](const QStringList &fields) {
+        return NoteEnmlEncoder::escapeText(QString::fromUtf8(
+                   QJsonDocument(QJsonArray::fromStringList(fields)).toJson(QJsonDocument::Compact)))
+            + QStringLiteral("<br/>");
+    };
+    QString body = line({ "240101120000", "newnote", QString::fromStdString(prefix), "hello", "", "" })
+        + line({ "240101120000", "edit", "", "the same time again", "", "" })
+        + line({ "240102120000", "paint", "", "", "paint|abc|10", "" }) + QStringLiteral("not a line<br/>");
+    const std::string activity = m_service.addNote(notebookOf("T20"), "sharer.activitystream",
+        (NoteEnmlEncoder::header() + body + NoteEnmlEncoder::footer()).toStdString());
+    m_service.editNote(activity, [this](edam::Note &n) {
+        n.attributes.__set_contentClass(appKey() + ".Corvane.Act");
+        n.__isset.attributes = true;
+    });
+    pass("T20");
+    auto rows = m_tool->searchActivities(QStringLiteral("T20"), 0, 0, false);
+    ASSERT_EQ(rows.size(), 2) << "one row per time";
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a->value(attr::kTime).toDateTime() < b->value(attr::kTime).toDateTime();
+    });
+    EXPECT_EQ(rows.at(0)->string(attr::kNoteid), QStringLiteral("A"))
+        << "an 8-character prefix finds the note";
+    EXPECT_EQ(rows.at(0)->string(attr::kAuthor), QStringLiteral("sharer"));
+    EXPECT_EQ(rows.at(0)->string(attr::kNewtext), QStringLiteral("hello"));
+    EXPECT_TRUE(rows.at(1)->string(attr::kNoteid).isEmpty()) << "an empty id names no note";
+    EXPECT_FALSE(rows.at(1)->value(attr::kNewmedia).isValid()) << "\"paint\" with three parts: no media";
+
+    m_service.clearServed();
+    pass("T20");
+    EXPECT_EQ(m_tool->searchActivities(QStringLiteral("T20"), 0, 0, false).size(), 2);
+    body += line({ "240103120000", "newnote", "", "later", "", "" });
+    m_service.editNote(activity, [&](edam::Note &n) {
+        n.__set_content((NoteEnmlEncoder::header() + body + NoteEnmlEncoder::footer()).toStdString());
+    });
+    pass("T20");
+    EXPECT_EQ(m_tool->searchActivities(QStringLiteral("T20"), 0, 0, false).size(), 3)
+        << "read again once it grew";
+}
+
+TEST_F(NoteSyncPassTest, LongTitlesMakeNamesWithinTheServicesLimit)
+{
+    const QString title = QString(120, QLatin1Char('x'));
+    auto topic = addTopic("T21");
+    topic->setTitle(title);
+    save();
+    m_service.addNotebook(std::string(100, 'x'), m_stackName);
+    addNote("T21", "A", "a");
+    pass("T21");
+    const auto notebook = m_service.notebook(notebookOf("T21"));
+    ASSERT_TRUE(notebook.has_value());
+    EXPECT_EQ(notebook->name, std::string(98, 'x') + "_2");
+    EXPECT_LE(notebook->name.size(), 100u);
+}
+
+TEST_F(NoteSyncPassTest, LinksReceivedByAFailedPassAreAppliedByTheNext)
+{
+    addTopic("T22");
+    addNote("T22", "A", "a");
+    pass("T22");
+    const std::string nb = notebookOf("T22");
+    const std::string child
+        = m_service.addNote(nb, "Child", NoteEnmlEncoder::header().toStdString() + "c</en-note>");
+    NoteEnmlEncoder::LinkBase base { FakeNoteService::kUserId, QStringLiteral("s1") };
+    const std::string parent = m_service.addNote(nb, "Parent",
+        (NoteEnmlEncoder::header() + QStringLiteral("p")
+            + NoteEnmlEncoder::linkElement({ QString::fromStdString(child), QStringLiteral("Child") }, base)
+            + NoteEnmlEncoder::footer())
+            .toStdString());
+    // The parent arrives, then the connection breaks before the child.
+    m_service.failNext("getNote", { FakeNoteService::Failure::Dropped, 0, 0, 1 });
+    pass("T22");
+    pass("T22");
+    std::shared_ptr<CvBookNote> p, c;
+    for (const auto &n : notesOf("T22")) {
+        if (n->evernoteid().toStdString() == parent)
+            p = n;
+        if (n->evernoteid().toStdString() == child)
+            c = n;
+    }
+    ASSERT_TRUE(p && c);
+    EXPECT_EQ(p->mindlinks(), c->noteid());
 }
