@@ -51,13 +51,18 @@ QString AnkiExportOperation::write(const QString &work)
     options.exportMindMap = m_exportMindMap;
     CardNoteHtml builder(options, work, media);
     builder.setVoiceEncoder([](const QString &source) -> std::optional<QByteArray> {
+        // The sound goes to the encoder as it is decoded: a long comment is never held whole.
+        media::Mp3Encoder encoder;
         QString why;
-        const std::optional<QByteArray> pcm = media::PcmDecoder::decodeFile(source, &why);
-        if (!pcm) {
+        const auto sink = [&encoder](const char *data, qsizetype size) { return encoder.add(data, size); };
+        if (!media::PcmDecoder::decodeFile(source, sink, &why)) {
             qWarning("voice comment %s not decoded: %s", qPrintable(source), qPrintable(why));
             return std::nullopt;
         }
-        return media::Mp3Encoder::encode(*pcm);
+        std::optional<QByteArray> mp3 = encoder.finish();
+        if (!mp3)
+            qWarning("voice comment %s not encoded", qPrintable(source));
+        return mp3;
     });
     builder.setRichRender([wait = m_renderWaitMs](const QVariantMap &item, const QSizeF &size, bool) {
         return CardExportWork::renderRich(item, size, wait);

@@ -1,7 +1,7 @@
 // A voice comment as the card exports hand it on: a 10-minute recording in the recorder's format
 // (AAC at 22,050 Hz, one channel, 32 kbit/s, written by AacFileWriter from a generated voice-like
 // sound: a 110-180 Hz tone with its overtones in syllables and pauses, over a little noise)
-// decoded to 44.1 kHz stereo PCM and encoded as MP3 (PcmDecoder, Mp3Encoder), against
+// decoded to 44.1 kHz stereo PCM straight into the MP3 encoder (PcmDecoder, Mp3Encoder), against
 // `ffmpeg -i ... -ar 44100 -ac 2 -c:a libmp3lame -b:a 128k` converting the same file in the same
 // run. Goal: at most 1.2 x the reference (counter "ratio").
 #include "bench/AgainstReference.h"
@@ -63,13 +63,15 @@ struct Fixture
             qFatal("recording not finished: %s", qPrintable(writer.errorString()));
     }
 
+    // As the Anki export's voice encoder does it: decoded straight into the encoder.
     static void ours(const QString &source)
     {
+        media::Mp3Encoder encoder;
         QString why;
-        const std::optional<QByteArray> pcm = media::PcmDecoder::decodeFile(source, &why);
-        if (!pcm)
+        if (!media::PcmDecoder::decodeFile(
+                source, [&](const char *data, qsizetype size) { return encoder.add(data, size); }, &why))
             qFatal("not decoded: %s", qPrintable(why));
-        const std::optional<QByteArray> mp3 = media::Mp3Encoder::encode(*pcm);
+        const std::optional<QByteArray> mp3 = encoder.finish();
         if (!mp3 || mp3->isEmpty())
             qFatal("not encoded");
         benchmark::DoNotOptimize(mp3->data());

@@ -37,16 +37,31 @@ struct PacketFree
     void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
 
-std::optional<QByteArray> fail(QString *error, const char *why)
+bool fail(QString *error, const char *why)
 {
     if (error)
         *error = QString::fromLatin1(why);
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
 
 std::optional<QByteArray> PcmDecoder::decodeFile(const QString &path, QString *error)
+{
+    QByteArray pcm;
+    const bool decoded = decodeFile(
+        path,
+        [&pcm](const char *data, qsizetype size) {
+            pcm.append(data, size);
+            return true;
+        },
+        error);
+    if (!decoded)
+        return std::nullopt;
+    return pcm;
+}
+
+bool PcmDecoder::decodeFile(const QString &path, const Sink &sink, QString *error)
 {
     AVFormatContext *opened = nullptr;
     if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
@@ -83,18 +98,18 @@ std::optional<QByteArray> PcmDecoder::decodeFile(const QString &path, QString *e
         return fail(error, "out of memory");
     QByteArray out(kOutputBufferBytes, Qt::Uninitialized);
     const int outFrames = kOutputBufferBytes / kBytesPerFrame;
-    QByteArray pcm;
+    bool stopped = false;
 
     // Converts what the decoder gave (or, with no frame, what the converter still holds).
     const auto convert = [&](const AVFrame *decoded) {
         const uint8_t **in = decoded ? const_cast<const uint8_t **>(decoded->extended_data) : nullptr;
         int inFrames = decoded ? decoded->nb_samples : 0;
-        for (;;) {
+        while (!stopped) {
             uint8_t *target = reinterpret_cast<uint8_t *>(out.data());
             const int produced = swr_convert(resampler.get(), &target, outFrames, in, inFrames);
             if (produced <= 0)
                 return;
-            pcm.append(out.constData(), produced * kBytesPerFrame);
+            stopped = !sink(out.constData(), qsizetype(produced) * kBytesPerFrame);
             in = nullptr;
             inFrames = 0;
             if (produced < outFrames)
@@ -107,15 +122,17 @@ std::optional<QByteArray> PcmDecoder::decodeFile(const QString &path, QString *e
             av_frame_unref(frame.get());
         }
     };
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
+    while (!stopped && av_read_frame(format.get(), packet.get()) >= 0) {
         if (packet->stream_index == stream && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
             drain();
         av_packet_unref(packet.get());
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    drain();
-    convert(nullptr);
-    return pcm;
+    if (!stopped) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        drain();
+        convert(nullptr);
+    }
+    return stopped ? fail(error, "the receiver of the sound stopped") : true;
 }
 
 } // namespace media

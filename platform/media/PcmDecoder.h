@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace media {
@@ -21,7 +22,15 @@ public:
     static constexpr int kBytesPerFrame = 4;
     static constexpr int kOutputBufferBytes = 32768;
 
+    // Receives the PCM one converted output buffer (at most kOutputBufferBytes) at a time; answers
+    // false to stop the decoding.
+    using Sink = std::function<bool(const char *data, qsizetype size)>;
+
+    // The whole sound in memory.
     static std::optional<QByteArray> decodeFile(const QString &path, QString *error = nullptr);
+    // The sound handed to `sink` as it is decoded, so that a long one is never held whole; false
+    // as decodeFile fails, and when the sink stopped it.
+    static bool decodeFile(const QString &path, const Sink &sink, QString *error = nullptr);
 };
 
 } // namespace media

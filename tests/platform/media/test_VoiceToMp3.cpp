@@ -10,6 +10,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A spoken sentence as the recorder stores it: AAC in MPEG-4 audio, mono at 22,050 Hz.
@@ -80,6 +82,52 @@ TEST(VoiceToMp3, ChunksFollowTheDataFromByte4096)
         SCOPED_TRACE(size);
         EXPECT_TRUE(media::Mp3Encoder::encode(QByteArray(size, '\1')).has_value());
     }
+}
+
+// PCM of a tone a little longer than three chunks, as bytes.
+QByteArray tone()
+{
+    QByteArray pcm(4096 + 3 * 32768 + 10, Qt::Uninitialized);
+    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        samples[i] = qint16(8000 * std::sin(double(i / 2) * 0.06));
+    return pcm;
+}
+
+TEST(VoiceToMp3, SoundStreamedInPiecesGivesTheSameMp3)
+{
+    const QByteArray pcm = tone();
+    const std::optional<QByteArray> whole = media::Mp3Encoder::encode(pcm);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_FALSE(whole->isEmpty());
+    for (const qsizetype piece : { 1, 3, 4095, 32769, 100000 }) {
+        SCOPED_TRACE(piece);
+        media::Mp3Encoder encoder;
+        for (qsizetype at = 0; at < pcm.size(); at += piece)
+            ASSERT_TRUE(encoder.add(pcm.constData() + at, qMin(piece, pcm.size() - at)));
+        EXPECT_EQ(encoder.finish(), whole);
+    }
+
+    // The decoder hands the same sound over in buffers, and says so when it is stopped.
+    const QString folder = QString::fromStdString(vltest::makeTempDir("voice"));
+    const QString m4a = spokenFixture(folder);
+    const std::optional<QByteArray> decoded = media::PcmDecoder::decodeFile(m4a);
+    ASSERT_TRUE(decoded.has_value());
+    QByteArray joined;
+    QString why;
+    EXPECT_TRUE(media::PcmDecoder::decodeFile(
+        m4a,
+        [&](const char *data, qsizetype size) {
+            EXPECT_LE(size, media::PcmDecoder::kOutputBufferBytes);
+            joined.append(data, size);
+            return true;
+        },
+        &why))
+        << why.toStdString();
+    EXPECT_EQ(joined, *decoded);
+    EXPECT_FALSE(media::PcmDecoder::decodeFile(
+        m4a, [](const char *, qsizetype) { return false; }, &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 TEST(VoiceToMp3, AFileThatIsNoSoundIsRefused)
