@@ -48,3 +48,10 @@ void NotePass::syncNote(CvBookNote &note)
     if (!syncNoteMap.contains(note.noteid()))
         syncNoteMap << note.noteid();
 }
+
+QString NotePass::userName()
+{
+    if (!accountName)
+        accountName = service.userName();
+    return *accountName;
+}

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CvBookNote;
@@ -37,7 +38,6 @@ struct NotePass
     bool linked = false;
     QString mainBook; // the notebook's main book
     NoteEnmlEncoder::LinkBase links;
-    QString userName; // the signed-in account's
 
     // A note met with local changes while downloading: its service note.
     struct Dirty
@@ -56,6 +56,7 @@ struct NotePass
     QStringList syncNoteMap;
     std::map<std::string, edam::Note> evernotecache;
 
+    std::optional<QString> accountName;
     int unsaved = 0; // notes changed since the context was last saved
     int upload = 0;
     int download = 0;
@@ -70,6 +71,8 @@ struct NotePass
     // The note of this notebook bound to the service note. An id shorter than 36 characters (at
     // least 8) matches as a prefix; several exact matches keep every note and log their ids.
     std::shared_ptr<CvBookNote> getNoteByEvernoteId(const QString &guid) const;
+    // The signed-in account's user name, asked of the service once, when first needed.
+    QString userName();
     // Marks the note in step and records it for its last-synced copy.
     void syncNote(CvBookNote &note);
 };

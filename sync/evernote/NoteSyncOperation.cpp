@@ -116,7 +116,6 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
         const QString evernoteid = topic->string(attr::kEvernoteid);
         std::optional<edam::Notebook> remote;
         std::optional<edam::LinkedNotebook> linkedRecord;
-        pass.userName = pass.service.userName();
         if (!evernoteid.isEmpty()) {
             if (pass.linked) {
                 linkedRecord = pass.service.getLinkedNotebook(evernoteid.toStdString());
@@ -141,10 +140,10 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
                 if (remote) {
                     pass.notebookGuid = remote->guid;
                     if (author.isEmpty()) {
-                        topic->setString(attr::kAuthor, pass.userName);
+                        topic->setString(attr::kAuthor, pass.userName());
                         topic->setValue(attr::kIschina, pass.service.isChina());
                     }
-                } else if ((!author.isEmpty() && author != pass.userName)
+                } else if ((!author.isEmpty() && author != pass.userName())
                     || topic->boolValue(attr::kIschina) != pass.service.isChina()) {
                     report({ { QStringLiteral("usn"), 0 }, { QStringLiteral("topicid"), m_topicid } }, false);
                     throw PassFailure("Can not sync notebook of other users");
@@ -235,9 +234,6 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
         }
 
         clearSync(pass, false);
-        const int count = pass.linked && linkedRecord
-            ? pass.service.getLinkedSyncState(*linkedRecord).updateCount
-            : pass.service.getSyncState().updateCount;
         saveContext();
         qCInfo(lcNoteService, "sync finished:%s upload: %d download: %d recognize: %d", qPrintable(m_topicid),
             pass.upload, pass.download, pass.recognize);
@@ -250,7 +246,8 @@ void NoteSyncOperation::syncNotebookMain(NotePass &pass)
         }
         tool->clearHashtagsOfTopic(m_topicid);
         saveContext();
-        QVariantMap info { { QStringLiteral("usn"), count }, { QStringLiteral("topicid"), m_topicid },
+        // The count read at the start: changes others made during this pass stay newer than it.
+        QVariantMap info { { QStringLiteral("usn"), startCount }, { QStringLiteral("topicid"), m_topicid },
             { QStringLiteral("upload"), pass.upload }, { QStringLiteral("download"), pass.download },
             { QStringLiteral("recognize"), pass.recognize }, { QStringLiteral("mark"), startCount },
             { QStringLiteral("notebookGuid"), QString::fromStdString(pass.notebookGuid) } };

@@ -5,7 +5,8 @@
 // the notebook's members and reports to the engine.
 //
 // The stop mark is the service's update count read when the pass starts, kept by the engine when
-// the pass completes: changes made on the service after it are seen by the next pass, whatever
+// the pass completes (and reported as the pass's count, so the account's next check still sees
+// what others changed meanwhile): changes made on the service after it are seen by the next pass, whatever
 // this pass sent or where it failed. Both scans list notes newest change first, 1000 a page, and
 // stop at the first note at or below the mark; a listed note whose number this computer already
 // has (it sent or fetched that version) is not fetched again.

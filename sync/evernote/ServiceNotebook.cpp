@@ -166,7 +166,7 @@ void ServiceNotebook::syncTopic(NotePass &pass, CvTopic &topic, const std::optio
         raiseUsn(topic, created.updateSequenceNum);
         createTopicCover(pass, topic);
         topic.setString(attr::kSynchash, topic.contentHash());
-        topic.setString(attr::kAuthor, pass.userName);
+        topic.setString(attr::kAuthor, pass.userName());
         topic.setValue(attr::kIschina, pass.service.isChina());
         return;
     }
