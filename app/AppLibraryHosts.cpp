@@ -141,6 +141,8 @@ void AppBookGridHost::presentNotebookShare(const QString &topicid)
                 pane->shareNotebook();
         }));
     m_sheet = std::make_shared<ui::NavigationController>(share);
+    // The radar and the peer list start below the bar, which would otherwise cover them.
+    m_sheet->navigationBar()->setTranslucent(false);
     m_sheet->setPreferredContentSize(QSizeF(kShareSheetSide, kShareSheetSide));
     m_sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentViewController(m_sheet, true);

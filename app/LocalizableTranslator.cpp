@@ -32,7 +32,7 @@ constexpr Entry kEnglish[] = {
     { "CancelButton", "Cancel" },
     { "OKButton", "OK" },
     // Sending notebooks to a nearby device.
-    { "ConnectPrompt", "Looking for nearby devices… Open Vellorance on another computer on this network." },
+    { "ConnectPrompt", "Looking for nearby devices…" },
     { "ConnectPrefix", "Connect to " },
     { "BreakPrompt", "Connected to %@" },
     { "BreakButton", "Disconnect" },

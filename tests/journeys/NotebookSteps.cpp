@@ -101,4 +101,23 @@ QString showMapWithItsNode(Journey &journey, const QString &shot, Screen *shown,
     return {};
 }
 
+// The export button in the notebook pane's top bar with the notebook shown alone.
+constexpr int kExportButtonFromRight = 76;
+constexpr int kExportButtonAboveModes = 35;
+
+QString pickExportMenuRow(Journey &j, const QString &row)
+{
+    Screen s = j.screen();
+    const QRect modes = s.label(QStringLiteral("Outline"));
+    if (modes.isEmpty())
+        return QStringLiteral("no mode control: ") + s.describe();
+    j.click(QPoint(
+        j.at(s.host.width() - kExportButtonFromRight, 0).x(), modes.center().y() - kExportButtonAboveModes));
+    const QRect found = j.waitForLabel(row);
+    if (found.isEmpty())
+        return QStringLiteral("the export menu: ") + j.screen().describe();
+    j.click(found.center());
+    return {};
+}
+
 } // namespace vltest

@@ -42,4 +42,8 @@ QRect showMindMapPane(Journey &journey, int leftOutBelow);
 // so; otherwise what went wrong.
 QString showMapWithItsNode(Journey &journey, const QString &shot, Screen *shown, QRect *area, QRect *node);
 
+// With the notebook shown alone, opens the export menu from the notebook pane's export button and
+// clicks its row `row`; empty when that went as it should, else what the screen showed.
+QString pickExportMenuRow(Journey &journey, const QString &row);
+
 } // namespace vltest

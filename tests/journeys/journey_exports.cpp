@@ -9,6 +9,7 @@
 // PDF options grey the highlighted-pages switch when the whole book is chosen.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/NotebookSteps.h"
 #include "journeys/ReadingSteps.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "support/OutsideTools.h"
@@ -20,16 +21,13 @@
 #include <gtest/gtest.h>
 
 using vltest::Journey;
+using vltest::pickExportMenuRow;
 using vltest::Screen;
 
 namespace {
 
 const QString kExportBookTitle = QStringLiteral("Export Primer");
 const QString kExportSecondTitle = QStringLiteral("Second passage");
-// The export button in the notebook pane's top bar with the notebook shown alone (as in the
-// package journey).
-constexpr int kExportButtonFromRight = 76;
-constexpr int kExportButtonAboveModes = 35;
 
 // The first file ending in `suffix` in `folder`, waited for (empty when none comes).
 QString waitForExported(const QString &folder, const QString &suffix)
@@ -51,22 +49,6 @@ bool exportSaveDialogActive(const Screen &x)
         if (w.active)
             return true;
     return false;
-}
-
-// Opens the export menu from the notebook pane's export button and picks `row`.
-QString pickExportMenuRow(Journey &j, const QString &row)
-{
-    Screen s = j.screen();
-    const QRect modes = s.label(QStringLiteral("Outline"));
-    if (modes.isEmpty())
-        return QStringLiteral("no mode control: ") + s.describe();
-    j.click(QPoint(
-        j.at(s.host.width() - kExportButtonFromRight, 0).x(), modes.center().y() - kExportButtonAboveModes));
-    const QRect found = j.waitForLabel(row);
-    if (found.isEmpty())
-        return QStringLiteral("the export menu: ") + j.screen().describe();
-    j.click(found.center());
-    return {};
 }
 
 // The switch of an option screen's row, which names itself by the row's label.
