@@ -27,7 +27,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
-#include "study/CalcStudyDueCountOperation.h"
+#include "review/CalcReviewCountOperation.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/dropbox/DropboxSettingsController.h"
@@ -383,7 +383,7 @@ void AppShelfHost::queueReviewCount(std::function<void(int count)> counted)
     // An empty notebook id counts every notebook.
     if (const auto reader = m_reader.lock())
         reader->queue_search().addOperation(
-            std::make_shared<CalcStudyDueCountOperation>(QString(), std::move(counted)));
+            std::make_shared<CalcReviewCountOperation>(QString(), std::move(counted)));
 }
 
 std::shared_ptr<ui::ViewController> AppShelfHost::makeDropboxHome()

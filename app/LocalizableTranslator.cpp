@@ -584,6 +584,25 @@ constexpr Entry kEnglish[] = {
     { "CardsToSpeech", "Read Cards Aloud" },
     { "StopSpeech", "Stop Reading" },
     { "Spaced repetition", "Spaced Repetition" },
+    // The shelf's notes list: its sort control, its review list and the flashcards menu.
+    { "Due", "Due" },
+    { "Queue", "Queue" },
+    { "ModifiedDate", "Modified" },
+    { "TitleHighlight", "Title" },
+    { "CreateDate", "Created" },
+    { "Clear", "Clear" },
+    { "ClearWarning", "Take the listed cards out of the review queue?" },
+    { "SelectMsg", "Copy to Notebook…" },
+    { "Repetition queue", "Repetition Queue" },
+    // The flashcard panel's filter list.
+    { "Q & A", "Q & A" },
+    { "Tag selection", "Tags" },
+    { "Book filter:", "Books" },
+    { "Color selection", "Colours" },
+    // The hidden-notes list.
+    { "Hidden notes", "Hidden" },
+    { "Unhide all", "Unhide All" },
+    { "Unhide", "Unhide" },
     // The notebook pane's tip screens.
     { "PasteTips", "Copy and Paste" },
     { "MindMapTips", "Outline and Mind Map" },

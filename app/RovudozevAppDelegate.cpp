@@ -321,8 +321,9 @@ void RovudozevAppDelegate::buildPanes()
 
     // 6.
     m_ridovezuzeController = make<CvUIRidovezuzeController>();
-    // The shelf's spaced-repetition start runs in the workspace's notebook pane.
-    m_homeNotesHost = std::make_unique<StudyHomeNotesHost>(m_ridovezuzeController);
+    // The shelf's notes list starts its studies in the workspace's notebook pane and badges the
+    // shelf's due count.
+    m_homeNotesHost = std::make_unique<StudyHomeNotesHost>(m_ridovezuzeController, shelf);
     m_ridovezuzeController->setHomeNotesList(shelf->fNotesController);
     shelf->fNotesController->setHost(m_homeNotesHost.get());
     m_readerController = make<CvUIDetailViewController>();

@@ -5,6 +5,8 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/SegmentedControl.h"
+#include "platform/uikit/TabBar.h"
+#include "platform/uikit/TabBarItem.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ToolTip.h"
@@ -67,6 +69,20 @@ void collectLabels(
             if (!title.isEmpty() && !shown.isEmpty()) {
                 QJsonObject item = rectJson(shown);
                 item.insert("text", title);
+                out.append(item);
+            }
+        }
+    }
+    // A tab bar draws its items' titles itself: each item counts as a label over its whole place.
+    if (auto *tabs = dynamic_cast<const ui::TabBar *>(view)) {
+        for (const ui::TabBarItemPtr &tab : tabs->items()) {
+            const QRectF inWindow = tabs->convertRectTo(tabs->frameForItem(tab.get()), host->window());
+            const QRect global
+                = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+            const QRect shown = global.intersected(clip);
+            if (!tab->title().isEmpty() && !shown.isEmpty()) {
+                QJsonObject item = rectJson(shown);
+                item.insert("text", tab->title());
                 out.append(item);
             }
         }

@@ -6,6 +6,7 @@
 #include "base/views/CoachingCounters.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/HighlightSwatchImages.h"
 #include "base/views/UIButtonUIEx.h"
 #include "library/HashtagCell.h"
 #include "library/HashtagEditView.h"
@@ -33,8 +34,6 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -49,27 +48,6 @@ constexpr qreal kHeaderOpacity = 0.3;
 constexpr qreal kHeaderLabelLeft = 20;
 constexpr qreal kMinimumScale = 0.8;
 constexpr qreal kHighlightedWhiteShare = 0.3;
-const QSizeF kColorImageSize(100, 24);
-constexpr qreal kColorCorner = 5;
-
-// A highlight colour's swatch: the colour with rounded corners and a pale border.
-ui::Image colorSwatch(int index)
-{
-    constexpr qreal kScale = 2;
-    QImage image((kColorImageSize * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(kScale, kScale);
-    QPainterPath path;
-    path.addRoundedRect(
-        QRectF(QPointF(0.5, 0.5), kColorImageSize - QSizeF(1, 1)), kColorCorner, kColorCorner);
-    painter.fillPath(path, toQColor(CvBookNote::colorFromIndex(index)));
-    painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f), 1));
-    painter.drawPath(path);
-    painter.end();
-    return ui::Image(image, kScale);
-}
 
 QStringList splitTags(const QString &text)
 {
@@ -746,7 +724,8 @@ std::shared_ptr<ui::TableViewCell> CvUIHashtagViewController::cellForRowAtIndexP
     if (m_mode == Filter && indexPath.section == 1) {
         cell->hashtag.clear();
         label->setText(QString());
-        cell->imageView()->setImage(colorSwatch(indexPath.row));
+        cell->imageView()->setImage(
+            HighlightSwatchImages::getColorBarImage(CvBookNote::colorFromIndex(indexPath.row)));
         cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
         cell->menuBtn()->setHidden(true);
     } else {

@@ -3,6 +3,7 @@
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
 #include "model/ModelNotifications.h"
+#include "review/ReviewNotifications.h"
 
 #include <QString>
 
@@ -29,10 +30,6 @@ inline const QString kShelfEditTags = QStringLiteral("ShelfEditTags");
 inline const QString kEvernoteShareTopic = QStringLiteral("EvernoteShareTopic");
 inline const QString kClearNotebookShare = QStringLiteral("ClearNotebookShare");
 inline const QString kClearCloudSetting = QStringLiteral("ClearCloudSetting");
-
-// The hashtag editor's filter changed ({"hashtagString": the filter text}): the study notes list
-// that embeds it filters its notes.
-inline const QString kUpdateHashtagSearch = QStringLiteral("UpdateHashtagSearch");
 
 // The library's tag filter changed ({"tag": a BookTag record} or {"uncategorized": true} or nothing
 // for the whole library): the root switches the shelf to it.

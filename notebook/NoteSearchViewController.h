@@ -519,6 +519,12 @@ public:
     // Closes the pane's popover and reads the note line's cards aloud, or stops reading.
     void speech(ui::View *sender) override;
     bool speaking() const override;
+    // The panel's filters: the field's text, a new text listed at once, the workspace's due count
+    // and the user's stored hashtags (none without a workspace).
+    QString filterText() const override { return searchText(); }
+    void filterNotes(const QString &text) override;
+    int dueCount() const override;
+    QStringList libraryHashtags() const override;
 
     // ---- Tip screens (NoteSearchViewControllerTips.cpp) -----------------------------------------
     // Pictures with captions in a navigation bar with a Close button, presented by the window's

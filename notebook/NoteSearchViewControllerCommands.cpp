@@ -169,7 +169,12 @@ void NoteSearchViewController::viewHidden(ui::View *sender)
 {
     if (!isViewLoaded())
         return;
-    auto list = std::make_shared<HiddenNotesController>();
+    // The list unhides notes of this pane's notebook and closes the popover after an unhide.
+    const std::weak_ptr<ui::ViewController> self = weak_from_this();
+    auto list = std::make_shared<HiddenNotesController>(m_currTopic, [self] {
+        if (const auto pane = std::static_pointer_cast<NoteSearchViewController>(self.lock()))
+            pane->dismissPopover(true);
+    });
     list->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
     auto navigation = std::make_shared<ui::NavigationController>(list);
     ui::NavigationBarStyle bar = navigation->navigationBar()->style();
@@ -177,6 +182,8 @@ void NoteSearchViewController::viewHidden(ui::View *sender)
     bar.title = toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     navigation->navigationBar()->setStyle(bar);
     navigation->navigationBar()->setTintColor(bar.title);
+    // The list starts under the bar, not behind it.
+    navigation->navigationBar()->setTranslucent(false);
     auto popover = std::make_shared<CvUIPopoverController>(navigation);
     popover->setPopoverPreferContentSize(m_style.hiddenNotesSize);
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), view()) : QRectF();

@@ -5,6 +5,7 @@
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/StudyPaneQuestions.h"
 #include "notebook/NotebookPaneHost.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -55,6 +56,25 @@ void NoteSearchViewController::speech(ui::View *)
     dismissPopover(true);
     if (NotebookPaneHost *host = m_host)
         host->speech();
+}
+
+void NoteSearchViewController::filterNotes(const QString &text)
+{
+    setSearchText(text);
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "loadNotes", {});
+    loadNotes();
+}
+
+int NoteSearchViewController::dueCount() const
+{
+    const NotebookPaneHost *host = m_host;
+    return host ? host->dueCount() : 0;
+}
+
+QStringList NoteSearchViewController::libraryHashtags() const
+{
+    const NotebookPaneHost *host = m_host;
+    return host ? host->libraryHashtags() : QStringList();
 }
 
 bool NoteSearchViewController::speaking() const

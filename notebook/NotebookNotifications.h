@@ -4,6 +4,7 @@
 // observing it may include; call sites never spell a name out.
 #include "base/views/PopoverNotifications.h"
 #include "model/ModelNotifications.h"
+#include "review/ReviewNotifications.h"
 
 #include <QString>
 
@@ -13,8 +14,6 @@ inline const QString kClearSearch = QStringLiteral("ClearSearch");
 // The note-service chooser's notes to import {"notelist"}, and the end of that import {"importOK"}.
 inline const QString kImportNotesFromEvernote = QStringLiteral("ImportNotesFromEvernote");
 inline const QString kEvernoteImportFinished = QStringLiteral("EvernoteImportFinished");
-// A hashtag suggestion was picked {"text", "userInfo"}.
-inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
 // The notebook pane asks the reader pane to offer the notes other notebooks hold on the open book.
 inline const QString kQueryImportableNotes = QStringLiteral("QueryImportableNotes");
 // The share button asks the reader pane for the notebook's export menu {"view", "sender"}.

@@ -98,6 +98,10 @@ public:
     // Reads the note line's cards aloud (those of the pane's filter text unless it reviews), or
     // stops reading while cards are read.
     virtual void speech() = 0;
+    // The flashcards of the workspace's notebook due today, as the workspace counted them last.
+    virtual int dueCount() const = 0;
+    // The user's stored hashtags ("corvane_hashtags").
+    virtual QStringList libraryHashtags() const = 0;
 
     // The notes of the note line's cards in list order, the list made first when it has none (it
     // lists the filter the pane last handed on).

@@ -1,8 +1,12 @@
 #pragma once
-// What the flashcard settings panel's command buttons ask of the notebook pane that shows it, which
-// this folder cannot include. The pane that owns the panel installs itself (setCommands) and lives
-// longer than the panel.
+// What the flashcard settings panel asks of the notebook pane that shows it, which this folder
+// cannot include: its command buttons' studies, the pane's filter text, and the due count of the
+// workspace. The pane that owns the panel installs itself (setCommands) and lives longer than the
+// panel.
 // Thread contract: main thread only.
+#include <QString>
+#include <QStringList>
+
 namespace ui {
 class View;
 }
@@ -20,4 +24,12 @@ public:
     virtual void speech(ui::View *sender) = 0;
     // True while cards are read aloud: the speech button then offers to stop.
     virtual bool speaking() const = 0;
+
+    // The pane's filter text; a new one replaces it in the field and the pane lists its notes again.
+    virtual QString filterText() const = 0;
+    virtual void filterNotes(const QString &text) = 0;
+    // The flashcards of the workspace's notebook due today.
+    virtual int dueCount() const = 0;
+    // The library's hashtags ("corvane_hashtags"), offered when the panel has no notebook.
+    virtual QStringList libraryHashtags() const = 0;
 };

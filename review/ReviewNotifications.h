@@ -10,5 +10,10 @@ namespace notif {
 inline const QString kQuestionSaved = QStringLiteral("QuestionSaved");
 // Review data changed (a card's questions, a review, a sync): the due counts are counted again.
 inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
+// A hashtag suggestion was picked {"text", "userInfo"}: the field that offered it takes it.
+inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
+// The hashtag editor's filter changed ({"hashtagString": the filter text}): the study notes list
+// filters its notes.
+inline const QString kUpdateHashtagSearch = QStringLiteral("UpdateHashtagSearch");
 
 } // namespace notif

@@ -160,7 +160,7 @@ public:
     // Stores the count and redraws the badge.
     void setDueCount(int count);
     // Saves the store and counts the due cards of the notebook pane's notebook (of every notebook
-    // without one) on the reader pane's search queue (CalcStudyDueCountOperation); the count that
+    // without one) on the reader pane's search queue (CalcReviewCountOperation); the count that
     // finishes last sets the badge. loadTopic and RecalcDueCount run it; nothing without a pane.
     void recalcDueCount();
     // The badge beside the review button: none for 0; else a new badge with the count in white on

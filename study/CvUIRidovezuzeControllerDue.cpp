@@ -17,7 +17,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Button.h"
-#include "study/CalcStudyDueCountOperation.h"
+#include "review/CalcReviewCountOperation.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/ReviewReminderPlan.h"
 #include "study/StudyNotifications.h"
@@ -59,7 +59,7 @@ void CvUIRidovezuzeController::recalcDueCount()
     const QString topicid = fSearchViewController ? fSearchViewController->currTopic() : QString();
     const std::weak_ptr<bool> alive = m_alive;
     m_detailController->queue_search().addOperation(
-        std::make_shared<CalcStudyDueCountOperation>(topicid, [this, alive](int count) {
+        std::make_shared<CalcReviewCountOperation>(topicid, [this, alive](int count) {
             if (alive.lock())
                 setDueCount(count);
         }));

@@ -128,6 +128,16 @@ std::shared_ptr<ui::ViewController> StudyNotebookPaneHost::hashtagSuggestions(
     return offered.isEmpty() ? nullptr : list;
 }
 
+int StudyNotebookPaneHost::dueCount() const
+{
+    return m_workspace.dueCount();
+}
+
+QStringList StudyNotebookPaneHost::libraryHashtags() const
+{
+    return HashtagSuggestion::storedHashtags();
+}
+
 void StudyNotebookPaneHost::scrollPositionsRecorded()
 {
     m_workspace.refreshUserActivity();

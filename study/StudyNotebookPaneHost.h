@@ -42,6 +42,8 @@ public:
     std::shared_ptr<ui::ViewController> noteServiceChooser() override;
     std::shared_ptr<ui::ViewController> hashtagSuggestions(
         const QString &topicid, const QString &text) override;
+    int dueCount() const override;
+    QStringList libraryHashtags() const override;
 
 private:
     CvUIRidovezuzeController &m_workspace;

@@ -7,6 +7,7 @@
 #include "base/views/CvThemeColors.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -61,6 +62,25 @@ void strokeRing(QPainter &p, const QRectF &ring = kRing)
 RgbaColor HighlightSwatchImages::markColor()
 {
     return ColorWheelImage::markColor();
+}
+
+ui::Image HighlightSwatchImages::getColorBarImage(const RgbaColor &color)
+{
+    constexpr qreal scale = 2;
+    constexpr QSizeF size(100, 24);
+    constexpr qreal corner = 5;
+    QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), corner, corner);
+    painter.fillPath(path, toQColor(color));
+    painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f), 1));
+    painter.drawPath(path);
+    painter.end();
+    return ui::Image(image, scale);
 }
 
 ui::Image HighlightSwatchImages::getColorImage(const RgbaColor &color, bool selected)

@@ -22,6 +22,9 @@ public:
     // A stroke width button: a black disc `diameter` across about the centre (22, 22); selected
     // adds a ring `diameter` + 4 across of width 3 in the mark colour. 44 x 44 points.
     static ui::Image getWidthImage(double diameter, bool selected);
+    // A colour row's picture in the colour filters: 100 x 24 points of the colour with corners of
+    // radius 5 and a 1-point border of white 0.8, drawn at scale 2.
+    static ui::Image getColorBarImage(const RgbaColor &color);
     // The colour wheel (base/views/ColorWheelImage), ringed when selected, with the theme's
     // highlight blend colour as its multiply disc.
     static ui::Image getPaletteImage(bool selected);

@@ -9,7 +9,11 @@
 // shows with the ratings; the Turn button folds it back to the question; Space turns the card, a rating key
 // rates it, and the review row is stored and survives a SIGKILL. Then the question becomes a
 // picture: both parts ticked and a mask dragged over their picture, stored as media and as the
-// note's question item, shown on the card, and found again on the sheet after a SIGKILL.
+// note's question item, shown on the card, and found again on the sheet after a SIGKILL. A day
+// on, the card is due: the library's Notes tab and its flashcards button wear the count the store
+// holds, a search typed into the list keeps the card, the flashcards menu offers its spaced
+// repetition, and the repetition queue lists the card, where Clear, answered Yes, takes it out of
+// review, stored through a SIGKILL.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -182,6 +186,28 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
         for (int x = r.left(); x <= r.right(); ++x)
             n += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24;
     return n;
+}
+
+// The pending review rows of notes that exist and are not hidden.
+int pendingCards(const Journey &j)
+{
+    return j
+        .rows("select count(*) from e_Activity a join e_BookNote n on n.noteid = a.noteid "
+              "where a.action = 'SpacedRepetition' and ifnull(a.visited, 0) = 0 and n.zindex >= 0")
+        .value(0, "-1")
+        .toInt();
+}
+
+// The badge reading `count` beside `item` (its top right corner), empty when none shows.
+QRect badgeBeside(const Screen &s, const QRect &item, const QString &count)
+{
+    if (item.isEmpty())
+        return {};
+    const QRect near = item.adjusted(-10, -30, 60, 10);
+    for (const Screen::Label &label : s.labels)
+        if (label.text == count && near.contains(label.rect.center()))
+            return label.rect;
+    return {};
 }
 
 } // namespace
@@ -484,4 +510,93 @@ TEST(Journey, ANoteBecomesAFlashcardAndIsReviewedFromTheMenus)
         return tickInk(shot, titleAgain) > 60 && tickInk(shot, passageAgain) > 60
             && outlineInk(shot, maskAgain) > 80 && inkPixels(shot, maskAgain.adjusted(8, 8, -8, -8)) > 30;
     })) << "both parts ticked and the mask where it was drawn, blurred inside";
+
+    // A day on, the card is due: its review row is moved back a day while the application is
+    // closed. In the library the Notes tab wears the count of due cards the store holds.
+    j.kill();
+    j.rows("update e_Activity set time = time - 86400000 where action = 'SpacedRepetition' and "
+           "ifnull(visited, 0) = 0");
+    ASSERT_EQ(pendingCards(j), 1) << "one card is due";
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen library;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) { return !badgeBeside(x, x.label("Notes"), "1").isEmpty(); }, 30000, &library))
+        << "the Notes tab's badge counts the due card: " << library.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // The Notes tab: the notes of every notebook, the card among them, and the flashcards button
+    // with the same count.
+    j.click(library.label("Notes").center());
+    Screen notes;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) {
+            return x.shows("Search study notes") && !x.labelsContaining(kQuestion).isEmpty()
+                && !x.namedControl("Review Flashcards").isEmpty()
+                && !badgeBeside(x, x.namedControl("Review Flashcards"), "1").isEmpty();
+        },
+        Journey::kWaitMs, &notes))
+        << "the notes list: " << notes.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect list(notes.host.left(), notes.label("Search study notes").bottom() + 50, notes.host.width(),
+        notes.host.bottom() - notes.label("Search study notes").bottom() - 50);
+    EXPECT_TRUE(j.waitForShot("notes-list", [&](const QImage &shot) { return inkPixels(shot, list) > 300; }))
+        << "the list draws its notes";
+
+    // Typed into the search field, a word of the question keeps the card listed.
+    j.click(notes.label("Search study notes").center());
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("foxes");
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) { return x.shows("foxes") && !x.labelsContaining(kQuestion).isEmpty(); },
+        Journey::kWaitMs, &notes))
+        << "the search lists the card: " << notes.describe().toStdString();
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForQuiet());
+
+    // The flashcards menu: the spaced repetition of the one due card, the studies, the queue.
+    notes = j.screen();
+    j.click(notes.namedControl("Review Flashcards").center());
+    Screen menu;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) {
+            return x.shows("Spaced Repetition (1)") && x.shows("Q/A") && x.shows("Repetition Queue")
+                && x.shows("Anki Deck…");
+        },
+        Journey::kWaitMs, &menu))
+        << "the flashcards menu: " << menu.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("notes-menu");
+
+    // "Repetition Queue": the review list of every queued card, and its Clear button.
+    j.click(menu.label("Repetition Queue").center());
+    Screen queue;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) {
+            return x.shows("Due") && x.shows("Queue") && x.shows("Clear") && x.shows("Close")
+                && !x.labelsContaining(kQuestion).isEmpty() && !x.shows("Repetition Queue");
+        },
+        Journey::kWaitMs, &queue))
+        << "the review list: " << queue.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    EXPECT_TRUE(j.waitForShot("review-queue", [&](const QImage &shot) {
+        return inkPixels(shot, list) > 300;
+    })) << "the review list draws the card";
+
+    // Clear, answered Yes: the card leaves review, on disk at once and through a SIGKILL.
+    j.click(queue.label("Clear").center());
+    Screen ask;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &x) { return x.shows("Yes") && x.shows("No"); }, Journey::kWaitMs, &ask))
+        << "Clear asks first: " << ask.describe().toStdString();
+    j.click(ask.label("Yes").center());
+    EXPECT_TRUE(j.waitForRows("select count(*) from e_Activity where action = 'SpacedRepetition' and "
+                              "ifnull(visited, 0) = 0",
+        [](const QStringList &rows) { return rows.value(0) == "0"; }))
+        << "the queue is empty";
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &x) { return x.labelsContaining(kQuestion).isEmpty() && x.shows("Clear"); },
+        Journey::kWaitMs, &queue))
+        << "the card left the list: " << queue.describe().toStdString();
+    j.kill();
+    EXPECT_EQ(pendingCards(j), 0) << "no pending review row after a SIGKILL";
 }

@@ -205,7 +205,11 @@ TEST_F(NotebookPaneCommandsTest, TheHiddenNotesUndoAndRedoButtonsAnswer)
     EXPECT_EQ(p.popover()->popoverPreferContentSize(), QSizeF(300, 600));
     auto *navigation = dynamic_cast<ui::NavigationController *>(p.popover()->contentViewController());
     ASSERT_TRUE(navigation);
-    EXPECT_TRUE(dynamic_cast<HiddenNotesController *>(navigation->topViewController()));
+    auto *hidden = dynamic_cast<HiddenNotesController *>(navigation->topViewController());
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->currTopic(), p.currTopic()) << "the list shows the pane's notebook";
+    hidden->unhideall();
+    EXPECT_FALSE(p.popover()) << "an unhide closes the list";
 
     p.views().undoBtn->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     p.views().redoBtn->sendActionsForControlEvents(ui::ControlEventTouchUpInside);

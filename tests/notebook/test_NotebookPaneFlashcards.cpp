@@ -5,7 +5,6 @@
 #include "notebook/NotebookPaneFixture.h"
 
 #include "base/views/CvUIPopoverController.h"
-#include "model/CvActivity.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Window.h"
@@ -79,10 +78,8 @@ TEST_F(NotebookPaneFlashcardsTest, TheButtonShowsTheCommandsAndEachStartsItsStud
         { "Spaced repetition studies the due cards", FlashcardsSettingController::RepetitionCommand,
             { { true, true } }, 0 },
     };
-    // A card of the notebook is due today: the repetition command shows.
-    insert(QStringLiteral("Activity"),
-        { { "action", CvActivity::kSpacedRepetition }, { "topicid", "T1" }, { "noteid", "n1" },
-            { "time", notebooktest::kNow.addSecs(-60) } });
+    // A card of the workspace's notebook is due today: the repetition command shows.
+    host.due = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         host.studies.clear();

@@ -70,6 +70,8 @@ public:
 
     void studyFlashCards(bool study, bool onlyDue) override { studies.append({ study, onlyDue }); }
     void speech() override { ++speeches; }
+    int dueCount() const override { return due; }
+    QStringList libraryHashtags() const override { return hashtags; }
     // The note line's cards: what `listCards` answers for the filter the pane handed on.
     QList<std::shared_ptr<CvBookNote>> noteLineCards() override
     {
@@ -99,6 +101,7 @@ public:
     };
     QList<Study> studies; // the flashcard studies the pane asked for, in turn
     int speeches = 0; // how often the pane asked to read aloud (or stop)
+    int due = 0; // the workspace's due count
     std::shared_ptr<ui::ViewController> presentedFromReader;
     bool undo = false;
     bool redo = false;
