@@ -5,9 +5,9 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/SegmentedControl.h"
+#include "platform/uikit/Slider.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarItem.h"
-#include "platform/uikit/Slider.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ToolTip.h"
 

@@ -5,7 +5,16 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/store/Context.h"
 
+#include <QSet>
+
 #include <memory>
+
+namespace {
+
+// Note ids asked for in one fetch.
+constexpr qsizetype kFetchBatch = 500;
+
+} // namespace
 
 CalcReviewCountOperation::CalcReviewCountOperation(const QString &topicid, Receiver receiver)
     : m_topicid(topicid)
@@ -17,13 +26,16 @@ CalcReviewCountOperation::~CalcReviewCountOperation() = default;
 
 int CalcReviewCountOperation::countCards(CvModelTool &tool, const QVariantMap &due)
 {
-    int count = 0;
-    for (auto it = due.cbegin(); it != due.cend(); ++it) {
-        const std::shared_ptr<CvBookNote> note = tool.getNoteFromId(it.key());
-        if (note && note->qaPartCount() >= 2 && !note->hidden())
-            ++count;
+    // The notes are fetched in batches rather than one by one: thousands of due rows are common.
+    const QStringList ids = due.keys();
+    QSet<QString> counted;
+    for (qsizetype start = 0; start < ids.size(); start += kFetchBatch) {
+        for (const auto &note : tool.getNotesFromIds(ids.mid(start, kFetchBatch))) {
+            if (note->qaPartCount() >= 2 && !note->hidden())
+                counted.insert(note->noteid());
+        }
     }
-    return count;
+    return int(counted.size());
 }
 
 int CalcReviewCountOperation::countDueCards(CvModelTool &tool, const QString &topicid)

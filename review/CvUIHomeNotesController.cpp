@@ -32,6 +32,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 const QString CvUIHomeNotesController::kDueNotesModeKey = QStringLiteral("corvane_duenotesmode");
 const QString CvUIHomeNotesController::kReviewSortKey = QStringLiteral("corvane_currentreviewsort");
 
@@ -344,8 +346,12 @@ QString CvUIHomeNotesController::searchText() const
 void CvUIHomeNotesController::setSearchText(const QString &text)
 {
     m_searchText = text;
-    if (m_searchBar)
-        m_searchBar->setText(text);
+    if (!m_searchBar)
+        return;
+    // A text put in by the list itself is no typing: it neither offers hashtags nor arms a load.
+    const bool typing = std::exchange(m_typing, false);
+    m_searchBar->setText(text);
+    m_typing = typing;
 }
 
 void CvUIHomeNotesController::armLoad()
@@ -361,6 +367,8 @@ void CvUIHomeNotesController::armLoad()
 
 void CvUIHomeNotesController::searchBarTextDidChange(ui::SearchBar *, const QString &)
 {
+    if (!m_typing)
+        return;
     checkSuggestion();
     armLoad();
 }

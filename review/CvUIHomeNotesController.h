@@ -145,6 +145,8 @@ private:
     QString m_searchText;
     bool m_reviewMode = false;
     bool m_inited = false;
+    // False while the list puts a text into its search field itself.
+    bool m_typing = true;
     std::shared_ptr<ui::SearchBar> m_searchBar;
     std::shared_ptr<DigestTableView> m_tableView;
     std::shared_ptr<ui::Button> m_hashtagBtn;

@@ -17,6 +17,7 @@
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/SearchBar.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "review/CvUIHomeNotesController.h"
 #include "review/HomeNotesHost.h"
@@ -53,11 +54,17 @@ struct PaneStarts : HomeNotesHost
     {
         copied = notes.size();
     }
-    std::shared_ptr<ui::ViewController> hashtagSuggestions(const QStringList &) override { return nullptr; }
-    QStringList libraryHashtags() const override { return {}; }
+    std::shared_ptr<ui::ViewController> hashtagSuggestions(const QStringList &tags) override
+    {
+        suggested = tags;
+        return suggestions;
+    }
+    QStringList libraryHashtags() const override { return { "#Zoology", "#definition", "#Cell" }; }
     int dueCount() const override { return due; }
 
     QStringList asked;
+    QStringList suggested;
+    std::shared_ptr<ui::ViewController> suggestions = std::make_shared<ui::ViewController>();
     qsizetype copied = 0;
     int due = 0;
 };
@@ -312,12 +319,28 @@ TEST_F(HomeNotes, ClearTakesOnlyTheListedCardsOutOfReviewInOneUndoStep)
     EXPECT_EQ(pending(), before) << "one undo brings the card back";
 }
 
-TEST_F(HomeNotes, ASuggestionPickedElsewhereIsIgnoredAndTheBadgeFollowsTheShelf)
+TEST_F(HomeNotes, TypingOffersTheLibrarysHashtagsAndAPickedOneIsSearchedAtOnce)
 {
     CvUIHomeNotesController &notes = show();
     notes.setSearchText("typed");
+    EXPECT_FALSE(notes.popover()) << "a text the list puts in offers nothing";
     fnd::NotificationCenter::defaultCenter().post(notif::kInputSuggestion, nullptr, { { "text", "#Other" } });
-    EXPECT_EQ(notes.searchText(), "typed") << "no popover of this list is open";
+    EXPECT_EQ(notes.searchText(), "typed") << "no popover of this list is open: the pick is ignored";
+
+    // Typed: the hashtags containing the text, ignoring case, in the locale's order.
+    notes.searchBar()->searchField()->setText("E");
+    notes.searchBarTextDidChange(notes.searchBar(), "E");
+    EXPECT_EQ(pane.suggested, (QStringList { "#Cell", "#definition" }));
+    ASSERT_TRUE(notes.popover());
+    fnd::NotificationCenter::defaultCenter().post(notif::kInputSuggestion, nullptr, { { "text", "#Cell" } });
+    EXPECT_FALSE(notes.popover());
+    EXPECT_EQ(notes.searchText(), "#Cell");
+    EXPECT_EQ(notes.tableView()->searchText(), "#Cell") << "loaded at once";
+}
+
+TEST_F(HomeNotes, TheBadgeFollowsTheShelfsCount)
+{
+    CvUIHomeNotesController &notes = show();
 
     EXPECT_FALSE(notes.badge());
     pane.due = 7;
