@@ -1,6 +1,7 @@
 // The service wrapper against the test service on loopback: which store and token each call
 // reaches, the linked notebooks' stores (public, shared, refused), and the addresses refused.
 #include "support/FakeNoteService.h"
+#include "support/NoteServiceFakes.h"
 #include "sync/evernote/Evernote.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,6 @@
 using vltest::FakeNoteService;
 
 namespace {
-
-NoteServiceAccount accountOn(const FakeNoteService &service)
-{
-    NoteServiceAccount account;
-    account.config.host = service.host();
-    account.config.consumerKey = FakeNoteService::kConsumerKey;
-    account.config.consumerSecret = FakeNoteService::kConsumerSecret;
-    account.token = FakeNoteService::kToken;
-    account.noteStoreUrl = QUrl(QString::fromStdString(service.noteStoreUrl()));
-    account.userId = FakeNoteService::kUserId;
-    account.shard = QStringLiteral("s1");
-    return account;
-}
 
 std::vector<FakeNoteService::Served> callsNamed(const FakeNoteService &service, const std::string &call)
 {
@@ -41,7 +29,7 @@ TEST(NoteServiceWrapper, OwnTargetUsesTheAccountsStoreAndToken)
     ASSERT_TRUE(service.isRunning());
     const std::string notebook = service.addNotebook("Reading", "Vellorance");
     const std::string note = service.addNote(notebook, "A note", "<en-note>hello</en-note>");
-    Evernote wrapper(accountOn(service));
+    Evernote wrapper(vltest::accountOf(service));
     const auto notebooks = wrapper.listNotebooks();
     ASSERT_EQ(notebooks.size(), 1u);
     EXPECT_EQ(notebooks[0].name, "Reading");
@@ -61,7 +49,7 @@ TEST(NoteServiceWrapper, ContentAndRecognitionNoFetchNoData)
     const std::string note
         = service.addNote(service.addNotebook("Reading", "Vellorance"), "Picture", "<en-note/>");
     service.addResource(note, "image/png", "PNGBYTES");
-    Evernote wrapper(accountOn(service));
+    Evernote wrapper(vltest::accountOf(service));
     struct Case
     {
         bool content, recognition;
@@ -85,7 +73,7 @@ TEST(NoteServiceWrapper, PublicLinkedNotebookGivesTheEmptyToken)
     ASSERT_TRUE(service.isRunning());
     service.addPublicNotebook("open-shelf", "public-notebook-guid");
     const std::string linked = service.addLinkedNotebook("Open shelf", {}, "open-shelf");
-    Evernote wrapper(accountOn(service));
+    Evernote wrapper(vltest::accountOf(service));
     const auto store = wrapper.setLinkedNotestore(linked);
     ASSERT_TRUE(store.has_value());
     EXPECT_EQ(store->notebookGuid, "public-notebook-guid");
@@ -111,7 +99,7 @@ TEST(NoteServiceWrapper, RefusedShareIsRetriedOnceWithTheEmptyToken)
         share.acceptsAccountToken = c.acceptsAccount;
         service.addShare("key-1", share);
         const std::string linked = service.addLinkedNotebook("Shared", "key-1");
-        Evernote wrapper(accountOn(service));
+        Evernote wrapper(vltest::accountOf(service));
         const auto store = wrapper.setLinkedNotestore(linked);
         ASSERT_TRUE(store.has_value());
         EXPECT_EQ(store->notebookGuid, "shared-notebook-guid");
@@ -133,7 +121,7 @@ TEST(NoteServiceWrapper, GetLinkedNotebookListsAtMostOnce)
     FakeNoteService service;
     ASSERT_TRUE(service.isRunning());
     const std::string linked = service.addLinkedNotebook("Shared", "key-1");
-    Evernote wrapper(accountOn(service));
+    Evernote wrapper(vltest::accountOf(service));
     EXPECT_FALSE(wrapper.getLinkedNotebook("no-such-guid").has_value());
     EXPECT_FALSE(wrapper.getLinkedNotebook("no-such-guid").has_value());
     const auto found = wrapper.getLinkedNotebook(linked);
@@ -155,7 +143,7 @@ TEST(NoteServiceWrapper, LinkedStoreOffTheServiceIsRefusedAndGetsNoToken)
              std::string("http://127.0.0.1:1/shard/s2/notestore") }) {
         service.clearServed();
         const std::string linked = service.addLinkedNotebook("Elsewhere", "key-1", {}, url);
-        Evernote wrapper(accountOn(service));
+        Evernote wrapper(vltest::accountOf(service));
         EXPECT_FALSE(wrapper.setLinkedNotestore(linked).has_value()) << url;
         EXPECT_THROW(wrapper.getLinkedSyncState(*wrapper.getLinkedNotebook(linked)), edam::EDAMUserException)
             << url;
@@ -168,7 +156,7 @@ TEST(NoteServiceWrapper, ScriptedFailuresReachTheCaller)
 {
     FakeNoteService service;
     ASSERT_TRUE(service.isRunning());
-    Evernote wrapper(accountOn(service));
+    Evernote wrapper(vltest::accountOf(service));
     FakeNoteService::Failure rate { FakeNoteService::Failure::SystemError, 19, 42 };
     service.failNext("getSyncState", rate);
     try {
@@ -180,6 +168,6 @@ TEST(NoteServiceWrapper, ScriptedFailuresReachTheCaller)
     }
     service.failNext("listNotebooks", { FakeNoteService::Failure::Dropped });
     EXPECT_THROW(wrapper.listNotebooks(), apache::thrift::TException);
-    Evernote again(accountOn(service));
+    Evernote again(vltest::accountOf(service));
     EXPECT_EQ(again.getSyncState().updateCount, service.updateCount()) << "a new connection answers again";
 }
