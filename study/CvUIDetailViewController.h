@@ -743,9 +743,11 @@ private:
     void dismissMenu();
     // `sender`'s bounds in the pane's view (empty without a sender).
     QRectF anchorRect(ui::View *sender);
-    // `content` in a new general popover of `size` (its own when empty) at `rect` of `in`.
+    // `content` in a new general popover of `size` (its own when empty) at `rect` of `in`; delayed
+    // calls wait while it shows unless `holdsDelayedCalls` is false (content whose changes the
+    // panes act on while it shows).
     void presentInPopover(const std::shared_ptr<ui::ViewController> &content, const QSizeF &size,
-        const QRectF &rect, ui::View *in, unsigned arrows);
+        const QRectF &rect, ui::View *in, unsigned arrows, bool holdsDelayedCalls = true);
     // The header strip: made with the view, placed with every layout, coloured by the theme, its
     // title and crop button following the active reader's book.
     void buildBookHeader();

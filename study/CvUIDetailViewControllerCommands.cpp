@@ -17,6 +17,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
@@ -54,7 +55,7 @@ QRectF CvUIDetailViewController::anchorRect(ui::View *sender)
 }
 
 void CvUIDetailViewController::presentInPopover(const std::shared_ptr<ui::ViewController> &content,
-    const QSizeF &size, const QRectF &rect, ui::View *in, unsigned arrows)
+    const QSizeF &size, const QRectF &rect, ui::View *in, unsigned arrows, bool holdsDelayedCalls)
 {
     closePopover(false);
     if (!content || !in || !in->window())
@@ -62,6 +63,7 @@ void CvUIDetailViewController::presentInPopover(const std::shared_ptr<ui::ViewCo
     m_popover = std::make_shared<CvUIPopoverController>(content);
     if (!size.isEmpty())
         m_popover->setPopoverPreferContentSize(size);
+    m_popover->popover()->setHoldsDelayedCalls(holdsDelayedCalls);
     m_popover->setDelegate(this);
     m_popover->presentPopoverFromRect(rect, in, arrows, true);
 }

@@ -434,8 +434,9 @@ void CvUIDetailViewController::fontChanged(ui::View *anchor)
     const qreal height
         = pdf ? kStylePdfHeight : kStyleFontRow * fBookStyleController->fontList().size() + kStyleEpubBase;
     fBookStyleController->view()->setBackgroundColor(toQColor(InterfaceTheme::defaultBookPageColor()));
+    // The reader lays its pages out and counts them again for each change while the dialog shows.
     presentInPopover(fBookStyleController, QSizeF(kStyleWidth, height), anchorRect(anchor),
-        isViewLoaded() ? view() : nullptr, ui::PopoverArrowDirectionUp);
+        isViewLoaded() ? view() : nullptr, ui::PopoverArrowDirectionUp, false);
 }
 
 void CvUIDetailViewController::setPreferencesOpener(std::function<void()> open)

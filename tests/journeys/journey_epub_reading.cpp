@@ -1,7 +1,8 @@
 // Reading an EPUB book: the library shows its cover, a click opens it, its pages are counted so the
 // slider spans every screen page of the book, clicks at the right edge of the page turn screen
 // pages and the slider follows; the place read to is stored while reading and, after the process
-// is killed, the book opens there again.
+// is killed, the book opens there again. In More > Reading Style a larger text size counts the book
+// again over more screen pages while the dialog shows, and the chosen font takes the tick.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -52,6 +53,35 @@ QString sliders(const Screen &s)
     return out;
 }
 
+// The reader bar's More button, at the bar's right end.
+QPoint moreButton(const Screen &s)
+{
+    return QPoint(s.host.right() - 22, s.host.top() + 20);
+}
+
+// The reading style dialog's size buttons, both titled "A": the larger text's on the right.
+QRect sizeButton(const Screen &s, bool larger)
+{
+    QRect found;
+    for (const Screen::Label &label : s.labels)
+        if (label.text.trimmed() == QLatin1String("A")
+            && (found.isEmpty() || (larger ? label.rect.x() > found.x() : label.rect.x() < found.x())))
+            found = label.rect;
+    return found;
+}
+
+const QString kDefaultFont = QStringLiteral("Helvetica Neue");
+
+// The font row `font` shows its tick: tinted pixels at the row's right end.
+bool ticked(const QImage &shot, const Screen &s, const QString &font)
+{
+    const QRect row = s.label(font);
+    if (row.isEmpty())
+        return false;
+    const QRect end(row.right() + 20, row.top(), 200, row.height());
+    return vltest::tintedPixels(shot, end) > 10;
+}
+
 int sliderValue(const Screen &s)
 {
     const Screen::Slider *slider = countedSlider(s);
@@ -93,7 +123,7 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
     ASSERT_TRUE(
         j.waitForScreen([](const Screen &shown) { return countedSlider(shown) != nullptr; }, 60000, &s))
         << "the columns are counted: " << s.describe().toStdString() << sliders(s).toStdString();
-    const int total = qRound(countedSlider(s)->maximum);
+    int total = qRound(countedSlider(s)->maximum);
 
     // Clicks at the right edge of the page turn one screen page each; the slider follows, and the
     // chapter's text shows. Each click follows as soon as the slider moved: one soon after another
@@ -114,6 +144,7 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
         value = now;
     }
     EXPECT_EQ(qRound(countedSlider(s)->maximum), total) << "the pages shown are the pages counted";
+
     // The columns fill the page from top to bottom (laid out for the view, not for a smaller
     // first size of the web engine).
     QRect lowerHalf = reader;
@@ -164,4 +195,38 @@ TEST(Journey, AnEpubOpensFromItsCoverTurnsScreenPagesAndKeepsItsPlace)
     EXPECT_EQ(j.rows(QStringLiteral("SELECT currpage FROM e_BookConfig")),
         QStringList { place.value(0).section('|', 0, 0) })
         << "the same spine page";
+
+    // More > Reading Style: the larger "A" makes the text larger, and the book is counted again,
+    // over more screen pages.
+    s = j.screen();
+    total = qRound(countedSlider(s)->maximum);
+    j.click(moreButton(s));
+    ASSERT_FALSE(j.waitForLabel(QStringLiteral("Reading Style")).isEmpty())
+        << j.screen().describe().toStdString();
+    j.click(j.screen().label(QStringLiteral("Reading Style")).center());
+    ASSERT_FALSE(j.waitForLabel(QStringLiteral("Palatino")).isEmpty()) << j.screen().describe().toStdString();
+    s = j.screen();
+    const QRect larger = sizeButton(s, true);
+    ASSERT_FALSE(larger.isEmpty()) << s.describe().toStdString();
+    j.click(larger.center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return countedSlider(shown) == nullptr; }, 10000))
+        << "counting starts again: " << j.screen().describe().toStdString()
+        << sliders(j.screen()).toStdString();
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return countedSlider(shown) != nullptr; }, 60000, &s))
+        << "the larger text is counted: " << s.describe().toStdString() << sliders(s).toStdString();
+    EXPECT_GT(qRound(countedSlider(s)->maximum), total) << "larger text spans more screen pages";
+
+    // Palatino takes the tick.
+    j.click(s.label(QStringLiteral("Palatino")).center());
+    ASSERT_TRUE(j.waitForShot("epub-style-palatino", [&](const QImage &shot) {
+        return ticked(shot, j.screen(), QStringLiteral("Palatino"))
+            && !ticked(shot, j.screen(), kDefaultFont);
+    })) << "the tick moves to Palatino";
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return countedSlider(shown) != nullptr; }, 60000, &s))
+        << "the new font is counted: " << s.describe().toStdString() << sliders(s).toStdString();
+    j.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows(QStringLiteral("Palatino")); }))
+        << "the dialog closed";
 }
