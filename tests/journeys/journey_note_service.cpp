@@ -83,9 +83,16 @@ QString signInFromAccountsMenu(Journey &j, const QString &shot = {})
     Screen s;
     if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("File").isEmpty(); }, Journey::kWaitMs, &s))
         return QStringLiteral("no File menu: ") + s.describe();
-    j.click(s.menuItem("File").center());
-    if (!j.waitForScreen(
-            [](const Screen &x) { return !x.menuItem("Accounts").isEmpty(); }, Journey::kWaitMs, &s))
+    // Right after a start the library may still settle and close a menu opened that early; a
+    // person clicks File again.
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        if (attempt > 0)
+            j.key("Escape");
+        j.click(s.menuItem("File").center());
+        open = j.waitForScreen([](const Screen &x) { return !x.menuItem("Accounts").isEmpty(); }, 5000, &s);
+    }
+    if (!open)
         return QStringLiteral("no Accounts item: ") + s.describe();
     j.click(s.menuItem("Accounts").center());
     if (!j.waitForScreen([](const Screen &x) { return !x.menuItem("Sign In to Evernote").isEmpty(); },
